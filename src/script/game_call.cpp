@@ -1,0 +1,69 @@
+#include "script/game_call.h"
+
+#include "script/protected_call.h"
+#include "util/log.h"
+
+namespace game {
+
+std::vector<std::string> call_debug_table_names;
+std::vector<std::string> call_debug_func_names;
+
+namespace {
+
+int abandon_call(lua_State* L, int top) {
+    lua_settop(L, top);
+    call_debug_table_names.pop_back();
+    call_debug_func_names.pop_back();
+    return -1;
+}
+
+const std::string& innermost(const std::vector<std::string>& names) {
+    static const std::string unknown = "<unknown>";
+    return names.empty() ? unknown : names.back();
+}
+
+}  // namespace
+
+int call_begin(lua_State* L, const std::string& table, const std::string& func) {
+    call_debug_table_names.push_back(table);
+    call_debug_func_names.push_back(func);
+    int top = lua_gettop(L);
+    if (!protected_get_field(L, LUA_GLOBALSINDEX, table) || !lua_istable(L, -1)) {
+        log_line('*', "game call func fatal: couldn't find table ``" + table + "''");
+        return abandon_call(L, top);
+    }
+    if (!protected_get_field(L, -1, func) || lua_isnil(L, -1)) {
+        log_line('*', "game call func fatal: couldn't find function ``" + func + "'' in table ``" +
+                          table + "''");
+        return abandon_call(L, top);
+    }
+    return 0;
+}
+
+void call(lua_State* L, int nargs, int nresults) {
+    if (protected_call(L, nargs, nresults) == 0) return;
+    std::string error = error_text(L, -1);
+    lua_pop(L, 1);
+    log_report('!', "game call warning: error calling method ", innermost(call_debug_table_names),
+               ".", innermost(call_debug_func_names), " (has ", nargs, " params)");
+    log_line('!', "--- " + error);
+    for (int i = 0; i < nresults; ++i) lua_pushnil(L);
+}
+
+void call_end(lua_State* L) {
+    if (!call_debug_table_names.empty()) call_debug_table_names.pop_back();
+    if (!call_debug_func_names.empty()) call_debug_func_names.pop_back();
+    lua_pop(L, 1);
+}
+
+std::string get_lua_traceback(lua_State* L) {
+    if (call_begin(L, "debug", "traceback") != 0) return "";
+    call(L, 0, 1);
+    std::string text;
+    if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) text = error_text(L, -1);
+    lua_pop(L, 1);
+    call_end(L);
+    return text;
+}
+
+}  // namespace game

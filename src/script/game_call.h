@@ -1,0 +1,34 @@
+// The engine-to-script call protocol: call_begin finds a global table and a function in
+// it and pushes both, the caller pushes the arguments, call runs the function protected
+// with get_error as message handler, the caller pops the results, call_end pops the
+// table. Failures are logged, never raised. Main thread only; calls may nest.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "lua.hpp"
+
+namespace game {
+
+// Table and function names of the calls in progress, innermost last; always equal length.
+extern std::vector<std::string> call_debug_table_names;
+extern std::vector<std::string> call_debug_func_names;
+
+// 0 with the table and the function pushed and the names recorded; -1 after a logged
+// line, with the Lua stack and the name stacks as they were. A name that holds no table,
+// or a lookup whose metamethod raises, counts as missing. On -1 the caller stops there.
+int call_begin(lua_State* L, const std::string& table, const std::string& func);
+
+// Calls the value below the nargs arguments, asking for nresults results. After a script
+// error (logged in two lines) nresults nils stand in for the results, so a caller that
+// pops its results keeps the stack balanced.
+void call(lua_State* L, int nargs, int nresults);
+
+// Pops one entry of each name stack and the table; the caller has popped its results.
+void call_end(lua_State* L);
+
+// The text of debug.traceback() called through this protocol; empty when it fails.
+std::string get_lua_traceback(lua_State* L);
+
+}  // namespace game

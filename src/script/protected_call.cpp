@@ -1,0 +1,60 @@
+#include "script/protected_call.h"
+
+namespace game {
+
+namespace {
+
+// Its address is the registry key of the kept handler; unique per process, per state.
+const char error_handler_key = 0;
+
+int get_field_unprotected(lua_State* L) {
+    lua_gettable(L, 1);
+    return 1;
+}
+
+}  // namespace
+
+void keep_error_handler(lua_State* L) {
+    lua_pushlightuserdata(L, const_cast<char*>(&error_handler_key));
+    lua_insert(L, -2);
+    lua_rawset(L, LUA_REGISTRYINDEX);
+}
+
+int protected_call(lua_State* L, int nargs, int nresults) {
+    int function_index = lua_gettop(L) - nargs;
+    lua_pushlightuserdata(L, const_cast<char*>(&error_handler_key));
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    lua_insert(L, function_index);
+    int handler = lua_isfunction(L, function_index) ? function_index : 0;
+    int status = lua_pcall(L, nargs, nresults, handler);
+    lua_remove(L, function_index);
+    return status;
+}
+
+bool protected_get_field(lua_State* L, int t, const std::string& key) {
+    if (t < 0 && t > LUA_REGISTRYINDEX) t = lua_gettop(L) + t + 1;
+    // Plain tables are read raw: the same answer as an indexed read, and it cannot raise.
+    if (lua_istable(L, t)) {
+        lua_pushlstring(L, key.data(), key.size());
+        lua_rawget(L, t);
+        if (!lua_isnil(L, -1) || !lua_getmetatable(L, t)) return true;
+        lua_pop(L, 2);
+    }
+    lua_pushcfunction(L, get_field_unprotected);
+    lua_pushvalue(L, t);
+    lua_pushlstring(L, key.data(), key.size());
+    if (lua_pcall(L, 2, 1, 0) == 0) return true;
+    lua_pop(L, 1);
+    return false;
+}
+
+std::string error_text(lua_State* L, int index) {
+    if (lua_type(L, index) == LUA_TSTRING || lua_type(L, index) == LUA_TNUMBER) {
+        size_t length = 0;
+        const char* text = lua_tolstring(L, index, &length);
+        return std::string(text, length);
+    }
+    return std::string("(error object is a ") + luaL_typename(L, index) + " value)";
+}
+
+}  // namespace game

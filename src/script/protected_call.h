@@ -1,0 +1,29 @@
+// Protected execution inside the one Lua state: every protected call of the script interface
+// runs with the message handler get_error, which is kept in the registry and pushed right
+// below each called function, so nested calls (a script's include, a block grid's texture
+// calls while a game function runs) reach it as reliably as the outermost ones.
+#pragma once
+
+#include <string>
+
+#include "lua.hpp"
+
+namespace game {
+
+// Pops the value on top and keeps it as the message handler of this Lua state.
+void keep_error_handler(lua_State* L);
+
+// lua_pcall of the function below the nargs arguments with the kept message handler (none
+// while the kept value is not a function, so Lua's own text survives). The stack then
+// holds what lua_pcall leaves: the results, or the error value on failure.
+int protected_call(lua_State* L, int nargs, int nresults);
+
+// Pushes t[key] for the value at index t with Lua's indexing rules, metamethods included.
+// Returns false, with nothing pushed, when a metamethod raised an error or t cannot be
+// indexed; no error escapes.
+bool protected_get_field(lua_State* L, int t, const std::string& key);
+
+// The text of an error value: a string or number as text, anything else described.
+std::string error_text(lua_State* L, int index);
+
+}  // namespace game
