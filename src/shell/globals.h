@@ -1,0 +1,74 @@
+// The application shell's process-wide state: singletons made at start-up, the
+// flags that steer the frame loop, screen and audio values, folders and a few
+// debug switches. Main thread only, except mixer and music, which the audio
+// callback also reads. No behaviour here: start-up, the frame loop and the window
+// and audio set-up give these their values.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+#include "util/commandline.h"
+#include "util/vecco.h"
+
+struct lua_State;
+struct SDL_Surface;
+struct options_struct;
+class loader_t;
+class playcontroller;
+class ridaz_mixer;
+class ridaz_music;
+
+// Singletons.
+extern commandline command;
+extern options_struct* options;  // never deleted
+extern loader_t* loader;
+extern playcontroller* control;
+extern lua_State* script_state;
+extern ridaz_mixer* mixer;  // never deleted; read by the audio callback
+extern ridaz_music* music;  // never deleted; read by the audio callback
+
+// Flags.
+extern bool quit_flag;
+extern bool reset_flag;
+extern bool reload_flag;
+extern bool framepause_flag;
+extern bool shadows_flag;  // starts true
+extern bool gl_select_flag;
+extern bool cloudsonly_flag;
+extern bool goslow_flag;
+extern bool is_playback;
+extern bool screenshot_dumping;
+extern bool frame_dumping;
+extern bool dumpaudio_flag;
+extern bool sfx_flag;
+extern bool music_flag;
+
+// Numbers and texts.
+extern int reload_saveslot;  // 0-based
+extern double playback_time_factor;
+extern double frame_dump_counter;
+extern int frame_dump_id;
+extern std::ofstream dumpaudio_file;
+extern std::string user_folder;  // ends with "/" once start-up has made it
+extern std::string data_folder;
+extern std::string track_usage_email;
+extern vecco<float, 4> clear_color;  // stored only; nothing that draws reads it
+
+// Screen values, set when the screen opens.
+extern SDL_Surface* screen_surface;
+extern int screen_true_w, screen_true_h;
+extern int screen_w, screen_h;
+extern int screen_offset_x, screen_offset_y;
+extern double dt_factor;
+extern int dt_screen_w, dt_screen_h;
+
+// The mixing rate handed to the mixer's update; 0 until audio is set up.
+extern double mixer_freq;
+
+std::string get_user_folder();
+std::string get_data_folder();
+void set_track_usage_email(const std::string& text);
+std::string get_track_usage_email();
+void set_clear_color(const vecco<float, 4>& colour);
+vecco<float, 4> get_clear_color();
