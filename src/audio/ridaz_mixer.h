@@ -1,0 +1,51 @@
+// The software mixer for sound effects: a fixed pool of voices that the main thread borrows
+// one at a time and the audio thread adds into each device buffer. The pool never changes
+// while the mixer runs, so the audio thread walks it without a lock (each voice locks itself)
+// and never copies a handle. The three factors are atomics read once per block.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <vector>
+
+#include "audio/ridaz_voice.h"
+#include "util/ref.h"
+
+class ridaz_mixer {
+  public:
+    ridaz_mixer() = default;
+    virtual ~ridaz_mixer() = default;
+    ridaz_mixer(const ridaz_mixer&) = delete;
+    ridaz_mixer& operator=(const ridaz_mixer&) = delete;
+
+    // Builds `count` voices numbered 0 to count-1. Call before the audio device runs (or
+    // after `stop`); a second init of a running mixer is refused.
+    void init(int count);
+    // The lowest-numbered finished voice, set up as allocated (not done, not ready) and
+    // moved to a new generation; an empty handle when none is free or the mixer is not running.
+    ref<ridaz_voice> allocate_voice();
+    ref<ridaz_voice> get_voice(int id);
+    // Audio thread: adds every ready, unfinished voice into `frames` stereo frames.
+    void mix_stereo_data(short* buffer, int frames);
+    // Main thread, once per frame: moves the latency counter on by dt x rate frames.
+    void update(double dt, double rate);
+    void set_global_amp(double amp) { global_amp.store(amp, std::memory_order_relaxed); }
+    void set_global_rate(double rate) { global_rate.store(rate, std::memory_order_relaxed); }
+    void set_sample_rate(double rate) { sample_rate.store(rate, std::memory_order_relaxed); }
+    void set_base_latency(int frames);
+    int count_voices_used();
+    // Shut-down, with the device paused: stops every busy voice and leaves the running state.
+    void stop();
+
+  private:
+    std::vector<ref<ridaz_voice>> voices;
+    std::atomic<double> global_amp{1.0};
+    std::atomic<double> global_rate{1.0};
+    std::atomic<double> sample_rate{1.0};
+    std::mutex param_mutex;
+    int base_latency = 1;
+    int latency_counter = 0;
+    std::atomic<bool> init_flag{false};
+};
+
+extern ridaz_mixer* mixer;

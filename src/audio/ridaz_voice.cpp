@@ -1,0 +1,291 @@
+#include "audio/ridaz_voice.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+
+#include "util/log.h"
+
+namespace {
+
+// Gains and interpolation weights are 14-bit fractions: 16384 is unity.
+constexpr int unity = 16384;
+constexpr int frac_mask = unity - 1;
+constexpr int ramp_step = 16;
+// A speed beyond a million sample frames per output frame ends any sample at once; the cap
+// keeps the fixed-point position far from overflow.
+constexpr double max_speed = 1048576.0;
+
+short clamp16(int64_t x) {
+    return static_cast<short>(std::clamp<int64_t>(x, -32768, 32767));
+}
+
+// NaN falls to the lower bound, so a bad parameter silences a voice instead of poisoning it.
+double clamp_param(double v, double lo, double hi) {
+    if (!(v >= lo)) return lo;
+    return v > hi ? hi : v;
+}
+
+// Speed in sample frames per output frame as a 14-bit fixed-point step. A speed that is not
+// a positive finite number holds the voice where it is.
+int64_t fixed_step(double speed) {
+    if (!(speed > 0)) return 0;
+    return static_cast<int64_t>(std::min(speed, max_speed) * unity);
+}
+
+int master_gain_q(double amp) {
+    if (!(amp >= 0)) return 0;
+    if (amp > 8) return 8 * unity;
+    return static_cast<int>(amp * unity);
+}
+
+// One channel's gain moving linearly toward its target by 16/16384 per frame.
+struct gain_ramp {
+    int value, target, lo, hi, delta;
+    gain_ramp(int from, int to) : value(from), target(to) {
+        if (from < to) {
+            delta = ramp_step, lo = 0, hi = to;
+        } else {
+            delta = -ramp_step, lo = to, hi = unity;
+        }
+    }
+    int step() { return value = std::clamp(value + delta, lo, hi); }
+    int frames_left() const { return (std::abs(target - value) + ramp_step - 1) / ramp_step; }
+};
+
+// Mixes `count` frames in which nothing happens but interpolation: no loop wrap, no sample
+// end, the partner frame inside the data. W is int32_t when the products fit in 32 bits
+// (master gain up to 2), which lets the compiler vectorise; int64_t otherwise.
+template <class W, bool ramping>
+void mix_span(const int16_t* data, int64_t& pos, int64_t step, int ampq, gain_ramp& left,
+              gain_ramp& right, short* out, int count) {
+    int64_t p = pos;
+    W gl = left.value, gr = right.value;
+    for (int k = 0; k < count; ++k) {
+        p += step;
+        const int64_t ip = p >> 14;
+        const W frac = static_cast<W>(p & frac_mask);
+        W s = (W(data[ip]) * (unity - frac) + W(data[ip + 1]) * frac) >> 14;
+        s = (s * ampq) >> 13;
+        if constexpr (ramping) {
+            gl = left.step();
+            gr = right.step();
+        }
+        out[2 * k] = clamp16(out[2 * k] + ((s * gl) >> 14));
+        out[2 * k + 1] = clamp16(out[2 * k + 1] + ((s * gr) >> 14));
+    }
+    pos = p;
+}
+
+template <class W>
+void mix_run(const int16_t* data, int64_t& pos, int64_t step, int ampq, gain_ramp& left,
+             gain_ramp& right, short* out, int count) {
+    const int ramp = std::min(count, std::max(left.frames_left(), right.frames_left()));
+    mix_span<W, true>(data, pos, step, ampq, left, right, out, ramp);
+    mix_span<W, false>(data, pos, step, ampq, left, right, out + 2 * ramp, count - ramp);
+}
+
+// How many of the next frames (at most `want`) stay below frame `limit`.
+int event_free_frames(int64_t pos, int64_t step, int64_t limit, int want) {
+    if (limit <= 0) return 0;
+    const int64_t room = limit * unity - 1 - pos;
+    if (room < 0) return 0;
+    if (step == 0) return want;
+    return static_cast<int>(std::min<int64_t>(want, room / step));
+}
+
+// The 256-entry resonance table of the filter, falling from 131072 in steps of 0.1875 dB.
+double resonance_table(int i) {
+    return std::floor(131072.0 * std::pow(10.0, -0.1875 * i / 20.0));
+}
+
+}  // namespace
+
+ridaz_voice::ridaz_voice() {
+    reset_locked();
+}
+
+ridaz_voice::~ridaz_voice() = default;
+
+void ridaz_voice::reset_locked() {
+    base_sample.clear();
+    position = prev_volume = prev_pan = cutoff = resonance = 0;
+    filter_flag = false;
+    c0 = c1 = c2 = y1 = y2 = 0;
+    rate = volume = 1.0;
+    pan = 0.5;
+    stopping.store(false, std::memory_order_relaxed);
+    ready_flag = false;
+}
+
+void ridaz_voice::reset_params(int) {
+    // The old sample is let go after the lock is released: its last release may reach the
+    // leak tracer, whose lock must never be taken while a voice lock is held.
+    ref<sample> old = base_sample;
+    std::lock_guard<std::mutex> lock(param_mutex);
+    reset_locked();
+    done.store(false, std::memory_order_release);
+}
+
+void ridaz_voice::init(const ref<sample>& base) {
+    reset_params();
+    std::lock_guard<std::mutex> lock(param_mutex);
+    base_sample = base;
+}
+
+void ridaz_voice::set_params(double new_rate, double new_volume, double new_pan) {
+    if (stopping.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> lock(param_mutex);
+    rate = clamp_param(new_rate, 0, 16);
+    volume = clamp_param(new_volume, 0, 1);
+    pan = clamp_param(new_pan, 0, 1);
+}
+
+void ridaz_voice::set_pre_delay(int frames) {
+    std::lock_guard<std::mutex> lock(param_mutex);
+    pre_delay = std::max(frames, 0);
+}
+
+void ridaz_voice::ready() {
+    std::lock_guard<std::mutex> lock(param_mutex);
+    ready_flag = true;
+}
+
+void ridaz_voice::stop() {
+    bool was_ready;
+    {
+        std::lock_guard<std::mutex> lock(param_mutex);
+        volume = 0;
+        stopping.store(true, std::memory_order_release);
+        was_ready = ready_flag;
+        if (!was_ready) {
+            prev_volume = 0;
+            ready_flag = true;
+        }
+    }
+    if (!was_ready) {
+        log_report('!', "ridaz voice stop warning: voice wasn't ready");
+        log_continuation(
+            "will initialize to zero volume, and make ready so that the voice can die...");
+    }
+}
+
+void ridaz_voice::stop(uint32_t owner) {
+    if (owner != generation || is_done()) return;
+    stop();
+}
+
+void ridaz_voice::set_filter(bool on, double new_cutoff, double new_resonance) {
+    if (stopping.load(std::memory_order_acquire)) return;
+    std::lock_guard<std::mutex> lock(param_mutex);
+    const bool changed = new_cutoff != cutoff || new_resonance != resonance;
+    filter_flag = on;
+    cutoff = new_cutoff;
+    resonance = new_resonance;
+    if (on && changed) recompute_coeffs();
+}
+
+void ridaz_voice::recompute_coeffs() {
+    const int a = std::clamp(static_cast<int>(clamp_param(255 * resonance, 0, 255)), 0, 255);
+    const double q = resonance_table(a) / 32768.0;
+    // A cutoff of 0 would divide by zero; such a filter passes nothing useful anyway.
+    const double cut = cutoff != 0 && std::isfinite(cutoff) ? cutoff : 1.0;
+    const double d = q - std::min((1 - q) * cut, 2.0);
+    const double k = d / cut;
+    const double c = 1 / (cut * cut);
+    const double f = 1 + k + c;
+    c0 = static_cast<int>(2048 / f);
+    c1 = static_cast<int>(2048 * (k + 2 * c) / f);
+    c2 = static_cast<int>(-2048 * c / f);
+}
+
+void ridaz_voice::mix_stereo_data(short* out, int frames, double amp, double speed) {
+    if (is_done() || !out || frames <= 0) return;
+    bool missing_sample = false;
+    {
+        std::lock_guard<std::mutex> lock(param_mutex);
+        if (!ready_flag) return;
+        const sample* base = base_sample.get();
+        if (!base) {
+            done.store(true, std::memory_order_release);
+            missing_sample = true;
+        } else {
+            mix_locked(*base, out, frames, amp, speed);
+        }
+    }
+    if (missing_sample) log_report('*', "ridaz voice mix stereo data fatal: no base sample");
+}
+
+void ridaz_voice::mix_locked(const sample& base, short* out, int frames, double amp, double speed) {
+    if (pre_delay > frames) {
+        pre_delay -= frames;
+        return;
+    }
+    int k = pre_delay;
+    pre_delay = 0;
+
+    const int16_t* data = base.data.data();
+    const int64_t n = static_cast<int64_t>(base.data.size());
+    // A loop that does not lie inside the data is ignored: the sample plays once.
+    const bool looping = base.loop_flag && base.loop_start >= 0 &&
+                         base.loop_start < base.loop_end && base.loop_end <= n;
+    const int64_t loop_start = looping ? base.loop_start : 0;
+    const int64_t loop_end = looping ? base.loop_end : n;
+    int64_t pos = static_cast<int64_t>(position * unity);
+    const int64_t step = fixed_step(speed * rate);
+    const bool silent_stop = stopping.load(std::memory_order_relaxed) && prev_volume == 0;
+    // A held voice (speed 0) would never reach its end, so a silent stop frees it at once.
+    if ((looping || step == 0) ? silent_stop : (pos >> 14) >= n) {
+        done.store(true, std::memory_order_release);
+        return;
+    }
+
+    const int ampq = master_gain_q(amp);
+    gain_ramp left(static_cast<int>((1 - prev_pan) * prev_volume * unity),
+                   static_cast<int>((1 - pan) * volume * unity));
+    gain_ramp right(static_cast<int>(prev_pan * prev_volume * unity),
+                    static_cast<int>(pan * volume * unity));
+    // Frames below this index need neither a loop wrap nor the partner's wrap to frame 0.
+    const int64_t limit = looping ? std::min(loop_end, n - 1) : n - 1;
+    bool ended = false;
+    while (k < frames) {
+        const int run = filter_flag ? 0 : event_free_frames(pos, step, limit, frames - k);
+        if (run > 0) {
+            if (ampq <= 2 * unity)
+                mix_run<int32_t>(data, pos, step, ampq, left, right, out + 2 * k, run);
+            else
+                mix_run<int64_t>(data, pos, step, ampq, left, right, out + 2 * k, run);
+            k += run;
+            continue;
+        }
+        pos += step;
+        int64_t ip = pos >> 14;
+        const int64_t frac = pos & frac_mask;
+        const int64_t next = ip + 1 < n ? ip + 1 : 0;
+        if (looping) {
+            if (ip >= loop_end) {
+                ip = (ip - loop_start) % (loop_end - loop_start) + loop_start;
+                pos = (ip << 14) | frac;
+            }
+        } else if (ip >= n) {
+            ended = true;
+            break;
+        }
+        int64_t s = (int64_t{data[ip]} * (unity - frac) + int64_t{data[next]} * frac) >> 14;
+        s = (s * ampq) >> 13;
+        if (filter_flag) {
+            s = std::clamp<int64_t>((int64_t{c0} * s + int64_t{c1} * y1 + int64_t{c2} * y2) >> 11,
+                                    -32768, 32767);
+            y2 = y1;
+            y1 = static_cast<int>(s);
+        }
+        const int64_t gl = left.step(), gr = right.step();
+        out[2 * k] = clamp16(out[2 * k] + ((s * gl) >> 14));
+        out[2 * k + 1] = clamp16(out[2 * k + 1] + ((s * gr) >> 14));
+        ++k;
+    }
+    position = static_cast<double>(pos >> 14) + static_cast<double>(pos & frac_mask) / unity;
+    prev_volume = volume;
+    prev_pan = pan;
+    if (ended) done.store(true, std::memory_order_release);
+}
