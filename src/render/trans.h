@@ -1,0 +1,20 @@
+// The screen-transition base: the kind "none", which draws nothing and reports itself
+// finished and paused at once. The world holds at most one transition through ref<trans>,
+// updates it until it reports finished, holds it five more updates and draws it in pass 5.
+#pragma once
+
+#include "lua.hpp"
+
+class rstate;
+
+class trans {
+  public:
+    trans() = default;
+    virtual ~trans() = default;
+
+    virtual void lua_init(lua_State*) {}
+    virtual void update(double) {}
+    virtual void render(rstate&) {}
+    virtual bool is_finished() { return true; }
+    virtual bool is_paused() { return true; }
+};
