@@ -1,0 +1,321 @@
+#include "util/fileglob.h"
+
+#include "util/filehelp.h"
+#include "util/log.h"
+#include "util/safe_name.h"
+
+#include <zlib.h>
+
+#include <sys/stat.h>
+
+#include <climits>
+#include <sstream>
+
+namespace {
+
+// Reads a little-endian int from content at pos; false when fewer than 4 bytes are left.
+bool take_int(const byte_vector& content, size_t& pos, int32_t& value) {
+    if (content.size() - pos < 4) return false;
+    uint32_t v = uint32_t(content[pos]) | uint32_t(content[pos + 1]) << 8 |
+                 uint32_t(content[pos + 2]) << 16 | uint32_t(content[pos + 3]) << 24;
+    value = static_cast<int32_t>(v);
+    pos += 4;
+    return true;
+}
+
+// The most bytes zlib's deflate can expand a stream of `stored` bytes into: 1032:1 for
+// the data, plus room for a tiny stream's header and trailer.
+uint64_t largest_inflation(uint64_t stored) {
+    return stored * 1032 + 64;
+}
+
+bool stat_size(const std::string& path, uint64_t& size) {
+    struct stat info;
+    if (stat(path.c_str(), &info) != 0) return false;
+    size = static_cast<uint64_t>(info.st_size);
+    return true;
+}
+
+}  // namespace
+
+int fileglob::open(const std::string& path, bool transparent) {
+    if (open_flag) {
+        log_line('*', "fileglob open fatal: already open");
+        return -1;
+    }
+    filename = path;
+    transparent_flag = transparent;
+    if (transparent) {
+        log_report('-', "fileglob open (transparent): ", path);
+        open_flag = true;
+        return 0;
+    }
+    uint64_t size = 0;
+    if (!stat_size(path, size)) {
+        log_report('*', "fileglob open fatal: can't stat file ", path);
+        return -1;
+    }
+    if (size > INT32_MAX) {
+        log_report('*', "fileglob open fatal: glob file too large ", path);
+        return -1;
+    }
+    file_size = static_cast<int32_t>(size);
+    if (file_size < 4) {
+        log_line('*', "fileglob open fatal: empty glob file");
+        return -1;
+    }
+    stream.open(path, std::ios::in | std::ios::binary);
+    if (!stream.is_open()) {
+        log_report('*', "fileglob open fatal: couldn't open ", path);
+        return -1;
+    }
+    int32_t index_offset = fget_int(stream);
+    int32_t index_checksum = fget_int(stream);
+    if (index_offset == -1) {
+        log_line('*', "fileglob open fatal: glob file index not present");
+        return -1;
+    }
+    byte_vector content;
+    seek_block(index_offset);
+    int result = read_uncompress_block(content, index_checksum);
+    if (result == 0) {
+        result = parse_index(content);
+        if (result == 1) return -1;  // a count out of range has reported itself
+    }
+    if (result != 0) {
+        log_report('&', "cannot read block for ", path);
+        set_io_failure_message("cannot read block for " + path);
+        io_failure_flag = true;
+        log_report('*', "fileglob open fatal: couldn't read index block for ", path);
+        offsets.clear();
+        checksums.clear();
+        return -1;
+    }
+    open_flag = true;
+    return 0;
+}
+
+// 0 when the index was read; 1 for a count out of range (reported here, a plain open
+// failure); -1 when an entry runs past the end of the index block (an unreadable block).
+int fileglob::parse_index(const byte_vector& content) {
+    offsets.clear();
+    checksums.clear();
+    size_t pos = 0;
+    int32_t count = 0;
+    if (!take_int(content, pos, count)) {
+        log_line('*', "fileglob open fatal: index block holds no entry count");
+        return -1;
+    }
+    if (static_cast<uint32_t>(count) > max_index_entries) {
+        log_report('*', "fileglob open fatal: number of index blocks (", count,
+                   ") is out of range");
+        return 1;
+    }
+    for (int32_t i = 0; i < count; ++i) {
+        int32_t length = 0, offset = 0, checksum = 0;
+        bool whole = take_int(content, pos, length) && length >= 0 &&
+                     static_cast<size_t>(length) <= content.size() - pos;
+        std::string name;
+        if (whole) {
+            name.assign(reinterpret_cast<const char*>(content.data() + pos), length);
+            pos += length;
+            whole = take_int(content, pos, offset) && take_int(content, pos, checksum);
+        }
+        if (!whole) {
+            log_report('*', "fileglob open fatal: index entry ", i, " runs past the index block");
+            offsets.clear();
+            checksums.clear();
+            return -1;
+        }
+        if (offsets.count(name))
+            log_report('!', "fileglob open warning: duplicate block index ", name);
+        offsets[name] = offset;
+        checksums[name] = static_cast<uint8_t>(checksum & 0xFF);
+    }
+    return 0;
+}
+
+bool fileglob::loose_name_allowed(const std::string& name, const char* operation) const {
+    if (is_safe_relative_name(name)) return true;
+    log_report('*', "fileglob ", operation, " fatal: refusing loose file name ``", name, "''");
+    return false;
+}
+
+bool fileglob::exists(const std::string& name) {
+    if (!open_flag) {
+        log_line('*', "fileglob exists fatal: not open");
+        return false;
+    }
+    if (transparent_flag) return loose_name_allowed(name, "exists") && fexist(name);
+    return offsets.count(name) != 0;
+}
+
+int fileglob::read(byte_vector& out, const std::string& name) {
+    if (!open_flag) {
+        log_line('*', "fileglob read fatal: not open");
+        return -1;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    if (transparent_flag) {
+        if (loose_name_allowed(name, "read") && read_transparent_block(out, name) == 0) return 0;
+        log_report('*', "fileglob read fatal: error reading ", name);
+        return -1;
+    }
+    auto found = offsets.find(name);
+    if (found == offsets.end()) {
+        log_report('*', "fileglob read: no index for file ", name);
+        return -1;
+    }
+    seek_block(found->second);
+    if (read_uncompress_block(out, checksums[name]) == 0) return 0;
+    log_report('&', "unable to read/uncompress block for ", name);
+    set_io_failure_message("unable to read/uncompress block for " + name);
+    io_failure_flag = true;
+    log_report('*', "fileglob read fatal: error reading ", name);
+    return -1;
+}
+
+void fileglob::close() {
+    if (!open_flag) {
+        log_line('*', "fileglob close fatal: not open");
+        return;
+    }
+    std::lock_guard<std::mutex> lock(mutex);
+    open_flag = false;
+    filename.clear();
+    transparent_flag = false;
+    stream.close();
+    file_size = 0;
+    offsets.clear();
+    checksums.clear();
+}
+
+void fileglob::seek_block(int32_t offset) {
+    stream.clear();
+    if (offset < 0) {
+        stream.setstate(std::ios::failbit);
+        return;
+    }
+    stream.seekg(offset);
+}
+
+int fileglob::read_uncompress_block(byte_vector& out, int expected_checksum) {
+    const char* past_end =
+        "fileglob read block fatal: attempt to read block past the end of the file";
+    std::streamoff start = stream.tellg();
+    int32_t stored_size = fget_int(stream);
+    if (!stream || start < 0) {
+        log_line('*', past_end);
+        return -1;
+    }
+    uint32_t length = static_cast<uint32_t>(stored_size);
+    if (length > max_stored_size) {
+        log_report('*', "fileglob read block fatal: block size (", stored_size,
+                   ") is out of range");
+        return -1;
+    }
+    if (static_cast<int64_t>(length) > int64_t(file_size) - (start + 4)) {
+        log_line('*', past_end);
+        return -1;
+    }
+    byte_vector block(length);
+    stream.read(reinterpret_cast<char*>(block.data()), length);
+    if (static_cast<uint32_t>(stream.gcount()) != length) {
+        log_line('*', past_end);
+        return -1;
+    }
+    int actual = get_checksum(block);
+    if (actual != expected_checksum) {
+        log_report('*', "fileglob read block fatal: checksum failure, expected ", expected_checksum,
+                   " but actual is ", actual);
+        return -1;
+    }
+    if (uncompress_block(out, block) == 0) return 0;
+    log_line('*', "fileglob read uncompress block fatal: could not uncompress block");
+    return -1;
+}
+
+uint8_t fileglob::get_checksum(const byte_vector& block) {
+    // The last byte is left out: archives in the field were written that way.
+    unsigned sum = 0;
+    for (size_t i = 0; i + 1 < block.size(); ++i) sum += block[i];
+    return static_cast<uint8_t>(sum & 0xFF);
+}
+
+int fileglob::uncompress_block(byte_vector& out, const byte_vector& block) {
+    if (block.empty()) {
+        out.clear();
+        return 0;
+    }
+    size_t pos = 0;
+    int32_t expected = 0;
+    if (!take_int(block, pos, expected)) {
+        log_report('*', "fileglob uncompress fatal: stored block of ", block.size(),
+                   " bytes has no room for its uncompressed size");
+        return -1;
+    }
+    uint64_t compressed = block.size() - 4;
+    if (expected < 0 || static_cast<uint32_t>(expected) > max_uncompressed_size ||
+        static_cast<uint64_t>(expected) > largest_inflation(compressed)) {
+        log_report('*', "fileglob uncompress fatal: uncompressed size (", expected,
+                   ") is out of range for ", compressed, " compressed bytes");
+        return -1;
+    }
+    out.resize(static_cast<size_t>(expected));
+    unsigned char spare = 0;  // zlib wants somewhere to write even for an empty output
+    uLongf produced = out.size();
+    int status = ::uncompress(out.empty() ? &spare : out.data(), &produced, block.data() + 4,
+                              static_cast<uLong>(compressed));
+    if (status != Z_OK) {
+        log_report('*', "fileglob uncompress fatal: uncompress failed, status ", status);
+        return -1;
+    }
+    if (produced != out.size()) {
+        log_report('*', "fileglob uncompress fatal: expected uncompressed size (", expected,
+                   ") not true uncompressed size (", produced, ")");
+        return -1;
+    }
+    return 0;
+}
+
+int fileglob::read_transparent_block(byte_vector& out, const std::string& path) {
+    uint64_t size = 0;
+    if (!stat_size(path, size)) {
+        log_report('*', "fileglob read transparent block fatal: couldn't stat file ", path);
+        return -1;
+    }
+    if (size > max_loose_file_size) {
+        log_report('*', "fileglob read transparent block fatal: file size (", size,
+                   ") is out of range");
+        return -1;
+    }
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    if (!in.is_open()) {
+        log_report('*', "fileglob read transparent block fatal: couldn't open file ", path);
+        return -1;
+    }
+    out.resize(static_cast<size_t>(size));
+    in.read(reinterpret_cast<char*>(out.data()), static_cast<std::streamsize>(size));
+    if (static_cast<uint64_t>(in.gcount()) != size) {
+        log_report('*', "fileglob read transparent block fatal: read past end of file ", path);
+        return -1;
+    }
+    return 0;
+}
+
+int fileglob::validate() {
+    int result = 0;
+    for (const auto& [name, offset] : offsets) {
+        log_report('-', "fileglob validate: checking ``", name, "''");
+        byte_vector scratch;
+        seek_block(offset);
+        if (read_uncompress_block(scratch, checksums[name]) == 0) continue;
+        log_report('!', "fileglob validate warning: unable to read/uncompress block for ``", name,
+                   "''");
+        seek_block(offset);
+        int32_t stored_size = fget_int(stream);
+        log_report('!', "--- offset ", offset, " block size ", stored_size);
+        result = -1;
+    }
+    return result;
+}

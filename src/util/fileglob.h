@@ -1,0 +1,63 @@
+// One glob archive opened for reading, or a loose-file view of the working directory
+// ("transparent") that answers the same calls from plain files. `read` holds the object's
+// lock for a whole read, so two threads may read one archive; everything else is unlocked
+// and meant for the main thread. Archives are outside input: every size, count and offset
+// read from one is bounded by the file and by fixed caps before anything is allocated.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+using byte_vector = std::vector<unsigned char>;
+
+class fileglob {
+  public:
+    // Caps on what an archive may claim; larger values mark the block unreadable.
+    static constexpr uint32_t max_stored_size = 20000000;
+    static constexpr uint32_t max_loose_file_size = 20000000;
+    static constexpr uint32_t max_index_entries = 100000;
+    static constexpr uint32_t max_uncompressed_size = 64000000;
+
+    fileglob() = default;
+    virtual ~fileglob() = default;
+    fileglob(const fileglob&) = delete;
+    fileglob& operator=(const fileglob&) = delete;
+
+    int open(const std::string& path, bool transparent);
+    bool is_open() const { return open_flag; }
+    bool exists(const std::string& name);
+    int read(byte_vector& out, const std::string& name);
+    void close();
+    // Reads the block at the stream's position; 0 or -1 after the reports.
+    int read_uncompress_block(byte_vector& out, int expected_checksum);
+    // Checks every indexed block; 0 when all pass. Touches no failure state.
+    int validate();
+
+    static uint8_t get_checksum(const byte_vector& block);
+    static int read_transparent_block(byte_vector& out, const std::string& path);
+    static int uncompress_block(byte_vector& out, const byte_vector& block);
+    static int compress_block(byte_vector& out, const byte_vector& in);
+    // Writes the listed files into a new archive at path; 0, or -1 when the file could not
+    // be written or a block could not be compressed (unreadable files are only skipped).
+    static int create(const std::string& path, const std::vector<std::string>& names);
+
+    std::string filename;
+    bool open_flag = false;
+    bool transparent_flag = false;
+    std::ifstream stream;
+    int32_t file_size = 0;
+    std::mutex mutex;
+    std::map<std::string, int32_t> offsets;
+    std::map<std::string, uint8_t> checksums;
+
+  private:
+    // Clears the stream's error state and moves to offset, so that one damaged block
+    // never spoils the reads after it.
+    void seek_block(int32_t offset);
+    int parse_index(const byte_vector& content);
+    bool loose_name_allowed(const std::string& name, const char* operation) const;
+};

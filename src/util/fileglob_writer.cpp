@@ -1,0 +1,101 @@
+// The archive writer of fileglob: the "-glob" tool's way of packing a list of files.
+#include "util/fileglob.h"
+
+#include "util/filehelp.h"
+#include "util/log.h"
+
+#include <zlib.h>
+
+#include <sstream>
+
+namespace {
+
+void put_bytes(std::ostream& out, const byte_vector& bytes) {
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
+}
+
+}  // namespace
+
+int fileglob::compress_block(byte_vector& out, const byte_vector& in) {
+    if (in.empty()) {
+        out.clear();
+        return 0;
+    }
+    // compressBound is zlib's own worst case for this length, so compress never runs short.
+    uLongf limit = compressBound(static_cast<uLong>(in.size()));
+    byte_vector buffer(4 + limit);
+    int status = ::compress(buffer.data() + 4, &limit, in.data(), static_cast<uLong>(in.size()));
+    if (status != Z_OK) {
+        log_report('*', "fileglob compress block fatal: compressed failed, status ", status);
+        return -1;
+    }
+    uint32_t n = static_cast<uint32_t>(in.size());
+    for (int i = 0; i < 4; ++i) buffer[i] = static_cast<unsigned char>(n >> (8 * i));
+    buffer.resize(4 + limit);
+    out.swap(buffer);
+    return 0;
+}
+
+int fileglob::create(const std::string& path, const std::vector<std::string>& names) {
+    log_report('-', "fileglob create: creating ", path);
+    std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) {
+        log_report('*', "fileglob create fatal: couldn't open ", path, " for writing");
+        return -1;
+    }
+    fput_int(out, -1);
+    fput_int(out, -1);
+    log_report('-', "fileglob create: writing ", names.size(), " files");
+    int result = 0;
+    std::map<std::string, int32_t> block_offsets, block_checksums;
+    for (const std::string& name : names) {
+        log_report('-', "fileglob create: adding ", name);
+        byte_vector content, stored;
+        if (read_transparent_block(content, name) != 0) {
+            log_report('!', "couldn't read file ", name, "; skipping");
+            continue;
+        }
+        if (compress_block(stored, content) != 0) {
+            log_report('*', "fileglob create fatal: couldn't compress ", name, "; skipping");
+            result = -1;
+            continue;
+        }
+        int32_t offset = static_cast<int32_t>(out.tellp());
+        block_offsets[name] = offset;
+        block_checksums[name] = get_checksum(stored);
+        fput_int(out, static_cast<int32_t>(stored.size()));
+        put_bytes(out, stored);
+        log_report('-', "--- size ", stored.size(), " offset ", offset);
+    }
+    int32_t index_offset = static_cast<int32_t>(out.tellp());
+    log_line('-', "fileglob create: creating index");
+    std::ostringstream index(std::ios::out | std::ios::binary);
+    fput_int(index, static_cast<int32_t>(block_offsets.size()));
+    for (const auto& [name, offset] : block_offsets) {
+        fput_string(index, name);
+        fput_int(index, offset);
+        fput_int(index, block_checksums[name]);
+    }
+    std::string index_text = index.str();
+    byte_vector stored;
+    if (compress_block(stored, byte_vector(index_text.begin(), index_text.end())) != 0) {
+        log_report('*', "fileglob create fatal: couldn't compress the index of ", path);
+        return -1;
+    }
+    log_line('-', "fileglob create: writing index");
+    fput_int(out, static_cast<int32_t>(stored.size()));
+    put_bytes(out, stored);
+    log_line('-', "fileglob create: writing index offset, index checksum");
+    out.seekp(0);
+    fput_int(out, index_offset);
+    fput_int(out, get_checksum(stored));
+    log_line('-', "fileglob create: closing output file");
+    out.close();
+    if (!out) {
+        log_report('*', "fileglob create fatal: error writing ", path);
+        return -1;
+    }
+    log_line('-', "fileglob create: OK!");
+    return result;
+}

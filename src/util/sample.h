@@ -1,0 +1,31 @@
+// A sound effect as mono signed 16-bit PCM at the mixing rate of 44100 Hz, played by the
+// mixer's voices. Never changes after sample_create, so the audio thread reads `data`
+// without a lock while a voice holds the handle.
+#pragma once
+
+#include "util/ref.h"
+#include "util/tracer.h"
+
+#include "SDL_audio.h"
+
+#include <cstdint>
+#include <vector>
+
+struct sample {
+    TRACER_STRUCT(sample);
+    double base_rate = 1.0;
+    bool loop_flag = false;
+    int32_t loop_start = 0;
+    int32_t loop_end = 0;
+    std::vector<int16_t> data;
+
+    void set_base_freq(double a, double b) { base_rate = b * 44100 / a; }
+};
+
+// The mixing format every sample is held in.
+constexpr int sample_rate = 44100;
+
+// A sample from decoded audio bytes described by spec. Audio that is not already signed
+// 16-bit mono 44100 Hz is converted with SDL's converter; audio SDL cannot convert gives
+// an empty handle after a report, never bytes played as noise.
+ref<sample> sample_create(const SDL_AudioSpec& spec, unsigned length, const unsigned char* bytes);
