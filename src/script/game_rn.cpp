@@ -1,0 +1,86 @@
+#include "script/game_rn.h"
+
+#include <cstdlib>
+
+#include "util/log.h"
+#include "util/rngen.h"
+#include "util/to_int.h"
+
+namespace game {
+
+rngen* RN = nullptr;
+std::vector<rngen*>* RN_stream_stack = nullptr;
+
+namespace {
+
+rngen* new_stream(int seed) {
+    rngen* stream = new rngen;
+    stream->seed(static_cast<unsigned long>(seed));
+    return stream;
+}
+
+// Using the streams before init_RN is a start-up order fault: stop with a clear line, in
+// every build type.
+void require_streams() {
+    if (RN && RN_stream_stack) return;
+    log_line('*', "game RN fatal: random streams used before init_RN");
+    std::abort();
+}
+
+}  // namespace
+
+void init_RN() {
+    if (RN_stream_stack) {
+        for (rngen* stream : *RN_stream_stack) delete stream;
+    }
+    delete RN_stream_stack;
+    delete RN;
+    RN_stream_stack = new std::vector<rngen*>;
+    RN = new_stream(1);
+}
+
+void seed_RN(int seed) {
+    require_streams();
+    RN->seed(static_cast<unsigned long>(seed));
+}
+
+int RN_get_seed() {
+    require_streams();
+    return RN->get_index(10000000);
+}
+
+void push_RN_stream(int seed) {
+    require_streams();
+    RN_stream_stack->push_back(RN);
+    RN = new_stream(seed);
+}
+
+bool pop_RN_stream() {
+    require_streams();
+    if (RN_stream_stack->empty()) {
+        log_line('*', "game script RN pop stream fatal: no RN streams!");
+        return false;
+    }
+    delete RN;
+    RN = RN_stream_stack->back();
+    RN_stream_stack->pop_back();
+    return true;
+}
+
+int script_RN(lua_State* L) {
+    require_streams();
+    lua_pushnumber(L, RN->get());
+    return 1;
+}
+
+int script_RN_push_stream(lua_State* L) {
+    push_RN_stream(to_int_clamped(lua_tonumber(L, 1)));
+    return 0;
+}
+
+int script_RN_pop_stream(lua_State*) {
+    pop_RN_stream();
+    return 0;
+}
+
+}  // namespace game
