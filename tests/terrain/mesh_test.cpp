@@ -46,7 +46,8 @@ TEST(Mesh, EveryFaceWindsOutwardAlongItsNormal) {
         // The face lies on the box surface, offset from the centre along its normal.
         const vecco<double, 3> half{1, 2, 3}, centre{10, 20, 30};
         for (int i = 0; i < 3; ++i) {
-            if (v0.normal[i] != 0) EXPECT_DOUBLE_EQ(v0.pos[i], centre[i] + v0.normal[i] * half[i]);
+            if (v0.normal[i] == 0) continue;
+            EXPECT_DOUBLE_EQ(v0.pos[i], centre[i] + v0.normal[i] * half[i]);
         }
     }
 }
