@@ -8,12 +8,15 @@ double m3_det(const double* a) {
 }
 
 void matrix4_submat(const double* src, double* dst, int i, int j) {
+    // Read in full first so that dst may overlap src.
+    double in[16];
+    for (int k = 0; k < 16; ++k) in[k] = src[k];
     int out = 0;
     for (int g = 0; g < 4; ++g) {
         if (g == i) continue;
         for (int e = 0; e < 4; ++e) {
             if (e == j) continue;
-            dst[out++] = src[4 * g + e];
+            dst[out++] = in[4 * g + e];
         }
     }
 }

@@ -24,6 +24,12 @@ struct vecco {
     requires(sizeof...(A) == S && (std::is_arithmetic_v<A> && ...)) vecco(A... values)
         : v{static_cast<T>(values)...} {}
 
+    // Element-wise conversion, e.g. a double position to a float mesh vertex.
+    template <class U>
+    explicit vecco(const vecco<U, S>& o) {
+        for (int i = 0; i < S; ++i) v[i] = static_cast<T>(o.v[i]);
+    }
+
     T& operator[](int Index) {
         assert((Index >= 0) && (Index < S));
         return v[Index];
@@ -80,11 +86,16 @@ struct vecco {
         return sum;
     }
     T length_squared() const { return dot(*this); }
-    double length() const { return std::sqrt(static_cast<double>(length_squared())); }
+    // Formed in double whatever T is, so float vectors normalise in higher precision.
+    double length() const {
+        double sum = 0.0;
+        for (int i = 0; i < S; ++i) sum += static_cast<double>(v[i]) * static_cast<double>(v[i]);
+        return std::sqrt(sum);
+    }
 };
 
 template <class T, int S>
-vecco<T, S> operator*(T s, const vecco<T, S>& a) {
+vecco<T, S> operator*(std::type_identity_t<T> s, const vecco<T, S>& a) {
     return a * s;
 }
 
@@ -119,7 +130,7 @@ void safe_normalize(vecco<T, S>& a) {
 // Scales a to the given length; a length of 0 gives the zero vector, a zero vector gives
 // (1, 0, ...) whatever length was asked.
 template <class T, int S>
-void safe_normalize(vecco<T, S>& a, T length) {
+void safe_normalize(vecco<T, S>& a, std::type_identity_t<T> length) {
     if (length == T(0)) {
         a = vecco<T, S>();
         return;

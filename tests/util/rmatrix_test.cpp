@@ -151,6 +151,10 @@ TEST(Rmatrix, Determinants) {
     matrix4_submat(m.m, sub, 1, 2);
     const double want[9] = {2, 1, 0.5, 0.25, 0, 1, 5, -2, 1};
     for (int k = 0; k < 9; ++k) EXPECT_EQ(sub[k], want[k]);
+    double overlap[16];
+    for (int k = 0; k < 16; ++k) overlap[k] = m.m[k];
+    matrix4_submat(overlap, overlap, 1, 2);
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(overlap[k], want[k]);
 }
 
 TEST(Rmatrix, TransposeOfItself) {

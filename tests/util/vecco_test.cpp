@@ -45,6 +45,9 @@ TEST(Vecco, SafeNormalize) {
             safe_normalize(v);
         for (int i = 0; i < 3; ++i) EXPECT_NEAR(v[i], c.out[i], 1e-12) << c.in << " " << i;
     }
+    vecco<double, 2> d(3, 4);
+    safe_normalize(d, 10);  // an int length converts to the element type
+    EXPECT_EQ(d, (vecco<double, 2>(6, 8)));
     vecco<float, 3> f(0.0f, 3.0f, 4.0f);
     safe_normalize(f);
     EXPECT_FLOAT_EQ(f[1], 0.6f);
@@ -52,6 +55,23 @@ TEST(Vecco, SafeNormalize) {
     vecco<float, 3> fz;
     safe_normalize(fz);
     EXPECT_EQ(fz, f3(1, 0, 0));
+}
+
+TEST(Vecco, ArithmeticAndConversion) {
+    const v3 a(1, 2, 3), b(4, 5, 6);
+    EXPECT_EQ(a + b, v3(5, 7, 9));
+    EXPECT_EQ(b - a, v3(3, 3, 3));
+    EXPECT_EQ(2 * a, v3(2, 4, 6));
+    EXPECT_EQ(a * 2.0 / 2.0, a);
+    EXPECT_EQ(-a, v3(-1, -2, -3));
+    EXPECT_EQ(a.dot(b), 32.0);
+    EXPECT_EQ(v3(2, 3, 6).length(), 7.0);
+    EXPECT_EQ(f3(v3(0.5, -1, 2)), f3(0.5f, -1.0f, 2.0f));
+    EXPECT_EQ((vecco<int, 2>(vecco<double, 2>(2.9, -2.9))), (vecco<int, 2>(2, -2)));
+    // The float length is formed in double: squares of 1e20f overflow a float sum.
+    f3 big(1e20f, 0.0f, 1e20f);
+    safe_normalize(big);
+    EXPECT_FLOAT_EQ(big[0], 0.70710678f);
 }
 
 TEST(Vecco, CrossProductAllowsOutputToBeAnInput) {
