@@ -1,0 +1,82 @@
+#include "util/ofstream_atomic.h"
+
+#include <unistd.h>
+
+#include <cstdint>
+
+#include "util/filehelp.h"
+#include "util/log.h"
+
+ofstream_atomic::ofstream_atomic(const std::string& path, std::ios::openmode mode) {
+    open(path, mode);
+}
+
+ofstream_atomic::~ofstream_atomic() {
+    close();
+}
+
+void ofstream_atomic::open(const std::string& path, std::ios::openmode /*mode*/) {
+    if (open_flag) close();
+    target_path = path;
+    temporary_path = path + ".part";
+    // A ".part" left by an interrupted run is emptied and reused.
+    std::ofstream::open(temporary_path, std::ios::out | std::ios::binary | std::ios::trunc);
+    if (is_open())
+        clear();
+    else
+        setstate(std::ios::failbit);
+    open_flag = true;
+}
+
+bool ofstream_atomic::finish_writing() {
+    open_flag = false;
+    if (is_open()) flush();
+    bool written = is_open() && !fail();
+    std::ofstream::close();
+    if (fail()) written = false;
+    if (!written) setstate(std::ios::failbit);
+    return written;
+}
+
+void ofstream_atomic::publish(bool written) {
+    if (written && force_rename(temporary_path, target_path) == 0) return;
+    // unlink, not remove: a folder that happens to carry the ".part" name is left alone.
+    unlink(temporary_path.c_str());
+    setstate(std::ios::failbit);
+    log_report('*', "ofstream atomic close fatal: couldn't write ``", target_path,
+               "'', the old file stays");
+}
+
+void ofstream_atomic::close() {
+    if (!open_flag) return;
+    publish(finish_writing());
+}
+
+int ofstream_atomic::calculate_checksum(const std::string& path, int start) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(start, std::ios::beg);
+    uint32_t sum = 0;
+    while (in.good()) {
+        int word = fget_int(in);
+        if (!in.good()) break;
+        sum += static_cast<uint32_t>(word);
+    }
+    return static_cast<int32_t>(sum);
+}
+
+void ofstream_atomic::write_checksum_and_close(int checksum_position, int data_start) {
+    if (!open_flag) {
+        log_line('*', "ofstream atomic write checksum and close: not open");
+        return;
+    }
+    bool written = finish_writing();
+    if (written) {
+        int sum = calculate_checksum(temporary_path, data_start);
+        std::fstream patch(temporary_path, std::ios::in | std::ios::out | std::ios::binary);
+        patch.seekp(checksum_position, std::ios::beg);
+        fput_int(patch, sum);
+        patch.close();
+        written = !patch.fail();
+    }
+    publish(written);
+}

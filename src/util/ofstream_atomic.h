@@ -1,0 +1,39 @@
+// The output file stream for every file that is rewritten in place: it writes
+// "<path>.part" and, when finished, renames it over the path, so a reader sees the old
+// file or the complete new one. A failed open, write, flush or close publishes nothing:
+// the ".part" is deleted, the old file stays and a "*" line says so. Main thread only.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+class ofstream_atomic : public std::ofstream {
+  public:
+    ofstream_atomic() = default;
+    // Callers pass out, binary or both; the file is always written as binary and emptied.
+    explicit ofstream_atomic(const std::string& path,
+                             std::ios::openmode mode = std::ios::out | std::ios::binary);
+    ~ofstream_atomic() override;
+    ofstream_atomic(const ofstream_atomic&) = delete;
+    ofstream_atomic& operator=(const ofstream_atomic&) = delete;
+
+    // Finishes a file still open (publishing it), then starts writing path + ".part".
+    void open(const std::string& path, std::ios::openmode mode = std::ios::out | std::ios::binary);
+    // Finishes the file and puts it in place of the target; nothing when not open.
+    void close();
+    // The wrapping 32-bit sum of the little-endian words from byte `start` to the end of the
+    // file (a final group of fewer than 4 bytes left out); 0 when the file cannot be read.
+    static int calculate_checksum(const std::string& path, int start);
+    // Closes, stores the checksum of the words from data_start as an int at
+    // checksum_position, then puts the file in place of the target.
+    void write_checksum_and_close(int checksum_position, int data_start);
+
+  private:
+    // Closes the temporary file; false when any write, the flush or the close failed.
+    bool finish_writing();
+    void publish(bool written);
+
+    bool open_flag = false;
+    std::string target_path;
+    std::string temporary_path;
+};

@@ -1,0 +1,155 @@
+#include "util/ofstream_atomic.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <csignal>
+#include <filesystem>
+
+#include "support/temp_folder.h"
+#include "util/filehelp.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+// Lets writes past `bytes` fail with EFBIG, which holds for root as well.
+class file_size_limit {
+  public:
+    explicit file_size_limit(rlim_t bytes) {
+        old_handler = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &old_limit);
+        rlimit limit = old_limit;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~file_size_limit() {
+        setrlimit(RLIMIT_FSIZE, &old_limit);
+        std::signal(SIGXFSZ, old_handler);
+    }
+
+  private:
+    rlimit old_limit;
+    void (*old_handler)(int);
+};
+
+}  // namespace
+
+TEST(OfstreamAtomic, DestructorPutsFileInPlace) {
+    temp_folder dir;
+    dir.write("t.txt", "old content");
+    {
+        ofstream_atomic out(dir.file("t.txt"), std::ios::out);
+        out << "abc";
+        out.flush();
+        EXPECT_EQ(dir.read("t.txt"), "old content");
+        EXPECT_EQ(dir.read("t.txt.part"), "abc");
+    }
+    EXPECT_EQ(dir.read("t.txt"), "abc");
+    EXPECT_FALSE(fexist(dir.file("t.txt.part")));
+}
+
+TEST(OfstreamAtomic, LineEndsAreSingleBytesAndLeftoverPartIsReused) {
+    temp_folder dir;
+    dir.write("t.txt.part", "left by a run that stopped");
+    ofstream_atomic out(dir.file("t.txt"), std::ios::out);
+    out << "a\nb\n";
+    out.close();
+    EXPECT_TRUE(out.good());
+    EXPECT_EQ(dir.read("t.txt"), "a\nb\n");
+    out.close();
+    EXPECT_EQ(dir.read("t.txt"), "a\nb\n");
+}
+
+TEST(OfstreamAtomic, OpenFinishesThePreviousFile) {
+    temp_folder dir;
+    ofstream_atomic out;
+    out.open(dir.file("first"), std::ios::binary);
+    out << "1";
+    out.open(dir.file("second"), std::ios::binary);
+    EXPECT_EQ(dir.read("first"), "1");
+    out << "2";
+    out.close();
+    EXPECT_EQ(dir.read("second"), "2");
+}
+
+TEST(OfstreamAtomic, Checksums) {
+    temp_folder dir;
+    dir.write("a", std::string("\x01\0\0\0\x02\0\0\0\x03", 9));
+    dir.write("b", std::string("\xff\xff\xff\xff\x01\0\0\0", 8));
+    EXPECT_EQ(ofstream_atomic::calculate_checksum(dir.file("a"), 0), 3);
+    EXPECT_EQ(ofstream_atomic::calculate_checksum(dir.file("a"), 4), 2);
+    EXPECT_EQ(ofstream_atomic::calculate_checksum(dir.file("a"), 6), 0);
+    EXPECT_EQ(ofstream_atomic::calculate_checksum(dir.file("a"), 100), 0);
+    EXPECT_EQ(ofstream_atomic::calculate_checksum(dir.file("a"), -4), 0);
+    EXPECT_EQ(ofstream_atomic::calculate_checksum(dir.file("b"), 0), 0);
+    EXPECT_EQ(ofstream_atomic::calculate_checksum(dir.file("missing"), 0), 0);
+}
+
+TEST(OfstreamAtomic, WriteChecksumAndClose) {
+    temp_folder dir;
+    ofstream_atomic out(dir.file("savegame1.dat"), std::ios::binary);
+    fput_int(out, 0x00442211);
+    fput_int(out, 28);
+    fput_int(out, 0);
+    fput_int(out, 0x7fffffff);
+    fput_int(out, 5);
+    fput_double(out, 0.5);
+    out.write_checksum_and_close(8, 12);
+    EXPECT_TRUE(out.good());
+    EXPECT_FALSE(fexist(dir.file("savegame1.dat.part")));
+    std::ifstream in(dir.file("savegame1.dat"), std::ios::binary);
+    in.seekg(8);
+    EXPECT_EQ(fget_int(in), ofstream_atomic::calculate_checksum(dir.file("savegame1.dat"), 12));
+    EXPECT_NE(ofstream_atomic::calculate_checksum(dir.file("savegame1.dat"), 12), 0);
+
+    // Already closed: the error line and no change on disk.
+    CaptureStdout();
+    out.write_checksum_and_close(8, 12);
+    EXPECT_EQ(GetCapturedStdout(), "* ofstream atomic write checksum and close: not open\n");
+}
+
+TEST(OfstreamAtomic, NeverOpenedChecksumCloseChangesNothing) {
+    temp_folder dir;
+    CaptureStdout();
+    {
+        ofstream_atomic out;
+        out.write_checksum_and_close(8, 12);
+    }
+    EXPECT_EQ(GetCapturedStdout(), "* ofstream atomic write checksum and close: not open\n");
+    EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+}
+
+// Every way of failing keeps the old file whole, leaves no ".part" file and reports.
+TEST(OfstreamAtomic, FailuresKeepTheOldFile) {
+    enum failure { part_is_a_folder, write_past_size_limit, part_vanished, checksum_past_limit };
+    for (failure f :
+         {part_is_a_folder, write_past_size_limit, part_vanished, checksum_past_limit}) {
+        temp_folder dir;
+        dir.write("t.dat", "old");
+        if (f == part_is_a_folder) std::filesystem::create_directory(dir.file("t.dat.part"));
+        CaptureStdout();
+        {
+            ofstream_atomic out(dir.file("t.dat"), std::ios::binary);
+            const std::string block(64 * 1024, 'x');
+            if (f == write_past_size_limit || f == checksum_past_limit) {
+                file_size_limit limit(4096);
+                out << block;
+                if (f == write_past_size_limit)
+                    out.close();
+                else
+                    out.write_checksum_and_close(8, 12);
+            } else {
+                out << block;
+                if (f == part_vanished) std::filesystem::remove(dir.file("t.dat.part"));
+            }
+            EXPECT_TRUE(f == part_vanished || out.fail()) << f;
+        }
+        EXPECT_EQ(GetCapturedStdout(), "* ofstream atomic close fatal: couldn't write ``" +
+                                           dir.file("t.dat") + "'', the old file stays\n")
+            << f;
+        EXPECT_EQ(dir.read("t.dat"), "old") << f;
+        EXPECT_EQ(fexist(dir.file("t.dat.part")), f == part_is_a_folder) << f;
+    }
+}
