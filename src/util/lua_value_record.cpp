@@ -1,0 +1,313 @@
+#include "util/lua_value_record.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "util/filehelp.h"
+#include "util/log.h"
+
+namespace {
+
+constexpr int tag_nil = 0, tag_boolean = 1, tag_number = 3, tag_string = 4, tag_table = 5;
+
+// Stack slots a table level needs: the traversal key, its value and a spare.
+constexpr int slots_per_table = 4;
+
+// A relative position below the bottom becomes one above the top, which Lua
+// reports as no value instead of reading outside the stack.
+int absolute_index(lua_State* L, int index) {
+    if (index >= 0 || index <= LUA_REGISTRYINDEX) return index;
+    int absolute = lua_gettop(L) + index + 1;
+    return absolute > 0 ? absolute : lua_gettop(L) + 1;
+}
+
+// Strings travel up to their first NUL byte.
+std::string text_of(lua_State* L, int index) {
+    return std::string(lua_tostring(L, index));
+}
+
+// The tables on the way from the value being written down to the current one;
+// refuses a table that is already on the way or would nest too deep.
+class table_path {
+  public:
+    bool enter(lua_State* L, int index, const char* writer) {
+        const void* table = lua_topointer(L, index);
+        if (std::find(tables.begin(), tables.end(), table) != tables.end()) {
+            log_report('!', writer, " warning: table contains itself, writing nil");
+            return false;
+        }
+        if (static_cast<int>(tables.size()) >= lua_value_record_max_depth ||
+            !lua_checkstack(L, slots_per_table)) {
+            log_report('!', writer, " warning: tables nested deeper than ",
+                       lua_value_record_max_depth, ", writing nil");
+            return false;
+        }
+        tables.push_back(table);
+        return true;
+    }
+    void leave() { tables.pop_back(); }
+
+  private:
+    std::vector<const void*> tables;
+};
+
+void report_unsupported(const char* who, int type) {
+    log_report('!', who, " warning: unsupported object type ", type);
+}
+
+class record_writer {
+  public:
+    record_writer(lua_State* L, std::ostream& out) : L(L), out(out) {}
+
+    void write(int index) {
+        int type = lua_type(L, index);
+        if (type == LUA_TTABLE && !path.enter(L, index, "fput lua object")) type = tag_nil;
+        fput_int(out, type);
+        switch (type) {
+            case tag_nil:
+                break;
+            case tag_boolean:
+                fput_int(out, lua_toboolean(L, index) ? 1 : 0);
+                break;
+            case tag_number:
+                fput_double(out, lua_tonumber(L, index));
+                break;
+            case tag_string: {
+                std::string text = text_of(L, index);
+                fput_int(out, static_cast<int>(text.size()));
+                out.write(text.data(), static_cast<std::streamsize>(text.size()));
+                break;
+            }
+            case tag_table:
+                write_table(index);
+                path.leave();
+                break;
+            default:
+                report_unsupported("fput lua object", type);
+        }
+    }
+
+  private:
+    void write_table(int index) {
+        int pairs = 0;
+        lua_pushnil(L);
+        while (lua_next(L, index)) {
+            ++pairs;
+            lua_pop(L, 1);
+        }
+        fput_int(out, pairs);
+        lua_pushnil(L);
+        while (lua_next(L, index)) {
+            int top = lua_gettop(L);
+            write(top - 1);
+            write(top);
+            lua_pop(L, 1);
+        }
+    }
+
+    lua_State* L;
+    std::ostream& out;
+    table_path path;
+};
+
+class text_writer {
+  public:
+    text_writer(lua_State* L, std::ostream& out) : L(L), out(out) {}
+
+    void write(int index, int indent) {
+        int type = lua_type(L, index);
+        switch (type) {
+            case LUA_TNIL:
+                out << "nil";
+                break;
+            case LUA_TBOOLEAN:
+                out << (lua_toboolean(L, index) ? "true" : "false");
+                break;
+            case LUA_TNUMBER:
+                out << lua_tonumber(L, index);
+                break;
+            case LUA_TSTRING:
+                out << '"' << text_of(L, index) << '"';
+                break;
+            case LUA_TTABLE:
+                if (!path.enter(L, index, "fput lua object plaintext")) {
+                    out << "nil";
+                    break;
+                }
+                write_table(index, indent);
+                path.leave();
+                break;
+            default:
+                report_unsupported("fput lua object", type);
+        }
+    }
+
+  private:
+    void write_table(int index, int indent) {
+        const std::string margin(3 * std::max(indent, 0), ' ');
+        out << "{\n";
+        lua_pushnil(L);
+        while (lua_next(L, index)) {
+            int top = lua_gettop(L);
+            out << margin << "[";
+            write(top - 1, 0);
+            out << "] = ";
+            write(top, indent + 1);
+            out << ",\n";
+            lua_pop(L, 1);
+        }
+        out << margin << "}";
+    }
+
+    lua_State* L;
+    std::ostream& out;
+    table_path path;
+};
+
+class record_reader {
+  public:
+    record_reader(lua_State* L, std::istream& in) : L(L), in(in) {
+        std::streamoff start = in.tellg();
+        if (start < 0) return;
+        in.seekg(0, std::ios::end);
+        std::streamoff finish = in.tellg();
+        in.seekg(start);
+        if (finish >= start && in) end = finish;
+        in.clear(in.rdstate() & ~std::ios::eofbit);
+    }
+
+    // Pushes exactly one value; on damage what was complete, else nil.
+    void read(int depth) {
+        int tag = fget_int(in);
+        if (!in) return fail_with_nil("record cut short");
+        switch (tag) {
+            case tag_nil:
+                lua_pushnil(L);
+                break;
+            case tag_boolean: {
+                int value = fget_int(in);
+                if (!in) return fail_with_nil("record cut short");
+                lua_pushboolean(L, value != 0);
+                break;
+            }
+            case tag_number: {
+                double value = fget_double(in);
+                if (!in) return fail_with_nil("record cut short");
+                lua_pushnumber(L, value);
+                break;
+            }
+            case tag_string:
+                read_string();
+                break;
+            case tag_table:
+                read_table(depth + 1);
+                break;
+            default:
+                log_report('!', "fget lua object warning: unsupported object type ", tag);
+                lua_pushnil(L);
+        }
+    }
+
+    bool damaged() const { return !problem.empty(); }
+    const std::string& what() const { return problem; }
+
+  private:
+    static constexpr std::int64_t max_string_bytes = std::int64_t(1) << 28;
+    static constexpr std::int64_t max_pairs = std::int64_t(1) << 24;
+    // Every pair holds at least its key's and its value's tag.
+    static constexpr std::int64_t min_pair_bytes = 8;
+
+    std::int64_t bytes_left() const {
+        if (end < 0) return std::numeric_limits<std::int64_t>::max();
+        std::streamoff here = in.tellg();
+        return here < 0 ? 0 : std::max<std::int64_t>(end - here, 0);
+    }
+
+    void fail_with_nil(const char* why) {
+        if (problem.empty()) problem = why;
+        in.setstate(std::ios::failbit);
+        lua_pushnil(L);
+    }
+
+    void read_string() {
+        int length = fget_int(in);
+        if (!in) return fail_with_nil("record cut short");
+        if (length < 0 || length > max_string_bytes || length > bytes_left())
+            return fail_with_nil("string length beyond the data");
+        // Read in bounded pieces so a stream of unknown size never makes us allocate
+        // more than it actually supplies.
+        std::string text;
+        char piece[4096];
+        for (int remaining = length; remaining > 0;) {
+            int want = std::min<int>(remaining, sizeof piece);
+            in.read(piece, want);
+            if (in.gcount() != want) return fail_with_nil("record cut short");
+            text.append(piece, want);
+            remaining -= want;
+        }
+        lua_pushstring(L, text.c_str());
+    }
+
+    void read_table(int depth) {
+        std::uint32_t count = static_cast<std::uint32_t>(fget_int(in));
+        if (!in) return fail_with_nil("record cut short");
+        if (depth > lua_value_record_max_depth) return fail_with_nil("tables nested too deep");
+        if (count > max_pairs || count > bytes_left() / min_pair_bytes)
+            return fail_with_nil("table size beyond the data");
+        if (!lua_checkstack(L, slots_per_table)) return fail_with_nil("Lua stack exhausted");
+        lua_newtable(L);
+        for (std::uint32_t i = 0; i < count; ++i) {
+            read(depth);
+            read(depth);
+            if (damaged()) {
+                lua_pop(L, 2);
+                return;
+            }
+            if (key_unusable(-2)) {
+                log_line('!', "fget lua object warning: skipping a pair whose key is nil or NaN");
+                lua_pop(L, 2);
+                continue;
+            }
+            lua_settable(L, -3);
+        }
+    }
+
+    bool key_unusable(int index) const {
+        if (lua_isnil(L, index)) return true;
+        if (lua_type(L, index) != LUA_TNUMBER) return false;
+        return std::isnan(lua_tonumber(L, index));
+    }
+
+    lua_State* L;
+    std::istream& in;
+    std::streamoff end = -1;
+    std::string problem;
+};
+
+}  // namespace
+
+void fput_lua_object(lua_State* L, int index, std::ostream& out) {
+    record_writer(L, out).write(absolute_index(L, index));
+}
+
+void fget_lua_object(lua_State* L, std::istream& in) {
+    if (!lua_checkstack(L, slots_per_table)) {
+        log_line('*', "fget lua object fatal: Lua stack exhausted");
+        in.setstate(std::ios::failbit);
+        return lua_pushnil(L);
+    }
+    record_reader reader(L, in);
+    reader.read(0);
+    if (reader.damaged())
+        log_report('*', "fget lua object fatal: damaged record (", reader.what(),
+                   "), stopped reading");
+}
+
+void fput_lua_object_plaintext(lua_State* L, int index, std::ostream& out, int indent) {
+    text_writer(L, out).write(absolute_index(L, index), indent);
+}

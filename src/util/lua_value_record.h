@@ -1,0 +1,27 @@
+// The Lua value record: one Lua value (nil, boolean, number, string, or tables of
+// these) as tagged binary records, plus an indented text form for reading by eye.
+// Main thread only. The reader treats its input as hostile: it stops at the first
+// short read, bounds every count and length, and always pushes exactly one value.
+#pragma once
+
+#include <istream>
+#include <ostream>
+
+#include "lua.hpp"
+
+// Tables nested deeper than this are neither written nor read.
+constexpr int lua_value_record_max_depth = 64;
+
+// Writes the record of the value at stack position index (negative counts from
+// the top). A table that contains itself, or one nested too deep, is written as
+// nil with a warning line. The stack is left as it was.
+void fput_lua_object(lua_State* L, int index, std::ostream& out);
+
+// Reads one record and pushes the value. Damaged or cut input gets one error
+// line, leaves the stream failed and yields what was read completely before it
+// (nil when nothing was).
+void fget_lua_object(lua_State* L, std::istream& in);
+
+// Writes the value at stack position index as text, table entries indented by
+// indent steps of three blanks. The stack is left as it was.
+void fput_lua_object_plaintext(lua_State* L, int index, std::ostream& out, int indent);

@@ -1,0 +1,266 @@
+#include "util/lua_value_record.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <random>
+#include <sstream>
+#include <string>
+
+#include "support/lua_test_state.h"
+#include "util/filehelp.h"
+
+namespace {
+
+// Lua-side deep comparison, so round trips compare whole structures.
+const char* const deep_equal_code = R"(
+function deep_equal(a, b)
+  if type(a) ~= type(b) then return false end
+  if type(a) ~= "table" then return a == b end
+  for k, v in pairs(a) do if not deep_equal(v, b[k]) then return false end end
+  for k in pairs(b) do if a[k] == nil then return false end end
+  return true
+end)";
+
+std::string record_of(lua_State* L, int index) {
+    std::ostringstream out(std::ios::binary);
+    fput_lua_object(L, index, out);
+    return out.str();
+}
+
+std::string bytes(std::initializer_list<int> values) {
+    std::string s;
+    for (int v : values) s += static_cast<char>(v);
+    return s;
+}
+
+std::string int_record(std::int32_t v) {
+    std::ostringstream out(std::ios::binary);
+    fput_int(out, v);
+    return out.str();
+}
+
+std::string double_record(double v) {
+    std::ostringstream out(std::ios::binary);
+    fput_double(out, v);
+    return out.str();
+}
+
+struct read_result {
+    int pushed;
+    bool stream_ok;
+    std::string log;
+};
+
+// Reads one record from data with the value left on the stack at -1.
+read_result read_record(lua_State* L, const std::string& data) {
+    std::istringstream in(data, std::ios::binary);
+    int top = lua_gettop(L);
+    testing::internal::CaptureStdout();
+    fget_lua_object(L, in);
+    std::string log = testing::internal::GetCapturedStdout();
+    return {lua_gettop(L) - top, static_cast<bool>(in), log};
+}
+
+}  // namespace
+
+TEST(LuaValueRecord, ByteLayoutOfSamples) {
+    lua_test_state L;
+    struct sample {
+        const char* expression;
+        std::string record;
+    } samples[] = {
+        {"nil", bytes({0, 0, 0, 0})},
+        {"true", bytes({1, 0, 0, 0, 1, 0, 0, 0})},
+        {"false", bytes({1, 0, 0, 0, 0, 0, 0, 0})},
+        {"{}", bytes({5, 0, 0, 0, 0, 0, 0, 0})},
+        {"1.0", int_record(3) + double_record(1.0)},
+        {"'ab\\0cd'", bytes({4, 0, 0, 0, 2, 0, 0, 0, 'a', 'b'})},
+        {"{a = true}",
+         bytes({5, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0, 0, 1, 0, 0, 0, 'a', 1, 0, 0, 0, 1, 0, 0, 0})},
+    };
+    for (const auto& s : samples) {
+        SCOPED_TRACE(s.expression);
+        L.push(s.expression);
+        EXPECT_EQ(record_of(L, -1), s.record);
+        EXPECT_EQ(lua_gettop(L), 1);
+        lua_pop(L, 1);
+    }
+    EXPECT_EQ(record_of(L, -1).size(), 4u);  // no value: the bare tag -1
+}
+
+TEST(LuaValueRecord, RoundTripKeepsStructure) {
+    lua_test_state L;
+    ASSERT_TRUE(L.run(deep_equal_code));
+    const char* values[] = {
+        "{x = 1.5, name = 'sprite', flags = {true, false, 3}, [2.25] = 'y', [true] = {}}",
+        "{{{{1}}}, list = {'a', 'b', 'c'}, n = -0.125}",
+        "'plain text'",
+        "42",
+    };
+    for (const char* v : values) {
+        SCOPED_TRACE(v);
+        L.push(v);
+        std::string record = record_of(L, 1);
+        auto r = read_record(L, record);
+        EXPECT_EQ(r.pushed, 1);
+        EXPECT_TRUE(r.stream_ok);
+        lua_getglobal(L, "deep_equal");
+        lua_pushvalue(L, 1);
+        lua_pushvalue(L, 2);
+        ASSERT_EQ(lua_pcall(L, 2, 1, 0), 0);
+        EXPECT_TRUE(lua_toboolean(L, -1));
+        lua_settop(L, 0);
+    }
+}
+
+TEST(LuaValueRecord, TablesAreStoredByValue) {
+    lua_test_state L;
+    ASSERT_TRUE(L.run("shared = {1, 2}; outer = {a = shared, b = shared}"));
+    lua_getglobal(L, "outer");
+    read_record(L, record_of(L, -1));
+    lua_setglobal(L, "copy");
+    ASSERT_TRUE(L.run("assert(copy.a ~= copy.b and copy.a[2] == 2 and copy.b[1] == 1)"));
+}
+
+TEST(LuaValueRecord, WritesTheValueAtTheGivenPosition) {
+    lua_test_state L;
+    L.push("{a = true}");
+    L.push("'on top'");
+    EXPECT_EQ(record_of(L, 1).size(), 25u);
+    EXPECT_EQ(record_of(L, -2).size(), 25u);
+    EXPECT_EQ(lua_gettop(L), 2);
+}
+
+TEST(LuaValueRecord, UnsupportedTypesAreWarnedAndReadAsAbsent) {
+    lua_test_state L;
+    L.push("{f = print, k = 1}");
+    testing::internal::CaptureStdout();
+    std::string record = record_of(L, -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "! fput lua object warning: unsupported object type 6\n");
+    auto r = read_record(L, record);
+    EXPECT_EQ(r.log, "! fget lua object warning: unsupported object type 6\n");
+    EXPECT_TRUE(r.stream_ok);
+    lua_setglobal(L, "copy");
+    ASSERT_TRUE(L.run("assert(copy.f == nil and copy.k == 1)"));
+
+    // A boolean payload other than 0 or 1 still means true.
+    read_record(L, bytes({1, 0, 0, 0, 7, 0, 0, 0}));
+    EXPECT_TRUE(lua_isboolean(L, -1) && lua_toboolean(L, -1));
+}
+
+TEST(LuaValueRecord, TextForm) {
+    lua_test_state L;
+    L.push("{x = 1.5}");
+    std::ostringstream out;
+    fput_lua_object_plaintext(L, -1, out, 0);
+    EXPECT_EQ(out.str(), "{\n[\"x\"] = 1.5,\n}");
+    lua_pop(L, 1);
+
+    L.push("{t = {b = false}}");
+    out.str("");
+    fput_lua_object_plaintext(L, -1, out, 1);
+    EXPECT_EQ(out.str(), "{\n   [\"t\"] = {\n      [\"b\"] = false,\n      },\n   }");
+    EXPECT_EQ(lua_gettop(L), 1);
+}
+
+TEST(LuaValueRecord, SelfReferenceIsWrittenAsNil) {
+    lua_test_state L;
+    ASSERT_TRUE(L.run("loop = {name = 'a'}; loop.self = loop; loop.child = {up = loop}"));
+    lua_getglobal(L, "loop");
+    testing::internal::CaptureStdout();
+    std::string record = record_of(L, -1);
+    std::ostringstream text;
+    fput_lua_object_plaintext(L, -1, text, 0);
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("! fput lua object warning: table contains itself, writing nil"),
+              std::string::npos);
+    EXPECT_NE(text.str().find("[\"self\"] = nil,"), std::string::npos);
+    auto r = read_record(L, record);
+    EXPECT_EQ(r.pushed, 1);
+    EXPECT_TRUE(r.stream_ok);
+    lua_setglobal(L, "copy");
+    ASSERT_TRUE(L.run("assert(copy.name == 'a' and copy.self == nil and copy.child.up == nil)"));
+}
+
+TEST(LuaValueRecord, WriterStopsAtMaximumDepth) {
+    lua_test_state L;
+    ASSERT_TRUE(L.run("deep = {}; local t = deep; for i = 1, 100 do t.next = {}; t = t.next end"));
+    lua_getglobal(L, "deep");
+    testing::internal::CaptureStdout();
+    std::string record = record_of(L, -1);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("nested deeper than 64"),
+              std::string::npos);
+    auto r = read_record(L, record);
+    EXPECT_TRUE(r.stream_ok);
+    lua_setglobal(L, "copy");
+    ASSERT_TRUE(
+        L.run("local n, t = 0, copy; while t do n = n + 1; t = t.next end; assert(n == 64, n)"));
+}
+
+TEST(LuaValueRecord, ReaderSurvivesCutsAtEveryOffset) {
+    lua_test_state L;
+    L.push("{x = 1.5, name = 'sprite', flags = {true, false, 3}, sub = {deeper = {'z'}}}");
+    std::string record = record_of(L, -1);
+    lua_pop(L, 1);
+    for (size_t cut = 0; cut < record.size(); ++cut) {
+        SCOPED_TRACE(cut);
+        auto r = read_record(L, record.substr(0, cut));
+        EXPECT_EQ(r.pushed, 1);
+        EXPECT_FALSE(r.stream_ok);
+        EXPECT_NE(r.log.find("* fget lua object fatal: damaged record"), std::string::npos);
+        lua_pop(L, 1);
+    }
+    EXPECT_EQ(lua_gettop(L), 0);
+}
+
+TEST(LuaValueRecord, ReaderRejectsHostileRecords) {
+    lua_test_state L;
+    std::string deep;
+    for (int i = 0; i < 200; ++i)
+        deep += int_record(5) + int_record(1) + int_record(3) + double_record(1);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct hostile {
+        const char* what;
+        std::string data;
+        bool stream_ok;
+    } cases[] = {
+        {"huge table count", int_record(5) + int_record(-1) + int_record(0), false},
+        {"count beyond data", int_record(5) + int_record(1000) + int_record(0), false},
+        {"huge string length", int_record(4) + int_record(0x7fffffff) + "abc", false},
+        {"negative string length", int_record(4) + int_record(-5) + "abc", false},
+        {"nesting far too deep", deep, false},
+        {"NaN key is skipped",
+         int_record(5) + int_record(1) + int_record(3) + double_record(nan) + int_record(0), true},
+        {"nil key is skipped", int_record(5) + int_record(1) + int_record(0) + int_record(0), true},
+        {"unknown tag", int_record(12345), true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto start = std::chrono::steady_clock::now();
+        auto r = read_record(L, c.data);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+        EXPECT_EQ(r.pushed, 1);
+        EXPECT_EQ(r.stream_ok, c.stream_ok);
+        EXPECT_FALSE(r.log.empty());
+        lua_pop(L, 1);
+    }
+}
+
+TEST(LuaValueRecord, ReaderSurvivesRandomBytes) {
+    lua_test_state L;
+    std::mt19937 random(2002);
+    for (int round = 0; round < 2000; ++round) {
+        // Start most inputs with a table tag so the reader gets past the first record.
+        std::string data = int_record(round % 2 ? 5 : 4);
+        int length = static_cast<int>(random() % 64);
+        for (int i = 0; i < length; ++i) data += static_cast<char>(random() % 8);
+        auto r = read_record(L, data);
+        ASSERT_EQ(r.pushed, 1) << round;
+        lua_pop(L, 1);
+    }
+}
