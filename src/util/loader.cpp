@@ -1,0 +1,232 @@
+#include "util/loader.h"
+
+#include "util/dirhelp.h"
+#include "util/filehelp.h"
+#include "util/log.h"
+#include "util/safe_name.h"
+
+#include "SDL.h"
+#include "SDL_image.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+SDL_RWops* memory_stream(const byte_vector& bytes) {
+    return SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
+}
+
+// Interface, book, font and environment pictures always keep their full size.
+bool exempt_from_downscaling(const std::string& name) {
+    for (const char* folder : {"ui/", "book/", "font/", "environment/"})
+        if (name.find(folder) != std::string::npos) return true;
+    return false;
+}
+
+// Shrinks (or, below 32 pixels, enlarges) the surface by point sampling; returns the
+// surface to upload, freeing the source when it was replaced.
+SDL_Surface* downscale(SDL_Surface* source, const std::string& name, int divisor) {
+    int w = source->w, h = source->h;
+    if (w <= 0 || h <= 0 || exempt_from_downscaling(name)) return source;
+    int nw = std::max(w / divisor, 32), nh = std::max(h / divisor, 32);
+    if (nw == w && nh == h) return source;
+    int b = source->format->BytesPerPixel;
+    SDL_Surface* target = b == 4 ? SDL_CreateRGBSurface(source->flags, nw, nh, 32, 0xFF000000,
+                                                        0x00FF0000, 0x0000FF00, 0x000000FF)
+                                 : SDL_CreateRGBSurface(source->flags, nw, nh, 8 * b, 0x00FF0000,
+                                                        0x0000FF00, 0x000000FF, 0);
+    if (!target) {
+        log_line('!',
+                 "loader load texture fatal: couldn't create downsampling surface; leaving at "
+                 "original scaling");
+        return source;
+    }
+    if (target->format->BytesPerPixel != b) {
+        log_report('!', "loader load texture fatal: couldn't match BPP (", b,
+                   ") in down sampling surface (", int(target->format->BytesPerPixel),
+                   "); leaving at original scaling.");
+        SDL_FreeSurface(target);
+        return source;
+    }
+    double sx = double(w) / nw, sy = double(h) / nh;
+    if (SDL_MUSTLOCK(source)) SDL_LockSurface(source);
+    const unsigned char* from = static_cast<const unsigned char*>(source->pixels);
+    unsigned char* to = static_cast<unsigned char*>(target->pixels);
+    for (int y = 0; y < nh; ++y) {
+        int fy = std::min(static_cast<int>(y * sy), h - 1);
+        for (int x = 0; x < nw; ++x) {
+            int fx = std::min(static_cast<int>(x * sx), w - 1);
+            std::memcpy(to + static_cast<size_t>(y) * target->pitch + x * b,
+                        from + static_cast<size_t>(fy) * source->pitch + fx * b, b);
+        }
+    }
+    if (SDL_MUSTLOCK(source)) SDL_UnlockSurface(source);
+    SDL_FreeSurface(source);
+    return target;
+}
+
+// Gives the traced member the file name, so the tracer's report names live assets.
+template <class T>
+void tag_for_tracer(T& object, const char* class_name, const std::string& name) {
+    tracer_cleardebug(class_name, object.tracer_struct.debug);
+    object.tracer_struct.debug = name;
+    tracer_setdebug(class_name, name);
+}
+
+}  // namespace
+
+int loader_t::init(bool transparent) {
+    transparent_flag = transparent;
+    return 0;
+}
+
+int loader_t::add_glob(const std::string& path) {
+    ref<fileglob> glob = mkref(new fileglob);
+    if (glob->open(path, transparent_flag) != 0) {
+        log_report('*', "loader add glob fatal: couldn't open glob ``", path, "''");
+        return -1;
+    }
+    globs.push_back(glob);
+    return 0;
+}
+
+int loader_t::read(byte_vector& out, const std::string& name) {
+    for (ref<fileglob>& glob : globs)
+        if (glob->exists(name)) return glob->read(out, name);
+    log_report('*', "loader read fatal: couldn't find ``", name, "'' in any glob");
+    return -1;
+}
+
+bool loader_t::file_exists(const std::string& name) {
+    for (ref<fileglob>& glob : globs)
+        if (glob->exists(name)) return true;
+    return false;
+}
+
+void loader_t::load_textfile_lines(const std::string& name, std::vector<std::string>& lines) {
+    byte_vector bytes;
+    if (read(bytes, name) != 0) {
+        log_report('*', "load textfile lines fatal: couldn't load block for ``", name, "''");
+        return;
+    }
+    std::string line;
+    for (unsigned char c : bytes) {
+        if (c == '\n') {
+            lines.push_back(line);
+            line.clear();
+        } else {
+            line += static_cast<char>(c);
+        }
+    }
+    if (!line.empty()) lines.push_back(line);
+}
+
+void loader_t::guarantee_dir(const std::string& dir) {
+    if (!transparent_flag) return;
+    if (!is_safe_relative_name(dir)) {
+        log_report('*', "loader guarantee dir fatal: refusing folder name ``", dir, "''");
+        return;
+    }
+    if (fexist(dir)) return;
+    log_report('-', "loader guarantee dir: making area dir: ", dir);
+    mkdir_recurse(dir);
+}
+
+ref<texture> loader_t::load_texture(const std::string& name, bool nearest) {
+    auto cached = texture_cache.find(name);
+    if (cached != texture_cache.end()) return cached->second;
+    byte_vector bytes;
+    if (read(bytes, name) != 0) {
+        log_report('*', "loader load texture fatal: couldn't load block ``", name, "''");
+        return ref<texture>();
+    }
+    SDL_Surface* surface = IMG_Load_RW(memory_stream(bytes), 1);
+    if (!surface) {
+        log_report('*', "loader load texture fatal: couldn't load surface from block ``", name,
+                   "''");
+        return ref<texture>();
+    }
+    int w = surface->w, h = surface->h;
+    surface = downscale(surface, name, texture_downscaler);
+    ref<texture> tex = texture_create(surface, nearest);
+    SDL_FreeSurface(surface);
+    if (!tex) {
+        log_report('*', "load texture fatal: couldn't create texture from surface ``", name, "''");
+        return ref<texture>();
+    }
+    tex->set_orig_size_in_pixels(w, h);
+    tag_for_tracer(*tex, "texture", name);
+    texture_cache[name] = tex;
+    return tex;
+}
+
+ref<image> loader_t::load_image(const std::string& name) {
+    auto cached = image_cache.find(name);
+    if (cached != image_cache.end()) return cached->second;
+    byte_vector bytes;
+    if (read(bytes, name) != 0) {
+        log_report('*', "loader load image fatal: couldn't load block ``", name, "''");
+        return ref<image>();
+    }
+    SDL_Surface* surface = IMG_Load_RW(memory_stream(bytes), 1);
+    if (!surface) {
+        log_report('*', "loader load image fatal: couldn't load surface from block ``", name, "''");
+        log_continuation(SDL_GetError());
+        return ref<image>();
+    }
+    ref<image> img = image_create(surface);
+    SDL_FreeSurface(surface);
+    if (!img) {
+        log_report('*', "load image fatal: couldn't create image from SDL surface ``", name, "''");
+        return ref<image>();
+    }
+    image_cache[name] = img;
+    return img;
+}
+
+ref<sample> loader_t::load_sample(const std::string& name) {
+    auto cached = sample_cache.find(name);
+    if (cached != sample_cache.end()) return cached->second;
+    byte_vector bytes;
+    if (read(bytes, name) != 0) {
+        log_report('*', "load sample fatal: couldn't load block for ``", name, "''");
+        return ref<sample>();
+    }
+    SDL_AudioSpec spec;
+    Uint8* wav = nullptr;
+    Uint32 length = 0;
+    if (!SDL_LoadWAV_RW(memory_stream(bytes), 1, &spec, &wav, &length)) {
+        log_report('*', "load sample fatal: SDL_LoadWAV_RW failed loading ``", name, "''");
+        log_continuation(SDL_GetError());
+        return ref<sample>();
+    }
+    ref<sample> s = sample_create(spec, length, wav);
+    SDL_FreeWAV(wav);
+    if (!s) {
+        log_report('*', "load sample fatal: couldn't create sample from ``", name, "''");
+        return ref<sample>();
+    }
+    tag_for_tracer(*s, "sample", name);
+    sample_cache[name] = s;
+    return s;
+}
+
+void loader_t::set_texture_downscaler(int d) {
+    if (d < 1) {
+        log_report('!', "loader set texture downscaler: ", d, " raised to 1");
+        d = 1;
+    }
+    texture_downscaler = d;
+}
+
+void loader_t::clearcache() {
+    texture_cache.clear();
+    sample_cache.clear();
+    image_cache.clear();
+}
+
+void loader_t::close() {
+    globs.clear();
+    clearcache();
+}

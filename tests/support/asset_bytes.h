@@ -1,0 +1,18 @@
+// Builds small PNG and WAV files in memory for tests, so no binary fixtures are kept.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace asset_bytes {
+
+// A non-interlaced 8-bit PNG: colour type 0 (grey, 1 byte a pixel), 2 (RGB, 3) or 6
+// (RGBA, 4); pixels row after row, w * h * bytes per pixel.
+std::string png(int w, int h, int colour_type, const std::vector<uint8_t>& pixels);
+// A PCM WAV file: bits 8 or 16, data given as the raw sample bytes.
+std::string wav(int channels, int rate, int bits, const std::string& data);
+// Little-endian 16-bit sample bytes.
+std::string s16(const std::vector<int16_t>& values);
+
+}  // namespace asset_bytes

@@ -1,0 +1,276 @@
+#include "util/loader.h"
+
+#include "support/asset_bytes.h"
+#include "support/glob_bytes.h"
+#include "support/temp_folder.h"
+#include "util/log.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using testing::HasSubstr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+std::string text_of(const byte_vector& v) {
+    return std::string(v.begin(), v.end());
+}
+
+// Writes an archive of name -> content pairs into the folder.
+void write_glob(const temp_folder& dir, const std::string& file,
+                const std::vector<std::pair<std::string, std::string>>& files) {
+    glob_bytes::archive a;
+    for (const auto& [name, content] : files) a.add(name, content);
+    dir.write(file, a.finish());
+}
+
+// Runs the test body with the working directory inside the folder.
+struct working_dir {
+    explicit working_dir(const std::filesystem::path& p) : old(std::filesystem::current_path()) {
+        std::filesystem::current_path(p);
+    }
+    ~working_dir() { std::filesystem::current_path(old); }
+    std::filesystem::path old;
+};
+
+}  // namespace
+
+TEST(Loader, SearchesArchivesInTheOrderTheyWereAdded) {
+    temp_folder dir;
+    write_glob(dir, "data.glob", {{"both", "from data"}, {"data_only", "d"}});
+    write_glob(dir, "world.glob", {{"both", "from world"}, {"world_only", "w"}});
+    loader_t l;
+    l.init(false);
+    CaptureStdout();
+    EXPECT_EQ(l.add_glob(dir.file("missing.glob")), -1);
+    EXPECT_THAT(GetCapturedStdout(), HasSubstr("* loader add glob fatal: couldn't open glob ``" +
+                                               dir.file("missing.glob") + "''"));
+    ASSERT_EQ(l.add_glob(dir.file("data.glob")), 0);
+    ASSERT_EQ(l.add_glob(dir.file("world.glob")), 0);
+    byte_vector out;
+    EXPECT_EQ(l.read(out, "both"), 0);
+    EXPECT_EQ(text_of(out), "from data");
+    EXPECT_EQ(l.read(out, "world_only"), 0);
+    EXPECT_EQ(text_of(out), "w");
+    EXPECT_TRUE(l.file_exists("world_only"));
+    EXPECT_FALSE(l.file_exists("nowhere"));
+    out = {7};
+    CaptureStdout();
+    EXPECT_EQ(l.read(out, "nowhere"), -1);
+    EXPECT_EQ(GetCapturedStdout(), "* loader read fatal: couldn't find ``nowhere'' in any glob\n");
+    EXPECT_EQ(out, byte_vector{7});
+    l.close();
+    EXPECT_FALSE(l.file_exists("both"));
+}
+
+TEST(Loader, AFailedReadIsNotRetriedInALaterArchive) {
+    temp_folder dir;
+    glob_bytes::archive a;
+    std::string stored = glob_bytes::stored("good");
+    a.add_entry({"x", a.add_raw(glob_bytes::block(stored)), glob_bytes::checksum(stored) + 1});
+    dir.write("data.glob", a.finish());
+    write_glob(dir, "world.glob", {{"x", "from world"}});
+    loader_t l;
+    l.init(false);
+    ASSERT_EQ(l.add_glob(dir.file("data.glob")), 0);
+    ASSERT_EQ(l.add_glob(dir.file("world.glob")), 0);
+    byte_vector out;
+    CaptureStdout();
+    EXPECT_EQ(l.read(out, "x"), -1);
+    EXPECT_THAT(GetCapturedStdout(), HasSubstr("& unable to read/uncompress block for x"));
+    EXPECT_TRUE(io_failure_flag);
+    io_failure_flag = false;
+}
+
+TEST(Loader, SplitsTextFilesIntoLines) {
+    struct lines_case {
+        std::string bytes;
+        std::vector<std::string> lines;
+    };
+    std::vector<lines_case> cases = {
+        {"a\r\nb\n\nc", {"a\r", "b", "", "c"}},
+        {"one\ntwo\n", {"one", "two"}},
+        {"", {}},
+        {"\n\n", {"", ""}},
+        {"no line feed", {"no line feed"}},
+    };
+    temp_folder dir;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (size_t i = 0; i < cases.size(); ++i)
+        files.push_back({"f" + std::to_string(i), cases[i].bytes});
+    write_glob(dir, "data.glob", files);
+    loader_t l;
+    l.init(false);
+    ASSERT_EQ(l.add_glob(dir.file("data.glob")), 0);
+    for (size_t i = 0; i < cases.size(); ++i) {
+        std::vector<std::string> lines{"kept"};
+        l.load_textfile_lines("f" + std::to_string(i), lines);
+        std::vector<std::string> expected{"kept"};
+        expected.insert(expected.end(), cases[i].lines.begin(), cases[i].lines.end());
+        EXPECT_EQ(lines, expected) << "case " << i;
+    }
+    std::vector<std::string> lines{"kept"};
+    CaptureStdout();
+    l.load_textfile_lines("missing.txt", lines);
+    EXPECT_THAT(GetCapturedStdout(),
+                HasSubstr("* load textfile lines fatal: couldn't load block for ``missing.txt''"));
+    EXPECT_EQ(lines, std::vector<std::string>{"kept"});
+}
+
+TEST(Loader, GuaranteeDirMakesFoldersOnlyInLooseFileMode) {
+    temp_folder dir;
+    working_dir inside(dir.path());
+    write_glob(dir, "data.glob", {});
+    loader_t packed;
+    packed.init(false);
+    ASSERT_EQ(packed.add_glob("data.glob"), 0);
+    CaptureStdout();
+    packed.guarantee_dir("world/a");
+    EXPECT_EQ(GetCapturedStdout(), "");
+    EXPECT_FALSE(std::filesystem::exists(dir.path() / "world"));
+
+    loader_t loose;
+    loose.init(true);
+    CaptureStdout();
+    ASSERT_EQ(loose.add_glob("data.glob"), 0);
+    loose.guarantee_dir("world/a");
+    loose.guarantee_dir("world/a");
+    loose.guarantee_dir("../escape");
+    loose.guarantee_dir("/tmp/escape");
+    std::string out = GetCapturedStdout();
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "world/a"));
+    EXPECT_EQ(out,
+              "- fileglob open (transparent): data.glob\n"
+              "- loader guarantee dir: making area dir: world/a\n"
+              "* loader guarantee dir fatal: refusing folder name ``../escape''\n"
+              "* loader guarantee dir fatal: refusing folder name ``/tmp/escape''\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.path().parent_path() / "escape"));
+
+    // Loose files are found relative to the working directory, by every archive.
+    dir.write("data/a.txt", "loose");
+    byte_vector bytes;
+    EXPECT_EQ(loose.read(bytes, "data/a.txt"), 0);
+    EXPECT_EQ(text_of(bytes), "loose");
+}
+
+TEST(Loader, ImagesAreDecodedOnceAndCachedByName) {
+    // Width 3: SDL pads each 24-bit row to 12 bytes, so rows must be read by pitch.
+    std::vector<uint8_t> rgb = {255, 0, 51, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 255};
+    std::vector<uint8_t> rgba = {0, 0, 0, 128, 255, 255, 255, 255};
+    temp_folder dir;
+    write_glob(dir, "data.glob",
+               {{"rgb.png", asset_bytes::png(3, 2, 2, rgb)},
+                {"rgba.png", asset_bytes::png(2, 1, 6, rgba)},
+                {"grey.png", asset_bytes::png(1, 1, 0, {9})},
+                {"broken.png", "not a picture"}});
+    loader_t l;
+    l.init(false);
+    ASSERT_EQ(l.add_glob(dir.file("data.glob")), 0);
+    ref<image> img = l.load_image("rgb.png");
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->w, 3);
+    EXPECT_EQ(img->h, 2);
+    EXPECT_EQ(img->get_pixel({0, 0}), (vecco<float, 4>(1.0f, 0.0f, 0.2f, 1.0f)));
+    EXPECT_EQ(img->get_pixel({2, 1}), (vecco<float, 4>(13 / 255.0f, 14 / 255.0f, 1.0f, 1.0f)));
+    for (vecco<int, 2> outside : {vecco<int, 2>(3, 0), vecco<int, 2>(0, -1), vecco<int, 2>(0, 2)})
+        EXPECT_EQ(img->get_pixel(outside), (vecco<float, 4>(1, 1, 1, 1)));
+    EXPECT_EQ(image().get_pixel({0, 0}), (vecco<float, 4>(1, 1, 1, 1)));
+
+    ref<image> alpha = l.load_image("rgba.png");
+    ASSERT_TRUE(alpha);
+    EXPECT_FLOAT_EQ(alpha->get_pixel({0, 0})[3], 128 / 255.0f);
+
+    EXPECT_EQ(l.load_image("rgb.png").get(), img.get());
+    l.clearcache();
+    ref<image> again = l.load_image("rgb.png");
+    EXPECT_NE(again.get(), img.get());
+    EXPECT_EQ(img->w, 3);  // the handle held here kept the first image alive
+
+    CaptureStdout();
+    EXPECT_FALSE(l.load_image("grey.png"));
+    EXPECT_FALSE(l.load_image("broken.png"));
+    EXPECT_FALSE(l.load_image("missing.png"));
+    std::string out = GetCapturedStdout();
+    EXPECT_THAT(
+        out, HasSubstr("* image load fatal: unsupported BPP 8\n"
+                       "* load image fatal: couldn't create image from SDL surface ``grey.png''"));
+    EXPECT_THAT(
+        out,
+        HasSubstr(
+            "* loader load image fatal: couldn't load surface from block ``broken.png''\n--- "));
+    EXPECT_THAT(out, HasSubstr("* loader read fatal: couldn't find ``missing.png'' in any glob\n"
+                               "* loader load image fatal: couldn't load block ``missing.png''"));
+}
+
+TEST(Loader, SamplesAreHeldAsMono16BitAt44100) {
+    using asset_bytes::s16;
+    using asset_bytes::wav;
+    struct sample_case {
+        const char* label;
+        std::string file;
+        std::vector<int16_t> expected;  // empty: only the length is checked
+        size_t length;
+    };
+    std::vector<sample_case> cases = {
+        {"16-bit mono 44100",
+         wav(1, 44100, 16, s16({0, 1000, -1000, 32767})),
+         {0, 1000, -1000, 32767},
+         4},
+        {"odd last byte", wav(1, 44100, 16, s16({5, 6}) + "\x01"), {5, 6}, 2},
+        {"16-bit stereo 44100", wav(2, 44100, 16, s16({100, 300, -200, -400})), {}, 2},
+        {"8-bit mono 44100", wav(1, 44100, 8, std::string("\x80\x80\x80\x80", 4)), {0, 0, 0, 0}, 4},
+        {"16-bit mono 22050", wav(1, 22050, 16, s16({10, 20, 30, 40})), {}, 8},
+    };
+    temp_folder dir;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const sample_case& c : cases) files.push_back({c.label, c.file});
+    files.push_back({"broken.wav", "RIFF...."});
+    write_glob(dir, "data.glob", files);
+    loader_t l;
+    l.init(false);
+    ASSERT_EQ(l.add_glob(dir.file("data.glob")), 0);
+    for (const sample_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ref<sample> s = l.load_sample(c.label);
+        ASSERT_TRUE(s);
+        EXPECT_EQ(s->data.size(), c.length);
+        if (!c.expected.empty()) {
+            EXPECT_EQ(s->data, c.expected);
+        }
+        EXPECT_EQ(s->base_rate, 1.0);
+        EXPECT_FALSE(s->loop_flag);
+        EXPECT_EQ(s->loop_start, 0);
+        EXPECT_EQ(s->loop_end, 0);
+        EXPECT_EQ(l.load_sample(c.label).get(), s.get());
+    }
+    for (int round = 0; round < 2; ++round) {
+        CaptureStdout();
+        EXPECT_FALSE(l.load_sample("missing.wav"));
+        EXPECT_EQ(GetCapturedStdout(),
+                  "* loader read fatal: couldn't find ``missing.wav'' in any glob\n"
+                  "* load sample fatal: couldn't load block for ``missing.wav''\n");
+    }
+    CaptureStdout();
+    EXPECT_FALSE(l.load_sample("broken.wav"));
+    EXPECT_THAT(
+        GetCapturedStdout(),
+        HasSubstr("* load sample fatal: SDL_LoadWAV_RW failed loading ``broken.wav''\n--- "));
+}
+
+TEST(Sample, CreateTakesWholeValuesAndRefusesWhatItCannotConvert) {
+    SDL_AudioSpec spec{};
+    spec.format = AUDIO_S16LSB;
+    spec.channels = 1;
+    spec.freq = 44100;
+    const unsigned char bytes[] = {1, 0, 0xFF, 0xFF, 9};
+    EXPECT_EQ(sample_create(spec, 4, bytes)->data, (std::vector<int16_t>{1, -1}));
+    EXPECT_EQ(sample_create(spec, 5, bytes)->data, (std::vector<int16_t>{1, -1}));
+    spec.channels = 0;
+    CaptureStdout();
+    EXPECT_FALSE(sample_create(spec, 4, bytes));
+    EXPECT_THAT(GetCapturedStdout(), HasSubstr("* sample create fatal: can't convert audio"));
+}

@@ -1,0 +1,297 @@
+#include "util/texture.h"
+
+#include "shell/globals.h"
+#include "support/asset_bytes.h"
+#include "support/gl_window.h"
+#include "support/glob_bytes.h"
+#include "support/temp_folder.h"
+#include "util/displaylist.h"
+#include "util/loader.h"
+#include "util/rendertools.h"
+#include "util/screentexture.h"
+
+#include "SDL.h"
+
+#include <gmock/gmock.h>
+
+using testing::HasSubstr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+// A surface of the given depth whose pixel bytes are filled by fill(x, y, byte index).
+template <class F>
+SDL_Surface* surface_of(int w, int h, int depth, F fill) {
+    SDL_Surface* s = depth == 32
+                         ? SDL_CreateRGBSurface(0, w, h, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000)
+                         : SDL_CreateRGBSurface(0, w, h, depth, 0, 0, 0, 0);
+    int b = s->format->BytesPerPixel;
+    auto* p = static_cast<uint8_t*>(s->pixels);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            for (int i = 0; i < b; ++i) p[y * s->pitch + x * b + i] = fill(x, y, i);
+    return s;
+}
+
+std::vector<uint8_t> level_bytes(GLint level, GLenum format, int bpp) {
+    int w = gl_window::tex_level_int(level, GL_TEXTURE_WIDTH);
+    int h = gl_window::tex_level_int(level, GL_TEXTURE_HEIGHT);
+    std::vector<uint8_t> out(size_t(w) * h * bpp);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, level, format, GL_UNSIGNED_BYTE, out.data());
+    return out;
+}
+
+}  // namespace
+
+using texture_gl = gl_window;
+
+TEST_F(texture_gl, MaskBitsFollowAlphaAndOnlyThirtyTwoBitPicturesHaveThem) {
+    SDL_Surface* s = surface_of(4, 2, 32, [](int x, int y, int i) {
+        return i < 3 ? 50 : (x == 3 && y == 0) ? 0 : 1;
+    });
+    ref<texture> t = texture_create(s, false);
+    SDL_FreeSurface(s);
+    ASSERT_TRUE(t);
+    EXPECT_FALSE(t->check_mask(3, 0));
+    EXPECT_TRUE(t->check_mask(2, 0));
+    EXPECT_TRUE(t->check_mask(3, 1));
+    for (auto [x, y] : {std::pair{4, 0}, std::pair{0, -1}, std::pair{-1, 0}, std::pair{0, 2}})
+        EXPECT_FALSE(t->check_mask(x, y));
+    EXPECT_EQ(t->size, (vecco<double, 3>(4, 2, 0)));
+    EXPECT_EQ(t->orig_size, (vecco<double, 3>(0, 0, 0)));
+    t->set_orig_size_in_pixels(16, 8);
+    EXPECT_EQ(t->orig_size, (vecco<double, 3>(16, 8, 0)));
+
+    for (int depth : {24, 8}) {
+        SDL_Surface* flat = surface_of(3, 3, depth, [](int, int, int) { return 255; });
+        ref<texture> f = texture_create(flat, false);
+        SDL_FreeSurface(flat);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(std::count(f->mask.begin(), f->mask.end(), true), 0) << depth;
+    }
+}
+
+TEST_F(texture_gl, RowsAreReadThroughThePitch) {
+    // 24 bits, width 3: SDL pads every row to 12 bytes.
+    SDL_Surface* s = surface_of(3, 2, 24, [](int x, int y, int i) { return 10 * (y * 3 + x) + i; });
+    ASSERT_EQ(s->pitch, 12);
+    ref<texture> t = texture_create(s, true);
+    SDL_FreeSurface(s);
+    ASSERT_TRUE(t);
+    glBindTexture(GL_TEXTURE_2D, t->gl_name);
+    std::vector<uint8_t> got = level_bytes(0, GL_RGB, 3);
+    std::vector<uint8_t> expected;
+    for (int p = 0; p < 6; ++p)
+        for (int i = 0; i < 3; ++i) expected.push_back(10 * p + i);
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(texture_gl, NearestSquarePicturesGetTheirOwnMipmapChain) {
+    SDL_Surface* s =
+        surface_of(8, 8, 32, [](int x, int y, int i) { return i == 3 ? 255 : x * 16 + y; });
+    ref<texture> t = texture_create(s, true);
+    SDL_FreeSurface(s);
+    ASSERT_TRUE(t);
+    glBindTexture(GL_TEXTURE_2D, t->gl_name);
+    EXPECT_EQ(tex_param_int(GL_GENERATE_MIPMAP), GL_FALSE);
+    EXPECT_EQ(tex_param_int(GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    EXPECT_EQ(tex_param_int(GL_TEXTURE_MAG_FILTER), GL_NEAREST);
+    for (int level = 0, side = 8; level < 4; ++level, side /= 2) {
+        SCOPED_TRACE(level);
+        EXPECT_EQ(tex_level_int(level, GL_TEXTURE_WIDTH), side);
+        std::vector<uint8_t> bytes = level_bytes(level, GL_RGBA, 4);
+        int step = 8 / side;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x)
+                EXPECT_EQ(bytes[(y * side + x) * 4], x * step * 16 + y * step);
+    }
+
+    SDL_Surface* wide = surface_of(8, 4, 32, [](int, int, int) { return 255; });
+    ref<texture> w = texture_create(wide, true);
+    SDL_FreeSurface(wide);
+    glBindTexture(GL_TEXTURE_2D, w->gl_name);
+    EXPECT_EQ(tex_param_int(GL_GENERATE_MIPMAP), GL_TRUE);
+    EXPECT_EQ(tex_level_int(0, GL_TEXTURE_WIDTH), 8);
+
+    SDL_Surface* square = surface_of(8, 8, 24, [](int, int, int) { return 255; });
+    ref<texture> l = texture_create(square, false);
+    SDL_FreeSurface(square);
+    glBindTexture(GL_TEXTURE_2D, l->gl_name);
+    EXPECT_EQ(tex_param_int(GL_GENERATE_MIPMAP), GL_TRUE);
+    EXPECT_EQ(tex_param_int(GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(tex_param_int(GL_TEXTURE_WRAP_S), GL_REPEAT);
+}
+
+TEST_F(texture_gl, UnsupportedDepthsAndEmptyPicturesAreRefused) {
+    GLint bound_before = gl_int(GL_TEXTURE_BINDING_2D);
+    SDL_Surface* s16 = SDL_CreateRGBSurface(0, 4, 4, 16, 0xF800, 0x07E0, 0x001F, 0);
+    SDL_Surface* empty = SDL_CreateRGBSurface(0, 0, 4, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
+    ASSERT_NE(empty, nullptr);
+    CaptureStdout();
+    EXPECT_FALSE(texture_create(s16, false));
+    EXPECT_FALSE(texture_create(empty, true));
+    std::string out = GetCapturedStdout();
+    EXPECT_THAT(out, HasSubstr("* load texture fatal: unsupported image bpp 16\n"));
+    EXPECT_THAT(out, HasSubstr("* load texture fatal: empty image 0x4\n"));
+    EXPECT_EQ(gl_int(GL_TEXTURE_BINDING_2D), bound_before);
+    SDL_FreeSurface(s16);
+    SDL_FreeSurface(empty);
+}
+
+TEST_F(texture_gl, BlankTexturesRecordTheirSizeAsOriginal) {
+    texture t;
+    t.init_blank(16, 8, GL_LUMINANCE);
+    EXPECT_EQ(t.orig_size, t.size);
+    EXPECT_EQ(t.size, (vecco<double, 3>(16, 8, 0)));
+    EXPECT_EQ(t.mask.size(), 128u);
+    glBindTexture(GL_TEXTURE_2D, t.gl_name);
+    EXPECT_EQ(tex_level_int(0, GL_TEXTURE_WIDTH), 16);
+    EXPECT_EQ(tex_param_int(GL_TEXTURE_MIN_FILTER), GL_NEAREST_MIPMAP_NEAREST);
+    t.set_params(GL_CLAMP, GL_REPEAT, GL_NEAREST, GL_LINEAR);
+    EXPECT_EQ(tex_param_int(GL_TEXTURE_WRAP_S), GL_CLAMP);
+    EXPECT_EQ(tex_param_int(GL_TEXTURE_MIN_FILTER), GL_LINEAR);
+}
+
+TEST_F(texture_gl, LoaderDownscalesTexturesOutsideTheExemptFolders) {
+    auto grey = [](int w, int h) {
+        std::vector<uint8_t> px(size_t(w) * h * 3);
+        for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint8_t>(i / 3);
+        return asset_bytes::png(w, h, 2, px);
+    };
+    temp_folder dir;
+    glob_bytes::archive a;
+    a.add("data/wide.png", grey(256, 64));
+    a.add("data/ui/wide.png", grey(256, 64));
+    a.add("data/small.png", grey(16, 16));
+    a.add("data/cached.png", grey(64, 64));
+    a.add("data/broken.png", "no picture");
+    dir.write("data.glob", a.finish());
+    loader_t l;
+    l.init(false);
+    ASSERT_EQ(l.add_glob(dir.file("data.glob")), 0);
+
+    l.set_texture_downscaler(4);
+    ref<texture> wide = l.load_texture("data/wide.png", false);
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->size, (vecco<double, 3>(64, 32, 0)));
+    EXPECT_EQ(wide->orig_size, (vecco<double, 3>(256, 64, 0)));
+    EXPECT_EQ(wide->tracer_struct.debug, "data/wide.png");
+    ref<texture> ui = l.load_texture("data/ui/wide.png", false);
+    EXPECT_EQ(ui->size, (vecco<double, 3>(256, 64, 0)));
+
+    l.set_texture_downscaler(1);
+    ref<texture> small = l.load_texture("data/small.png", false);
+    EXPECT_EQ(small->size, (vecco<double, 3>(32, 32, 0)));
+    glBindTexture(GL_TEXTURE_2D, small->gl_name);
+    std::vector<uint8_t> bytes = level_bytes(0, GL_RGB, 3);
+    EXPECT_EQ(bytes[0], bytes[3]);  // pixel 0 repeated into pixel 1
+    EXPECT_EQ(bytes[6], 1);         // source pixel 1
+
+    ref<texture> first = l.load_texture("data/cached.png", true);
+    ref<texture> second = l.load_texture("data/cached.png", false);
+    EXPECT_EQ(first.get(), second.get());
+    glBindTexture(GL_TEXTURE_2D, first->gl_name);
+    EXPECT_EQ(tex_param_int(GL_TEXTURE_MIN_FILTER), GL_NEAREST);
+    l.clearcache();
+    EXPECT_NE(l.load_texture("data/cached.png", true).get(), first.get());
+
+    CaptureStdout();
+    EXPECT_FALSE(l.load_texture("data/broken.png", true));
+    l.set_texture_downscaler(0);
+    EXPECT_EQ(l.get_texture_downscaler(), 1);
+    std::string out = GetCapturedStdout();
+    EXPECT_THAT(
+        out,
+        HasSubstr(
+            "* loader load texture fatal: couldn't load surface from block ``data/broken.png''"));
+    EXPECT_THAT(out, HasSubstr("! loader set texture downscaler: 0 raised to 1"));
+}
+
+TEST_F(texture_gl, ScreenTextureSizesFollowTheView) {
+    struct size_case {
+        int view_w, view_h, tex_w, tex_h;
+    };
+    for (size_case c : {size_case{800, 600, 1024, 1024}, size_case{1024, 768, 1024, 1024},
+                        size_case{1, 1, 1, 1}}) {
+        screen_w = c.view_w;
+        screen_h = c.view_h;
+        screentexture st;
+        st.update();
+        EXPECT_EQ(st.tex_w, c.tex_w);
+        EXPECT_EQ(st.tex_h, c.tex_h);
+        ASSERT_TRUE(st.tex);
+        EXPECT_EQ(st.tex->size, (vecco<double, 3>(c.tex_w, c.tex_h, 0)));
+    }
+    screen_w = 800;
+    screen_h = 600;
+    screentexture st;
+    st.update();
+    texture* made = st.tex.get();
+    st.update();
+    EXPECT_EQ(st.tex.get(), made);
+    screen_w = 900;
+    screen_h = 700;
+    st.update();
+    EXPECT_EQ(st.tex.get(), made);
+    EXPECT_EQ(st.last_w, 900);
+    EXPECT_EQ(st.last_h, 700);
+    glBindTexture(GL_TEXTURE_2D, made->gl_name);
+    EXPECT_EQ(tex_param_int(GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
+    EXPECT_EQ(tex_level_int(0, GL_TEXTURE_INTERNAL_FORMAT), GL_LUMINANCE);
+}
+
+TEST_F(texture_gl, ScreenTextureCapturesTheViewCentredAndBeginMapsViewUnits) {
+    screen_w = 100;
+    screen_h = 60;  // texture 128 x 64, offsets (14, 2)
+    screentexture st;
+    st.update();
+    set_pixel_projection();
+    glColor3ub(255, 255, 255);
+    glRecti(0, 0, 50, 60);  // left half white, right half black
+    st.capture();
+    glBindTexture(GL_TEXTURE_2D, st.tex->gl_name);
+    std::vector<uint8_t> lum = level_bytes(0, GL_LUMINANCE, 1);
+    EXPECT_EQ(lum[2 * 128 + 14], 255);
+    EXPECT_EQ(lum[2 * 128 + 63], 255);
+    EXPECT_EQ(lum[2 * 128 + 64], 0);
+    EXPECT_EQ(lum[0], 0);
+
+    GLdouble with_zero[16], with_view[16];
+    st.begin(0, 0);
+    glGetDoublev(GL_TEXTURE_MATRIX, with_zero);
+    EXPECT_TRUE(gl_bool(GL_TEXTURE_2D));
+    st.end();
+    st.begin(100, 60);
+    glGetDoublev(GL_TEXTURE_MATRIX, with_view);
+    st.end();
+    EXPECT_FALSE(gl_bool(GL_TEXTURE_2D));
+    for (int i = 0; i < 16; ++i) EXPECT_DOUBLE_EQ(with_zero[i], with_view[i]);
+    // s = 0 lands on the first captured column, 14 / 128.
+    EXPECT_DOUBLE_EQ(with_view[12], 14.0 / 128);
+}
+
+TEST_F(texture_gl, DisplayListsRecordAndScreenQuadCoversItsSquare) {
+    displaylist unused;
+    unused.begin_compile();
+    unused.end_compile();
+    EXPECT_EQ(unused.gl_list, -1);
+
+    displaylist list;
+    list.init();
+    EXPECT_GT(list.gl_list, 0);
+    list.begin_compile();
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-10, 10, -10, 10, 0, 20);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glColor3ub(0, 255, 0);
+    rendertools::blit_ortho_screen_quad();
+    list.end_compile();
+    EXPECT_EQ(read_pixel(64, 64), (rgba_pixel{0, 0, 0, 0}));
+    glCallList(list.gl_list);
+    EXPECT_EQ(read_pixel(1, 1), (rgba_pixel{0, 255, 0, 255}));
+    EXPECT_EQ(read_pixel(126, 126), (rgba_pixel{0, 255, 0, 255}));
+}
