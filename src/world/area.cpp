@@ -1,0 +1,190 @@
+#include <GL/glew.h>
+
+#include "world/area.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "render/rstate.h"
+#include "shell/globals.h"
+#include "util/log.h"
+
+namespace {
+
+constexpr int sprite_pick_base = 400;
+
+bool draws_in_pass(const sprite& s, renderpass pass) {
+    switch (pass) {
+        case pass_opaque:
+        case pass_shadow_capture:
+            return s.layer == 0;
+        case pass_transparent:
+            return true;
+        case pass_overlay:
+            return s.layer == 1;
+        case pass_pick:
+            return s.pick_flag && s.layer == 0;
+        default:
+            return false;
+    }
+}
+
+// Both picking protocols read the name: selection mode from the GL name stack, colour-ID
+// picking from the render state.
+void load_pick_name(rstate& rs, int pick_name) {
+    glLoadName(pick_name);
+    rs.pick_name = pick_name;
+}
+
+}  // namespace
+
+area::area() {
+    sprite_map.reserve(100);
+}
+
+void area::init(lua_State* L, const std::string& area_name, const vecco<int, 2>& grid_size) {
+    lua_state = L;
+    name = area_name;
+    size = grid_size;
+    player_inside = false;
+}
+
+void area::open() {}
+
+void area::close() {
+    log_report('-', "area close: area ``", name, "''");
+    for (const ref<sprite>& s : sprites) s->close();
+    sprites.clear();
+    sprite_map.clear();
+}
+
+void area::reload() {
+    close();
+}
+
+void area::save() {
+    log_report('-', "area save: area ``", name, "''");
+}
+
+void area::set_neighbour(int side, const std::string& neighbour) {
+    if (!is_area_side(side)) {
+        log_report('*', "area set neighbour fatal: side ", side, " is not one of 0 to 5");
+        return;
+    }
+    neighbours[side] = neighbour;
+}
+
+void area::update(sstate& listener, double elapsed) {
+    // Scripts run from inside a sprite's update may add, delete or move sprites; the loop
+    // walks the sprites present when it started and holds them while it does.
+    update_snapshot.assign(sprites.begin(), sprites.end());
+    for (const ref<sprite>& s : update_snapshot)
+        if (!s->dead) s->update(listener, elapsed);
+    update_snapshot.clear();
+    clean_sprites();
+    refresh_visibility();
+}
+
+void area::render(rstate& rs, renderpass pass) {
+    if (!spotlight_names.empty() && (pass == pass_opaque || pass == pass_pick)) {
+        for (size_t i = 0; i < sprites.size(); ++i) {
+            load_pick_name(rs, sprite_pick_base + int(i));
+            sprite& s = *sprites[i];
+            if (!s.dead && spotlight_names.count(s.name)) s.render(rs);
+        }
+        return;
+    }
+    switch (pass) {
+        case pass_opaque:
+        case pass_transparent:
+        case pass_overlay:
+        case pass_shadow_capture:
+        case pass_pick:
+            draw_sprite_list(rs, pass);
+            break;
+        default:
+            break;
+    }
+}
+
+void area::draw_sprite_list(rstate& rs, renderpass pass) {
+    // Sprites are drawn without the sun shadow; only the scene passes have it switched on.
+    const bool toggle_shadows =
+        shadows_flag && (pass == pass_opaque || pass == pass_transparent || pass == pass_overlay);
+    if (toggle_shadows) rs.disable_shadows();
+    for (size_t i = 0; i < sprites.size(); ++i) {
+        load_pick_name(rs, sprite_pick_base + int(i));
+        sprite& s = *sprites[i];
+        if (!s.dead && draws_in_pass(s, pass)) s.render(rs);
+    }
+    if (toggle_shadows) rs.enable_shadows();
+}
+
+void area::add_sprite(const ref<sprite>& s) {
+    if (s->parent != this) {
+        log_report('*', "area add sprite fatal: adding ", s->name, ": parent area mismatch");
+        return;
+    }
+    s->dead = false;
+    if (find_sprite(s->name))
+        log_report('!', "area add sprite fatal: already has a sprite ", s->name);
+    sprites.push_back(s);
+    sprite_map[s->name] = s;
+}
+
+void area::del_sprite(const ref<sprite>& s) {
+    if (s->parent != this) {
+        log_report('*', "area del sprite fatal: deleting ", s->name, ": parent area mismatch");
+        return;
+    }
+    s->close();
+    s->dead = true;
+}
+
+void area::transfer_sprite(const ref<sprite>& s, area* destination,
+                           const vecco<double, 3>& position) {
+    // Held here: the lists below may hold the last other handles.
+    const ref<sprite> moving = s;
+    moving->parent = destination;
+    moving->body->p = position;
+    moving->dead = true;
+    clean_sprites();
+    moving->dead = false;
+    destination->add_sprite(moving);
+}
+
+void area::clean_sprites() {
+    const auto is_dead = [](const ref<sprite>& s) { return s->dead; };
+    if (std::none_of(sprites.begin(), sprites.end(), is_dead)) return;
+    std::erase_if(sprites, is_dead);
+    std::erase_if(sprite_map, [](const auto& entry) { return entry.second->dead; });
+}
+
+ref<sprite> area::find_sprite(const std::string& sprite_name) {
+    const auto found = sprite_map.find(sprite_name);
+    if (found == sprite_map.end() || found->second->dead) return ref<sprite>();
+    if (found->second->name != sprite_name)
+        log_report('!', "area find sprite fatal: mis-named sprite");
+    return found->second;
+}
+
+ref<particle> area::find_sprite_particle(const std::string& sprite_name) {
+    const ref<sprite> s = find_sprite(sprite_name);
+    return s ? s->body : ref<particle>();
+}
+
+ref<sprite> area::get_pick_sprite(int pick_name) const {
+    const long index = long(pick_name) - sprite_pick_base;
+    if (index < 0 || index >= long(sprites.size())) return ref<sprite>();
+    return sprites[index];
+}
+
+void area::refresh_visibility() {
+    player_inside = false;
+    visibility_roof = -50;
+}
+
+bool area::get_player_inside() {
+    refresh_visibility();
+    return player_inside;
+}

@@ -1,0 +1,77 @@
+// One named piece of the world: a tile grid of a fixed size with six neighbour names, a
+// world offset and the sprites that live in it (terrains, block grids, places, triggers and
+// simulations join as their parts are built). Holds its sprites through ref<sprite> in
+// list order (pick name 400 + index) and by name; deleted sprites stay listed, dead and
+// numbered, until clean_sprites. Main thread only.
+#pragma once
+
+#include <set>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "lua.hpp"
+#include "render/renderpass.h"
+#include "util/ref.h"
+#include "util/tracer.h"
+#include "util/vecco.h"
+#include "world/areaside.h"
+#include "world/sprite.h"
+
+class rstate;
+class sstate;
+
+class area {
+  public:
+    TRACER_STRUCT(area);
+
+    std::set<std::string> spotlight_names;
+    lua_State* lua_state = nullptr;
+    std::string name;
+    vecco<int, 2> size;
+    std::string neighbours[area_side_count];
+    vecco<double, 3> world_offset;
+    bool player_inside = false;
+    double visibility_roof = -50;
+    std::string place_render;
+    std::set<std::string> area_reqs;
+    std::vector<ref<sprite>> sprites;
+    std::unordered_map<std::string, ref<sprite>> sprite_map;
+    bool closed = false;
+
+    area();
+    virtual ~area() = default;
+
+    void init(lua_State* L, const std::string& area_name, const vecco<int, 2>& grid_size);
+    void open();
+    void close();
+    void reload();
+    void save();
+
+    void update(sstate& listener, double elapsed);
+    void render(rstate& rs, renderpass pass);
+
+    // Sides outside 0 to 5 are refused with a report line.
+    void set_neighbour(int side, const std::string& neighbour);
+    void set_world_offset(const vecco<double, 3>& offset) { world_offset = offset; }
+
+    void add_sprite(const ref<sprite>& s);
+    void del_sprite(const ref<sprite>& s);
+    void transfer_sprite(const ref<sprite>& s, area* destination, const vecco<double, 3>& position);
+    void clean_sprites();
+    ref<sprite> find_sprite(const std::string& sprite_name);
+    bool has_sprite(const std::string& sprite_name) { return bool(find_sprite(sprite_name)); }
+    ref<particle> find_sprite_particle(const std::string& sprite_name);
+    ref<sprite> get_pick_sprite(int pick_name) const;
+    void spotlight_sprites(const std::set<std::string>& names) { spotlight_names = names; }
+
+    void refresh_visibility();
+    bool get_player_inside();
+
+  private:
+    // The sprites present when an update starts; kept as a member so that a steady-state
+    // update reuses its capacity instead of allocating.
+    std::vector<ref<sprite>> update_snapshot;
+
+    void draw_sprite_list(rstate& rs, renderpass pass);
+};

@@ -1,0 +1,97 @@
+#include "world/sprite.h"
+
+#include <cmath>
+
+#include "render/rstate.h"
+#include "util/log.h"
+#include "world/area.h"
+
+namespace {
+
+constexpr double sway_period = 0.1;
+// More halvings than this leave nothing of any double, so a huge step stops counting
+// periods one by one.
+constexpr int sway_period_cap = 1100;
+
+}  // namespace
+
+sprite::~sprite() {
+    if (parent) log_report('!', "sprite dtor warning: sprite ``", name, "'' is still open");
+}
+
+void sprite::init(area* owner, const std::string& sprite_name, const vecco<double, 3>& position) {
+    parent = owner;
+    name = sprite_name;
+    body = mkref(new particle);
+    body->p = position;
+    bounding_radius = 0;
+}
+
+void sprite::close() {
+    if (!parent) {
+        log_report('*', "sprite close fatal: sprite ``", name, "'' isn't open");
+        return;
+    }
+    parent = nullptr;
+}
+
+void sprite::set_renderable(const ref<renderable>& r) {
+    renderable_ref = r;
+    bounding_radius = renderable_ref ? renderable_ref->compute_bounding_radius() : 0;
+}
+
+bool sprite::is_soundable_finished() const {
+    return true;
+}
+
+void sprite::set_event_filter(double seconds) {
+    event_filter_flag = true;
+    event_filter_time = seconds;
+}
+
+void sprite::update(sstate&, double elapsed) {
+    if (!std::isfinite(elapsed)) elapsed = 0;
+
+    event_filter_time -= elapsed;
+    if (event_filter_time < 0) {
+        event_filter_time = 0;
+        event_filter_flag = false;
+    } else {
+        event_filter_flag = event_filter_time > 0;
+    }
+
+    const vecco<double, 3> before_p = body->p;
+    const double before_angle = body->face_angle;
+
+    sway_timer -= elapsed;
+    int periods = 0;
+    while (sway_timer <= 0 && periods < sway_period_cap) {
+        body->sway_f *= 0.5;
+        sway_timer += sway_period;
+        ++periods;
+    }
+    if (sway_timer <= 0) {
+        body->sway_f = vecco<double, 3>();
+        sway_timer = sway_period - std::fmod(-sway_timer, sway_period);
+    }
+
+    body->prev_p = before_p;
+    body->prev_face_angle = before_angle;
+
+    if (renderable_ref) renderable_ref->update(body.get(), elapsed);
+}
+
+void sprite::render(rstate& rs) {
+    if (!renderable_ref) return;
+    const vecco<double, 3>& p = body->p;
+    if (parent && parent->player_inside && p[2] <= parent->visibility_roof) return;
+    if (!rs.sphere_in_frustum(p, bounding_radius)) return;
+    renderable_ref->render(body.get(), rs);
+}
+
+ref<sprite> generate_sprite(area* owner, const std::string& name,
+                            const vecco<double, 3>& position) {
+    ref<sprite> made = mkref(new sprite);
+    made->init(owner, name, position);
+    return made;
+}

@@ -1,0 +1,55 @@
+// A named object of an area: owns its particle and holds the renderable that draws it
+// (and, as their families are built, its mover and soundable). The area's list and name map
+// hold it through ref<sprite>; parent is a plain back pointer, null once the sprite is
+// closed. Deleted sprites are only marked dead; their area drops them later.
+#pragma once
+
+#include <string>
+
+#include "renderables/renderable.h"
+#include "util/ref.h"
+#include "util/tracer.h"
+#include "util/vecco.h"
+#include "world/particle.h"
+
+class area;
+class rstate;
+class sstate;
+
+class sprite {
+  public:
+    TRACER_STRUCT(sprite);
+
+    std::string name;
+    ref<particle> body;
+    ref<renderable> renderable_ref;
+    bool pick_flag = false;
+    int layer = 0;
+    std::string step_profile;
+    bool event_filter_flag = false;
+    double event_filter_time = 0;
+    area* parent = nullptr;
+    double bounding_radius = 0;
+    double sway_timer = 0;
+    bool dead = false;
+
+    sprite() = default;
+    virtual ~sprite();
+
+    void init(area* owner, const std::string& sprite_name, const vecco<double, 3>& position);
+    void close();
+
+    void set_renderable(const ref<renderable>& r);
+    bool is_soundable_finished() const;
+    void set_pick(bool flag) { pick_flag = flag; }
+    void set_layer(int new_layer) { layer = new_layer; }
+    void set_step_soundable_profile(const std::string& profile) { step_profile = profile; }
+    void set_event_filter(double seconds);
+
+    // One step: event filter, mover, sway decay, previous state, renderable, soundable.
+    // A non-finite step counts as 0 here so that the countdowns stay finite.
+    void update(sstate& listener, double elapsed);
+    void render(rstate& rs);
+};
+
+ref<sprite> generate_sprite(area* owner, const std::string& name, const vecco<double, 3>& position);
