@@ -1,0 +1,33 @@
+// A small key=value settings file held in memory as an ordered map of texts.
+// Main thread only. read() replaces everything it held; write() goes through the
+// atomic writer, so a reader never sees a half-written file.
+#pragma once
+
+#include <map>
+#include <string>
+
+class configfile {
+  public:
+    configfile() = default;
+    virtual ~configfile() = default;
+
+    // Reads at most 500 lines of under 1024 characters; a missing file gives an
+    // empty map. A last line without a line feed is not taken.
+    void read(const std::string& path);
+    void write(const std::string& path);
+
+    // A missing key is inserted with the empty value (so the result is 0).
+    int get_int(const std::string& key);
+    // A missing key is inserted with the empty value.
+    std::string get_string(const std::string& key);
+    // The default serves a missing key only, which is not inserted.
+    double get_double(const std::string& key, double default_value);
+
+    void set_int(const std::string& key, int value);
+    // Stored with three significant figures' worth of decimals: 0.75 as 0.7500.
+    void set_double(const std::string& key, double value);
+    void set_string(const std::string& key, const std::string& value);
+
+  private:
+    std::map<std::string, std::string> entries;
+};
