@@ -1,0 +1,114 @@
+#include "util/fileglob.h"
+
+#include "support/glob_bytes.h"
+#include "support/temp_folder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+using testing::HasSubstr;
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+struct working_dir {
+    explicit working_dir(const std::filesystem::path& p) : old(std::filesystem::current_path()) {
+        std::filesystem::current_path(p);
+    }
+    ~working_dir() { std::filesystem::current_path(old); }
+    std::filesystem::path old;
+};
+
+std::string binary_content(int n) {
+    std::string s;
+    for (unsigned i = 0; i < unsigned(n); ++i) s += static_cast<char>((i * 7919u) >> 3);
+    return s;
+}
+
+}  // namespace
+
+TEST(FileglobWriter, RoundTripsATreeByteForByte) {
+    temp_folder dir;
+    working_dir inside(dir.path());
+    dir.write("data/empty.txt", "");
+    dir.write("data/b.bin", binary_content(300000));
+    dir.write("Zeta.txt", "upper case sorts first");
+    dir.write("alpha.txt", "first version");
+    std::vector<std::string> names = {"data/empty.txt", "data/b.bin", "alpha.txt", "missing.txt",
+                                      "Zeta.txt",       "data",       "alpha.txt"};
+    CaptureStdout();
+    EXPECT_EQ(fileglob::create("temp.glob", names), 0);
+    std::string out = GetCapturedStdout();
+    EXPECT_THAT(out, HasSubstr("- fileglob create: creating temp.glob\n"
+                               "- fileglob create: writing 7 files\n"
+                               "- fileglob create: adding data/empty.txt\n"
+                               "- --- size 0 offset 8\n"));
+    EXPECT_THAT(
+        out, HasSubstr("* fileglob read transparent block fatal: couldn't stat file missing.txt\n"
+                       "! couldn't read file missing.txt; skipping\n"));
+    EXPECT_THAT(out, HasSubstr("! couldn't read file data; skipping\n"));
+    EXPECT_THAT(out, HasSubstr("- fileglob create: OK!\n"));
+
+    fileglob glob;
+    ASSERT_EQ(glob.open("temp.glob", false), 0);
+    std::vector<std::string> indexed;
+    for (const auto& entry : glob.offsets) indexed.push_back(entry.first);
+    EXPECT_EQ(indexed,
+              (std::vector<std::string>{"Zeta.txt", "alpha.txt", "data/b.bin", "data/empty.txt"}));
+    for (const std::string& name : indexed) {
+        byte_vector bytes;
+        ASSERT_EQ(glob.read(bytes, name), 0) << name;
+        EXPECT_EQ(std::string(bytes.begin(), bytes.end()), dir.read(name)) << name;
+    }
+    EXPECT_EQ(glob.offsets["data/empty.txt"], 8);
+    EXPECT_EQ(glob.offsets["data/b.bin"], 12);
+    EXPECT_EQ(glob.checksums["data/empty.txt"], 0);
+    // The later copy of alpha.txt is the indexed one; the earlier block stays unreferenced.
+    EXPECT_GT(glob.offsets["alpha.txt"], glob.offsets["Zeta.txt"]);
+    CaptureStdout();
+    EXPECT_EQ(glob.validate(), 0);
+    std::string checks = GetCapturedStdout();
+    EXPECT_EQ(std::count(checks.begin(), checks.end(), '\n'), 4);
+}
+
+TEST(FileglobWriter, EmptyListGivesHeaderAndIndexOfCountZero) {
+    temp_folder dir;
+    CaptureStdout();
+    EXPECT_EQ(fileglob::create(dir.file("e.glob"), {}), 0);
+    GetCapturedStdout();
+    std::string stored = glob_bytes::stored(glob_bytes::le32(0));
+    EXPECT_EQ(dir.read("e.glob"), glob_bytes::le32(8) +
+                                      glob_bytes::le32(glob_bytes::checksum(stored)) +
+                                      glob_bytes::block(stored));
+}
+
+TEST(FileglobWriter, ReportsAnOutputItCannotWrite) {
+    temp_folder dir;
+    std::filesystem::create_directory(dir.path() / "taken.glob");
+    CaptureStdout();
+    EXPECT_EQ(fileglob::create(dir.file("taken.glob"), {}), -1);
+    EXPECT_THAT(GetCapturedStdout(),
+                HasSubstr("* fileglob create fatal: couldn't open " + dir.file("taken.glob")));
+    if (std::filesystem::exists("/dev/full")) {
+        CaptureStdout();
+        EXPECT_EQ(fileglob::create("/dev/full", {}), -1);
+        EXPECT_THAT(GetCapturedStdout(),
+                    HasSubstr("* fileglob create fatal: error writing /dev/full"));
+    }
+}
+
+TEST(FileglobWriter, CompressBlockStoresTheSizeFirst) {
+    byte_vector out{1};
+    EXPECT_EQ(fileglob::compress_block(out, {}), 0);
+    EXPECT_TRUE(out.empty());
+    EXPECT_EQ(fileglob::compress_block(out, {'a', 'b', 'c'}), 0);
+    ASSERT_GT(out.size(), 4u);
+    EXPECT_EQ(out[0], 3);
+    EXPECT_EQ(out[1], 0);
+    byte_vector back;
+    EXPECT_EQ(fileglob::uncompress_block(back, out), 0);
+    EXPECT_EQ(back, (byte_vector{'a', 'b', 'c'}));
+}
