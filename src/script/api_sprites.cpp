@@ -1,9 +1,338 @@
 // Lua bindings of the game functions for sprites.
+#include <set>
+#include <string>
+
+#include "lua.hpp"
+#include "renderables/renderable.h"
 #include "script/api.h"
+#include "script/api_lookup.h"
+#include "script/game_call.h"
+#include "util/log.h"
+#include "util/luahelp.h"
+#include "util/to_int.h"
 
 namespace game {
 
+namespace {
+
+std::string text_arg(lua_State* L, int index) {
+    return luaL_optstring(L, index, "");
+}
+
+// The message form that names the function by its engine signature.
+void report_missing(const char* signature, const char* what, const std::string& name) {
+    log_report('*', signature, " fatal: can't find ", what, " ``", name, "''");
+}
+
+// Area, then sprite, each reported by the signature form; empty when either is missing.
+ref<sprite> find_by_signature(const char* signature, const std::string& area_name,
+                              const std::string& sprite_name) {
+    const ref<area> a = script_find_area(area_name);
+    if (!a) {
+        report_missing(signature, "area", area_name);
+        return ref<sprite>();
+    }
+    const ref<sprite> s = a->find_sprite(sprite_name);
+    if (!s) report_missing(signature, "sprite", sprite_name);
+    return s;
+}
+
+// Area, then sprite, with the "can't find" or "couldn't find" wording of prefix.
+ref<sprite> find_by_words(const char* prefix, const char* verb, const std::string& area_name,
+                          const std::string& sprite_name) {
+    const ref<area> a = script_find_area(area_name);
+    if (!a) {
+        log_report('*', prefix, verb, " area ``", area_name, "''");
+        return ref<sprite>();
+    }
+    const ref<sprite> s = a->find_sprite(sprite_name);
+    if (!s) log_report('*', prefix, verb, " sprite ``", sprite_name, "''");
+    return s;
+}
+
+// Area, then sprite, in the "not found" form.
+ref<sprite> find_not_found(const char* prefix, const std::string& area_name,
+                           const std::string& sprite_name) {
+    const ref<area> a = script_find_area(area_name);
+    if (!a) {
+        log_report('*', prefix, "area ``", area_name, "'' not found");
+        return ref<sprite>();
+    }
+    const ref<sprite> s = a->find_sprite(sprite_name);
+    if (!s)
+        log_report('*', prefix, "sprite ``", sprite_name, "'' not found on area ``", area_name,
+                   "''");
+    return s;
+}
+
+// Both at once, one line for either missing.
+ref<sprite> find_pair(const char* prefix, const std::string& area_name,
+                      const std::string& sprite_name) {
+    world* w = script_world();
+    const ref<sprite> s = w ? w->find_area_sprite(area_name, sprite_name) : ref<sprite>();
+    if (!s)
+        log_report('*', prefix, "couldn't find sprite ``", sprite_name, "'' on area ``", area_name,
+                   "''");
+    return s;
+}
+
+double distance(vecco<double, 3> from, vecco<double, 3> to, bool full) {
+    if (!full) to[2] = from[2];
+    return (to - from).length();
+}
+
+}  // namespace
+
+int script_add_sprite(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const std::string sprite_name = text_arg(L, 2);
+    const vecco<double, 3> p(lua_tonumber(L, 3), lua_tonumber(L, 4), lua_tonumber(L, 5));
+    const ref<area> a = script_find_area(area_name);
+    if (!a) {
+        log_report('*', "script add sprite fatal: can't find area ``", area_name, "''");
+        return 0;
+    }
+    if (a->has_sprite(sprite_name)) {
+        log_report('*', "script add sprite fatal: area ``", area_name, "'' already has sprite ``",
+                   sprite_name, "''");
+        return 0;
+    }
+    a->add_sprite(generate_sprite(a.get(), sprite_name, p));
+    return 0;
+}
+
+int script_del_sprite(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const std::string sprite_name = text_arg(L, 2);
+    const ref<sprite> s =
+        find_by_words("script del sprite fatal: ", "can't find", area_name, sprite_name);
+    if (s) s->parent->del_sprite(s);
+    return 0;
+}
+
+int script_transfer_sprite(lua_State* L) {
+    const std::string source_name = text_arg(L, 1);
+    const std::string sprite_name = text_arg(L, 2);
+    const std::string destination_name = text_arg(L, 3);
+    const double x = lua_tonumber(L, 4);
+    const double y = lua_tonumber(L, 5);
+    const ref<area> source = script_find_area(source_name);
+    if (!source) {
+        log_report('*', "script transfer sprite fatal: can't find source area ``", source_name,
+                   "''");
+        return 0;
+    }
+    const ref<sprite> s = source->find_sprite(sprite_name);
+    if (!s) {
+        log_report('*', "script transfer sprite fatal: can't find sprite ``", sprite_name, "''");
+        return 0;
+    }
+    const ref<area> destination = script_find_area(destination_name);
+    if (!destination) {
+        log_report('*', "script transfer sprite fatal: can't find dest area ``", destination_name,
+                   "''");
+        return 0;
+    }
+    source->transfer_sprite(s, destination.get(), vecco<double, 3>(x, y, s->body->p[2]));
+    return 0;
+}
+
+int script_has_sprite(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const std::string sprite_name = text_arg(L, 2);
+    const ref<area> a = script_find_area(area_name);
+    if (!a) {
+        log_report('*', "script has sprite fatal: can't find area ``", area_name, "''");
+        return 0;
+    }
+    lua_pushboolean(L, a->has_sprite(sprite_name));
+    return 1;
+}
+
+int script_set_face_angle(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const std::string sprite_name = text_arg(L, 2);
+    const bool has_angle = !lua_isnoneornil(L, 3);
+    const double angle = has_angle ? luaL_checknumber(L, 3) : 0;
+    const ref<sprite> s =
+        find_by_signature("int game::script_set_face_angle(lua_State*)", area_name, sprite_name);
+    if (s && has_angle) s->body->face_angle = angle;
+    return 0;
+}
+
+int script_set_renderable(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const std::string sprite_name = text_arg(L, 2);
+    const ref<sprite> s =
+        find_by_words("script set renderable fatal: ", "can't find", area_name, sprite_name);
+    if (!s) return 0;
+    const bool described = lua_gettop(L) >= 3 && lua_istable(L, -1);
+    s->set_renderable(described ? generate_renderable(L) : ref<renderable>());
+    return 0;
+}
+
+int script_clear_soundable(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const std::string sprite_name = text_arg(L, 2);
+    find_by_signature("int game::script_clear_soundable(lua_State*)", area_name, sprite_name);
+    return 0;
+}
+
+int script_is_soundable_finished(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const std::string sprite_name = text_arg(L, 2);
+    const ref<sprite> s = find_by_signature("int game::script_is_soundable_finished(lua_State*)",
+                                            area_name, sprite_name);
+    if (!s) return 0;
+    lua_pushboolean(L, s->is_soundable_finished());
+    return 1;
+}
+
+int script_set_pick(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const std::string sprite_name = text_arg(L, 2);
+    const bool flag = lua_toboolean(L, 3);
+    const ref<sprite> s = find_not_found("script set pick fatal: ", area_name, sprite_name);
+    if (s) s->set_pick(flag);
+    return 0;
+}
+
+int script_set_layer(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const std::string sprite_name = text_arg(L, 2);
+    const int layer = to_int_clamped(lua_tonumber(L, 3));
+    const ref<sprite> s = find_not_found("script set layer fatal: ", area_name, sprite_name);
+    if (s) s->set_layer(layer);
+    return 0;
+}
+
+int script_set_step_soundable_profile(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const std::string sprite_name = text_arg(L, 2);
+    const std::string profile = text_arg(L, 3);
+    const ref<sprite> s =
+        find_not_found("script set step soundable profile fatal: ", area_name, sprite_name);
+    if (s) s->set_step_soundable_profile(profile);
+    return 0;
+}
+
+int script_get_sprite_particle(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const std::string sprite_name = text_arg(L, 2);
+    const ref<sprite> s = find_by_words("script get sprite particle fatal: ", "couldn't find",
+                                        area_name, sprite_name);
+    if (!s) return 0;
+    luahelp_particle_to_table(L, s->body.get());
+    return 1;
+}
+
+int script_set_sprite_particle(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const std::string sprite_name = text_arg(L, 2);
+    const ref<sprite> s = find_by_words("script set sprite particle fatal: ", "couldn't find",
+                                        area_name, sprite_name);
+    if (!s) return 0;
+    if (lua_gettop(L) < 3 || !lua_istable(L, -1)) {
+        log_report('*', "script set sprite particle fatal: particle of ``", sprite_name,
+                   "'' is not a table");
+        return 0;
+    }
+    luahelp_table_to_particle(L, s->body.get());
+    return 0;
+}
+
+int script_sprite_point_distance(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const std::string sprite_name = text_arg(L, 2);
+    const vecco<double, 3> point(lua_tonumber(L, 3), lua_tonumber(L, 4), lua_tonumber(L, 5));
+    const bool full = lua_toboolean(L, 6);
+    const ref<sprite> s = find_by_signature("int game::script_sprite_point_distance(lua_State*)",
+                                            area_name, sprite_name);
+    if (!s) return 0;
+    lua_pushnumber(L, distance(s->body->p, point, full));
+    return 1;
+}
+
+int script_sprite_sprite_distance(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const std::string first_name = text_arg(L, 2);
+    const std::string second_name = text_arg(L, 3);
+    const bool full = lua_toboolean(L, 4);
+    const ref<sprite> first = find_by_signature(
+        "int game::script_sprite_sprite_distance(lua_State*)", area_name, first_name);
+    if (!first) return 0;
+    const ref<sprite> second = first->parent->find_sprite(second_name);
+    if (!second) {
+        log_report('*', "script sprite sprite distance fatal: couldn't find sprite ``", second_name,
+                   "''");
+        log_line('*', get_lua_traceback(L));
+        return 0;
+    }
+    lua_pushnumber(L, distance(first->body->p, second->body->p, full));
+    return 1;
+}
+
+int script_get_sprite_bounding_box(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const std::string sprite_name = text_arg(L, 2);
+    const ref<sprite> s = find_pair("script get sprite bound fatal: ", area_name, sprite_name);
+    if (!s) return 0;
+    vecco<double, 3> min, max;
+    if (s->renderable_ref) s->renderable_ref->compute_bounding_box(min, max);
+    lua_newtable(L);
+    luahelp_table_setrpos(L, "ulc", min);
+    luahelp_table_setrpos(L, "brc", max);
+    return 1;
+}
+
+int script_set_sprite_event_filter_counter(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const std::string sprite_name = text_arg(L, 2);
+    const double seconds = lua_tonumber(L, 3);
+    const ref<sprite> s =
+        find_pair("script set sprite event filter counter fatal: ", area_name, sprite_name);
+    if (s) s->set_event_filter(seconds);
+    return 0;
+}
+
+int script_pick_sprite(lua_State*) {
+    // The pick belongs to the explore play mode, which is not built yet.
+    log_report('*', "script pick sprite fatal: no explore mode");
+    return 0;
+}
+
+int script_spotlight_sprites(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const ref<area> a = script_find_area(area_name);
+    if (!a) {
+        log_report('*', "script spotlight sprites fatal: couldn't load area ``", area_name, "''");
+        return 0;
+    }
+    const bool listed = lua_gettop(L) >= 2 && lua_istable(L, -1);
+    a->spotlight_sprites(listed ? luahelp_getstrings(L) : std::set<std::string>());
+    return 0;
+}
+
 const luaL_Reg api_sprites_functions[] = {
+    {"add_sprite", script_add_sprite},
+    {"del_sprite", script_del_sprite},
+    {"transfer_sprite", script_transfer_sprite},
+    {"has_sprite", script_has_sprite},
+    {"set_face_angle", script_set_face_angle},
+    {"set_renderable", script_set_renderable},
+    {"clear_soundable", script_clear_soundable},
+    {"is_soundable_finished", script_is_soundable_finished},
+    {"set_pick", script_set_pick},
+    {"set_layer", script_set_layer},
+    {"set_step_soundable_profile", script_set_step_soundable_profile},
+    {"get_sprite_particle", script_get_sprite_particle},
+    {"set_sprite_particle", script_set_sprite_particle},
+    {"sprite_point_distance", script_sprite_point_distance},
+    {"sprite_sprite_distance", script_sprite_sprite_distance},
+    {"get_sprite_bounding_box", script_get_sprite_bounding_box},
+    {"set_sprite_event_filter_counter", script_set_sprite_event_filter_counter},
+    {"pick_sprite", script_pick_sprite},
+    {"spotlight_sprites", script_spotlight_sprites},
     {nullptr, nullptr},
 };
 

@@ -68,6 +68,15 @@ class area {
     void refresh_visibility();
     bool get_player_inside();
 
+    // The area folder "world/" + name, made when the loader is in loose-file mode.
+    std::string guarantee_area_dir();
+    // The largest N such that dir + 0 ... N + ".dat" all exist; -1 without "0.dat".
+    static int get_latest_table_version_id(const std::string& dir);
+    // Writes world[name].data of the area's Lua state as the next numbered table version
+    // and returns its number.
+    int save_table_version();
+    int restore_table_version();
+
   private:
     // The sprites present when an update starts; kept as a member so that a steady-state
     // update reuses its capacity instead of allocating.

@@ -1,0 +1,18 @@
+// How the game functions reach the world: the world scripts may use (none while it waits
+// for a requested deletion) and areas by exact name in it. Lookups log nothing; each game
+// function writes its own report line.
+#pragma once
+
+#include <string>
+
+#include "util/ref.h"
+#include "world/world.h"
+
+namespace game {
+
+// cur_world, or null when there is none or its deletion is pending.
+world* script_world();
+// The first area of that name in the script world (closed ones included); empty when none.
+ref<area> script_find_area(const std::string& name);
+
+}  // namespace game
