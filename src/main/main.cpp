@@ -1,7 +1,6 @@
 // The game's entry point: everything it does lives in the subsystem libraries.
-#include "util/log.h"
+#include "shell/startup.h"
 
-int main(int, char**) {
-    log_line('-', "ossaway");
-    return 0;
+int main(int argc, char** argv) {
+    return game_main(argc, argv);
 }

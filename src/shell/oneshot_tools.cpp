@@ -1,0 +1,57 @@
+#include "shell/oneshot_tools.h"
+
+#include "shell/globals.h"
+#include "util/fileglob.h"
+#include "util/log.h"
+
+#include <fstream>
+
+bool read_glob_list(const std::string& path, std::vector<std::string>& names) {
+    std::ifstream in(path, std::ios::in | std::ios::binary);
+    if (!in.is_open()) {
+        log_report('*', "main: -glob couldn't open list file ``", path, "''");
+        return false;
+    }
+    constexpr size_t max_line = 4095;
+    std::string line;
+    char c;
+    while (in.get(c)) {
+        if (c != '\n') {
+            // One byte past the limit and a carriage return is all a line may still hold.
+            if (line.size() <= max_line + 1) line += c;
+            continue;
+        }
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > max_line) {
+            log_report('*', "main: -glob list file line ", names.size() + 1,
+                       " is longer than 4095 characters; the list ends before it");
+            return true;
+        }
+        names.push_back(line);
+        line.clear();
+    }
+    if (!line.empty())
+        log_report('!', "main: -glob list file ends without a line break; ignoring ``", line, "''");
+    return true;
+}
+
+int glob_tool(const std::string& list_file) {
+    log_report('-', "main: -glob specified, scanning files from ", list_file);
+    std::vector<std::string> names;
+    if (!read_glob_list(list_file, names)) return -1;
+    return fileglob::create(data_folder + "temp.glob", names);
+}
+
+int validate_tool() {
+    log_line('-', "main: -validate specified, checking glob files");
+    int status = 0;
+    for (const char* which : {"data", "world", "music"}) {
+        fileglob glob;
+        // An archive that is missing or does not open fails too: it cannot have been checked.
+        if (glob.open(data_folder + which + ".glob", false) != 0 || glob.validate() != 0) {
+            log_report('!', "main: validate failed for ", which, " glob");
+            status = -1;
+        }
+    }
+    return status;
+}

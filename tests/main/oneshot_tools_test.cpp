@@ -1,0 +1,126 @@
+// Runs the built executable's one-shot tools in a temporary folder, with no display.
+#include "support/glob_bytes.h"
+#include "support/temp_folder.h"
+#include "util/fileglob.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+struct run_result {
+    int exit_code;
+    std::string output;
+};
+
+// Runs ossaway with the arguments inside the folder; the per-user folder goes under it too.
+run_result run_ossaway(const temp_folder& dir, const std::string& arguments) {
+    std::string command = "cd '" + dir.path().string() + "' && XDG_DATA_HOME='" + dir.file("xdg") +
+                          "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" OSSAWAY_EXECUTABLE
+                          "' " +
+                          arguments + " > out.txt 2>&1";
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1000, dir.read("out.txt")};
+}
+
+std::string read_back(const std::string& archive, const std::string& name) {
+    fileglob glob;
+    if (glob.open(archive, false) != 0) return "<no archive>";
+    byte_vector bytes;
+    if (glob.read(bytes, name) != 0) return "<no file>";
+    return std::string(bytes.begin(), bytes.end());
+}
+
+}  // namespace
+
+TEST(OneshotTools, GlobPacksTheListedFilesIntoTempGlob) {
+    temp_folder dir;
+    dir.write("data/a.txt", "alpha");
+    dir.write("data/empty.txt", "");
+    dir.write("list.txt", "data/a.txt\r\ndata/empty.txt\nmissing.txt\ndata/a.txt\n");
+    run_result r = run_ossaway(dir, "-glob list.txt");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_THAT(r.output,
+                HasSubstr("- folders open: user folder: " + dir.file("xdg") + "/Ossaway/2002/\n"));
+    EXPECT_THAT(r.output, HasSubstr("- main: -glob specified, scanning files from list.txt\n"));
+    EXPECT_THAT(r.output, HasSubstr("! couldn't read file missing.txt; skipping"));
+    EXPECT_EQ(read_back(dir.file("temp.glob"), "data/a.txt"), "alpha");
+    EXPECT_EQ(read_back(dir.file("temp.glob"), "data/empty.txt"), "");
+    // The trace log in the per-user folder holds the lines from its opening on.
+    std::string trace = dir.read("xdg/Ossaway/2002/trace.txt");
+    EXPECT_THAT(trace, HasSubstr("- main: initializing SDL\n"));
+    EXPECT_THAT(trace, Not(HasSubstr("folders open")));
+}
+
+TEST(OneshotTools, GlobFailsWhenTheListOrTheOutputIsUnusable) {
+    temp_folder dir;
+    run_result no_list = run_ossaway(dir, "-glob nothing.txt");
+    EXPECT_NE(no_list.exit_code, 0);
+    EXPECT_THAT(no_list.output, HasSubstr("* main: -glob couldn't open list file ``nothing.txt''"));
+
+    dir.write("list.txt", "list.txt\n");
+    std::filesystem::create_directory(dir.path() / "temp.glob");
+    run_result no_output = run_ossaway(dir, "-glob list.txt");
+    EXPECT_NE(no_output.exit_code, 0);
+    EXPECT_THAT(no_output.output, HasSubstr("* fileglob create fatal: couldn't open temp.glob"));
+}
+
+TEST(OneshotTools, ValidateChecksAllThreeArchivesAndFailsForAnyBadOne) {
+    auto archive_of = [](const std::string& name, const std::string& content) {
+        glob_bytes::archive a;
+        a.add(name, content);
+        return a.finish();
+    };
+    struct validate_case {
+        const char* label;
+        const char* damaged;  // archive to damage, or nullptr
+        bool remove;          // remove it instead of flipping a byte
+        const char* report;
+    };
+    for (validate_case c :
+         {validate_case{"all good", nullptr, false, nullptr},
+          validate_case{"flipped byte in world", "world", false,
+                        "! main: validate failed for world glob"},
+          validate_case{"data missing", "data", true, "! main: validate failed for data glob"},
+          validate_case{"music missing", "music", true,
+                        "! main: validate failed for music glob"}}) {
+        SCOPED_TRACE(c.label);
+        temp_folder dir;
+        for (const char* which : {"data", "world", "music"})
+            dir.write(std::string(which) + ".glob",
+                      archive_of(std::string(which) + "/file.txt", std::string(400, 'x') + which));
+        if (c.damaged) {
+            std::string path = std::string(c.damaged) + ".glob";
+            if (c.remove) {
+                std::filesystem::remove(dir.path() / path);
+            } else {
+                std::string bytes = dir.read(path);
+                bytes[14] ^= 0x10;  // inside the file's compressed bytes, not its last one
+                dir.write(path, bytes);
+            }
+        }
+        run_result r = run_ossaway(dir, "-validate");
+        EXPECT_THAT(r.output, HasSubstr("- main: -validate specified, checking glob files\n"));
+        if (!c.damaged) {
+            EXPECT_EQ(r.exit_code, 0) << r.output;
+            EXPECT_THAT(r.output, Not(HasSubstr("validate failed")));
+        } else {
+            EXPECT_NE(r.exit_code, 0) << r.output;
+            EXPECT_THAT(r.output, HasSubstr(c.report));
+        }
+        // Every archive that is there is checked, whatever happened to the others.
+        for (const char* which : {"data", "world", "music"})
+            if (!c.remove || std::string(which) != c.damaged) {
+                EXPECT_THAT(r.output, HasSubstr("- fileglob validate: checking ``" +
+                                                std::string(which) + "/file.txt''"));
+            }
+    }
+}
