@@ -1,0 +1,151 @@
+// Drawing the world and its current area pass by pass, in a real OpenGL window: who is
+// offered which pass with which pick name, and that every pass leaves the resting state.
+#include <GL/glew.h>
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <set>
+
+#include "render/resting_state.h"
+#include "shell/globals.h"
+#include "support/gl_state_check.h"
+#include "support/gl_window.h"
+#include "world/world.h"
+#include "world_test_support.h"
+
+namespace {
+
+using v3 = vecco<double, 3>;
+
+class world_render : public gl_window {
+  protected:
+    std::vector<recorded_draw> draws;
+    ref<area> a;
+    rstate rs;
+    const gl_view view{0, 0, gl_window::width, gl_window::height};
+
+    void SetUp() override {
+        gl_window::SetUp();
+        apply_resting_gl_state(view.x, view.y, view.w, view.h);
+        shadows_flag = false;
+        testing::internal::CaptureStdout();
+        cur_world = new world;
+        cur_world->init(nullptr);
+        a = mkref(new area);
+        a->init(nullptr, "a", vecco<int, 2>(8, 8));
+        cur_world->open_area(a);
+        cur_world->set_cur_area("a");
+        testing::internal::GetCapturedStdout();
+        rs.set_camera(10, v3(4, 4, 0));
+    }
+    void TearDown() override {
+        testing::internal::CaptureStdout();
+        cur_world->close();
+        delete cur_world;
+        cur_world = nullptr;
+        testing::internal::GetCapturedStdout();
+        gl_window::TearDown();
+    }
+    ref<sprite> add(const std::string& name, int layer, bool pick, v3 p = v3(4, 4, 0)) {
+        ref<sprite> s = generate_sprite(a.get(), name, p);
+        a->add_sprite(s);
+        s->set_layer(layer);
+        s->set_pick(pick);
+        auto* r = new recording_renderable;
+        r->draws = &draws;
+        s->set_renderable(mkref<renderable>(r));
+        return s;
+    }
+    // The pick names drawn in one pass, which must leave the resting state.
+    std::vector<int> drawn_in(int pass) {
+        draws.clear();
+        cur_world->render(rs, renderpass(pass));
+        EXPECT_TRUE(gl_state_rests(view)) << "pass " << pass;
+        std::vector<int> names;
+        for (const recorded_draw& d : draws) {
+            EXPECT_EQ(d.pass, pass);
+            names.push_back(d.pick_name);
+        }
+        return names;
+    }
+};
+
+TEST_F(world_render, pass_layer_pick_flag_and_spotlight_table) {
+    add("plain", 0, false);        // 400
+    add("pickable", 0, true);      // 401
+    add("overlay", 1, false);      // 402
+    add("overlay_pick", 1, true);  // 403
+    add("dead", 0, true);          // 404
+    add("last", 0, true);          // 405
+    a->del_sprite(a->find_sprite("dead"));
+    using names = std::vector<int>;
+    const std::map<int, names> normal = {
+        {0, {}},          {1, {400, 401, 405}},
+        {2, {}},          {3, {400, 401, 402, 403, 405}},
+        {4, {}},          {5, {}},
+        {6, {}},          {7, {}},
+        {8, {402, 403}},  {10, {}},  // no shadows: the capture pass draws nothing
+        {12, {401, 405}},
+    };
+    for (const auto& [pass, expected] : normal) EXPECT_EQ(drawn_in(pass), expected) << pass;
+
+    a->spotlight_sprites({"overlay", "dead", "missing"});
+    const std::map<int, names> spotlit = {
+        {1, {402}}, {12, {402}}, {3, {400, 401, 402, 403, 405}}, {8, {402, 403}}};
+    for (const auto& [pass, expected] : spotlit) EXPECT_EQ(drawn_in(pass), expected) << pass;
+    a->spotlight_sprites({});
+    EXPECT_EQ(drawn_in(1), (names{400, 401, 405}));
+}
+
+TEST_F(world_render, shadow_pass_draws_layer_zero_when_shadows_are_on) {
+    add("ground", 0, false);
+    add("over", 1, false);
+    draws.clear();
+    shadows_flag = true;
+    // Without a shadow map the area still offers the pass to its layer-0 sprites.
+    a->render(rs, pass_shadow_capture);
+    shadows_flag = false;
+    ASSERT_EQ(draws.size(), 1u);
+    EXPECT_EQ(draws[0].pick_name, 400);
+}
+
+TEST_F(world_render, sprites_under_the_roof_and_outside_the_view_are_skipped) {
+    add("high", 0, false, v3(4, 4, -2));
+    add("low", 0, false, v3(4, 4, -1.9));
+    add("far_away", 0, false, v3(400, 4, 0));
+    a->player_inside = true;
+    a->visibility_roof = -2;
+    EXPECT_EQ(drawn_in(1), (std::vector<int>{401}));
+}
+
+TEST_F(world_render, transition_passes_draw_only_while_one_is_held) {
+    std::vector<int> trans_draws;
+    auto* t = new scripted_trans;
+    t->renders = &trans_draws;
+    drawn_in(5);
+    EXPECT_TRUE(trans_draws.empty());
+    cur_world->set_trans(mkref<trans>(t));
+    drawn_in(5);
+    cur_world->update(unused_listener(), 0.1);  // finished: the tail holds it
+    drawn_in(5);
+    EXPECT_EQ(trans_draws, (std::vector<int>{5, 5}));
+}
+
+TEST_F(world_render, pick_pass_keeps_the_scene_frustum) {
+    add("s", 0, true);
+    drawn_in(1);
+    double planes[6][4];
+    std::copy(&rs.frustum[0][0], &rs.frustum[0][0] + 24, &planes[0][0]);
+    rs.set_camera(10, v3(-50, -50, 0));
+    drawn_in(12);
+    EXPECT_TRUE(std::equal(&planes[0][0], &planes[0][0] + 24, &rs.frustum[0][0]));
+    EXPECT_EQ(rs.cur_pass, 12);
+}
+
+TEST_F(world_render, scene_passes_without_a_current_area_still_rest) {
+    cur_world->cur_area.clear();
+    for (int pass : {10, 0, 1, 2, 3, 4, 5, 6, 8, 12}) EXPECT_TRUE(drawn_in(pass).empty());
+}
+
+}  // namespace
