@@ -1,0 +1,71 @@
+// world::update of one current area with 100, 500 and 2,000 sprites: time per update and
+// heap allocations per update in steady state (the goal is none, and cost linear in count).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <new>
+#include <string>
+
+#include "renderables/renderable.h"
+#include "world/world.h"
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+// The world only hands the listener state on to soundables, which these sprites lack.
+sstate& unused_listener() {
+    alignas(64) static unsigned char storage[256] = {};
+    return *reinterpret_cast<sstate*>(storage);
+}
+
+void world_update(benchmark::State& state) {
+    cur_world = new world;
+    cur_world->init(nullptr);
+    ref<area> a = mkref(new area);
+    a->init(nullptr, "bench", vecco<int, 2>(64, 64));
+    cur_world->open_area(a);
+    cur_world->set_cur_area("bench");
+    for (int i = 0; i < state.range(0); ++i) {
+        ref<sprite> s = generate_sprite(a.get(), "sprite" + std::to_string(i),
+                                        vecco<double, 3>(i % 64, i / 64, 0));
+        a->add_sprite(s);
+        s->set_renderable(mkref(new renderable));
+        s->body->sway_f = vecco<double, 3>(1, 0, 0);
+    }
+    cur_world->update(unused_listener(), 0.02);  // warm-up: the update's scratch list grows once
+
+    const long before = allocations.load();
+    for (auto _ : state) cur_world->update(unused_listener(), 0.02);
+    state.counters["allocs_per_update"] =
+        benchmark::Counter(double(allocations.load() - before) / double(state.iterations()));
+    state.counters["ns_per_sprite"] =
+        benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+
+    cur_world->close();
+    delete cur_world;
+    cur_world = nullptr;
+}
+BENCHMARK(world_update)->Arg(100)->Arg(500)->Arg(2000);
+
+}  // namespace
+
+BENCHMARK_MAIN();
