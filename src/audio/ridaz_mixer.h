@@ -48,4 +48,5 @@ class ridaz_mixer {
     std::atomic<bool> init_flag{false};
 };
 
+// Defined with the process-wide state of the application shell.
 extern ridaz_mixer* mixer;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "util/loader.h"
 #include "util/log.h"
 
 namespace {
@@ -131,6 +132,15 @@ void ridaz_voice::init(const ref<sample>& base) {
     reset_params();
     std::lock_guard<std::mutex> lock(param_mutex);
     base_sample = base;
+}
+
+void ridaz_voice::init(const std::string& name) {
+    ref<sample> loaded = loader ? loader->load_sample(name) : ref<sample>();
+    if (!loaded) {
+        log_report('*', "ridaz voice init: can't load base sample ", name);
+        return;
+    }
+    init(loaded);
 }
 
 void ridaz_voice::set_params(double new_rate, double new_volume, double new_pan) {

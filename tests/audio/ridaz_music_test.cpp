@@ -1,0 +1,297 @@
+#include "audio/ridaz_music.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "ogg_fixture.h"
+#include "support/temp_folder.h"
+
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr int song_frames = 22050;  // half a second
+
+// A music archive in a temporary folder with the songs the tests play:
+// "a.ogg" and "b.ogg" (stereo, 44100 Hz), "mono.ogg" and "junk.ogg" (not Ogg at all).
+class RidazMusic : public testing::Test {
+  protected:
+    void SetUp() override {
+        previous = std::filesystem::current_path();
+        std::filesystem::current_path(folder.path());
+        ASSERT_TRUE(make_ogg("a.ogg", song_frames));
+        ASSERT_TRUE(make_ogg("b.ogg", song_frames / 2));
+        ASSERT_TRUE(make_ogg("mono.ogg", 4410, 1));
+        folder.write("junk.ogg", std::string(5000, 'x'));
+        testing::internal::CaptureStdout();
+        fileglob::create("music.glob", {"a.ogg", "b.ogg", "mono.ogg", "junk.ogg"});
+        glob.open("music.glob", false);
+        testing::internal::GetCapturedStdout();
+        ridaz_music_fileglob = &glob;
+        player.init();
+        player.volume = 1.0;
+    }
+    void TearDown() override {
+        ridaz_music_fileglob = nullptr;
+        std::filesystem::current_path(previous);
+    }
+
+    // Runs updates of dt until `seconds` have passed; returns the log they wrote.
+    std::string run(double seconds, double dt = 0.05) {
+        testing::internal::CaptureStdout();
+        for (double t = 0; t < seconds - 1e-9; t += dt) player.update(dt);
+        return testing::internal::GetCapturedStdout();
+    }
+
+    std::vector<short> fill(int frames, short start = 0) {
+        std::vector<short> out(2 * frames, start);
+        testing::internal::CaptureStdout();
+        last_result = player.fill_buffer(out.data(), frames);
+        fill_log = testing::internal::GetCapturedStdout();
+        return out;
+    }
+
+    temp_folder folder;
+    std::filesystem::path previous;
+    fileglob glob;
+    ridaz_music player;
+    int last_result = 0;
+    std::string fill_log;
+};
+
+TEST_F(RidazMusic, SongStackPushesPopsAndReportsOverPopping) {
+    EXPECT_EQ(player.get_cur_song().name, "");
+    player.push_song("a.ogg", 1, 2);
+    player.push_song("b.ogg", 0, 0);
+    EXPECT_EQ(player.song_stack_size(), 2);
+    EXPECT_EQ(player.get_cur_song().name, "b.ogg");
+    EXPECT_EQ(player.pop_song(), 0);
+    EXPECT_EQ(player.get_cur_song().name, "a.ogg");
+    EXPECT_EQ(player.get_cur_song().loop_end, 2);
+    player.clear_songs();
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(player.pop_song(), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "* ridaz music pop song fatal: overpopping song stack\n");
+    EXPECT_EQ(player.song_stack_size(), 0);
+}
+
+TEST_F(RidazMusic, OpensTheTopSongAndFadesItIn) {
+    player.push_song("a.ogg", 0, 0);
+    const std::string log = run(0.05);
+    EXPECT_THAT(log, HasSubstr("- ridaz_music open: opened music\n--- ogg file name a.ogg\n"
+                               "--- sample rate 44100\n--- audio channels 2\n"));
+    EXPECT_TRUE(player.open_flag);
+    EXPECT_EQ(player.fade_state, 0);
+    run(2.75);
+    EXPECT_EQ(player.fade_state, 0);
+    run(0.1);
+    EXPECT_EQ(player.fade_state, 1);
+    EXPECT_EQ(player.fade_level, 1.0);
+}
+
+TEST_F(RidazMusic, ChangingTheTopFadesOutThenOpensTheNextSong) {
+    player.push_song("a.ogg", 0, 0);
+    player.finish_fade();
+    player.push_song("b.ogg", 0, 0);
+    run(0.05);
+    EXPECT_EQ(player.fade_state, 2);
+    EXPECT_EQ(player.playing.name, "a.ogg");
+    run(2.85);
+    EXPECT_FALSE(player.open_flag);
+    EXPECT_EQ(player.fade_state, 3);
+    run(0.05);
+    EXPECT_EQ(player.playing.name, "b.ogg");
+    EXPECT_EQ(player.fade_state, 0);
+}
+
+TEST_F(RidazMusic, FillDecodesTheSongScaledByTheGain) {
+    player.push_song("a.ogg", 0, 0);
+    player.finish_fade();
+    const std::vector<short> expected = reference_decode("a.ogg", 1024, 0, song_frames);
+    std::vector<short> out = fill(1024);
+    EXPECT_EQ(last_result, 1024);
+    EXPECT_EQ(out, expected);
+
+    // Opened again from its start at half volume.
+    player.volume = 0.5;
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(player.open(player.playing), 0);
+    testing::internal::GetCapturedStdout();
+    out = fill(1024);
+    for (int i = 0; i < 2048; i += 97) EXPECT_EQ(out[i], expected[i] >> 1) << i;
+}
+
+TEST_F(RidazMusic, LoopsBetweenItsLoopPointsInsideOneBuffer) {
+    // Loop from 0.1 s to 0.2 s: frames 4410 to 8820; loop ends fall inside buffers.
+    player.push_song("a.ogg", 0.1, 0.2);
+    player.finish_fade();
+    const int total = 30 * 1024;
+    const std::vector<short> expected = reference_decode("a.ogg", total, 4410, 8820);
+    std::vector<short> got;
+    for (int b = 0; b < 30; ++b) {
+        std::vector<short> out = fill(1024);
+        got.insert(got.end(), out.begin(), out.end());
+        EXPECT_THAT(fill_log, Not(HasSubstr("bad loop point")));
+    }
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(RidazMusic, LoopEndZeroLoopsOverTheWholeStream) {
+    player.push_song("b.ogg", 0, 0);
+    player.finish_fade();
+    const int total = 12 * 1024;  // more than the song's 11025 frames
+    const std::vector<short> expected = reference_decode("b.ogg", total, 0, song_frames / 2);
+    std::vector<short> got;
+    for (int b = 0; b < 12; ++b) {
+        std::vector<short> out = fill(1024);
+        got.insert(got.end(), out.begin(), out.end());
+    }
+    EXPECT_EQ(got, expected);
+}
+
+TEST_F(RidazMusic, LoopPointsOutsideTheSongAreClamped) {
+    struct loop_case {
+        double start, end;
+        const char* warning;
+        int start_frame, end_frame;
+    };
+    const loop_case cases[] = {
+        {0.1, 99, "loop end is past end of song, clamping", 4410, song_frames},
+        {5, 0, "loop start is not before loop end", 0, song_frames},
+        {-3, 0.2, nullptr, 0, 8820},
+        {0.2, 0.1, "loop start is not before loop end", 0, 4410},
+        {0, 1e-9, nullptr, 0, song_frames},
+        {std::nan(""), std::nan(""), nullptr, 0, song_frames},
+    };
+    for (const loop_case& c : cases) {
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(player.open({"a.ogg", c.start, c.end}), 0);
+        const std::string log = testing::internal::GetCapturedStdout();
+        if (c.warning) {
+            EXPECT_THAT(log, HasSubstr(std::string("! ridaz music open warning: ") + c.warning));
+        }
+        EXPECT_EQ(player.loop_start_frame, c.start_frame) << c.start;
+        EXPECT_EQ(player.loop_end_frame, c.end_frame) << c.end;
+        player.fade_level = 1;
+        for (int b = 0; b < 30; ++b) EXPECT_EQ(fill(1024).size(), 2048u);
+    }
+}
+
+TEST_F(RidazMusic, SilentWhenVolumeIsZeroOrNothingIsOpen) {
+    std::vector<short> out = fill(1024, 55);
+    EXPECT_EQ(last_result, 0);
+    EXPECT_EQ(out, std::vector<short>(2048, 55));
+    player.push_song("a.ogg", 0, 0);
+    player.finish_fade();
+    player.volume = 0;
+    out = fill(1024, 55);
+    EXPECT_EQ(last_result, 0);
+    EXPECT_EQ(out, std::vector<short>(2048, 55));
+    EXPECT_EQ(player.pos, 0);
+}
+
+TEST_F(RidazMusic, MuteRampsTheLevelBothWays) {
+    player.push_song("a.ogg", 0, 0);
+    player.set_mute(true);
+    run(0.25);
+    EXPECT_GT(player.mute_level, 0);
+    run(0.05);
+    EXPECT_EQ(player.mute_level, 0);
+    player.finish_fade();
+    EXPECT_EQ(fill(1024), std::vector<short>(2048, 0));
+    player.set_mute(false);
+    run(0.3);
+    EXPECT_EQ(player.mute_level, 1);
+}
+
+TEST_F(RidazMusic, SongThatFailsToOpenIsReportedOnceAndNotRetried) {
+    struct bad_song {
+        const char* name;
+        const char* report;
+    };
+    const bad_song cases[] = {
+        {"missing.ogg",
+         "* ridaz music open fatal: song ``missing.ogg'' does not exist in fileglob\n"},
+        {"mono.ogg", "* ridaz music open fatal: ogg has 1 != 2 channels; opening mono.ogg\n"},
+        {"junk.ogg",
+         "! ridaz music open fatal: ogg error -132 on ov_open; opening junk.ogg\n"
+         "--- Bitstream is not vorbis data (OV_ENOTVORBIS)\n"},
+    };
+    for (const bad_song& c : cases) {
+        player.push_song(c.name, 0, 0);
+        EXPECT_EQ(run(1), c.report);
+        EXPECT_FALSE(player.open_flag);
+        EXPECT_EQ(player.fade_level, 0);
+        // Once something else has been on top, the song is tried again.
+        player.push_song("", 0, 0);
+        run(0.05);
+        player.pop_song();
+        EXPECT_EQ(run(0.05), c.report);
+        player.pop_song();
+    }
+    player.push_song("a.ogg", 0, 0);
+    run(0.05);
+    EXPECT_TRUE(player.open_flag);
+}
+
+TEST_F(RidazMusic, EmptyNameOnTopFadesOutAndStaysSilent) {
+    player.push_song("a.ogg", 0, 0);
+    player.finish_fade();
+    player.push_song("", 0, 0);
+    run(3);
+    EXPECT_FALSE(player.open_flag);
+    run(1);
+    EXPECT_FALSE(player.open_flag);
+    player.pop_song();
+    run(0.05);
+    EXPECT_TRUE(player.open_flag);
+}
+
+TEST_F(RidazMusic, DecoderCallbacksStayInsideTheSongBytes) {
+    player.data = byte_vector(100, 7);
+    player.read_pos = 0;
+    struct seek_case {
+        ogg_int64_t offset;
+        int whence;
+        int result;
+        size_t pos;
+    };
+    const seek_case seeks[] = {
+        {40, SEEK_SET, 0, 40},          {10, SEEK_CUR, 0, 50},  {-10, SEEK_END, 0, 90},
+        {101, SEEK_SET, -1, 90},        {-1, SEEK_SET, -1, 90}, {11, SEEK_CUR, -1, 90},
+        {0, SEEK_END, 0, 100},          {1, SEEK_END, -1, 100}, {INT64_MIN, SEEK_CUR, -1, 100},
+        {INT64_MAX, SEEK_CUR, -1, 100}, {0, 99, -1, 100},
+    };
+    for (const seek_case& s : seeks) {
+        EXPECT_EQ(ridaz_music::ov_callback_seek_func(&player, s.offset, s.whence), s.result)
+            << s.offset;
+        EXPECT_EQ(static_cast<size_t>(ridaz_music::ov_callback_tell_func(&player)), s.pos);
+    }
+    char buffer[64];
+    EXPECT_EQ(ridaz_music::ov_callback_read_func(buffer, 1, 64, &player), 0u);
+    ridaz_music::ov_callback_seek_func(&player, 70, SEEK_SET);
+    EXPECT_EQ(ridaz_music::ov_callback_read_func(buffer, 1, 64, &player), 30u);
+    ridaz_music::ov_callback_seek_func(&player, 0, SEEK_SET);
+    EXPECT_EQ(ridaz_music::ov_callback_read_func(buffer, SIZE_MAX, 4, &player), 100u);
+}
+
+TEST_F(RidazMusic, WithoutInitNothingOpens) {
+    ridaz_music off;
+    off.push_song("a.ogg", 0, 0);
+    testing::internal::CaptureStdout();
+    off.update(1);
+    EXPECT_EQ(off.open({"a.ogg", 0, 0}), -1);
+    EXPECT_EQ(off.close(), -1);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "* ridaz music open fatal: init flag not set\n"
+              "* ridaz music close fatal: init flag not set\n");
+    EXPECT_FALSE(off.open_flag);
+}
+
+}  // namespace
