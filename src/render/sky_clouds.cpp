@@ -1,0 +1,172 @@
+// The cloud half of the sky: puffs drifting across a view-fixed field, sized by a moisture
+// field of two noise layers that cross-fade into fresh noise over time.
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/sky.h"
+#include "shell/globals.h"
+
+namespace {
+
+double clamp01(double v) {
+    return std::clamp(v, 0.0, 1.0);
+}
+
+// The field is a square of +-10 field units.
+constexpr double field_edge = 10.0;
+
+}  // namespace
+
+double sky::air_layer::get_moisture(const vecco<double, 3>& p) const {
+    if (!noise) return 0;
+    return noise->noise(vecco<double, 3>((p[0] + offset[0]) * scale, (p[1] + offset[1]) * scale,
+                                         (p[2] + offset[2]) * scale));
+}
+
+double sky::snap(double v) {
+    if (screen_w <= 0) return v;
+    return std::floor(v * screen_w / 10.0) * 10.0 / screen_w;
+}
+
+void sky::init_air_layer(air_layer& layer) {
+    layer.noise = ref<fastnoise>(new fastnoise);
+    layer.noise->init(rn.get_index(10000000));
+    layer.offset = vecco<double, 3>();
+    layer.scale = noise_scale;
+}
+
+double sky::get_air_moisture(const vecco<double, 3>& p) const {
+    return (1 - layer_mix) * layers[cur_layer].get_moisture(p) +
+           layer_mix * layers[1 - cur_layer].get_moisture(p);
+}
+
+void sky::next_air_layer() {
+    cur_layer = 1 - cur_layer;
+    init_air_layer(layers[1 - cur_layer]);
+    layer_mix = std::fmod(layer_mix, 1.0);
+}
+
+void sky::init_puff(puff& p, int edge) {
+    p.size = 0.7 + 0.6 * rn.get();
+    p.aspect = 0.7 + 0.6 * rn.get();
+    p.speed = (0.8 + 0.4 * rn.get()) * p.size;
+    p.velocity = wind * p.speed;
+    const double r = rn.get();
+    const double x = 2 * rn.get() - 1;
+    const double y = 2 * rn.get() - 1;
+    vecco<double, 3> position(x, y, 0);
+    safe_normalize(position);
+    p.position = position * (field_edge * r);
+    switch (edge) {
+        case 0:
+            p.position[1] = -field_edge;
+            break;
+        case 1:
+            p.position[0] = field_edge;
+            break;
+        case 2:
+            p.position[1] = field_edge;
+            break;
+        case 3:
+            p.position[0] = -field_edge;
+            break;
+        default:
+            break;
+    }
+    filter_puff(p);
+}
+
+void sky::filter_puff(puff& p) {
+    p.screen_x = snap(p.position[0]);
+    p.screen_y = snap(p.position[1]);
+    const double m = get_air_moisture(p.position);
+    p.density = ((1 - cloud_base) * std::tanh(3 * (m - 0.25)) + cloud_base) * p.size * 1.5;
+    p.opacity = clamp01(p.density - 0.2);
+    p.width = snap(p.density);
+    p.height = snap(p.density * p.aspect);
+}
+
+void sky::init_puffs(double density) {
+    puffs.clear();
+    const int count = static_cast<int>(density * (rn.get_index(75) + 150));
+    for (int i = 0; i < count; ++i) {
+        puff p;
+        init_puff(p, -1);
+        puffs.push_back(p);
+    }
+}
+
+void sky::update(double dt) {
+    for (air_layer& layer : layers) layer.offset -= wind * (0.5 * dt);
+    layer_mix += dt * layer_rate;
+    if (layer_mix > 1) next_air_layer();
+    for (puff& p : puffs) {
+        p.velocity = wind * p.speed;
+        p.position += p.velocity * dt;
+        if (p.position[1] > field_edge)
+            init_puff(p, 0);
+        else if (p.position[0] < -field_edge)
+            init_puff(p, 1);
+        else if (p.position[1] < -field_edge)
+            init_puff(p, 2);
+        else if (p.position[0] > field_edge)
+            init_puff(p, 3);
+        filter_puff(p);
+    }
+    std::sort(puffs.begin(), puffs.end(),
+              [](const puff& a, const puff& b) { return a.opacity > b.opacity; });
+}
+
+namespace {
+
+void puff_quad(double x, double y, double half_w, double half_h, double z) {
+    glVertex3d(x + half_w, y - half_h, z);
+    glVertex3d(x + half_w, y + half_h, z);
+    glVertex3d(x - half_w, y + half_h, z);
+    glVertex3d(x - half_w, y - half_h, z);
+}
+
+}  // namespace
+
+void sky::render_clouds() {
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_NOTEQUAL, 1, 1);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    const double c = ramp_opacity();
+    const double grey = 0.75 * c + 0.15;
+    const double highlight = 0.95 * c * c;
+
+    glPushMatrix();
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glBegin(GL_QUADS);
+    for (const puff& p : puffs) {
+        const double a = p.opacity;
+        if (a == 0) continue;
+        glColor4d(grey, grey, grey, 0.85 * a * a);
+        puff_quad(p.screen_x, p.screen_y, p.width / 2, p.height / 2, a < 0.75 ? -10.02 : -10);
+    }
+    glEnd();
+
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE);
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_QUADS);
+    for (const puff& p : puffs) {
+        const double a = p.opacity;
+        if (a == 0) continue;
+        const double s = snap(0.1 * std::clamp(4 * (a - 0.75), 0.0, 1.0));
+        if (s == 0) continue;
+        const double q = std::clamp((a - 0.25) / 0.75, 0.0, 1.0);
+        glColor4d(1, 1, 1, std::sqrt(q) * highlight);
+        puff_quad(p.screen_x - 0.5 * sun[0] * s, p.screen_y - 0.75 * s, (p.width + s) / 2,
+                  (p.height + s) / 2, -10.01);
+    }
+    glEnd();
+    glColor4f(1, 1, 1, 1);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glDisable(GL_BLEND);
+    glPopMatrix();
+    glDisable(GL_STENCIL_TEST);
+}
