@@ -171,33 +171,33 @@ class text_writer {
 
 class record_reader {
   public:
+    // The bytes left are counted down from the stream's size, found once, so that
+    // counts and lengths can be checked against them without seeking again.
     record_reader(lua_State* L, std::istream& in) : L(L), in(in) {
         std::streamoff start = in.tellg();
         if (start < 0) return;
         in.seekg(0, std::ios::end);
         std::streamoff finish = in.tellg();
         in.seekg(start);
-        if (finish >= start && in) end = finish;
-        in.clear(in.rdstate() & ~std::ios::eofbit);
+        if (in && finish >= start) left = finish - start;
     }
 
     // Pushes exactly one value; on damage what was complete, else nil.
     void read(int depth) {
-        int tag = fget_int(in);
-        if (!in) return fail_with_nil("record cut short");
+        int tag = 0;
+        if (!take_int(tag)) return;
         switch (tag) {
             case tag_nil:
                 lua_pushnil(L);
                 break;
             case tag_boolean: {
-                int value = fget_int(in);
-                if (!in) return fail_with_nil("record cut short");
-                lua_pushboolean(L, value != 0);
+                int value = 0;
+                if (take_int(value)) lua_pushboolean(L, value != 0);
                 break;
             }
             case tag_number: {
-                double value = fget_double(in);
-                if (!in) return fail_with_nil("record cut short");
+                double value = 0.0;
+                if (!take_record(fget_double(in), value, 8)) break;
                 lua_pushnumber(L, value);
                 break;
             }
@@ -222,11 +222,19 @@ class record_reader {
     // Every pair holds at least its key's and its value's tag.
     static constexpr std::int64_t min_pair_bytes = 8;
 
-    std::int64_t bytes_left() const {
-        if (end < 0) return std::numeric_limits<std::int64_t>::max();
-        std::streamoff here = in.tellg();
-        return here < 0 ? 0 : std::max<std::int64_t>(end - here, 0);
+    // Keeps a value just read when the stream delivered all its bytes; otherwise
+    // pushes nil in its place and marks the input damaged.
+    template <class T>
+    bool take_record(T read_value, T& value, std::int64_t size) {
+        if (!in) {
+            fail_with_nil("record cut short");
+            return false;
+        }
+        value = read_value;
+        left -= size;
+        return true;
     }
+    bool take_int(int& value) { return take_record(fget_int(in), value, 4); }
 
     void fail_with_nil(const char* why) {
         if (problem.empty()) problem = why;
@@ -235,9 +243,9 @@ class record_reader {
     }
 
     void read_string() {
-        int length = fget_int(in);
-        if (!in) return fail_with_nil("record cut short");
-        if (length < 0 || length > max_string_bytes || length > bytes_left())
+        int length = 0;
+        if (!take_int(length)) return;
+        if (length < 0 || length > max_string_bytes || length > left)
             return fail_with_nil("string length beyond the data");
         // Read in bounded pieces so a stream of unknown size never makes us allocate
         // more than it actually supplies.
@@ -250,14 +258,16 @@ class record_reader {
             text.append(piece, want);
             remaining -= want;
         }
+        left -= length;
         lua_pushstring(L, text.c_str());
     }
 
     void read_table(int depth) {
-        std::uint32_t count = static_cast<std::uint32_t>(fget_int(in));
-        if (!in) return fail_with_nil("record cut short");
+        int stored_count = 0;
+        if (!take_int(stored_count)) return;
+        std::uint32_t count = static_cast<std::uint32_t>(stored_count);
         if (depth > lua_value_record_max_depth) return fail_with_nil("tables nested too deep");
-        if (count > max_pairs || count > bytes_left() / min_pair_bytes)
+        if (count > max_pairs || count > left / min_pair_bytes)
             return fail_with_nil("table size beyond the data");
         if (!lua_checkstack(L, slots_per_table)) return fail_with_nil("Lua stack exhausted");
         lua_newtable(L);
@@ -285,7 +295,8 @@ class record_reader {
 
     lua_State* L;
     std::istream& in;
-    std::streamoff end = -1;
+    // Unknown for a stream that cannot tell its size: then only the caps bound.
+    std::int64_t left = std::numeric_limits<std::int64_t>::max();
     std::string problem;
 };
 

@@ -89,7 +89,11 @@ TEST(LuaValueRecord, ByteLayoutOfSamples) {
         EXPECT_EQ(lua_gettop(L), 1);
         lua_pop(L, 1);
     }
-    EXPECT_EQ(record_of(L, -1).size(), 4u);  // no value: the bare tag -1
+    // No value at all: the bare tag -1, reported.
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(record_of(L, -1), int_record(-1));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "! fput lua object warning: unsupported object type -1\n");
 }
 
 TEST(LuaValueRecord, RoundTripKeepsStructure) {
@@ -261,6 +265,41 @@ TEST(LuaValueRecord, ReaderSurvivesRandomBytes) {
         for (int i = 0; i < length; ++i) data += static_cast<char>(random() % 8);
         auto r = read_record(L, data);
         ASSERT_EQ(r.pushed, 1) << round;
+        lua_pop(L, 1);
+    }
+}
+
+namespace {
+// A stream that cannot tell its size or position, like a pipe.
+class unseekable_buffer : public std::streambuf {
+  public:
+    explicit unseekable_buffer(std::string data) : data(std::move(data)) {
+        setg(this->data.data(), this->data.data(), this->data.data() + this->data.size());
+    }
+
+  private:
+    std::string data;
+};
+}  // namespace
+
+TEST(LuaValueRecord, ReaderOfUnseekableStreamStillStops) {
+    lua_test_state L;
+    const std::string inputs[] = {
+        int_record(5) + int_record(1 << 20) + int_record(0) + int_record(0),
+        int_record(4) + int_record(1 << 27) + "short",
+        int_record(5) + int_record(1) + int_record(4) + int_record(1) + "a" + int_record(1) +
+            int_record(1),
+    };
+    for (size_t i = 0; i < std::size(inputs); ++i) {
+        SCOPED_TRACE(i);
+        unseekable_buffer buffer(inputs[i]);
+        std::istream in(&buffer);
+        testing::internal::CaptureStdout();
+        fget_lua_object(L, in);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(lua_gettop(L), 1);
+        EXPECT_EQ(static_cast<bool>(in), i == 2);
+        EXPECT_EQ(lua_istable(L, -1), i != 1);
         lua_pop(L, 1);
     }
 }
