@@ -242,9 +242,7 @@ void register_callbacks(lua_State* L) {
     for (const char* name : library_names) lib(L, name);
 
     if (!protected_get_field(L, LUA_GLOBALSINDEX, "get_error")) lua_pushnil(L);
-    lua_pushvalue(L, -1);
     keep_error_handler(L);
-    call_error_fn_id = lua_gettop(L);
     log_report('-', "set error fn id: ", call_error_fn_id);
 }
 

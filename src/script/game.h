@@ -12,7 +12,7 @@
 namespace game {
 
 // Stack index at which registration left the value of get_error (0 before registration).
-// Protected calls do not pass it: a nested frame cannot reach it; see game_call.h.
+// Protected calls pass it only where it still designates get_error; see protected_call.h.
 extern int call_error_fn_id;
 
 // Registers the game functions in list order, creates LIB, runs the script libraries and

@@ -10,12 +10,14 @@
 
 namespace game {
 
-// Pops the value on top and keeps it as the message handler of this Lua state.
+// Keeps the value on top, which stays there, as the message handler of this Lua state, and
+// records its stack index in call_error_fn_id.
 void keep_error_handler(lua_State* L);
 
 // lua_pcall of the function below the nargs arguments with the kept message handler (none
-// while the kept value is not a function, so Lua's own text survives). The stack then
-// holds what lua_pcall leaves: the results, or the error value on failure.
+// while the kept value is not a function, so Lua's own text survives): the value at
+// call_error_fn_id when that is the handler, else a copy pushed below the function. The
+// stack then holds what lua_pcall leaves: the results, or the error value on failure.
 int protected_call(lua_State* L, int nargs, int nresults);
 
 // Pushes t[key] for the value at index t with Lua's indexing rules, metamethods included.

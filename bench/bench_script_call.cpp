@@ -1,0 +1,71 @@
+// Cost of one engine-to-script call round trip (call_begin, call, call_end) into an empty
+// Lua function, beside a bare lua_pcall of the same function in the same run.
+#include <benchmark/benchmark.h>
+
+#include "lua.hpp"
+#include "script/game.h"
+#include "script/game_call.h"
+#include "support/temp_folder.h"
+#include "util/loader.h"
+
+namespace {
+
+// One registered Lua state for the whole run, with get_error as the sample game defines it.
+lua_State* bench_state() {
+    static lua_State* L = [] {
+        static temp_folder folder;
+        folder.write("game/lib/std.lua",
+                     "function get_error(m) return debug.traceback(m, 2) end\n");
+        std::filesystem::path old = std::filesystem::current_path();
+        std::filesystem::current_path(folder.path());
+        loader = new loader_t;
+        loader->init(true);
+        loader->add_glob("data.glob");
+        lua_State* state = luaL_newstate();
+        luaL_openlibs(state);
+        game::register_callbacks(state);
+        std::filesystem::current_path(old);
+        luaL_dostring(state, "title_ui = {update = function() end}");
+        return state;
+    }();
+    return L;
+}
+
+void call_round_trip(benchmark::State& state) {
+    lua_State* L = bench_state();
+    for (auto _ : state) {
+        if (game::call_begin(L, "title_ui", "update") == 0) {
+            game::call(L, 0, 0);
+            game::call_end(L);
+        }
+    }
+}
+
+void bare_pcall(benchmark::State& state) {
+    lua_State* L = bench_state();
+    lua_getglobal(L, "title_ui");
+    lua_getfield(L, -1, "update");
+    int function = lua_gettop(L);
+    for (auto _ : state) {
+        lua_pushvalue(L, function);
+        lua_pcall(L, 0, 0, 0);
+    }
+    lua_pop(L, 2);
+}
+
+void bare_lookup_and_pcall(benchmark::State& state) {
+    lua_State* L = bench_state();
+    for (auto _ : state) {
+        lua_getglobal(L, "title_ui");
+        lua_getfield(L, -1, "update");
+        lua_pcall(L, 0, 0, 0);
+        lua_pop(L, 1);
+    }
+}
+
+}  // namespace
+
+BENCHMARK(bare_pcall);
+BENCHMARK(bare_lookup_and_pcall);
+BENCHMARK(call_round_trip);
+BENCHMARK_MAIN();
