@@ -2,31 +2,41 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include "support/temp_folder.h"
 
-TEST(Log, TraceFileTakesLinesOnlyWhileSwitchedOn) {
-    auto path = std::filesystem::temp_directory_path() / "ossaway_log_test_trace.txt";
-    {
-        std::ofstream old(path);
-        old << "left over from an earlier run\n";
-    }
-    die_init(path.string());
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+// Leaves the process-wide log as a fresh program has it.
+struct LogTrace : testing::Test {
+    void TearDown() override { die_init_no_trace_file(); }
+};
+}  // namespace
+
+TEST_F(LogTrace, TraceFileTakesLinesOnlyWhileSwitchedOn) {
+    temp_folder dir;
+    dir.write("trace.txt", "left over from an earlier run\n");
+    die_init(dir.file("trace.txt"));
     EXPECT_TRUE(trace_file_flag);
     EXPECT_FALSE(io_failure_flag);
-    log_report('-', "main: io failures? ", false, " n=", 3);
+    CaptureStdout();
+    log_report('-', "main: io failures? ", false, " n=", -3, " third=", 1.0 / 3);
     log_continuation("detail");
     trace_file_flag = false;
     log_line('*', "not in the file");
-    TRACE_FILE->flush();
+    EXPECT_EQ(GetCapturedStdout(),
+              "- main: io failures? 0 n=-3 third=0.333333\n--- detail\n* not in the file\n");
+    EXPECT_EQ(dir.read("trace.txt"), "- main: io failures? 0 n=-3 third=0.333333\n--- detail\n");
+}
 
-    std::ifstream in(path);
-    std::stringstream all;
-    all << in.rdbuf();
-    EXPECT_EQ(all.str(), "- main: io failures? 0 n=3\n--- detail\n");
-    std::filesystem::remove(path);
+TEST_F(LogTrace, UnopenableTraceLogLeavesStandardOutput) {
+    temp_folder dir;
+    die_init(dir.file("missing/trace.txt"));
+    EXPECT_TRUE(trace_file_flag);
+    CaptureStdout();
+    log_line('!', "still shown");
+    EXPECT_EQ(GetCapturedStdout(), "! still shown\n");
 }
 
 TEST(Log, FailureMessageStartsEmpty) {
