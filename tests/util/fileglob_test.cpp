@@ -301,3 +301,38 @@ TEST(Fileglob, ClosedObjectsAndLooseFileView) {
     EXPECT_FALSE(loose.is_open());
     std::filesystem::current_path(cwd);
 }
+
+// Every prefix of an archive and every single flipped byte: each read either fails with
+// its report or gives back one of the stored files, never anything else.
+TEST(Fileglob, CutAndFlippedArchivesNeverReadGarbage) {
+    archive a;
+    a.add("a", "first file");
+    a.add("b", "");
+    a.add("c", repeat("abc", 40));
+    const std::string whole = a.finish();
+    const std::vector<std::string> contents = {"first file", "", repeat("abc", 40)};
+    std::vector<std::string> variants;
+    for (size_t cut = 0; cut < whole.size(); ++cut) variants.push_back(whole.substr(0, cut));
+    for (size_t at = 0; at < whole.size(); ++at)
+        for (unsigned char mask : {0x01, 0x80, 0xFF}) {
+            std::string flipped = whole;
+            flipped[at] = static_cast<char>(flipped[at] ^ mask);
+            variants.push_back(flipped);
+        }
+    temp_folder dir;
+    CaptureStdout();
+    for (const std::string& bytes : variants) {
+        dir.write("x.glob", bytes);
+        fileglob glob;
+        if (glob.open(dir.file("x.glob"), false) != 0) continue;
+        for (const auto& entry : std::map<std::string, int32_t>(glob.offsets)) {
+            byte_vector out;
+            if (glob.read(out, entry.first) == 0) {
+                EXPECT_THAT(contents, testing::Contains(std::string(out.begin(), out.end())));
+            }
+        }
+        glob.validate();
+    }
+    GetCapturedStdout();
+    clear_failure_state();
+}
