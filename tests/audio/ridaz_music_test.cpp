@@ -4,11 +4,16 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
+#include <thread>
 
+#include "audio/ridaz_mixer.h"
+#include "audio/soundable_group.h"
 #include "ogg_fixture.h"
 #include "support/temp_folder.h"
+#include "voice_fixture.h"
 
 namespace {
 
@@ -292,6 +297,80 @@ TEST_F(RidazMusic, WithoutInitNothingOpens) {
               "* ridaz music open fatal: init flag not set\n"
               "* ridaz music close fatal: init flag not set\n");
     EXPECT_FALSE(off.open_flag);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(RidazMusic, StreamThatDeliversNothingIsClosedNotSpunOn) {
+    player.push_song("a.ogg", 0, 0);
+    player.finish_fade();
+    // The decoder loses its bytes: every read after what it has buffered comes back empty.
+    player.data.clear();
+    for (int b = 0; b < 40; ++b) EXPECT_EQ(fill(1024).size(), 2048u);
+    const std::string log = run(1);
+    EXPECT_THAT(log, HasSubstr("* ridaz music fill buffer fatal: stream delivers nothing; "
+                               "closing ``a.ogg''\n"));
+    EXPECT_FALSE(player.open_flag);
+    EXPECT_THAT(log, Not(HasSubstr("opened music")));
+}
+
+}  // namespace
+
+namespace {
+
+// The device callback's work on a thread of its own while the main thread starts, changes
+// and stops voices and switches songs; run under ThreadSanitizer this shows every shared
+// value is locked or atomic.
+TEST_F(RidazMusic, AudioThreadMixesWhileTheMainThreadChangesEverything) {
+    ridaz_mixer m;
+    m.init(20);
+    init_soundable_groups();
+    ref<soundable_group> sway = get_soundable_group("sway");
+    ref<sample> tone = make_sample(std::vector<int16_t>(3000, 2000));
+    ref<sample> loop = make_sample(std::vector<int16_t>(3000, -2000), true, 100, 2900);
+    std::atomic<bool> running{true};
+    std::atomic<int> blocks{0};
+    std::thread audio([&] {
+        std::vector<short> buffer(2048);
+        while (running.load()) {
+            std::fill(buffer.begin(), buffer.end(), short{0});
+            player.fill_buffer(buffer.data(), 1024);
+            m.mix_stereo_data(buffer.data(), 1024);
+            blocks.fetch_add(1);
+        }
+    });
+    testing::internal::CaptureStdout();
+    for (int frame = 0; frame < 400 || blocks.load() < 200; ++frame) {
+        if (frame % 40 == 0) player.push_song(frame % 80 ? "a.ogg" : "b.ogg", 0.01, 0.1);
+        if (frame % 40 == 20 && player.song_stack_size() > 1) player.pop_song();
+        player.set_mute(frame % 100 > 50);
+        player.volume = frame % 7 ? 0.8 : 0.0;
+        if (frame % 150 == 0) player.finish_fade();
+        player.update(0.2);
+        m.set_global_amp(frame % 5 ? 1.0 : 3.0);
+        m.set_sample_rate(frame % 3 ? 1.0 : 0.5);
+        ref<ridaz_voice> voice = m.allocate_voice();
+        if (voice) {
+            voice->init(frame % 2 ? tone : loop);
+            voice->set_params(0.5 + frame % 4, 1, (frame % 5) / 4.0);
+            voice->set_pre_delay(frame % 300);
+            voice->ready();
+            if (sway->can_add()) sway->add(voice);
+            if (frame % 3 == 0) voice->stop(voice->get_generation());
+        }
+        m.update(0.02, 44100);
+        update_soundable_groups(0.02);
+        m.count_voices_used();
+        std::this_thread::yield();
+    }
+    running.store(false);
+    audio.join();
+    testing::internal::GetCapturedStdout();
+    if (player.open_flag) player.close();
+    m.stop();
+    EXPECT_GE(blocks.load(), 200);
 }
 
 }  // namespace
