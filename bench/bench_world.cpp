@@ -8,6 +8,8 @@
 #include <string>
 
 #include "renderables/renderable.h"
+#include "script/game_rn.h"
+#include "shell/globals.h"
 #include "world/world.h"
 
 namespace {
@@ -37,6 +39,8 @@ sstate& unused_listener() {
 }
 
 void world_update(benchmark::State& state) {
+    game::init_RN();
+    shadows_flag = false;  // no GL context in the benchmark
     cur_world = new world;
     cur_world->init(nullptr);
     ref<area> a = mkref(new area);

@@ -8,6 +8,7 @@
 #include "render/rstate.h"
 #include "shell/globals.h"
 #include "util/log.h"
+#include "world/world.h"
 
 namespace {
 
@@ -111,6 +112,8 @@ void area::draw_sprite_list(rstate& rs, renderpass pass) {
     // Sprites are drawn without the sun shadow; only the scene passes have it switched on.
     const bool toggle_shadows =
         shadows_flag && (pass == pass_opaque || pass == pass_transparent || pass == pass_overlay);
+    shadowmap* shadows = (toggle_shadows && cur_world) ? cur_world->shadowmap_ref.get() : nullptr;
+    if (shadows) shadows->end_texture();
     if (toggle_shadows) rs.disable_shadows();
     for (size_t i = 0; i < sprites.size(); ++i) {
         load_pick_name(rs, sprite_pick_base + int(i));
@@ -118,6 +121,7 @@ void area::draw_sprite_list(rstate& rs, renderpass pass) {
         if (!s.dead && draws_in_pass(s, pass)) s.render(rs);
     }
     if (toggle_shadows) rs.enable_shadows();
+    if (shadows) shadows->begin_texture();
 }
 
 void area::add_sprite(const ref<sprite>& s) {

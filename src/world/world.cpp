@@ -1,5 +1,3 @@
-#include <GL/glew.h>
-
 #include "world/world.h"
 
 #include <algorithm>
@@ -7,6 +5,7 @@
 #include <iostream>
 
 #include "render/rstate.h"
+#include "render/world_passes.h"
 #include "shell/globals.h"
 #include "util/log.h"
 #include "util/to_int.h"
@@ -41,8 +40,14 @@ void world::init(lua_State* L) {
     daytime_ref = mkref(new daytime);
     daytime_ref->init(43200);
     daytime_rate = 1.0;
+    sky_ref = mkref(new sky);
+    sky_ref->init();
     trans_finished = 0;
     trans_tail = 0;
+    if (shadows_flag) {
+        shadowmap_ref = mkref(new shadowmap);
+        shadowmap_ref->init(vecco<int, 2>(256, 256));
+    }
 }
 
 void world::open() {
@@ -157,8 +162,14 @@ void world::update(sstate& listener, double elapsed) {
     {
         busy_scope running(busy_depth);
         const vecco<int, 3> offset = current_offset();
-        if (daytime_ref)
+        if (daytime_ref) {
             daytime_ref->update(offset[2], offset[0], offset[1], elapsed * 36 * daytime_rate);
+            if (sky_ref)
+                sky_ref->set_daytime(daytime_ref->day_fraction, daytime_ref->sun_direction);
+            if (shadows_flag && shadowmap_ref)
+                shadowmap_ref->set_light_direction(daytime_ref->shadow_direction);
+        }
+        if (sky_ref) sky_ref->update(elapsed);
         update_transition(elapsed);
         const bool paused = trans_ref && trans_finished == 0 && trans_ref->is_paused();
         // Held here: a script run by the area may change or drop the current area.
@@ -172,53 +183,21 @@ void world::update(sstate& listener, double elapsed) {
 void world::render(rstate& rs, renderpass pass) {
     {
         busy_scope running(busy_depth);
-        rs.cur_pass = pass;
+        // Held here: a script run while drawing may change or drop the current area.
         const ref<area> drawing = cur_area;
-        switch (pass) {
-            case pass_opaque:
-                glEnable(GL_STENCIL_TEST);
-                glStencilFunc(GL_ALWAYS, 1, 1);
-                glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-                render_scene(rs, pass);
-                glDisable(GL_STENCIL_TEST);
-                break;
-            case pass_transparent:
-                glDepthMask(GL_FALSE);
-                render_scene(rs, pass);
-                glDepthMask(GL_TRUE);
-                break;
-            case pass_overlay:
-                render_scene(rs, pass);
-                break;
-            case pass_trans:
-                if (trans_ref) trans_ref->render(rs);
-                break;
-            case pass_shadow_capture:
-                if (shadows_flag && drawing) drawing->render(rs, pass);
-                break;
-            case pass_pick:
-                glPushMatrix();
-                glLoadIdentity();
-                rs.gl_look();
-                if (drawing) drawing->render(rs, pass);
-                glPopMatrix();
-                break;
-            default:
-                break;
-        }
+        world_pass_drawers drawers;
+        drawers.sky_drawer = sky_ref.get();
+        drawers.shadows = shadowmap_ref.get();
+        drawers.transition_held = bool(trans_ref);
+        drawers.draw_transition = [this](rstate& r) { trans_ref->render(r); };
+        if (drawing)
+            drawers.draw_area = [&drawing](rstate& r, int p) { drawing->render(r, renderpass(p)); };
+        drawers.begin_lighting = [this](int, rstate& r) { begin_lighting(r); };
+        drawers.end_lighting = [this] { end_lighting(); };
+        drawers.level = current_offset()[2];
+        render_world_pass(rs, pass, drawers);
     }
     finish_pending_delete();
-}
-
-void world::render_scene(rstate& rs, renderpass pass) {
-    glPushMatrix();
-    glLoadIdentity();
-    rs.gl_look();
-    begin_lighting(rs);
-    const ref<area> drawing = cur_area;
-    if (drawing) drawing->render(rs, pass);
-    end_lighting();
-    glPopMatrix();
 }
 
 void world::begin_lighting(rstate& rs) {

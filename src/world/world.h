@@ -1,5 +1,5 @@
 // The single world: the open areas in opening order, the current area, the game clock, the
-// screen transition and (as their parts land) the sky, shadow map and gateway graph. The
+// sky, the optional shadow map, the screen transition and (as it lands) the gateway graph. The
 // frame loop and the script functions reach it through cur_world. A script may ask for the
 // world's deletion while the world itself is running (update or render on the call stack):
 // the deletion then waits until that outermost call returns. Main thread only.
@@ -10,6 +10,8 @@
 
 #include "lua.hpp"
 #include "render/renderpass.h"
+#include "render/shadowmap.h"
+#include "render/sky.h"
 #include "render/trans.h"
 #include "util/ref.h"
 #include "util/tracer.h"
@@ -26,11 +28,13 @@ class world {
     lua_State* lua_state = nullptr;
     ref<daytime> daytime_ref;
     double daytime_rate = 1.0;
+    ref<sky> sky_ref;
     ref<trans> trans_ref;
     int trans_finished = 0;
     int trans_tail = 0;
     std::vector<ref<area>> areas;
     ref<area> cur_area;
+    ref<shadowmap> shadowmap_ref;  // only while shadows_flag is set
 
     world();
     virtual ~world() = default;
@@ -74,7 +78,6 @@ class world {
     bool delete_requested = false;
 
     void update_transition(double elapsed);
-    void render_scene(rstate& rs, renderpass pass);
     // Deletes this world when a delete was requested and nothing of it is running any more;
     // must be the last thing a member function does.
     void finish_pending_delete();

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "renderables/renderable.h"
+#include "script/game_rn.h"
+#include "shell/globals.h"
 #include "script_fixture.h"
 #include "world/world.h"
 
@@ -24,6 +26,8 @@ class api_sprites : public script_fixture {
     void SetUp() override {
         script_fixture::SetUp();
         register_with_std(marking_std);
+        game::init_RN();
+        shadows_flag = false;  // no GL context here
         run_lua("open_world() open_area('a', 8, 8) open_area('b', 8, 8) set_cur_area('a')");
         take_log();
     }

@@ -1,6 +1,7 @@
 // The game functions for world and areas, called from Lua.
 #include <gtest/gtest.h>
 
+#include "script/game_rn.h"
 #include "script_fixture.h"
 #include "shell/globals.h"
 #include "util/tracer.h"
@@ -14,6 +15,8 @@ class api_world : public script_fixture {
         tracer_enable("all");
         script_fixture::SetUp();
         register_with_std(marking_std);
+        game::init_RN();
+        shadows_flag = false;  // no GL context here
     }
     void TearDown() override {
         delete cur_world;

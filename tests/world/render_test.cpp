@@ -8,6 +8,7 @@
 #include <set>
 
 #include "render/resting_state.h"
+#include "script/game_rn.h"
 #include "shell/globals.h"
 #include "support/gl_state_check.h"
 #include "support/gl_window.h"
@@ -29,7 +30,13 @@ class world_render : public gl_window {
         gl_window::SetUp();
         apply_resting_gl_state(view.x, view.y, view.w, view.h);
         shadows_flag = false;
+        game::init_RN();
+        make_world();
+        rs.set_camera(10, v3(4, 4, 0));
+    }
+    void make_world() {
         testing::internal::CaptureStdout();
+        delete cur_world;
         cur_world = new world;
         cur_world->init(nullptr);
         a = mkref(new area);
@@ -37,7 +44,6 @@ class world_render : public gl_window {
         cur_world->open_area(a);
         cur_world->set_cur_area("a");
         testing::internal::GetCapturedStdout();
-        rs.set_camera(10, v3(4, 4, 0));
     }
     void TearDown() override {
         testing::internal::CaptureStdout();
@@ -141,6 +147,19 @@ TEST_F(world_render, pick_pass_keeps_the_scene_frustum) {
     drawn_in(12);
     EXPECT_TRUE(std::equal(&planes[0][0], &planes[0][0] + 24, &rs.frustum[0][0]));
     EXPECT_EQ(rs.cur_pass, 12);
+}
+
+TEST_F(world_render, shadows_on_every_pass_still_rests_and_sprites_draw) {
+    shadows_flag = true;
+    make_world();
+    ASSERT_TRUE(cur_world->shadowmap_ref);
+    add("ground", 0, true);
+    cur_world->update(unused_listener(), 0.1);
+    // The 128-pixel window is smaller than the 256 map, so the capture is skipped.
+    const std::set<int> drawing_passes = {1, 3, 12};
+    for (int pass : {10, 0, 1, 2, 3, 4, 5, 6, 8, 12})
+        EXPECT_EQ(drawn_in(pass).size(), drawing_passes.count(pass)) << pass;
+    shadows_flag = false;
 }
 
 TEST_F(world_render, scene_passes_without_a_current_area_still_rest) {

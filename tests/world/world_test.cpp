@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "script/game_rn.h"
 #include "shell/globals.h"
 #include "util/tracer.h"
 #include "world_test_support.h"
@@ -14,6 +15,8 @@ class world_fixture : public ::testing::Test {
   protected:
     void SetUp() override {
         tracer_enable("all");
+        game::init_RN();
+        shadows_flag = false;  // no GL context here
         testing::internal::CaptureStdout();
         cur_world = new world;
         cur_world->init(nullptr);
