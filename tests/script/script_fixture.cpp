@@ -1,24 +1,28 @@
 #include "script_fixture.h"
 
-#include <sstream>
+#include <iostream>
 
 #include "script/game.h"
 #include "util/loader.h"
 
 void script_fixture::SetUp() {
+    standard_output = std::cout.rdbuf();
     old_working_folder = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
+    L = luaL_newstate();
+    luaL_openlibs(L);
     loader = new loader_t;
     loader->init(true);
     ASSERT_EQ(loader->add_glob("data.glob"), 0);
-    L = luaL_newstate();
-    luaL_openlibs(L);
-    testing::internal::CaptureStdout();
+    std::cout.rdbuf(captured_log.rdbuf());
 }
 
 void script_fixture::TearDown() {
-    take_log();
-    testing::internal::GetCapturedStdout();
+    std::vector<std::string> rest = take_log();
+    std::cout.rdbuf(standard_output);
+    if (HasFailure()) {
+        for (const std::string& line : rest) std::cout << line << "\n";
+    }
     lua_close(L);
     delete loader;
     loader = nullptr;
@@ -46,8 +50,8 @@ double script_fixture::global_number(const char* name) {
 }
 
 std::vector<std::string> script_fixture::take_log() {
-    std::istringstream text(testing::internal::GetCapturedStdout());
-    testing::internal::CaptureStdout();
+    std::istringstream text(captured_log.str());
+    captured_log.str("");
     std::vector<std::string> lines;
     for (std::string line; std::getline(text, line);) lines.push_back(line);
     return lines;

@@ -1,11 +1,13 @@
 // Test fixture for the script host: a real Lua state with every standard library, the one
 // loader in loose-file mode over a temporary working folder, and the report lines captured
-// from standard output. Registration is left to each test, which writes its libraries first.
+// from std::cout (GoogleTest's own output stays visible; a failed test echoes the lines not
+// yet taken). Registration is left to each test, which writes its libraries first.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -32,6 +34,8 @@ class script_fixture : public ::testing::Test {
 
   private:
     std::filesystem::path old_working_folder;
+    std::ostringstream captured_log;
+    std::streambuf* standard_output = nullptr;
 };
 
 // A message handler that marks what it handled, so tests see that it ran.
