@@ -13,12 +13,15 @@
 
 namespace {
 
+int32_t le32_at(const unsigned char* p) {
+    return static_cast<int32_t>(uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                uint32_t(p[3]) << 24);
+}
+
 // Reads a little-endian int from content at pos; false when fewer than 4 bytes are left.
 bool take_int(const byte_vector& content, size_t& pos, int32_t& value) {
     if (content.size() - pos < 4) return false;
-    uint32_t v = uint32_t(content[pos]) | uint32_t(content[pos + 1]) << 8 |
-                 uint32_t(content[pos + 2]) << 16 | uint32_t(content[pos + 3]) << 24;
-    value = static_cast<int32_t>(v);
+    value = le32_at(&content[pos]);
     pos += 4;
     return true;
 }
@@ -29,11 +32,53 @@ uint64_t largest_inflation(uint64_t stored) {
     return stored * 1032 + 64;
 }
 
+uint8_t checksum_of(const unsigned char* bytes, size_t size) {
+    // The last byte is left out: archives in the field were written that way.
+    unsigned sum = 0;
+    for (size_t i = 0; i + 1 < size; ++i) sum += bytes[i];
+    return static_cast<uint8_t>(sum & 0xFF);
+}
+
 bool stat_size(const std::string& path, uint64_t& size) {
     struct stat info;
     if (stat(path.c_str(), &info) != 0) return false;
     size = static_cast<uint64_t>(info.st_size);
     return true;
+}
+
+int uncompress_stored(byte_vector& out, const unsigned char* block, size_t size) {
+    if (size == 0) {
+        out.clear();
+        return 0;
+    }
+    if (size < 4) {
+        log_report('*', "fileglob uncompress fatal: stored block of ", size,
+                   " bytes has no room for its uncompressed size");
+        return -1;
+    }
+    int32_t expected = le32_at(block);
+    uint64_t compressed = size - 4;
+    if (expected < 0 || static_cast<uint32_t>(expected) > fileglob::max_uncompressed_size ||
+        static_cast<uint64_t>(expected) > largest_inflation(compressed)) {
+        log_report('*', "fileglob uncompress fatal: uncompressed size (", expected,
+                   ") is out of range for ", compressed, " compressed bytes");
+        return -1;
+    }
+    out.resize(static_cast<size_t>(expected));
+    unsigned char spare = 0;  // zlib wants somewhere to write even for an empty output
+    uLongf produced = out.size();
+    int status = ::uncompress(out.empty() ? &spare : out.data(), &produced, block + 4,
+                              static_cast<uLong>(compressed));
+    if (status != Z_OK) {
+        log_report('*', "fileglob uncompress fatal: uncompress failed, status ", status);
+        return -1;
+    }
+    if (produced != out.size()) {
+        log_report('*', "fileglob uncompress fatal: expected uncompressed size (", expected,
+                   ") not true uncompressed size (", produced, ")");
+        return -1;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -218,64 +263,32 @@ int fileglob::read_uncompress_block(byte_vector& out, int expected_checksum) {
         log_line('*', past_end);
         return -1;
     }
-    byte_vector block(length);
+    // One scratch buffer per thread, grown to the largest block read so far: a read costs
+    // no allocation and no page faults once the buffer is warm.
+    thread_local byte_vector block;
+    if (block.size() < length) block.resize(length);
     stream.read(reinterpret_cast<char*>(block.data()), length);
     if (static_cast<uint32_t>(stream.gcount()) != length) {
         log_line('*', past_end);
         return -1;
     }
-    int actual = get_checksum(block);
+    int actual = checksum_of(block.data(), length);
     if (actual != expected_checksum) {
         log_report('*', "fileglob read block fatal: checksum failure, expected ", expected_checksum,
                    " but actual is ", actual);
         return -1;
     }
-    if (uncompress_block(out, block) == 0) return 0;
+    if (uncompress_stored(out, block.data(), length) == 0) return 0;
     log_line('*', "fileglob read uncompress block fatal: could not uncompress block");
     return -1;
 }
 
 uint8_t fileglob::get_checksum(const byte_vector& block) {
-    // The last byte is left out: archives in the field were written that way.
-    unsigned sum = 0;
-    for (size_t i = 0; i + 1 < block.size(); ++i) sum += block[i];
-    return static_cast<uint8_t>(sum & 0xFF);
+    return checksum_of(block.data(), block.size());
 }
 
 int fileglob::uncompress_block(byte_vector& out, const byte_vector& block) {
-    if (block.empty()) {
-        out.clear();
-        return 0;
-    }
-    size_t pos = 0;
-    int32_t expected = 0;
-    if (!take_int(block, pos, expected)) {
-        log_report('*', "fileglob uncompress fatal: stored block of ", block.size(),
-                   " bytes has no room for its uncompressed size");
-        return -1;
-    }
-    uint64_t compressed = block.size() - 4;
-    if (expected < 0 || static_cast<uint32_t>(expected) > max_uncompressed_size ||
-        static_cast<uint64_t>(expected) > largest_inflation(compressed)) {
-        log_report('*', "fileglob uncompress fatal: uncompressed size (", expected,
-                   ") is out of range for ", compressed, " compressed bytes");
-        return -1;
-    }
-    out.resize(static_cast<size_t>(expected));
-    unsigned char spare = 0;  // zlib wants somewhere to write even for an empty output
-    uLongf produced = out.size();
-    int status = ::uncompress(out.empty() ? &spare : out.data(), &produced, block.data() + 4,
-                              static_cast<uLong>(compressed));
-    if (status != Z_OK) {
-        log_report('*', "fileglob uncompress fatal: uncompress failed, status ", status);
-        return -1;
-    }
-    if (produced != out.size()) {
-        log_report('*', "fileglob uncompress fatal: expected uncompressed size (", expected,
-                   ") not true uncompressed size (", produced, ")");
-        return -1;
-    }
-    return 0;
+    return uncompress_stored(out, block.data(), block.size());
 }
 
 int fileglob::read_transparent_block(byte_vector& out, const std::string& path) {
