@@ -100,6 +100,7 @@ int build_from_argument(lua_State* L) {
 }
 
 TEST_F(renderable_factory, lua_error_in_lua_init_leaves_nothing_alive) {
+    { renderable registers_the_name; }
     const int before = tracer_count("renderable");
     lua_pushcfunction(L, build_from_argument);
     push("{type = 'test_box', half = -1}");
