@@ -1,0 +1,111 @@
+#include "shell/options.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "render/shadowmap.h"
+#include "shell/globals.h"
+#include "util/configfile.h"
+#include "util/filehelp.h"
+#include "util/to_int.h"
+
+namespace {
+
+// A stored entry, or nothing when the key is missing or empty: an empty value read
+// through the configfile getters would silently give 0 instead of the default.
+bool has_value(configfile& file, const char* key) {
+    return !file.get_string(key).empty();
+}
+
+bool read_flag(configfile& file, const char* key, bool fallback) {
+    return has_value(file, key) ? file.get_int(key) != 0 : fallback;
+}
+
+double read_double(configfile& file, const char* key, double fallback) {
+    if (!has_value(file, key)) return fallback;
+    double value = file.get_double(key, fallback);
+    return std::isnan(value) ? fallback : value;
+}
+
+double read_volume(configfile& file, const char* key, double fallback) {
+    return std::clamp(read_double(file, key, fallback), 0.0, 1.0);
+}
+
+}  // namespace
+
+std::string options_path() {
+    return get_user_folder() + "options.txt";
+}
+
+options_struct::options_struct()
+    : screen_res("800x600"),
+      fullscreen_flag(false),
+      music_flag(true),
+      music_volume(1.0),
+      sound_flag(true),
+      sound_volume(1.0),
+      cur_saveslot(1),
+      hw_mouse_flag(false),
+      enhanced_flag_2(false),
+      noshadows_flag(false),
+      keyboard_layout_type("qwerty"),
+      disable_mouse_movement(false),
+      disable_key_toggle(false),
+      player_invincible(false),
+      enable_quickdraw(false),
+      texture_downscaler_power(0),
+      shadowmap_polygon_offset_factor(shadowmap::polygon_offset_factor),
+      shadowmap_polygon_offset_units(shadowmap::polygon_offset_units) {}
+
+void options_struct::load() {
+    const std::string path = options_path();
+    if (!fexist(path)) return;
+    configfile file;
+    file.read(path);
+    if (has_value(file, "screen_res")) screen_res = file.get_string("screen_res");
+    fullscreen_flag = read_flag(file, "fullscreen_flag", fullscreen_flag);
+    music_flag = read_flag(file, "music_flag", music_flag);
+    music_volume = read_volume(file, "music_volume", music_volume);
+    sound_flag = read_flag(file, "sound_flag", sound_flag);
+    sound_volume = read_volume(file, "sound_volume", sound_volume);
+    if (has_value(file, "cur_saveslot")) cur_saveslot = file.get_int("cur_saveslot");
+    hw_mouse_flag = read_flag(file, "hw_mouse_flag", hw_mouse_flag);
+    enhanced_flag_2 = read_flag(file, "enhanced_flag_2", enhanced_flag_2);
+    noshadows_flag = read_flag(file, "noshadows_flag", noshadows_flag);
+    if (has_value(file, "keyboard_layout_type"))
+        keyboard_layout_type = file.get_string("keyboard_layout_type");
+    disable_mouse_movement = read_flag(file, "disable_mouse_movement", disable_mouse_movement);
+    disable_key_toggle = read_flag(file, "disable_key_toggle", disable_key_toggle);
+    player_invincible = read_flag(file, "player_invincible", player_invincible);
+    enable_quickdraw = read_flag(file, "enable_quickdraw", enable_quickdraw);
+    texture_downscaler_power =
+        to_int_clamped(read_double(file, "texture_downscaler_power", texture_downscaler_power), 0,
+                       max_texture_downscaler_power);
+    shadowmap_polygon_offset_factor =
+        read_double(file, "shadowmap_polygon_offset_factor", shadowmap::polygon_offset_factor);
+    shadowmap_polygon_offset_units =
+        read_double(file, "shadowmap_polygon_offset_units", shadowmap::polygon_offset_units);
+}
+
+void options_struct::save() const {
+    configfile file;
+    file.set_string("screen_res", screen_res);
+    file.set_int("fullscreen_flag", fullscreen_flag);
+    file.set_int("music_flag", music_flag);
+    file.set_double("music_volume", music_volume);
+    file.set_int("sound_flag", sound_flag);
+    file.set_double("sound_volume", sound_volume);
+    file.set_int("cur_saveslot", cur_saveslot);
+    file.set_int("hw_mouse_flag", hw_mouse_flag);
+    file.set_int("enhanced_flag_2", enhanced_flag_2);
+    file.set_int("noshadows_flag", noshadows_flag);
+    file.set_string("keyboard_layout_type", keyboard_layout_type);
+    file.set_int("disable_mouse_movement", disable_mouse_movement);
+    file.set_int("disable_key_toggle", disable_key_toggle);
+    file.set_int("player_invincible", player_invincible);
+    file.set_int("enable_quickdraw", enable_quickdraw);
+    file.set_int("texture_downscaler_power", texture_downscaler_power);
+    file.set_double("shadowmap_polygon_offset_factor", shadowmap_polygon_offset_factor);
+    file.set_double("shadowmap_polygon_offset_units", shadowmap_polygon_offset_units);
+    file.write(options_path());
+}

@@ -1,0 +1,44 @@
+// The player's settings and their file "options.txt" in the per-user folder. The one
+// instance is the global `options`, made by start-up and never deleted; the setup dialog
+// and the game functions read and write its fields directly. Main thread only.
+#pragma once
+
+#include <string>
+
+class options_struct {
+  public:
+    // Every field at its default; the shadow-map offsets are the shadow map's current values.
+    options_struct();
+    virtual ~options_struct() = default;
+
+    // Reads the file when it exists. A key missing from the file (or left empty) keeps its
+    // default, and numbers are clamped to their ranges, so a hand-edited file cannot
+    // hand start-up a volume above 1 or an undefined texture shift.
+    void load();
+    // Writes all 18 keys through the atomic writer.
+    void save() const;
+
+    std::string screen_res;
+    bool fullscreen_flag;
+    bool music_flag;
+    double music_volume;
+    bool sound_flag;
+    double sound_volume;
+    int cur_saveslot;
+    bool hw_mouse_flag;
+    bool enhanced_flag_2;
+    bool noshadows_flag;
+    std::string keyboard_layout_type;
+    bool disable_mouse_movement;
+    bool disable_key_toggle;
+    bool player_invincible;
+    bool enable_quickdraw;
+    int texture_downscaler_power;
+    double shadowmap_polygon_offset_factor;
+    double shadowmap_polygon_offset_units;
+
+    static constexpr int max_texture_downscaler_power = 4;
+};
+
+// The path of the options file: the per-user folder + "options.txt".
+std::string options_path();

@@ -1,0 +1,13 @@
+#include "shell/playcontroller.h"
+
+#include "util/log.h"
+
+int playcontroller::get_mouse_state(int* x, int* y) {
+    if (x) *x = 0;
+    if (y) *y = 0;
+    return 0;
+}
+
+void report_bad_saveslot(const char* operation, int slot) {
+    log_report('*', operation, " fatal: slot ", slot, " out of range");
+}

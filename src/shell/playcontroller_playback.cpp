@@ -1,0 +1,341 @@
+#include "shell/playcontroller_playback.h"
+
+#include <GL/glew.h>
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include <cmath>
+#include <iostream>
+#include <memory>
+
+#include "script/game_rn.h"
+#include "shell/globals.h"
+#include "shell/playcontroller_replay_types.h"
+#include "util/filehelp.h"
+#include "util/log.h"
+#include "util/lua_value_record.h"
+
+using namespace playcontroller_replay_types;
+
+namespace {
+
+constexpr int unpack_piece = 16384;
+
+struct lua_state_closer {
+    void operator()(lua_State* L) const { lua_close(L); }
+};
+using scratch_state = std::unique_ptr<lua_State, lua_state_closer>;
+
+}  // namespace
+
+playcontroller_playback::~playcontroller_playback() {
+    close();
+}
+
+int playcontroller_playback::init(const std::string& path) {
+    if (!fexist(path)) {
+        log_report('*', "playcontroller playback init fatal: no replay file ", path);
+        return -1;
+    }
+    close();
+    raw_path = path + ".raw";
+    unlink(raw_path.c_str());
+    {
+        std::ofstream raw(raw_path, std::ios::out | std::ios::binary | std::ios::trunc);
+        // The gzip reader passes a file that is not gzip through unchanged, so a recording
+        // that never reached shut-down plays as well.
+        if (gzFile gz = gzopen(path.c_str(), "rb")) {
+            char piece[unpack_piece];
+            int got = 0;
+            do {
+                got = gzread(gz, piece, unpack_piece);
+                if (got > 0) raw.write(piece, got);
+            } while (got == unpack_piece);
+            gzclose(gz);
+        }
+    }
+    input.open(raw_path, std::ios::in | std::ios::binary);
+    const int release = read_int();
+    if (release != replay_release) {
+        log_report('*', "playcontroller playback init fatal: release version mismatch. replay is ",
+                   release, ", current is ", replay_release);
+        return -1;
+    }
+    return 0;
+}
+
+void playcontroller_playback::close() {
+    if (input.is_open()) input.close();
+    if (!raw_path.empty()) unlink(raw_path.c_str());
+    raw_path.clear();
+}
+
+int playcontroller_playback::read_int() {
+    const int value = fget_int(input);
+    return input ? value : 0;
+}
+
+void playcontroller_playback::end_stream(const std::string& what) {
+    log_report('*', "playcontroller playback fatal: damaged replay, ", what);
+    input.setstate(std::ios::failbit);
+}
+
+bool playcontroller_playback::check_next_command(int expected) {
+    int found = read_int();
+    scratch_state scratch;
+    while (found != expected && !quit_flag) {
+        log_line('-',
+                 "playcontroller playback check next command: error in replay command stream; "
+                 "will attempt to skip ahead to next_frame");
+        log_report('-', "--- found ", ct_to_name(found), ", expected ", ct_to_name(expected));
+        input.seekg(-4, std::ios::cur);
+        if (!scratch) scratch.reset(luaL_newstate());
+        SDL_Event event{};
+        skip_command(found, scratch.get(), &event);
+        found = read_int();
+    }
+    return true;
+}
+
+bool playcontroller_playback::perform(int code, lua_State* L, SDL_Event* event) {
+    switch (code) {
+        case ct_load_saveslot:
+            check_next_command(ct_load_saveslot);
+            replay_load_saveslot(-1, L);
+            return true;
+        case ct_start:
+            start();
+            return true;
+        case ct_next_frame:
+            next_frame();
+            return true;
+        case ct_poll_event:
+            poll_event(event);
+            return true;
+        case ct_randomize_game_seed:
+            randomize_game_seed();
+            return true;
+        case ct_get_saveslots:
+            get_saveslots();
+            return true;
+        case ct_del_saveslot:
+            check_next_command(ct_del_saveslot);
+            replay_del_saveslot(-1);
+            return true;
+        case ct_save_saveslot:
+            check_next_command(ct_save_saveslot);
+            replay_save_saveslot(-1);
+            return true;
+        case ct_set_usage_email:
+            set_usage_email("dump");
+            return true;
+        case ct_get_usage_email:
+            get_usage_email();
+            return true;
+        case ct_get_key_state:
+            get_key_state(-1);
+            return true;
+        default:
+            return false;
+    }
+}
+
+void playcontroller_playback::skip_command(int code, lua_State* L, SDL_Event* event) {
+    if (perform(code, L, event)) return;
+    log_report('!', "playcontroller playback skip command fatal: error in command stream, found ",
+               code);
+    quit_flag = true;
+}
+
+void playcontroller_playback::dump(long long first, long long last) {
+    scratch_state scratch(luaL_newstate());
+    playback_time_factor = 0;
+    while (!quit_flag) {
+        const int code = read_int();
+        input.seekg(-4, std::ios::cur);
+        const long long offset = input ? static_cast<long long>(input.tellg()) : -1;
+        if (offset > last)
+            quit_flag = true;
+        else if (offset > first)
+            std::cout << offset << "," << ct_to_name(code) << std::endl;
+        SDL_Event event{};
+        if (!perform(code, scratch.get(), &event)) {
+            log_report('!', "playcontroller playback: error in command stream, found ", code);
+            quit_flag = true;
+            break;
+        }
+    }
+}
+
+void playcontroller_playback::start() {
+    check_next_command(ct_start);
+    last_ticks = SDL_GetTicks();
+}
+
+double playcontroller_playback::next_frame() {
+    check_next_command(ct_next_frame);
+    const uint32_t now = SDL_GetTicks();
+    const long long wait = 20 - static_cast<long long>(now - last_ticks);
+    if (wait > 0) {
+        const double scaled = wait * playback_time_factor;
+        if (scaled >= 1) SDL_Delay(static_cast<Uint32>(std::min(scaled, 60000.0)));
+    }
+    last_ticks = now;
+    const double recorded = fget_double(input);
+    if (!input) return 0.0;
+    if (!std::isfinite(recorded) || recorded < 0 || recorded > max_frame_seconds) {
+        end_stream("frame time out of range");
+        return 0.0;
+    }
+    return recorded;
+}
+
+bool playcontroller_playback::poll_event(SDL_Event* event) {
+    check_next_command(ct_poll_event);
+    const int recorded = read_int();
+    if (recorded == 0) return false;
+    if (recorded != 1) {
+        end_stream("event flag out of range");
+        return false;
+    }
+    const int type = read_int() & 0xff;
+    SDL_Event read{};
+    read.type = static_cast<Uint8>(type);
+    if (!input || !read_event_fields(input, type, read)) {
+        end_stream("event cut short or out of range");
+        return false;
+    }
+    *event = read;
+    switch (type) {
+        case SDL_MOUSEMOTION:
+            mouse_buttons = read.motion.state;
+            mouse_x = read.motion.x;
+            mouse_y = read.motion.y;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            // A mask like the live controller's, not the button number.
+            if (read.button.button >= 1 && read.button.button <= 8) {
+                const int bit = SDL_BUTTON(read.button.button);
+                mouse_buttons =
+                    type == SDL_MOUSEBUTTONDOWN ? (mouse_buttons | bit) : (mouse_buttons & ~bit);
+            }
+            mouse_x = read.button.x;
+            mouse_y = read.button.y;
+            break;
+        case SDL_ACTIVEEVENT:
+        case SDL_VIDEOEXPOSE:
+            log_line('!',
+                     "playcontroller playback poll event warning: got activeevent or videoexpose");
+            break;
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            break;
+        default:
+            log_report('!', "playcontroller playback poll event warning: unsupported event type ",
+                       type);
+            break;
+    }
+    return true;
+}
+
+int playcontroller_playback::get_mouse_state(int* x, int* y) {
+    if (x) *x = mouse_x - screen_offset_x;
+    if (y) *y = mouse_y - screen_offset_y;
+    return mouse_buttons;
+}
+
+int playcontroller_playback::randomize_game_seed() {
+    check_next_command(ct_randomize_game_seed);
+    const int seed = read_int();
+    game::seed_RN(seed);
+    return seed;
+}
+
+bool playcontroller_playback::get_key_state(int) {
+    check_next_command(ct_get_key_state);
+    return read_int() != 0;
+}
+
+int playcontroller_playback::gl_render_mode(int mode) {
+    check_next_command(ct_gl_render_mode);
+    int recorded = read_int();
+    if (recorded < -1 || recorded > max_pick_hits) {
+        end_stream("pick hit count out of range");
+        recorded = 0;
+    }
+    const int actual = glRenderMode(static_cast<GLenum>(mode));
+    if (actual != recorded)
+        log_report('!', "playcontroller playback gl render mode warning: recorded pick ", recorded,
+                   " does not match gl pick ", actual, "; returning recorded pick");
+    return recorded;
+}
+
+std::vector<saveslot> playcontroller_playback::get_saveslots() {
+    check_next_command(ct_get_saveslots);
+    const int count = read_int();
+    std::vector<saveslot> slots;
+    if (count > saveslot_count) {
+        end_stream("save slot count out of range");
+        return slots;
+    }
+    for (int n = 0; n < count; ++n) {
+        saveslot slot;
+        slot.filename = fget_string(input);
+        slot.active = read_int() != 0;
+        if (!input) {
+            end_stream("save slot list cut short");
+            return {};
+        }
+        slots.push_back(slot);
+    }
+    return slots;
+}
+
+void playcontroller_playback::load_saveslot(int slot, lua_State* L) {
+    if (!is_valid_saveslot(slot))
+        return report_bad_saveslot("playcontroller playback load saveslot", slot);
+    check_next_command(ct_load_saveslot);
+    replay_load_saveslot(slot, L);
+}
+
+void playcontroller_playback::replay_load_saveslot(int slot, lua_State* L) {
+    const int recorded = read_int();
+    log_report('-', "playcontroller playback load saveslot: loading ", slot, " vs ", recorded);
+    fget_lua_object(L, input);
+    lua_setglobal(L, "session_data");
+}
+
+void playcontroller_playback::save_saveslot(int slot, lua_State*) {
+    if (!is_valid_saveslot(slot))
+        return report_bad_saveslot("playcontroller playback save saveslot", slot);
+    check_next_command(ct_save_saveslot);
+    replay_save_saveslot(slot);
+}
+
+void playcontroller_playback::replay_save_saveslot(int slot) {
+    log_report('-', "playcontroller playback save saveslot: saving ", slot, " vs ", read_int());
+}
+
+void playcontroller_playback::del_saveslot(int slot) {
+    if (!is_valid_saveslot(slot))
+        return report_bad_saveslot("playcontroller playback del saveslot", slot);
+    check_next_command(ct_del_saveslot);
+    replay_del_saveslot(slot);
+}
+
+void playcontroller_playback::replay_del_saveslot(int slot) {
+    log_report('-', "playcontroller playback del saveslot: deleted ", slot, " vs ", read_int());
+}
+
+void playcontroller_playback::set_usage_email(const std::string& address) {
+    check_next_command(ct_set_usage_email);
+    log_report('-', "playcontroller playback set usage email: set ", address, " vs ",
+               fget_string(input));
+}
+
+std::string playcontroller_playback::get_usage_email() {
+    check_next_command(ct_get_usage_email);
+    return fget_string(input);
+}

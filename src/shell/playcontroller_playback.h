@@ -1,0 +1,65 @@
+// The playback controller: answers every operation from a replay written by the recording
+// controller, so the game takes the recorded path; frames are paced by the wall clock times
+// playback_time_factor. The replay is unpacked into "<replay>.raw", deleted at close. The
+// replay is outside input: a damaged or cut stream ends playback the way the stream's end
+// does (zero answers, then quit_flag), never with a read out of bounds. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <fstream>
+#include <string>
+
+#include "shell/playcontroller.h"
+
+class playcontroller_playback : public playcontroller {
+  public:
+    playcontroller_playback() = default;
+    ~playcontroller_playback() override;
+
+    // 0 when the replay is open and of this release; -1 after a "*" line.
+    int init(const std::string& path);
+    void close();
+
+    std::vector<saveslot> get_saveslots() override;
+    void load_saveslot(int slot, lua_State* L) override;
+    void save_saveslot(int slot, lua_State* L) override;
+    void del_saveslot(int slot) override;
+    void set_usage_email(const std::string& address) override;
+    std::string get_usage_email() override;
+    int randomize_game_seed() override;
+    void start() override;
+    double next_frame() override;
+    bool poll_event(SDL_Event* event) override;
+    int get_mouse_state(int* x, int* y) override;
+    bool get_key_state(int key) override;
+    int gl_render_mode(int mode) override;
+
+    // Brings the stream to the expected command, performing the commands in the way.
+    bool check_next_command(int expected);
+    // Performs a command found in place of another; L and event are scratch records.
+    void skip_command(int code, lua_State* L, SDL_Event* event);
+    // Lists on standard output the commands at offsets after `first` up to `last`.
+    void dump(long long first, long long last);
+
+    // Bounds of values that the game turns into loops or array sizes.
+    static constexpr double max_frame_seconds = 3600.0;
+    static constexpr int max_pick_hits = 1 << 20;
+
+  private:
+    int read_int();
+    // Reports the damage and leaves the stream as at its end: every later read gives 0.
+    void end_stream(const std::string& what);
+    // Performs the command whose code is next, as skip_command does; false for a code
+    // that cannot be performed.
+    bool perform(int code, lua_State* L, SDL_Event* event);
+    void replay_load_saveslot(int slot, lua_State* L);
+    void replay_save_saveslot(int slot);
+    void replay_del_saveslot(int slot);
+
+    uint32_t last_ticks = 0;
+    std::string raw_path;
+    std::ifstream input;
+    int mouse_buttons = 0;
+    int mouse_x = 0;
+    int mouse_y = 0;
+};

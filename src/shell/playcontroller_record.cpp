@@ -1,0 +1,156 @@
+#include "shell/playcontroller_record.h"
+
+#include <unistd.h>
+#include <zlib.h>
+
+#include "shell/playcontroller_replay_types.h"
+#include "util/filehelp.h"
+#include "util/log.h"
+#include "util/lua_value_record.h"
+
+using namespace playcontroller_replay_types;
+
+playcontroller_record::~playcontroller_record() {
+    if (!file_name.empty()) finish();
+}
+
+void playcontroller_record::init(playcontroller* wrapped, const std::string& path) {
+    wrapped_controller = wrapped;
+    file_name = path;
+    output.open(path, std::ios::out | std::ios::binary | std::ios::trunc);
+    fput_int(output, replay_release);
+    if (!output)
+        log_report('*', "playcontroller record init fatal: couldn't create ``", path, "''");
+}
+
+bool playcontroller_record::finish() {
+    const bool written = output.good();
+    output.close();
+    if (!written || output.fail()) {
+        log_report('*', "playcontroller record fatal: couldn't write all of ``", file_name,
+                   "'', keeping it uncompressed");
+        return false;
+    }
+    std::string content;
+    {
+        std::ifstream in(file_name, std::ios::binary);
+        content = fget_buffer(in);
+    }
+    const std::string packed = file_name + ".gz";
+    bool compressed = false;
+    if (gzFile gz = gzopen(packed.c_str(), "wb")) {
+        const int put = gzwrite(gz, content.data(), static_cast<unsigned>(content.size()));
+        compressed = put == static_cast<int>(content.size());
+        compressed = gzclose(gz) == Z_OK && compressed;
+    }
+    if (compressed && !content.empty() && force_rename(packed, file_name) == 0) return true;
+    unlink(packed.c_str());
+    log_report('*', "playcontroller record fatal: couldn't compress ``", file_name,
+               "'', keeping it uncompressed");
+    return false;
+}
+
+void playcontroller_record::put_code(int code) {
+    fput_int(output, code);
+}
+
+void playcontroller_record::load_saveslot(int slot, lua_State* L) {
+    if (!is_valid_saveslot(slot))
+        return report_bad_saveslot("playcontroller record load saveslot", slot);
+    put_code(ct_load_saveslot);
+    fput_int(output, slot);
+    wrapped_controller->load_saveslot(slot, L);
+    lua_getglobal(L, "session_data");
+    fput_lua_object(L, -1, output);
+    lua_pop(L, 1);
+}
+
+void playcontroller_record::save_saveslot(int slot, lua_State* L) {
+    if (!is_valid_saveslot(slot))
+        return report_bad_saveslot("playcontroller record save saveslot", slot);
+    put_code(ct_save_saveslot);
+    fput_int(output, slot);
+    wrapped_controller->save_saveslot(slot, L);
+}
+
+void playcontroller_record::del_saveslot(int slot) {
+    if (!is_valid_saveslot(slot))
+        return report_bad_saveslot("playcontroller record del saveslot", slot);
+    put_code(ct_del_saveslot);
+    fput_int(output, slot);
+    wrapped_controller->del_saveslot(slot);
+}
+
+void playcontroller_record::set_usage_email(const std::string& address) {
+    put_code(ct_set_usage_email);
+    fput_string(output, address);
+    wrapped_controller->set_usage_email(address);
+}
+
+std::string playcontroller_record::get_usage_email() {
+    put_code(ct_get_usage_email);
+    std::string answer = wrapped_controller->get_usage_email();
+    fput_string(output, answer);
+    return answer;
+}
+
+std::vector<saveslot> playcontroller_record::get_saveslots() {
+    put_code(ct_get_saveslots);
+    std::vector<saveslot> slots = wrapped_controller->get_saveslots();
+    fput_int(output, static_cast<int>(slots.size()));
+    for (const saveslot& slot : slots) {
+        fput_string(output, slot.filename);
+        fput_int(output, slot.active ? 1 : 0);
+    }
+    return slots;
+}
+
+void playcontroller_record::start() {
+    wrapped_controller->start();
+    put_code(ct_start);
+}
+
+double playcontroller_record::next_frame() {
+    const double answer = wrapped_controller->next_frame();
+    put_code(ct_next_frame);
+    fput_double(output, answer);
+    return answer;
+}
+
+bool playcontroller_record::poll_event(SDL_Event* event) {
+    const bool answer = wrapped_controller->poll_event(event);
+    put_code(ct_poll_event);
+    fput_int(output, answer ? 1 : 0);
+    if (!answer) return false;
+    fput_int(output, event->type);
+    write_event_fields(output, *event);
+    if (!is_described_event_type(event->type))
+        log_report('!', "playcontroller record poll event warning: unsupported event type ",
+                   static_cast<int>(event->type));
+    return true;
+}
+
+int playcontroller_record::randomize_game_seed() {
+    const int answer = wrapped_controller->randomize_game_seed();
+    put_code(ct_randomize_game_seed);
+    fput_int(output, answer);
+    return answer;
+}
+
+int playcontroller_record::get_mouse_state(int* x, int* y) {
+    return wrapped_controller->get_mouse_state(x, y);
+}
+
+bool playcontroller_record::get_key_state(int key) {
+    const bool answer = wrapped_controller->get_key_state(key);
+    put_code(ct_get_key_state);
+    fput_int(output, answer ? 1 : 0);
+    return answer;
+}
+
+int playcontroller_record::gl_render_mode(int mode) {
+    const int answer = wrapped_controller->gl_render_mode(mode);
+    put_code(ct_gl_render_mode);
+    fput_int(output, answer);
+    return answer;
+}

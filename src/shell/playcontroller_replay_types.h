@@ -1,0 +1,43 @@
+// The replay stream shared by the recording and playback controllers: the release number,
+// then one command code per controller call with its payload, in binary records. Events
+// are stored field by field; the reader bounds every field, since a replay is outside input.
+#pragma once
+
+#include <istream>
+#include <ostream>
+#include <string>
+
+#include "SDL.h"
+
+namespace playcontroller_replay_types {
+
+enum command_types {
+    ct_load_saveslot = 1,
+    ct_start = 2,
+    ct_next_frame = 3,
+    ct_poll_event = 4,
+    ct_randomize_game_seed = 5,
+    ct_get_saveslots = 6,
+    ct_del_saveslot = 7,
+    ct_save_saveslot = 8,
+    ct_set_usage_email = 9,
+    ct_get_usage_email = 10,
+    ct_get_key_state = 11,
+    ct_gl_render_mode = 12,
+};
+
+constexpr int replay_release = 2002;
+
+// The name messages print for a code: the operation's name for 1 to 11, otherwise
+// "command (" + code + ")".
+std::string ct_to_name(int code);
+
+// True for the event types whose fields the stream carries or that need none (1 to 6, 17).
+bool is_described_event_type(int type);
+// Writes the fields after the event type (the type itself is written by the caller).
+void write_event_fields(std::ostream& out, const SDL_Event& event);
+// Reads the fields of an event of this type into `event`, bounding each to its field's
+// range. False when a field is out of range or the stream ended inside the event.
+bool read_event_fields(std::istream& in, int type, SDL_Event& event);
+
+}  // namespace playcontroller_replay_types

@@ -1,0 +1,66 @@
+#include "shell/saveslot_file.h"
+
+#include <fstream>
+
+#include "util/filehelp.h"
+#include "util/itostr.h"
+#include "util/log.h"
+#include "util/lua_value_record.h"
+#include "util/ofstream_atomic.h"
+
+std::string saveslot_filename(int slot) {
+    return "savegame" + itostr(slot + 1) + ".dat";
+}
+
+bool validate_saveslot_file(const std::string& path, const std::string& filename) {
+    std::ifstream in(path, std::ios::binary);
+    const int magic = fget_int(in);
+    if (magic != saveslot_magic) {
+        log_report('*', "validate file fatal: file ", filename, " has mismatched magic number ",
+                   magic, " vs expected ", saveslot_magic);
+        return false;
+    }
+    const int stored_size = fget_int(in);
+    const int stored_sum = fget_int(in);
+    in.clear();
+    in.seekg(0, std::ios::end);
+    const long long actual_size = static_cast<long long>(in.tellg());
+    if (actual_size != stored_size) {
+        log_report('*', "validate file fatal: file ", filename, " has mismatched size ",
+                   actual_size, " vs expected ", stored_size);
+        return false;
+    }
+    in.close();
+    const int sum = ofstream_atomic::calculate_checksum(path, saveslot_header_size);
+    if (sum != stored_sum) {
+        log_report('*', "validate file fatal: file ", filename, " has mismatched checksum ", sum,
+                   " vs expected ", stored_sum);
+        return false;
+    }
+    return true;
+}
+
+bool write_saveslot_file(const std::string& path, lua_State* L, int index) {
+    index = index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
+    ofstream_atomic out(path, std::ios::out | std::ios::binary);
+    out.seekp(0, std::ios::beg);
+    fput_int(out, saveslot_magic);
+    fput_int(out, 0);
+    fput_int(out, 0);
+    fput_lua_object(L, index, out);
+    const int size = static_cast<int>(out.tellp());
+    out.seekp(4, std::ios::beg);
+    fput_int(out, size);
+    out.write_checksum_and_close(8, saveslot_header_size);
+    return !out.fail();
+}
+
+void read_saveslot_value(const std::string& path, lua_State* L) {
+    std::ifstream in(path, std::ios::binary);
+    in.seekg(saveslot_header_size, std::ios::beg);
+    if (!in.good()) {
+        lua_pushnil(L);
+        return;
+    }
+    fget_lua_object(L, in);
+}

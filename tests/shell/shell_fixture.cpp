@@ -1,0 +1,64 @@
+#include "shell_fixture.h"
+
+#include <algorithm>
+#include <sstream>
+
+#include "script/game.h"
+#include "script/game_rn.h"
+#include "shell/globals.h"
+#include "util/loader.h"
+
+void shell_fixture::SetUp() {
+    old_working_folder = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    user_folder = folder.path().string() + "/";
+    loader = new loader_t;
+    loader->init(true);
+    ASSERT_EQ(loader->add_glob("data.glob"), 0);
+    game::init_RN();
+    L = luaL_newstate();
+    luaL_openlibs(L);
+    testing::internal::CaptureStdout();
+    game::register_callbacks(L);
+    take_log();
+}
+
+void shell_fixture::TearDown() {
+    take_log();
+    testing::internal::GetCapturedStdout();
+    lua_close(L);
+    delete loader;
+    loader = nullptr;
+    user_folder.clear();
+    quit_flag = reset_flag = reload_flag = false;
+    reload_saveslot = 0;
+    std::filesystem::current_path(old_working_folder);
+}
+
+void shell_fixture::run_lua(const std::string& code) {
+    if (luaL_dostring(L, code.c_str()) != 0) {
+        ADD_FAILURE() << lua_tostring(L, -1);
+        lua_pop(L, 1);
+    }
+}
+
+std::string shell_fixture::lua_text(const std::string& expression) {
+    const int top = lua_gettop(L);
+    run_lua("__text = tostring(" + expression + ")");
+    lua_getglobal(L, "__text");
+    std::string text = lua_isstring(L, -1) ? lua_tostring(L, -1) : "";
+    lua_settop(L, top);
+    return text;
+}
+
+std::vector<std::string> shell_fixture::take_log() {
+    std::istringstream text(testing::internal::GetCapturedStdout());
+    testing::internal::CaptureStdout();
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(text, line);) lines.push_back(line);
+    return lines;
+}
+
+bool shell_fixture::logged(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
