@@ -2,7 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <climits>
 #include <cstdlib>
+#include <type_traits>
+
+#include <immintrin.h>
 
 #include "util/loader.h"
 #include "util/log.h"
@@ -56,7 +60,7 @@ struct gain_ramp {
 
 // Mixes `count` frames in which nothing happens but interpolation: no loop wrap, no sample
 // end, the partner frame inside the data. W is int32_t when the products fit in 32 bits
-// (master gain up to 2), which lets the compiler vectorise; int64_t otherwise.
+// (master gain up to 2), int64_t otherwise.
 template <class W, bool ramping>
 void mix_span(const int16_t* data, int64_t& pos, int64_t step, int ampq, gain_ramp& left,
               gain_ramp& right, short* out, int count) {
@@ -78,12 +82,104 @@ void mix_span(const int16_t* data, int64_t& pos, int64_t step, int ampq, gain_ra
     pos = p;
 }
 
+// The steady case (gains settled, master gain up to 2) in two passes over short chunks:
+// first the interpolated, amplified sample values, then their addition into the buffer.
+// Both passes are plain loops the compiler vectorises, with an AVX2 clone where the
+// processor has it. Results are identical to mix_span.
+constexpr int chunk_frames = 256;
+const bool has_avx2 = __builtin_cpu_supports("avx2");
+
+// Positions inside a chunk are taken from its first frame, in 32 bits: `base` is the data
+// at the chunk's whole position, `frac0` its fraction.
+void interpolate_chunk(const int16_t* base, int32_t frac0, int32_t step, int ampq, int32_t* s,
+                       int count) {
+    for (int k = 0; k < count; ++k) {
+        const int32_t p = frac0 + (k + 1) * step;
+        const int32_t ip = p >> 14, frac = p & frac_mask;
+        const int32_t d0 = base[ip];
+        // d0 (16384 - frac) + d1 frac, with one product fewer.
+        s[k] = ((((d0 * unity) + (base[ip + 1] - d0) * frac) >> 14) * ampq) >> 13;
+    }
+}
+
+// The same eight frames at a time: one 32-bit gather fetches each frame with its partner.
+[[gnu::target("avx2")]] void interpolate_chunk_avx2(const int16_t* base, int32_t frac0,
+                                                    int32_t step, int ampq, int32_t* s, int count) {
+    const __m256i mask = _mm256_set1_epi32(frac_mask);
+    const __m256i gain = _mm256_set1_epi32(ampq);
+    const __m256i stride = _mm256_set1_epi32(8 * step);
+    __m256i p = _mm256_add_epi32(
+        _mm256_set1_epi32(frac0),
+        _mm256_mullo_epi32(_mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8), _mm256_set1_epi32(step)));
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const __m256i ip = _mm256_srai_epi32(p, 14);
+        const __m256i frac = _mm256_and_si256(p, mask);
+        const __m256i pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), ip, 2);
+        const __m256i d0 = _mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16);
+        const __m256i d1 = _mm256_srai_epi32(pair, 16);
+        __m256i v = _mm256_add_epi32(_mm256_slli_epi32(d0, 14),
+                                     _mm256_mullo_epi32(_mm256_sub_epi32(d1, d0), frac));
+        v = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(v, 14), gain), 13);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s + k), v);
+        p = _mm256_add_epi32(p, stride);
+    }
+    const int32_t done_step = k * step;
+    interpolate_chunk(base + ((frac0 + done_step) >> 14), (frac0 + done_step) & frac_mask, step,
+                      ampq, s + k, count - k);
+}
+
+// The same at exactly one sample frame per output frame from a whole position: no
+// interpolation, a straight run of the data.
+[[gnu::target_clones("avx2", "default")]] void copy_chunk(const int16_t* __restrict data, int ampq,
+                                                          int32_t* __restrict s, int count) {
+    for (int k = 0; k < count; ++k) s[k] = (int32_t{data[k]} * ampq) >> 13;
+}
+
+[[gnu::target_clones("avx2", "default")]] void add_chunk(const int32_t* __restrict s, int32_t gl,
+                                                         int32_t gr, short* __restrict out,
+                                                         int count) {
+    for (int k = 0; k < count; ++k) {
+        const int32_t l = out[2 * k] + ((s[k] * gl) >> 14);
+        const int32_t r = out[2 * k + 1] + ((s[k] * gr) >> 14);
+        out[2 * k] = static_cast<short>(std::min(std::max(l, -32768), 32767));
+        out[2 * k + 1] = static_cast<short>(std::min(std::max(r, -32768), 32767));
+    }
+}
+
+void mix_steady32(const int16_t* data, int64_t& pos, int64_t step, int ampq, int gl, int gr,
+                  short* out, int count) {
+    int32_t s[chunk_frames];
+    // Positions within a chunk must fit in 32 bits.
+    if (step >= (int64_t{1} << 22)) {
+        gain_ramp left(gl, gl), right(gr, gr);
+        mix_span<int64_t, false>(data, pos, step, ampq, left, right, out, count);
+        return;
+    }
+    for (int done_frames = 0; done_frames < count; done_frames += chunk_frames) {
+        const int n = std::min(chunk_frames, count - done_frames);
+        const int16_t* base = data + (pos >> 14);
+        const int32_t frac0 = static_cast<int32_t>(pos & frac_mask);
+        if (step == unity && frac0 == 0)
+            copy_chunk(base + 1, ampq, s, n);
+        else if (has_avx2)
+            interpolate_chunk_avx2(base, frac0, static_cast<int32_t>(step), ampq, s, n);
+        else
+            interpolate_chunk(base, frac0, static_cast<int32_t>(step), ampq, s, n);
+        add_chunk(s, gl, gr, out + 2 * done_frames, n);
+        pos += n * step;
+    }
+}
+
 template <class W>
 void mix_run(const int16_t* data, int64_t& pos, int64_t step, int ampq, gain_ramp& left,
              gain_ramp& right, short* out, int count) {
     const int ramp = std::min(count, std::max(left.frames_left(), right.frames_left()));
     mix_span<W, true>(data, pos, step, ampq, left, right, out, ramp);
-    mix_span<W, false>(data, pos, step, ampq, left, right, out + 2 * ramp, count - ramp);
+    if constexpr (std::is_same_v<W, int32_t>)
+        mix_steady32(data, pos, step, ampq, left.value, right.value, out + 2 * ramp, count - ramp);
+    else
+        mix_span<W, false>(data, pos, step, ampq, left, right, out + 2 * ramp, count - ramp);
 }
 
 // How many of the next frames (at most `want`) stay below frame `limit`.
