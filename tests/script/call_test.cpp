@@ -102,9 +102,7 @@ TEST_F(call_protocol, results_arrive_and_a_number_in_place_of_a_function_fails_i
     game::call_end(L);
     expect_balanced();
 
-    ASSERT_EQ(game::call_begin(L, "grid", "stone"), 0);
-    game::call(L, 0, 0);
-    game::call_end(L);
+    ASSERT_TRUE(call_script("grid", "stone"));
     std::vector<std::string> log = take_log();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0], "! game call warning: error calling method grid.stone (has 0 params)");
@@ -129,9 +127,7 @@ TEST_F(call_protocol, an_inner_error_names_the_inner_call_and_reaches_the_handle
         inner = {work = function() error('inner broke', 0) end}
         outer = {run = function() call_inner() outer_went_on = true end}
     )");
-    ASSERT_EQ(game::call_begin(L, "outer", "run"), 0);
-    game::call(L, 0, 0);
-    game::call_end(L);
+    ASSERT_TRUE(call_script("outer", "run"));
     EXPECT_EQ(take_log(), (std::vector<std::string>{
                               "! game call warning: error calling method inner.work (has 0 params)",
                               "! --- handled: inner broke"}));
@@ -142,9 +138,7 @@ TEST_F(call_protocol, an_inner_error_names_the_inner_call_and_reaches_the_handle
 TEST_F(call_protocol, an_error_value_without_text_is_described) {
     restart_state("function get_error(m) return m end\n");
     run_lua("t = {f = function() error({}) end}");
-    ASSERT_EQ(game::call_begin(L, "t", "f"), 0);
-    game::call(L, 0, 0);
-    game::call_end(L);
+    ASSERT_TRUE(call_script("t", "f"));
     std::vector<std::string> log = take_log();
     ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[1], "! --- (error object is a table value)");
@@ -154,9 +148,7 @@ TEST_F(call_protocol, an_error_value_without_text_is_described) {
 TEST_F(call_protocol, without_get_error_lua_keeps_its_own_text) {
     restart_state(nullptr);
     run_lua("t = {f = function() error('plain', 0) end}");
-    ASSERT_EQ(game::call_begin(L, "t", "f"), 0);
-    game::call(L, 0, 0);
-    game::call_end(L);
+    ASSERT_TRUE(call_script("t", "f"));
     EXPECT_EQ(take_log().back(), "! --- plain");
     expect_balanced();
 }

@@ -47,9 +47,7 @@ TEST_F(sample_libraries, all_nine_run_cleanly_and_define_get_error) {
 
 TEST_F(sample_libraries, a_script_error_is_reported_with_its_traceback) {
     run_lua("explore = {update = function() error('fell over', 0) end}");
-    ASSERT_EQ(game::call_begin(L, "explore", "update"), 0);
-    game::call(L, 0, 0);
-    game::call_end(L);
+    ASSERT_TRUE(call_script("explore", "update"));
     std::vector<std::string> log = take_log();
     ASSERT_GE(log.size(), 3u);
     EXPECT_EQ(log[0], "! game call warning: error calling method explore.update (has 0 params)");

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "script/game.h"
+#include "script/game_call.h"
 #include "util/loader.h"
 
 void script_fixture::SetUp() {
@@ -47,6 +48,13 @@ double script_fixture::global_number(const char* name) {
     double value = lua_tonumber(L, -1);
     lua_pop(L, 1);
     return value;
+}
+
+bool script_fixture::call_script(const std::string& table, const std::string& func) {
+    if (game::call_begin(L, table, func) != 0) return false;
+    game::call(L, 0, 0);
+    game::call_end(L);
+    return true;
 }
 
 std::vector<std::string> script_fixture::take_log() {

@@ -26,6 +26,9 @@ class script_fixture : public ::testing::Test {
     // Runs Lua text as a chunk; a compile or run error fails the test.
     void run_lua(const std::string& code);
     double global_number(const char* name);
+    // One complete engine-to-script call without arguments or results; false when
+    // call_begin found nothing to call.
+    bool call_script(const std::string& table, const std::string& func);
     // The report lines written since the last call (or since SetUp).
     std::vector<std::string> take_log();
 
