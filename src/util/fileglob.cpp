@@ -118,6 +118,7 @@ int fileglob::open(const std::string& path, bool transparent) {
     int32_t index_checksum = fget_int(stream);
     if (index_offset == -1) {
         log_line('*', "fileglob open fatal: glob file index not present");
+        stream.close();
         return -1;
     }
     byte_vector content;
@@ -125,7 +126,10 @@ int fileglob::open(const std::string& path, bool transparent) {
     int result = read_uncompress_block(content, index_checksum);
     if (result == 0) {
         result = parse_index(content);
-        if (result == 1) return -1;  // a count out of range has reported itself
+    }
+    if (result == 1) {  // a count out of range has reported itself
+        stream.close();
+        return -1;
     }
     if (result != 0) {
         log_report('&', "cannot read block for ", path);
@@ -134,6 +138,7 @@ int fileglob::open(const std::string& path, bool transparent) {
         log_report('*', "fileglob open fatal: couldn't read index block for ", path);
         offsets.clear();
         checksums.clear();
+        stream.close();
         return -1;
     }
     open_flag = true;

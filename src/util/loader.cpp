@@ -133,83 +133,89 @@ void loader_t::guarantee_dir(const std::string& dir) {
     mkdir_recurse(dir);
 }
 
-ref<texture> loader_t::load_texture(const std::string& name, bool nearest) {
-    auto cached = texture_cache.find(name);
-    if (cached != texture_cache.end()) return cached->second;
+// The shared course of the three asset loads: the cached object, or the file read and
+// handed to build, whose result enters the cache when it is not empty.
+template <class T, class Build>
+ref<T> loader_t::load_cached(std::map<std::string, ref<T>>& cache, const std::string& name,
+                             const char* read_failure, Build build) {
+    auto cached = cache.find(name);
+    if (cached != cache.end()) return cached->second;
     byte_vector bytes;
     if (read(bytes, name) != 0) {
-        log_report('*', "loader load texture fatal: couldn't load block ``", name, "''");
-        return ref<texture>();
+        log_report('*', read_failure, name, "''");
+        return ref<T>();
     }
-    SDL_Surface* surface = IMG_Load_RW(memory_stream(bytes), 1);
-    if (!surface) {
-        log_report('*', "loader load texture fatal: couldn't load surface from block ``", name,
-                   "''");
-        return ref<texture>();
-    }
-    int w = surface->w, h = surface->h;
-    surface = downscale(surface, name, texture_downscaler);
-    ref<texture> tex = texture_create(surface, nearest);
-    SDL_FreeSurface(surface);
-    if (!tex) {
-        log_report('*', "load texture fatal: couldn't create texture from surface ``", name, "''");
-        return ref<texture>();
-    }
-    tex->set_orig_size_in_pixels(w, h);
-    tag_for_tracer(*tex, "texture", name);
-    texture_cache[name] = tex;
-    return tex;
+    ref<T> made = build(bytes);
+    if (made) cache[name] = made;
+    return made;
+}
+
+ref<texture> loader_t::load_texture(const std::string& name, bool nearest) {
+    return load_cached(
+        texture_cache, name, "loader load texture fatal: couldn't load block ``",
+        [&](const byte_vector& bytes) {
+            SDL_Surface* surface = IMG_Load_RW(memory_stream(bytes), 1);
+            if (!surface) {
+                log_report('*', "loader load texture fatal: couldn't load surface from block ``",
+                           name, "''");
+                return ref<texture>();
+            }
+            int w = surface->w, h = surface->h;
+            surface = downscale(surface, name, texture_downscaler);
+            ref<texture> tex = texture_create(surface, nearest);
+            SDL_FreeSurface(surface);
+            if (!tex) {
+                log_report('*', "load texture fatal: couldn't create texture from surface ``", name,
+                           "''");
+                return tex;
+            }
+            tex->set_orig_size_in_pixels(w, h);
+            tag_for_tracer(*tex, "texture", name);
+            return tex;
+        });
 }
 
 ref<image> loader_t::load_image(const std::string& name) {
-    auto cached = image_cache.find(name);
-    if (cached != image_cache.end()) return cached->second;
-    byte_vector bytes;
-    if (read(bytes, name) != 0) {
-        log_report('*', "loader load image fatal: couldn't load block ``", name, "''");
-        return ref<image>();
-    }
-    SDL_Surface* surface = IMG_Load_RW(memory_stream(bytes), 1);
-    if (!surface) {
-        log_report('*', "loader load image fatal: couldn't load surface from block ``", name, "''");
-        log_continuation(SDL_GetError());
-        return ref<image>();
-    }
-    ref<image> img = image_create(surface);
-    SDL_FreeSurface(surface);
-    if (!img) {
-        log_report('*', "load image fatal: couldn't create image from SDL surface ``", name, "''");
-        return ref<image>();
-    }
-    image_cache[name] = img;
-    return img;
+    return load_cached(
+        image_cache, name, "loader load image fatal: couldn't load block ``",
+        [&](const byte_vector& bytes) {
+            SDL_Surface* surface = IMG_Load_RW(memory_stream(bytes), 1);
+            if (!surface) {
+                log_report('*', "loader load image fatal: couldn't load surface from block ``",
+                           name, "''");
+                log_continuation(SDL_GetError());
+                return ref<image>();
+            }
+            ref<image> img = image_create(surface);
+            SDL_FreeSurface(surface);
+            if (!img)
+                log_report('*', "load image fatal: couldn't create image from SDL surface ``", name,
+                           "''");
+            return img;
+        });
 }
 
 ref<sample> loader_t::load_sample(const std::string& name) {
-    auto cached = sample_cache.find(name);
-    if (cached != sample_cache.end()) return cached->second;
-    byte_vector bytes;
-    if (read(bytes, name) != 0) {
-        log_report('*', "load sample fatal: couldn't load block for ``", name, "''");
-        return ref<sample>();
-    }
-    SDL_AudioSpec spec;
-    Uint8* wav = nullptr;
-    Uint32 length = 0;
-    if (!SDL_LoadWAV_RW(memory_stream(bytes), 1, &spec, &wav, &length)) {
-        log_report('*', "load sample fatal: SDL_LoadWAV_RW failed loading ``", name, "''");
-        log_continuation(SDL_GetError());
-        return ref<sample>();
-    }
-    ref<sample> s = sample_create(spec, length, wav);
-    SDL_FreeWAV(wav);
-    if (!s) {
-        log_report('*', "load sample fatal: couldn't create sample from ``", name, "''");
-        return ref<sample>();
-    }
-    tag_for_tracer(*s, "sample", name);
-    sample_cache[name] = s;
-    return s;
+    return load_cached(
+        sample_cache, name, "load sample fatal: couldn't load block for ``",
+        [&](const byte_vector& bytes) {
+            SDL_AudioSpec spec;
+            Uint8* wav = nullptr;
+            Uint32 length = 0;
+            if (!SDL_LoadWAV_RW(memory_stream(bytes), 1, &spec, &wav, &length)) {
+                log_report('*', "load sample fatal: SDL_LoadWAV_RW failed loading ``", name, "''");
+                log_continuation(SDL_GetError());
+                return ref<sample>();
+            }
+            ref<sample> s = sample_create(spec, length, wav);
+            SDL_FreeWAV(wav);
+            if (!s) {
+                log_report('*', "load sample fatal: couldn't create sample from ``", name, "''");
+                return s;
+            }
+            tag_for_tracer(*s, "sample", name);
+            return s;
+        });
 }
 
 void loader_t::set_texture_downscaler(int d) {

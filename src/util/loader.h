@@ -39,6 +39,10 @@ class loader_t {
     void close();
 
   private:
+    template <class T, class Build>
+    ref<T> load_cached(std::map<std::string, ref<T>>& cache, const std::string& name,
+                       const char* read_failure, Build build);
+
     bool transparent_flag = false;
     int texture_downscaler = 1;
     std::vector<ref<fileglob>> globs;

@@ -21,11 +21,13 @@ struct run_result {
     std::string output;
 };
 
-// Runs ossaway with the arguments inside the folder; the per-user folder goes under it too.
-run_result run_ossaway(const temp_folder& dir, const std::string& arguments) {
-    std::string command = "cd '" + dir.path().string() + "' && XDG_DATA_HOME='" + dir.file("xdg") +
-                          "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" OSSAWAY_EXECUTABLE
-                          "' " +
+// Runs ossaway with the arguments inside the folder; the per-user folder goes under it too,
+// unless `environment` says where it goes.
+run_result run_ossaway(const temp_folder& dir, const std::string& arguments,
+                       std::string environment = "") {
+    if (environment.empty()) environment = "XDG_DATA_HOME='" + dir.file("xdg") + "'";
+    std::string command = "cd '" + dir.path().string() + "' && env " + environment +
+                          " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" OSSAWAY_EXECUTABLE "' " +
                           arguments + " > out.txt 2>&1";
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1000, dir.read("out.txt")};
@@ -122,5 +124,20 @@ TEST(OneshotTools, ValidateChecksAllThreeArchivesAndFailsForAnyBadOne) {
                 EXPECT_THAT(r.output, HasSubstr("- fileglob validate: checking ``" +
                                                 std::string(which) + "/file.txt''"));
             }
+    }
+}
+
+TEST(OneshotTools, UserFolderFallsBackToTheHomeFolder) {
+    temp_folder dir;
+    dir.write("list.txt", "");
+    for (std::string environment : {"-u XDG_DATA_HOME", "XDG_DATA_HOME=relative/path"}) {
+        SCOPED_TRACE(environment);
+        run_result r =
+            run_ossaway(dir, "-glob list.txt", environment + " HOME='" + dir.file("home") + "'");
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_THAT(r.output, HasSubstr("- folders open: user folder: " + dir.file("home") +
+                                        "/.local/share/Ossaway/2002/\n"));
+        EXPECT_TRUE(
+            std::filesystem::exists(dir.path() / "home/.local/share/Ossaway/2002/trace.txt"));
     }
 }

@@ -3,6 +3,8 @@
 // line each.
 #pragma once
 
+#include "util/fileglob.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -15,6 +17,10 @@ std::string stored(const std::string& content);
 // A whole block: the stored length, then the stored bytes.
 std::string block(const std::string& stored_bytes);
 int checksum(const std::string& stored_bytes);
+// The bytes of a read as text, for comparisons.
+inline std::string text(const byte_vector& bytes) {
+    return std::string(bytes.begin(), bytes.end());
+}
 
 struct entry {
     std::string name;

@@ -2,6 +2,7 @@
 
 #include "support/glob_bytes.h"
 #include "support/temp_folder.h"
+#include "support/working_dir.h"
 #include "util/log.h"
 
 #include <gmock/gmock.h>
@@ -15,10 +16,6 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
 namespace {
-
-std::string text_of(const byte_vector& v) {
-    return std::string(v.begin(), v.end());
-}
 
 void clear_failure_state() {
     io_failure_flag = false;
@@ -162,9 +159,9 @@ TEST(Fileglob, ReadsFilesAndKeepsTheLaterOfTwoDuplicates) {
     EXPECT_EQ(glob.read(out, "data/empty.txt"), 0);
     EXPECT_TRUE(out.empty());
     EXPECT_EQ(glob.read(out, "dup"), 0);
-    EXPECT_EQ(text_of(out), "second");
+    EXPECT_EQ(glob_bytes::text(out), "second");
     EXPECT_EQ(glob.read(out, "data/big.bin"), 0);
-    EXPECT_EQ(text_of(out), repeat("0123456789abcdef", 5000));
+    EXPECT_EQ(glob_bytes::text(out), repeat("0123456789abcdef", 5000));
     EXPECT_TRUE(glob.exists("dup"));
     EXPECT_FALSE(glob.exists("DUP"));
     EXPECT_EQ(glob.offsets.size(), 3u);
@@ -215,7 +212,7 @@ TEST(Fileglob, BadBlocksRaiseTheFailureStateAndLaterReadsStillWork) {
         EXPECT_TRUE(io_failure_flag);
         EXPECT_EQ(get_io_failure_message(), "unable to read/uncompress block for b");
         EXPECT_EQ(glob.read(out, "a"), 0);
-        EXPECT_EQ(text_of(out), "first file");
+        EXPECT_EQ(glob_bytes::text(out), "first file");
         CaptureStdout();
         EXPECT_EQ(glob.validate(), -1);
         std::string out_validate = GetCapturedStdout();
@@ -241,7 +238,7 @@ TEST(Fileglob, StoredLengthAtItsLimitIsAccepted) {
     ASSERT_EQ(glob.open(dir.file("x.glob"), false), 0);
     byte_vector out;
     EXPECT_EQ(glob.read(out, "big"), 0);
-    EXPECT_EQ(text_of(out), "tail");
+    EXPECT_EQ(glob_bytes::text(out), "tail");
 }
 
 TEST(Fileglob, ClosedObjectsAndLooseFileView) {
@@ -260,8 +257,7 @@ TEST(Fileglob, ClosedObjectsAndLooseFileView) {
     temp_folder dir;
     dir.write("data/a.txt", "loose bytes");
     dir.write("huge.bin", std::string(20000001, 'x'));
-    auto cwd = std::filesystem::current_path();
-    std::filesystem::current_path(dir.path());
+    working_dir inside(dir.path());
     fileglob loose;
     CaptureStdout();
     EXPECT_EQ(loose.open("whatever.glob", true), 0);
@@ -272,7 +268,7 @@ TEST(Fileglob, ClosedObjectsAndLooseFileView) {
     EXPECT_TRUE(loose.exists("data"));
     EXPECT_TRUE(loose.exists("data/a.txt"));
     EXPECT_EQ(loose.read(out, "data/a.txt"), 0);
-    EXPECT_EQ(text_of(out), "loose bytes");
+    EXPECT_EQ(glob_bytes::text(out), "loose bytes");
     struct refused {
         const char* name;
         const char* report;
@@ -299,7 +295,6 @@ TEST(Fileglob, ClosedObjectsAndLooseFileView) {
     EXPECT_EQ(loose.validate(), 0);
     loose.close();
     EXPECT_FALSE(loose.is_open());
-    std::filesystem::current_path(cwd);
 }
 
 // Every prefix of an archive and every single flipped byte: each read either fails with

@@ -2,6 +2,7 @@
 
 #include "support/glob_bytes.h"
 #include "support/temp_folder.h"
+#include "support/working_dir.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -13,14 +14,6 @@ using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 
 namespace {
-
-struct working_dir {
-    explicit working_dir(const std::filesystem::path& p) : old(std::filesystem::current_path()) {
-        std::filesystem::current_path(p);
-    }
-    ~working_dir() { std::filesystem::current_path(old); }
-    std::filesystem::path old;
-};
 
 std::string binary_content(int n) {
     std::string s;

@@ -3,6 +3,7 @@
 #include "support/asset_bytes.h"
 #include "support/glob_bytes.h"
 #include "support/temp_folder.h"
+#include "support/working_dir.h"
 #include "util/log.h"
 
 #include <gmock/gmock.h>
@@ -16,10 +17,6 @@ using testing::internal::GetCapturedStdout;
 
 namespace {
 
-std::string text_of(const byte_vector& v) {
-    return std::string(v.begin(), v.end());
-}
-
 // Writes an archive of name -> content pairs into the folder.
 void write_glob(const temp_folder& dir, const std::string& file,
                 const std::vector<std::pair<std::string, std::string>>& files) {
@@ -27,15 +24,6 @@ void write_glob(const temp_folder& dir, const std::string& file,
     for (const auto& [name, content] : files) a.add(name, content);
     dir.write(file, a.finish());
 }
-
-// Runs the test body with the working directory inside the folder.
-struct working_dir {
-    explicit working_dir(const std::filesystem::path& p) : old(std::filesystem::current_path()) {
-        std::filesystem::current_path(p);
-    }
-    ~working_dir() { std::filesystem::current_path(old); }
-    std::filesystem::path old;
-};
 
 }  // namespace
 
@@ -53,9 +41,9 @@ TEST(Loader, SearchesArchivesInTheOrderTheyWereAdded) {
     ASSERT_EQ(l.add_glob(dir.file("world.glob")), 0);
     byte_vector out;
     EXPECT_EQ(l.read(out, "both"), 0);
-    EXPECT_EQ(text_of(out), "from data");
+    EXPECT_EQ(glob_bytes::text(out), "from data");
     EXPECT_EQ(l.read(out, "world_only"), 0);
-    EXPECT_EQ(text_of(out), "w");
+    EXPECT_EQ(glob_bytes::text(out), "w");
     EXPECT_TRUE(l.file_exists("world_only"));
     EXPECT_FALSE(l.file_exists("nowhere"));
     out = {7};
@@ -154,7 +142,7 @@ TEST(Loader, GuaranteeDirMakesFoldersOnlyInLooseFileMode) {
     dir.write("data/a.txt", "loose");
     byte_vector bytes;
     EXPECT_EQ(loose.read(bytes, "data/a.txt"), 0);
-    EXPECT_EQ(text_of(bytes), "loose");
+    EXPECT_EQ(glob_bytes::text(bytes), "loose");
 }
 
 TEST(Loader, ImagesAreDecodedOnceAndCachedByName) {
