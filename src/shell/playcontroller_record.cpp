@@ -15,7 +15,7 @@ playcontroller_record::~playcontroller_record() {
 }
 
 void playcontroller_record::init(playcontroller* wrapped, const std::string& path) {
-    wrapped_controller = wrapped;
+    wrapped_controller = wrapped ? wrapped : &idle;
     file_name = path;
     output.open(path, std::ios::out | std::ios::binary | std::ios::trunc);
     fput_int(output, replay_release);

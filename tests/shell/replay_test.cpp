@@ -1,0 +1,411 @@
+// Recording and playback through real SDL input (dummy video driver): a recorded session
+// played back gives the same answers, and damaged replays end cleanly.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <sstream>
+
+#include "SDL.h"
+#include "shell/globals.h"
+#include "shell/playcontroller_live.h"
+#include "shell/playcontroller_playback.h"
+#include "shell/playcontroller_record.h"
+#include "shell_fixture.h"
+#include "util/filehelp.h"
+#include "util/key_names.h"
+
+namespace {
+
+class replay_test : public shell_fixture {
+  protected:
+    void SetUp() override {
+        shell_fixture::SetUp();
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
+        ASSERT_NE(SDL_SetVideoMode(64, 64, 0, 0), nullptr) << SDL_GetError();
+        write("game/session_data_newgame.lua", "session_data = {new = true, n = 7}\n");
+        sdl_key_map_init("qwerty");
+    }
+    void TearDown() override {
+        SDL_Quit();
+        screen_offset_x = screen_offset_y = 0;
+        playback_time_factor = 1.0;
+        shell_fixture::TearDown();
+    }
+};
+
+SDL_Event key_event(Uint8 type, SDLKey sym, Uint16 unicode) {
+    SDL_Event e{};
+    e.key.type = type;
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.keysym.scancode = 38;
+    e.key.keysym.sym = sym;
+    e.key.keysym.mod = KMOD_LSHIFT;
+    e.key.keysym.unicode = unicode;
+    return e;
+}
+
+SDL_Event motion_event(Uint16 x, Uint16 y, Sint16 dx, Sint16 dy, Uint8 buttons) {
+    SDL_Event e{};
+    e.motion.type = SDL_MOUSEMOTION;
+    e.motion.state = buttons;
+    e.motion.x = x;
+    e.motion.y = y;
+    e.motion.xrel = dx;
+    e.motion.yrel = dy;
+    return e;
+}
+
+SDL_Event button_event(Uint8 type, Uint8 button, Uint16 x, Uint16 y) {
+    SDL_Event e{};
+    e.button.type = type;
+    e.button.button = button;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
+}
+
+std::string describe(const SDL_Event& e) {
+    std::ostringstream s;
+    s << "type " << int(e.type);
+    switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP:
+            s << " key " << int(e.key.state) << ' ' << int(e.key.keysym.scancode) << ' '
+              << e.key.keysym.sym << ' ' << e.key.keysym.mod << ' ' << e.key.keysym.unicode;
+            break;
+        case SDL_MOUSEMOTION:
+            s << " motion " << int(e.motion.state) << ' ' << e.motion.x << ' ' << e.motion.y << ' '
+              << e.motion.xrel << ' ' << e.motion.yrel;
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP:
+            s << " button " << int(e.button.button) << ' ' << int(e.button.state) << ' '
+              << e.button.x << ' ' << e.button.y;
+            break;
+    }
+    return s.str();
+}
+
+// One scripted session; `push` is true while recording live (events go into SDL's queue
+// and the key array), false during playback. Every answer is written to `answers`.
+void run_session(playcontroller& c, lua_State* L, bool push, std::vector<std::string>& answers) {
+    answers.push_back("email " + c.get_usage_email());
+    answers.push_back("seed " + std::to_string(c.randomize_game_seed()));
+    for (const saveslot& s : c.get_saveslots())
+        answers.push_back("slot " + s.filename + (s.active ? " 1" : " 0"));
+    c.start();
+    const std::vector<std::vector<SDL_Event>> frames = {
+        {key_event(SDL_KEYDOWN, SDLK_a, 'A'), key_event(SDL_KEYUP, SDLK_a, 0)},
+        {motion_event(300, 200, -5, 7, 1), button_event(SDL_MOUSEBUTTONDOWN, 3, 301, 202)},
+        {},
+        {button_event(SDL_MOUSEBUTTONUP, 3, 305, 209)},
+    };
+    for (size_t f = 0; f < frames.size(); ++f) {
+        answers.push_back("frame " + std::to_string(c.next_frame()));
+        if (push) {
+            for (SDL_Event e : frames[f]) SDL_PushEvent(&e);
+            SDL_GetKeyState(nullptr)[SDLK_LEFT] = f % 2;
+        }
+        SDL_Event e{};
+        while (c.poll_event(&e)) {
+            if (e.type == SDL_KEYDOWN || e.type == SDL_KEYUP || e.type == SDL_MOUSEMOTION ||
+                e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_MOUSEBUTTONUP)
+                answers.push_back(describe(e));
+            e = SDL_Event{};
+        }
+        answers.push_back(std::string("left ") + (c.get_key_state(SDLK_LEFT) ? "held" : "up"));
+    }
+    c.load_saveslot(1, L);
+    lua_getglobal(L, "session_data");
+    lua_getfield(L, -1, "n");
+    answers.push_back("session n " + std::to_string(lua_tonumber(L, -1)));
+    lua_pop(L, 2);
+    c.save_saveslot(1, L);
+    c.set_usage_email("player@example.org");
+    for (const saveslot& s : c.get_saveslots())
+        answers.push_back("slot " + s.filename + (s.active ? " 1" : " 0"));
+    c.del_saveslot(1);
+}
+
+TEST_F(replay_test, RecordedSessionPlaysBackWithIdenticalAnswers) {
+    write("usage_email.txt", "first@example.org\n");
+    std::vector<std::string> recorded;
+    {
+        playcontroller_live live;
+        playcontroller_record record;
+        record.init(&live, folder.file("session.rpl"));
+        run_session(record, L, true, recorded);
+    }
+    for (const char* answer : {"email first@example.org", "type 2 key 1 38 97 1 65", "left held",
+                               "type 4 motion 1 300 200 -5 7", "type 5 button 3 1 301 202",
+                               "session n 7.000000", "slot savegame2.dat 1"})
+        EXPECT_TRUE(logged(recorded, answer)) << answer;
+    const std::string packed = read("session.rpl");
+    ASSERT_GE(packed.size(), 2u);
+    EXPECT_EQ(static_cast<unsigned char>(packed[0]), 0x1f);
+    EXPECT_EQ(static_cast<unsigned char>(packed[1]), 0x8b);
+    EXPECT_FALSE(exists("session.rpl.gz"));
+    EXPECT_FALSE(exists("savegame2.dat"));  // deleted again at the end of the session
+
+    run_lua("session_data = nil");
+    write("usage_email.txt", "changed@example.org\n");
+    std::vector<std::string> played;
+    take_log();
+    {
+        playcontroller_playback playback;
+        ASSERT_EQ(playback.init(folder.file("session.rpl")), 0);
+        EXPECT_TRUE(exists("session.rpl.raw"));
+        run_session(playback, L, false, played);
+        EXPECT_FALSE(quit_flag);
+        EXPECT_EQ(playback.next_frame(), 0.0);  // past the end: the end-of-stream path
+        EXPECT_TRUE(quit_flag);
+    }
+    EXPECT_FALSE(exists("session.rpl.raw"));
+    EXPECT_EQ(played, recorded);
+    const std::vector<std::string> log = take_log();
+    EXPECT_TRUE(logged(log, "- --- found command (0), expected next_frame"));
+    EXPECT_TRUE(logged(log,
+                       "! playcontroller playback skip command fatal: error in command "
+                       "stream, found 0"));
+    // Playback touches no slot file and no usage e-mail file.
+    EXPECT_FALSE(exists("savegame2.dat"));
+    EXPECT_EQ(read("usage_email.txt"), "changed@example.org\n");
+}
+
+TEST_F(replay_test, PlaybackMouseIsAMaskRelativeToTheView) {
+    {
+        playcontroller_live live;
+        playcontroller_record record;
+        record.init(&live, folder.file("mouse.rpl"));
+        SDL_Event down = button_event(SDL_MOUSEBUTTONDOWN, 3, 100, 50);
+        SDL_Event left = button_event(SDL_MOUSEBUTTONDOWN, 1, 101, 51);
+        SDL_Event up = button_event(SDL_MOUSEBUTTONUP, 3, 102, 52);
+        for (SDL_Event* e : {&down, &left, &up}) SDL_PushEvent(e);
+        SDL_Event e;
+        while (record.poll_event(&e)) {
+        }
+    }
+    playcontroller_playback playback;
+    ASSERT_EQ(playback.init(folder.file("mouse.rpl")), 0);
+    screen_offset_x = 80;
+    screen_offset_y = 10;
+    const int expected_masks[] = {SDL_BUTTON(3), SDL_BUTTON(3) | SDL_BUTTON(1), SDL_BUTTON(1)};
+    for (int mask : expected_masks) {
+        SDL_Event e;
+        ASSERT_TRUE(playback.poll_event(&e));
+        int x = 0, y = 0;
+        EXPECT_EQ(playback.get_mouse_state(&x, &y), mask);
+        EXPECT_EQ(x, e.button.x - 80);
+        EXPECT_EQ(y, e.button.y - 10);
+    }
+}
+
+TEST_F(replay_test, MissingOrForeignReplayFailsInit) {
+    playcontroller_playback playback;
+    EXPECT_EQ(playback.init(folder.file("none.rpl")), -1);
+    EXPECT_FALSE(exists("none.rpl.raw"));
+    write("old.rpl", std::string("\xd1\x07\0\0", 4));
+    EXPECT_EQ(playback.init(folder.file("old.rpl")), -1);
+    const std::vector<std::string> log = take_log();
+    EXPECT_TRUE(logged(
+        log, "* playcontroller playback init fatal: no replay file " + folder.file("none.rpl")));
+    EXPECT_TRUE(logged(log,
+                       "* playcontroller playback init fatal: release version mismatch. "
+                       "replay is 2001, current is 2002"));
+}
+
+TEST_F(replay_test, UnwritableRecordingIsReportedAndKeptUncompressed) {
+    std::filesystem::create_directory(folder.path() / "kept.rpl.gz");
+    {
+        playcontroller_live live;
+        playcontroller_record record;
+        record.init(&live, folder.file("kept.rpl"));
+        record.start();
+    }
+    EXPECT_TRUE(logged(take_log(), "* playcontroller record fatal: couldn't compress ``" +
+                                       folder.file("kept.rpl") + "'', keeping it uncompressed"));
+    EXPECT_EQ(read("kept.rpl"), std::string("\xd2\x07\0\0\x02\0\0\0", 8));
+
+    {
+        playcontroller_record record;
+        record.init(nullptr, folder.file("no/such/folder.rpl"));
+        record.start();
+    }
+    const std::vector<std::string> log = take_log();
+    EXPECT_TRUE(logged(log, "* playcontroller record init fatal: couldn't create ``" +
+                                folder.file("no/such/folder.rpl") + "''"));
+}
+
+// Builds replay streams by hand.
+struct stream_builder {
+    std::ostringstream out;
+    stream_builder() { fput_int(out, 2002); }
+    stream_builder& i(int v) {
+        fput_int(out, v);
+        return *this;
+    }
+    stream_builder& d(double v) {
+        fput_double(out, v);
+        return *this;
+    }
+    stream_builder& s(const std::string& v) {
+        fput_string(out, v);
+        return *this;
+    }
+    std::string bytes() const { return out.str(); }
+};
+
+// Drives a playback the way the game would, until it quits; the bound only guards the test.
+void drive(playcontroller& c, lua_State* L) {
+    c.get_usage_email();
+    c.randomize_game_seed();
+    c.get_saveslots();
+    c.start();
+    for (int frame = 0; frame < 200 && !quit_flag; ++frame) {
+        c.next_frame();
+        SDL_Event e{};
+        for (int n = 0; n < 50 && c.poll_event(&e); ++n) {
+        }
+        c.get_key_state(SDLK_a);
+        if (frame == 1) c.load_saveslot(0, L);
+    }
+}
+
+TEST_F(replay_test, DamagedReplaysEndCleanly) {
+    std::vector<std::string> answers;
+    {
+        playcontroller_live live;
+        playcontroller_record record;
+        record.init(&live, folder.file("whole.rpl"));
+        run_session(record, L, true, answers);
+    }
+    playcontroller_playback unpack;
+    ASSERT_EQ(unpack.init(folder.file("whole.rpl")), 0);
+    const std::string whole = read("whole.rpl.raw");
+    unpack.close();
+    playback_time_factor = 0;
+
+    for (size_t cut = 0; cut <= whole.size(); ++cut) {
+        write("cut.rpl", whole.substr(0, cut));
+        quit_flag = false;
+        playcontroller_playback playback;
+        if (playback.init(folder.file("cut.rpl")) == 0) drive(playback, L);
+        EXPECT_TRUE(quit_flag || cut < 4) << cut;
+        take_log();
+    }
+
+    const std::string tails[] = {
+        stream_builder().i(10).i(0x7fffffff).bytes(),  // string length
+        stream_builder().i(10).i(-5).bytes(),          // negative string length
+        stream_builder().i(10).s("").i(5).i(1).i(6).i(0x7fffffff).bytes(),  // slot count
+        stream_builder().i(10).s("").i(5).i(1).i(6).i(3).s("savegame1.dat").i(1).bytes(),
+        stream_builder().i(10).s("").i(5).i(1).i(6).i(0).i(2).i(3).d(std::nan("")).bytes(),
+        stream_builder().i(10).s("").i(5).i(1).i(6).i(0).i(2).i(3).d(1e300).bytes(),
+        stream_builder().i(10).s("").i(5).i(1).i(6).i(0).i(2).i(3).d(0.02).i(4).i(7).bytes(),
+        stream_builder()
+            .i(10)
+            .s("")
+            .i(5)
+            .i(1)
+            .i(6)
+            .i(0)
+            .i(2)
+            .i(3)
+            .d(0.02)
+            .i(4)
+            .i(1)
+            .i(2)
+            .i(2)
+            .i(1)
+            .i(0)
+            .i(100000)
+            .bytes(),
+        stream_builder()
+            .i(10)
+            .s("")
+            .i(5)
+            .i(1)
+            .i(6)
+            .i(0)
+            .i(2)
+            .i(3)
+            .d(0.02)
+            .i(4)
+            .i(1)
+            .i(4)
+            .i(4)
+            .i(1)
+            .i(70000)
+            .bytes(),
+        stream_builder()
+            .i(10)
+            .s("")
+            .i(5)
+            .i(1)
+            .i(6)
+            .i(0)
+            .i(2)
+            .i(3)
+            .d(0.02)
+            .i(4)
+            .i(1)
+            .i(5)
+            .i(5)
+            .i(300)
+            .bytes(),
+        stream_builder()
+            .i(10)
+            .s("")
+            .i(5)
+            .i(1)
+            .i(6)
+            .i(0)
+            .i(2)
+            .i(3)
+            .d(0.02)
+            .i(4)
+            .i(0)
+            .i(11)
+            .i(0)
+            .i(3)
+            .d(0.02)
+            .i(4)
+            .i(0)
+            .i(11)
+            .i(0)
+            .i(1)
+            .i(0)
+            .i(5)
+            .i(0x7fffffff)
+            .bytes(),
+        stream_builder().i(12).i(3).bytes(),  // unperformable code
+        stream_builder().i(-7).bytes(),
+    };
+    for (const std::string& tail : tails) {
+        write("hostile.rpl", tail);
+        quit_flag = false;
+        playcontroller_playback playback;
+        ASSERT_EQ(playback.init(folder.file("hostile.rpl")), 0);
+        drive(playback, L);
+        EXPECT_TRUE(quit_flag);
+        take_log();
+    }
+}
+
+TEST_F(replay_test, DumpListsTheCommandsBetweenTwoOffsets) {
+    write("short.rpl",
+          stream_builder().i(10).s("a@b").i(5).i(99).i(2).i(3).d(0.025).i(4).i(0).bytes());
+    playcontroller_playback playback;
+    ASSERT_EQ(playback.init(folder.file("short.rpl")), 0);
+    playback.dump(0, 20);
+    const std::vector<std::string> log = take_log();
+    EXPECT_TRUE(logged(log, "4,get_usage_email"));
+    EXPECT_TRUE(logged(log, "15,randomize_game_seed"));
+    EXPECT_FALSE(logged(log, "23,start"));
+    EXPECT_TRUE(quit_flag);
+    EXPECT_EQ(playback_time_factor, 0.0);
+}
+
+}  // namespace
