@@ -1,0 +1,129 @@
+#include "nisk/element_button.h"
+#include "ui_fixture.h"
+
+namespace {
+
+class button_test : public ui_test {
+  protected:
+    // A 100 x 40 button at the desktop's corner with two shortcut keys.
+    void SetUp() override {
+        ui_test::SetUp();
+        add("ok", "shortcut_key = 'RETURN', shortcut_key1 = 'SPACE'");
+        ui->run("presses = 0 function test_dt.ok.pressed() presses = presses + 1 end");
+        ui->update();
+        ui->take_log();
+    }
+    void add(const std::string& name, const std::string& keys) {
+        ui->run("test_dt.add_element('" + name + "', 100, 40, {type = 'button', " + keys +
+                ", up_renderable = {type = 'none'}, down_renderable = {type = 'none'}, "
+                "over_renderable = {type = 'none'}})");
+        ui->run("test_dt.hang_desktop(ui.a_ul, ui.f_none, '" + name + "')");
+    }
+    int presses() { return static_cast<int>(ui->number("presses")); }
+    nisk::element_button& button() { return dynamic_cast<nisk::element_button&>(*ui->find("ok")); }
+};
+
+TEST_F(button_test, one_press_per_click_over_the_button) {
+    ui->move(50, 20);
+    EXPECT_TRUE(ui->offer(sdl_button(true)));
+    EXPECT_EQ(presses(), 0);
+    EXPECT_TRUE(ui->offer(sdl_button(false)));
+    EXPECT_EQ(presses(), 1);
+    EXPECT_FALSE(ui->offer(sdl_button(true, SDL_BUTTON_RIGHT)));
+    EXPECT_FALSE(ui->offer(sdl_button(false, SDL_BUTTON_RIGHT)));
+    EXPECT_EQ(presses(), 1);
+}
+
+TEST_F(button_test, press_on_and_release_off_fires_nothing_but_is_consumed) {
+    ui->move(50, 20);
+    ui->offer(sdl_button(true));
+    ui->move(300, 300);
+    EXPECT_TRUE(ui->offer(sdl_button(false)));
+    EXPECT_EQ(presses(), 0);
+    EXPECT_FALSE(button().mouse_pressed);
+}
+
+TEST_F(button_test, press_elsewhere_and_release_over_fires_unconsumed) {
+    ui->move(300, 300);
+    EXPECT_FALSE(ui->offer(sdl_button(true)));
+    ui->move(50, 20);
+    EXPECT_FALSE(ui->offer(sdl_button(false)));
+    EXPECT_EQ(presses(), 1);
+}
+
+TEST_F(button_test, one_press_per_shortcut_key_on_release) {
+    const SDLKey keys[] = {SDLK_RETURN, SDLK_SPACE, SDLK_KP_ENTER};
+    int expected = 0;
+    for (SDLKey key : keys) {
+        EXPECT_TRUE(ui->offer(sdl_key(true, key)));
+        EXPECT_TRUE(button().key_pressed);
+        EXPECT_EQ(presses(), expected);
+        EXPECT_TRUE(ui->offer(sdl_key(false, key)));
+        EXPECT_EQ(presses(), ++expected);
+    }
+    // A release without its press fires nothing.
+    EXPECT_FALSE(ui->offer(sdl_key(false, SDLK_RETURN)));
+    EXPECT_FALSE(ui->offer(sdl_key(true, SDLK_a)));
+    EXPECT_EQ(presses(), expected);
+}
+
+TEST_F(button_test, unknown_shortcut_name_binds_no_key) {
+    add("odd", "shortcut_key = 'NO_SUCH_KEY'");
+    ui->update();
+    EXPECT_EQ(ui->take_log(),
+              std::vector<std::string>{"! element button lua init warning: unknown shortcut key "
+                                       "``NO_SUCH_KEY''"});
+    auto& odd = dynamic_cast<nisk::element_button&>(*ui->find("odd"));
+    EXPECT_FALSE(odd.shortcut_key_set);
+    nisk::event unknown;
+    unknown.type = nisk::event_key_down;
+    unknown.key = SDLK_UNKNOWN;
+    EXPECT_FALSE(odd.notice(unknown));
+    EXPECT_FALSE(odd.key_pressed);
+}
+
+TEST_F(button_test, script_error_in_pressed_is_reported_and_the_ui_goes_on) {
+    ui->run("function test_dt.ok.pressed() presses = presses + 1 error('boom') end");
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(ui->offer(sdl_key(true, SDLK_RETURN)));
+        EXPECT_TRUE(ui->offer(sdl_key(false, SDLK_RETURN)));
+    }
+    EXPECT_EQ(presses(), 2);
+    const std::vector<std::string> log = ui->take_log();
+    ASSERT_EQ(log.size(), 4u);
+    EXPECT_EQ(log[0],
+              "! game call warning: error calling method test_dt.ok.pressed (has 0 params)");
+    EXPECT_NE(log[1].find("boom"), std::string::npos);
+    EXPECT_EQ(lua_gettop(ui->lua.get()), 0);
+}
+
+TEST_F(button_test, callback_that_is_not_a_function_calls_nothing) {
+    const char* values[] = {"5", "'text'", "{}", "nil"};
+    for (const char* value : values) {
+        ui->run(std::string("test_dt.ok.pressed = ") + value);
+        ui->offer(sdl_key(true, SDLK_RETURN));
+        ui->offer(sdl_key(false, SDLK_RETURN));
+        EXPECT_EQ(lua_gettop(ui->lua.get()), 0) << value;
+    }
+    ui->run("test_dt = 7");
+    button().callback("pressed");
+    ui->run("test_dt = nil");
+    button().callback("pressed");
+    EXPECT_EQ(ui->take_log(), std::vector<std::string>{});
+    EXPECT_EQ(presses(), 0);
+}
+
+TEST_F(button_test, missing_pictures_are_reported_once_at_creation) {
+    ui->run(
+        "test_dt.add_element('bare', 10, 10, {type = 'button', up_renderable = {type = 'none'}})");
+    EXPECT_EQ(ui->take_log(),
+              (std::vector<std::string>{"* generate renderable fatal: not a table",
+                                        "* generate renderable fatal: not a table"}));
+    ui->run(
+        "test_dt.add_element('odd', 10, 10, {type = 'button', up_renderable = {}, "
+        "down_renderable = {type = 'none'}, over_renderable = {type = 'none'}})");
+    EXPECT_EQ(ui->take_log(),
+              std::vector<std::string>{"* generate renderable fatal: unknown type ``''"});
+}
+
+}  // namespace

@@ -1,0 +1,101 @@
+#include "ui_fixture.h"
+
+namespace {
+
+TEST_F(ui_test, queue_processing_reports_missing_names) {
+    ui->run("test_dt.add_element('a', 10, 10, {type = 'none'})");
+    ui->run("test_dt.del_element('ghost')");
+    ui->run("test_dt.control('ghost', {alpha = 1})");
+    ui->run("test_dt.hang('a', 0, 0, 'ghost')");
+    ui->run("test_dt.hang('ghost', 0, 0, 'a')");
+    ui->run("test_dt.hang_desktop(0, 0, 'ghost')");
+    ui->take_log();
+    ui->update();
+    EXPECT_EQ(ui->take_log(),
+              (std::vector<std::string>{
+                  "! context process insertions fatal: unknown element ``ghost'', insertion 3",
+                  "! context process insertions fatal: unknown parent element ``ghost''",
+                  "! context process insertions fatal: unknown element ``ghost'', insertion 4"}));
+}
+
+TEST_F(ui_test, deleting_removes_the_subtree_and_only_the_named_table) {
+    ui->run("test_dt.add_element('p', 100, 100, {type = 'none'})");
+    ui->run("test_dt.add_element('c', 10, 10, {type = 'none'})");
+    ui->run("test_dt.add_element('g', 10, 10, {type = 'none'})");
+    ui->run("test_dt.hang_desktop(0, 0, 'p')");
+    ui->run("test_dt.hang('c', 0, 0, 'p')");
+    ui->run("test_dt.hang('g', 0, 0, 'c')");
+    ui->update();
+    ui->run("test_dt.p.del()");
+    EXPECT_EQ(ui->text("test_dt.p"), "nil");
+    // Still there until the next update applies the queue.
+    EXPECT_TRUE(ui->find("p"));
+    EXPECT_EQ(ui->text("ui.get_properties('test_dt', 'p')"), "nil");
+    ui->update();
+    EXPECT_EQ(ui->ctx->elements.size(), 0u);
+    EXPECT_EQ(ui->text("type(test_dt.c)"), "table");
+    EXPECT_EQ(ui->text("type(test_dt.g)"), "table");
+    for (const auto& row : ui->ctx->root->children)
+        for (const auto& list : row) EXPECT_TRUE(list.empty());
+}
+
+TEST_F(ui_test, delete_of_an_unknown_name_still_clears_that_key) {
+    ui->run("test_dt.ghost = 5");
+    ui->take_log();
+    ui->run("test_dt.del_element('ghost')");
+    EXPECT_EQ(ui->text("test_dt.ghost"), "nil");
+    ui->update();
+    EXPECT_EQ(ui->take_log(), std::vector<std::string>{});
+}
+
+TEST_F(ui_test, add_then_hang_in_one_frame_and_pending_lookups) {
+    ui->run("test_dt.add_element('a', 10, 10, {type = 'none'})");
+    ui->run("test_dt.hang_desktop(ui.a_br, ui.f_none, 'a')");
+    ui->run("test_dt.add_element('gone', 10, 10, {type = 'none'})");
+    ui->run("test_dt.del_element('gone')");
+    EXPECT_EQ(ui->ctx->find_element_pending("a")->name, "a");
+    EXPECT_FALSE(ui->ctx->find_element_pending("gone"));
+    ui->update();
+    EXPECT_EQ(ui->find("a")->pos, v3(790, 590, -1));
+    EXPECT_FALSE(ui->find("gone"));
+}
+
+TEST_F(ui_test, two_elements_of_one_name_and_names_of_functions) {
+    ui->run("first = test_dt.add_element('twin', 10, 10, {type = 'none'})");
+    ui->run("second = test_dt.add_element('twin', 20, 20, {type = 'none'})");
+    EXPECT_EQ(ui->text("test_dt.twin == second and first ~= second"), "true");
+    ui->update();
+    EXPECT_EQ(ui->ctx->elements.size(), 2u);
+    EXPECT_EQ(ui->find("twin")->size[0], ui->ctx->elements[0]->size[0]);
+    ui->run("test_dt.add_element('hang', 1, 1, {type = 'none'})");
+    EXPECT_EQ(ui->text("type(test_dt.hang.del)"), "function");
+}
+
+TEST_F(ui_test, automatic_names_count_on_across_deletions) {
+    ui->run("test_dt.add_element('', 1, 1, {type = 'none'})");
+    ui->run("test_dt.AUTO0.del()");
+    ui->update();
+    ui->run("test_dt.add_element('', 1, 1, {type = 'none'})");
+    EXPECT_EQ(ui->text("type(test_dt.AUTO1)"), "table");
+    EXPECT_EQ(ui->text("test_dt.AUTO0"), "nil");
+}
+
+TEST_F(ui_test, the_engine_side_refuses_null_and_foreign_elements) {
+    nisk::context other;
+    other.init(ui->lua, "other_dt", v3(10, 10, 0));
+    ui->run("other_dt.add_element('x', 1, 1, {type = 'none'})");
+    other.update(0);
+    ui->take_log();
+    ui->ctx->add_element(ref<nisk::element>());
+    ui->ctx->add_element(other.find_element("x"));
+    ui->ctx->process_hang(ui->ctx->root, 0, 0, other.find_element("x"));
+    ui->ctx->process_del_element(other.find_element("x"));
+    EXPECT_EQ(ui->take_log(),
+              (std::vector<std::string>{
+                  "* context add element fatal: tried to add null element",
+                  "* context add element fatal: adding x: parent context mismatch",
+                  "* context hang fatal: x onto test_dt: child context mismatch",
+                  "* context del element fatal: deleting x: parent context mismatch"}));
+}
+
+}  // namespace
