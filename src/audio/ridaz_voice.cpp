@@ -2,11 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <climits>
 #include <cstdlib>
 #include <type_traits>
-
-#include <immintrin.h>
 
 #include "util/loader.h"
 #include "util/log.h"
@@ -84,10 +81,9 @@ void mix_span(const int16_t* data, int64_t& pos, int64_t step, int ampq, gain_ra
 
 // The steady case (gains settled, master gain up to 2) in two passes over short chunks:
 // first the interpolated, amplified sample values, then their addition into the buffer.
-// Both passes are plain loops the compiler vectorises, with an AVX2 clone where the
-// processor has it. Results are identical to mix_span.
+// The straight copy and the addition are plain loops the compiler vectorises, with an AVX2
+// clone where the processor has it. Results are identical to mix_span.
 constexpr int chunk_frames = 256;
-const bool has_avx2 = __builtin_cpu_supports("avx2");
 
 // Positions inside a chunk are taken from its first frame, in 32 bits: `base` is the data
 // at the chunk's whole position, `frac0` its fraction.
@@ -100,33 +96,6 @@ void interpolate_chunk(const int16_t* base, int32_t frac0, int32_t step, int amp
         // d0 (16384 - frac) + d1 frac, with one product fewer.
         s[k] = ((((d0 * unity) + (base[ip + 1] - d0) * frac) >> 14) * ampq) >> 13;
     }
-}
-
-// The same eight frames at a time: one 32-bit gather fetches each frame with its partner.
-[[gnu::target("avx2")]] void interpolate_chunk_avx2(const int16_t* base, int32_t frac0,
-                                                    int32_t step, int ampq, int32_t* s, int count) {
-    const __m256i mask = _mm256_set1_epi32(frac_mask);
-    const __m256i gain = _mm256_set1_epi32(ampq);
-    const __m256i stride = _mm256_set1_epi32(8 * step);
-    __m256i p = _mm256_add_epi32(
-        _mm256_set1_epi32(frac0),
-        _mm256_mullo_epi32(_mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8), _mm256_set1_epi32(step)));
-    int k = 0;
-    for (; k + 8 <= count; k += 8) {
-        const __m256i ip = _mm256_srai_epi32(p, 14);
-        const __m256i frac = _mm256_and_si256(p, mask);
-        const __m256i pair = _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), ip, 2);
-        const __m256i d0 = _mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16);
-        const __m256i d1 = _mm256_srai_epi32(pair, 16);
-        __m256i v = _mm256_add_epi32(_mm256_slli_epi32(d0, 14),
-                                     _mm256_mullo_epi32(_mm256_sub_epi32(d1, d0), frac));
-        v = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(v, 14), gain), 13);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s + k), v);
-        p = _mm256_add_epi32(p, stride);
-    }
-    const int32_t done_step = k * step;
-    interpolate_chunk(base + ((frac0 + done_step) >> 14), (frac0 + done_step) & frac_mask, step,
-                      ampq, s + k, count - k);
 }
 
 // The same at exactly one sample frame per output frame from a whole position: no
@@ -162,8 +131,6 @@ void mix_steady32(const int16_t* data, int64_t& pos, int64_t step, int ampq, int
         const int32_t frac0 = static_cast<int32_t>(pos & frac_mask);
         if (step == unity && frac0 == 0)
             copy_chunk(base + 1, ampq, s, n);
-        else if (has_avx2)
-            interpolate_chunk_avx2(base, frac0, static_cast<int32_t>(step), ampq, s, n);
         else
             interpolate_chunk(base, frac0, static_cast<int32_t>(step), ampq, s, n);
         add_chunk(s, gl, gr, out + 2 * done_frames, n);
