@@ -3,19 +3,26 @@
 #include <iostream>
 #include <sstream>
 
-#include "nisk/mouse_state.h"
 #include "nisk/script_api.h"
 #include "shell/globals.h"
+#include "shell/playcontroller.h"
 
 int test_mouse_x = 0;
 int test_mouse_y = 0;
 
 namespace {
 
-void test_mouse_state(int& x, int& y) {
-    x = test_mouse_x;
-    y = test_mouse_y;
-}
+// Answers the mouse position the test has set.
+class test_controller : public playcontroller {
+  public:
+    int get_mouse_state(int* x, int* y) override {
+        *x = test_mouse_x;
+        *y = test_mouse_y;
+        return 0;
+    }
+};
+
+test_controller test_control;
 
 }  // namespace
 
@@ -46,7 +53,7 @@ ui_harness::ui_harness(int w, int h) {
     screen_offset_x = 0;
     screen_offset_y = 0;
     test_mouse_x = test_mouse_y = -100;
-    nisk::set_mouse_state_source(test_mouse_state);
+    control = &test_control;
     testing::internal::CaptureStdout();
     nisk::script_register_callbacks(lua, "ui");
     ctx = std::make_unique<nisk::context>();
@@ -57,7 +64,7 @@ ui_harness::~ui_harness() {
     ctx.reset();
     // Passed on, so that the failure messages written while capturing are seen.
     std::cout << testing::internal::GetCapturedStdout();
-    nisk::set_mouse_state_source(nullptr);
+    control = nullptr;
 }
 
 double ui_harness::number(const std::string& expression) {

@@ -1,0 +1,157 @@
+// Drawing tests in a real OpenGL window: fonts registered from Lua, the text renderable
+// inside a button, named colours and the context's desktop pass.
+#include <memory>
+
+#include "asset_folder.h"
+#include "nisk/color.h"
+#include "nisk/font.h"
+#include "support/gl_window.h"
+#include "ui_fixture.h"
+
+namespace {
+
+// One glyph for "A" (65) and one for byte 200: each an 8 x 8 square on the baseline.
+const char* const font_table =
+    "{texture = '%s', pixelsize = 8, "
+    "glyph_65 = {bearing_x = 0, bearing_y = 1, texcoord_x = 0, texcoord_y = 0, size_x = 1, "
+    "size_y = 1, advance = 1}, "
+    "glyph_200 = {bearing_x = 0, bearing_y = 1, texcoord_x = 0, texcoord_y = 0, size_x = 1, "
+    "size_y = 1, advance = 2}, glyph_66 = 'not a table'}";
+
+std::string font_description(const std::string& texture, const std::string& extra = "") {
+    char text[512];
+    std::snprintf(text, sizeof text, font_table, texture.c_str());
+    std::string description = text;
+    if (!extra.empty()) description.insert(description.size() - 1, ", " + extra);
+    return description;
+}
+
+class font_render_test : public gl_window {
+  protected:
+    void SetUp() override {
+        gl_window::SetUp();
+        assets = std::make_unique<asset_folder>();
+        assets->write_png("white.png", 2, 2, 255, 255, 255, 255);
+        assets->write_png("red.png", 2, 2, 255, 0, 0, 255);
+        ui = std::make_unique<ui_harness>(width, height);
+    }
+    void TearDown() override {
+        ui.reset();
+        nisk::clear_fonts();
+        nisk::registered_colors.clear();
+        assets.reset();
+        gl_window::TearDown();
+    }
+    void register_font(const std::string& name, const std::string& description) {
+        ui->run("ui.register_font('" + name + "', " + description + ")");
+    }
+    // The pixel at desktop (x, y): the desktop's y grows downward from the top row.
+    static rgba_pixel at(int x, int y) { return read_pixel(x, height - 1 - y); }
+
+    std::unique_ptr<asset_folder> assets;
+    std::unique_ptr<ui_harness> ui;
+};
+
+const rgba_pixel black{0, 0, 0, 255};
+const rgba_pixel white{255, 255, 255, 255};
+
+TEST_F(font_render_test, registered_font_measures_and_draws_a_string) {
+    register_font("f", font_description("white.png"));
+    nisk::font* f = nisk::get_font("f");
+    ASSERT_NE(f, nullptr);
+    const vecco<double, 3> unit(1, 1, 0);
+    EXPECT_EQ(f->get_length(unit, "AAA"), 24);
+    EXPECT_EQ(f->get_length(unit, "AB"), 8);  // B's entry is no table: no glyph
+    EXPECT_EQ(f->get_length(vecco<double, 3>(2, 1, 0), std::string(1, char(200))), 32);
+    EXPECT_EQ(f->get_length(unit, ""), 0);
+    clear(0, 0, 0, 1);
+    set_pixel_projection();
+    glColor4f(1, 1, 1, 1);
+    // With y upward here, the glyphs reach from y = 12 down to the baseline at y = 20.
+    f->render_string(vecco<double, 3>(10, 20, 0), unit, "A" + std::string(1, char(200)) + "A",
+                     false);
+    EXPECT_EQ(read_pixel(14, 16), white);
+    EXPECT_EQ(read_pixel(22, 16), white);  // byte 200 starts at 18
+    EXPECT_EQ(read_pixel(28, 16), black);  // its advance is 16: the next A starts at 34
+    EXPECT_EQ(read_pixel(38, 16), white);
+    EXPECT_EQ(read_pixel(46, 16), black);
+    EXPECT_EQ(read_pixel(14, 24), black);
+    EXPECT_FALSE(gl_bool(GL_TEXTURE_2D));
+    EXPECT_EQ(nisk::get_font("unknown"), nullptr);
+}
+
+TEST_F(font_render_test, fonts_that_cannot_draw_draw_nothing) {
+    ui->take_log();
+    register_font("missing", font_description("missing.png"));
+    register_font("flat", font_description("white.png", "pixelsize = 0"));
+    bool reported = false;
+    for (const std::string& line : ui->take_log())
+        if (line == "* font init fatal: couldn't load texture ``missing.png''") reported = true;
+    EXPECT_TRUE(reported);
+    clear(0, 0, 0, 1);
+    set_pixel_projection();
+    for (const char* name : {"missing", "flat"}) {
+        nisk::font* f = nisk::get_font(name);
+        ASSERT_NE(f, nullptr) << name;
+        EXPECT_FALSE(f->drawable()) << name;
+        EXPECT_EQ(f->get_length(vecco<double, 3>(1, 1, 0), "AAA"), 0) << name;
+        f->render_string(vecco<double, 3>(10, 20, 0), vecco<double, 3>(1, 1, 0), "AAA", false);
+        f->render_char(vecco<double, 3>(10, 20, 0), vecco<double, 3>(1, 1, 0), 65, false);
+    }
+    EXPECT_EQ(read_pixel(14, 16), black);
+}
+
+TEST_F(font_render_test, named_colour_reaches_a_text_renderable_in_a_button) {
+    register_font("f", font_description("white.png"));
+    ui->run("ui.register_color('grass', 0, 1, 0, 1)");
+    ui->run(
+        "test_dt.add_element('label', 64, 32, {type = 'button', up_renderable = {type = "
+        "'text', font = 'f', text = 'AAA', color = 'grass', align = 'right', scale_x = 1, "
+        "scale_y = 1}})");
+    ui->update();
+    clear(0, 0, 0, 1);
+    ui->ctx->render();
+    // Right-aligned: the three glyphs end on the right edge (40 to 64), on the bottom edge.
+    EXPECT_EQ(at(44, 28), (rgba_pixel{0, 255, 0, 255}));
+    EXPECT_EQ(at(60, 28), (rgba_pixel{0, 255, 0, 255}));
+    EXPECT_EQ(at(36, 28), black);
+    EXPECT_EQ(at(44, 20), black);
+    EXPECT_FALSE(gl_bool(GL_BLEND));
+    EXPECT_TRUE(gl_bool(GL_DEPTH_TEST));
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+}
+
+TEST_F(font_render_test, text_keeps_its_font_when_the_name_is_registered_again) {
+    register_font("f", font_description("white.png"));
+    ui->run(
+        "test_dt.add_element('label', 64, 32, {type = 'button', up_renderable = {type = "
+        "'text', font = 'f', text = 'A', scale_x = 1, scale_y = 1}})");
+    ui->update();
+    register_font("f", font_description("red.png"));
+    clear(0, 0, 0, 1);
+    ui->ctx->render();
+    EXPECT_EQ(at(4, 28), white);
+    nisk::clear_fonts();
+    ui->ctx->render();
+    EXPECT_EQ(at(4, 28), white);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_LIGHTING);
+}
+
+TEST(ui_color, registry_keeps_the_last_colour_and_answers_white_for_unknown_names) {
+    nisk::register_color("red", vecco<float, 4>(1, 0, 0, 1));
+    nisk::register_color("red", vecco<float, 4>(0.5f, 0, 0, 1));
+    nisk::register_color("Red", vecco<float, 4>(0, 0, 1, 2));
+    EXPECT_EQ(nisk::get_color("red"), (vecco<float, 4>(0.5f, 0, 0, 1)));
+    EXPECT_EQ(nisk::get_color("Red")[3], 2.0f);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(nisk::get_color("blue"), (vecco<float, 4>(1, 1, 1, 1)));
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "! nisk get color warning: couldn't find color ``blue'' in registered colors map, "
+              "returning white\n");
+    EXPECT_EQ(nisk::registered_colors.count("blue"), 0u);
+    nisk::registered_colors.clear();
+}
+
+}  // namespace
