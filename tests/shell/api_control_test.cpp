@@ -1,0 +1,208 @@
+// The game functions for game control, save slots, options and tables, called from a real
+// Lua state with the live controller and the options object in place.
+#include <gtest/gtest.h>
+
+#include "SDL.h"
+#include "shell/globals.h"
+#include "shell/options.h"
+#include "shell/play.h"
+#include "shell/playcontroller_live.h"
+#include "shell/playmode.h"
+#include "shell_fixture.h"
+#include "util/key_names.h"
+
+namespace {
+
+class api_control_test : public shell_fixture {
+  protected:
+    void SetUp() override {
+        shell_fixture::SetUp();
+        options = &settings;
+        control = &live;
+    }
+    void TearDown() override {
+        control = nullptr;
+        options = nullptr;
+        cloudsonly_flag = false;
+        shell_fixture::TearDown();
+    }
+
+    options_struct settings;
+    playcontroller_live live;
+};
+
+TEST_F(api_control_test, FlagsForQuitResetAndReload) {
+    run_lua("exit()");
+    EXPECT_TRUE(quit_flag);
+    run_lua("reset_game()");
+    EXPECT_TRUE(reset_flag);
+    EXPECT_FALSE(reload_flag);
+    reset_flag = false;
+    run_lua("reload_game(2.9)");
+    EXPECT_TRUE(reset_flag && reload_flag);
+    EXPECT_EQ(reload_saveslot, 1);
+    reset_flag = reload_flag = false;
+    for (const char* call : {"reload_game()", "reload_game(4)", "reload_game(-1e300)"}) {
+        run_lua(call);
+        EXPECT_FALSE(reset_flag || reload_flag) << call;
+    }
+    const std::vector<std::string> log = take_log();
+    EXPECT_TRUE(logged(log, "* script reload game fatal: slot id -1 out of range"));
+    EXPECT_TRUE(logged(log, "* script reload game fatal: slot id 3 out of range"));
+    EXPECT_EQ(reload_saveslot, 1);
+}
+
+struct counting_mode : play {
+    int opened = 0, closed = 0;
+    void open() override { ++opened; }
+    void close() override { ++closed; }
+};
+
+TEST_F(api_control_test, SetPlaymodeClosesAndOpens) {
+    counting_mode title, story;
+    playmode::title = &title;
+    playmode::story = &story;
+    playmode::set_mode(playmode::title_mode);
+    run_lua("set_playmode('story')");
+    EXPECT_EQ(title.closed, 1);
+    EXPECT_EQ(story.opened, 1);
+    run_lua("set_playmode('story')");
+    EXPECT_EQ(story.opened, 1);
+    run_lua("set_playmode('Story')");
+    EXPECT_EQ(story.closed, 1);
+    EXPECT_EQ(playmode::cur_mode, playmode::none);
+    EXPECT_EQ(playmode::cur_play(), nullptr);
+    playmode::title = playmode::story = nullptr;
+}
+
+TEST_F(api_control_test, SaveSlotsThroughTheController) {
+    run_lua("slots = get_saveslots()");
+    EXPECT_EQ(lua_text("#slots .. slots[2].filename .. tostring(slots[2].active)"),
+              "3savegame2.datfalse");
+    run_lua("session_data = {x = 1} save_saveslot(2) session_data = nil");
+    EXPECT_EQ(lua_text("get_saveslots()[2].active"), "true");
+    EXPECT_EQ(lua_text("get_saveslot_data(2).x"), "1");
+    EXPECT_EQ(lua_text("session_data"), "nil");
+    EXPECT_EQ(lua_text("get_saveslot_data(3)"), "nil");
+    run_lua("load_saveslot(2)");
+    EXPECT_EQ(lua_text("session_data.x"), "1");
+    run_lua("del_saveslot(2)");
+    EXPECT_FALSE(exists("savegame2.dat"));
+    take_log();
+
+    run_lua("n0 = select('#', get_saveslot_data(0)) n4 = select('#', get_saveslot_data(4))");
+    EXPECT_EQ(lua_text("n0 .. n4"), "00");
+    run_lua("load_saveslot(0) save_saveslot(4) del_saveslot(-7) load_saveslot(1e300)");
+    const std::vector<std::string> log = take_log();
+    for (const char* line : {"* script load saveslot fatal: slot id -1 out of range",
+                             "* script load saveslot fatal: slot id 3 out of range",
+                             "* script save saveslot fatal: slot id 3 out of range",
+                             "* script del saveslot fatal: slot id -8 out of range",
+                             "* script load saveslot fatal: slot id 2147483646 out of range"})
+        EXPECT_TRUE(logged(log, line)) << line;
+    EXPECT_FALSE(exists("savegame0.dat") || exists("savegame4.dat") || exists("savegame5.dat"));
+}
+
+TEST_F(api_control_test, OptionsAndTweaks) {
+    settings.player_invincible = true;
+    EXPECT_EQ(lua_text("has_tweak('player_invincible')"), "true");
+    EXPECT_EQ(lua_text("has_tweak('enable_quickdraw')"), "false");
+    EXPECT_EQ(lua_text("has_tweak('')"), "false");
+    EXPECT_TRUE(logged(take_log(), "! script has tweak: unknown tweak ``''"));
+    EXPECT_EQ(lua_text("get_option('cur_saveslot')"), "1");
+    EXPECT_EQ(lua_text("select('#', get_option('volume'))"), "1");
+    EXPECT_TRUE(logged(take_log(), "! script get option warning: unknown option ``volume''"));
+
+    run_lua("set_option('cur_saveslot', 2.7)");
+    EXPECT_EQ(settings.cur_saveslot, 2);
+    EXPECT_NE(read("options.txt").find("cur_saveslot=2\n"), std::string::npos);
+    std::filesystem::remove(folder.path() / "options.txt");
+    run_lua("set_option('cur_saveslot')");
+    EXPECT_EQ(settings.cur_saveslot, 2);
+    EXPECT_TRUE(exists("options.txt"));
+    std::filesystem::remove(folder.path() / "options.txt");
+    run_lua("set_option('volume', 3)");
+    EXPECT_TRUE(logged(take_log(), "! script set option warning: unknown option ``volume''"));
+    EXPECT_TRUE(exists("options.txt"));
+
+    EXPECT_EQ(lua_text("is_development_version()"), "false");
+    EXPECT_EQ(lua_text("is_cloudsonly()"), "false");
+    cloudsonly_flag = true;
+    EXPECT_EQ(lua_text("is_cloudsonly()"), "true");
+}
+
+TEST_F(api_control_test, UsageEmailTrackingAndLog) {
+    run_lua("set_usage_email('me@example.org')");
+    EXPECT_EQ(lua_text("get_usage_email()"), "me@example.org");
+    EXPECT_EQ(get_track_usage_email(), "me@example.org");
+    run_lua("track_usage_keyword('x', 1) track_usage_clickobject({})");
+    run_lua("WARN('careful now')");
+    EXPECT_TRUE(logged(take_log(), "! careful now"));
+    EXPECT_EQ(lua_text("tracer_count('no such class')"), "-1");
+    run_lua("tracer_dump() clear_caches()");
+}
+
+TEST_F(api_control_test, TablesRoundTripAndUnsafeNamesAreRefused) {
+    run_lua("save_table('t.dat', {a = 1, b = 'two', c = {true, false}, f = print})");
+    EXPECT_EQ(lua_text("load_table('t.dat').b .. load_table('t.dat').a"), "two1");
+    EXPECT_EQ(lua_text("load_table('t.dat').c[2]"), "false");
+    EXPECT_EQ(lua_text("load_table('t.dat').f"), "nil");
+    EXPECT_EQ(lua_text("load_table('missing.dat')"), "nil");
+    take_log();
+    run_lua(
+        "save_table('../escape.dat', 1) save_table('/tmp/abs.dat', 1) x = load_table('../t.dat')");
+    const std::vector<std::string> log = take_log();
+    EXPECT_TRUE(
+        logged(log, "* script save table fatal: refused unsafe file name ``../escape.dat''"));
+    EXPECT_TRUE(
+        logged(log, "* script save table fatal: refused unsafe file name ``/tmp/abs.dat''"));
+    EXPECT_TRUE(logged(log, "* script load table fatal: refused unsafe file name ``../t.dat''"));
+    EXPECT_FALSE(std::filesystem::exists(folder.path().parent_path() / "escape.dat"));
+    EXPECT_EQ(lua_text("x"), "nil");
+}
+
+TEST_F(api_control_test, KeyStateGoesThroughTheController) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    sdl_key_names_init();
+    sdl_key_map_init("qwerty");
+    live.next_frame();
+    SDL_GetKeyState(nullptr)[SDLK_a] = 1;
+    EXPECT_EQ(lua_text("get_key_state('a')"), "true");
+    EXPECT_EQ(lua_text("get_key_state('b')"), "false");
+    EXPECT_EQ(lua_text("get_key_state('no such key')"), "false");
+    SDL_GetKeyState(nullptr)[SDLK_a] = 0;
+    EXPECT_EQ(lua_text("get_key_state('a')"), "false");
+    SDL_Quit();
+}
+
+TEST_F(api_control_test, AllTwentyFiveAreRegistered) {
+    for (const char* name : {"exit",
+                             "reset_game",
+                             "reload_game",
+                             "set_playmode",
+                             "get_saveslots",
+                             "load_saveslot",
+                             "get_saveslot_data",
+                             "save_saveslot",
+                             "del_saveslot",
+                             "is_development_version",
+                             "is_cloudsonly",
+                             "has_tweak",
+                             "get_option",
+                             "set_option",
+                             "get_usage_email",
+                             "set_usage_email",
+                             "track_usage_keyword",
+                             "track_usage_clickobject",
+                             "tracer_dump",
+                             "tracer_count",
+                             "clear_caches",
+                             "save_table",
+                             "load_table",
+                             "WARN",
+                             "get_key_state"})
+        EXPECT_EQ(lua_text(std::string("type(") + name + ")"), "function") << name;
+}
+
+}  // namespace
