@@ -74,7 +74,9 @@ std::string ftostr(double value, int decimals) {
     } else {
         fraction = exact_fraction(a, decimals);
     }
-    return (negative ? "-" : "") + whole_text(std::trunc(a)) + "." + fraction;
+    std::string text = negative ? "-" : "";
+    text.append(whole_text(std::trunc(a))).append(".").append(fraction);
+    return text;
 }
 
 std::string ftostr_figs(double value, int figs) {

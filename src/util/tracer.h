@@ -21,12 +21,12 @@ void tracer_close();
 // class's own data members so the instance is counted before the others are built.
 // A copy counts as a new instance and starts with an empty debug text; assignment copies
 // id and debug as plain values. id stays -1 when the class was not traced at construction.
-#define TRACER_STRUCT(word)                                                           \
-    struct word##_TRACER_STRUCT {                                                     \
-        int id = -1;                                                                  \
-        std::string debug;                                                            \
-        word##_TRACER_STRUCT() { tracer_ctor(#word, id); }                            \
-        word##_TRACER_STRUCT(const word##_TRACER_STRUCT&) { tracer_ctor(#word, id); } \
-        word##_TRACER_STRUCT& operator=(const word##_TRACER_STRUCT&) = default;       \
-        virtual ~word##_TRACER_STRUCT() { tracer_dtor(#word, id, debug); }            \
+#define TRACER_STRUCT(word)                                                             \
+    struct word##_TRACER_STRUCT {                                                       \
+        int id = -1;                                                                    \
+        std::string debug;                                                              \
+        word##_TRACER_STRUCT() { ::tracer_ctor(#word, id); }                            \
+        word##_TRACER_STRUCT(const word##_TRACER_STRUCT&) { ::tracer_ctor(#word, id); } \
+        word##_TRACER_STRUCT& operator=(const word##_TRACER_STRUCT&) = default;         \
+        virtual ~word##_TRACER_STRUCT() { ::tracer_dtor(#word, id, debug); }            \
     } tracer_struct

@@ -14,6 +14,9 @@ struct probe {
     ref<probe> inner;
 };
 
+// A handle is two machine words: the vtable pointer and the control block.
+static_assert(sizeof(ref<probe>) == 2 * sizeof(void*));
+
 }  // namespace
 
 TEST(Ref, EmptyHandles) {

@@ -19,6 +19,15 @@ struct traced_derived : traced_a {
     TRACER_STRUCT(tracer_test_derived);
 };
 
+namespace nested {
+// Every instance of a class template counts under one traced name.
+template <class N>
+struct search_node {
+    TRACER_STRUCT(tracer_test_search_node);
+    N payload{};
+};
+}  // namespace nested
+
 // Each test starts and ends with the tracer off.
 class Tracer : public ::testing::Test {
   protected:
@@ -66,6 +75,14 @@ TEST_F(Tracer, DerivedCountsUnderBothNames) {
     traced_derived d;
     EXPECT_EQ(tracer_count("tracer_test_a"), 1);
     EXPECT_EQ(tracer_count("tracer_test_derived"), 1);
+}
+
+TEST_F(Tracer, TemplateInstancesShareOneName) {
+    tracer_enable("all");
+    nested::search_node<int> a;
+    nested::search_node<double> b;
+    EXPECT_EQ(tracer_count("tracer_test_search_node"), 2);
+    static_assert(sizeof(nested::search_node<int>::tracer_test_search_node_TRACER_STRUCT) > 0);
 }
 
 TEST_F(Tracer, InstanceFromBeforeEnableDrivesCountNegative) {
