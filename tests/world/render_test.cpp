@@ -37,6 +37,7 @@ class world_render : public gl_window {
     void make_world() {
         testing::internal::CaptureStdout();
         delete cur_world;
+        cur_world = nullptr;
         cur_world = new world;
         cur_world->init(nullptr);
         a = mkref(new area);
