@@ -1,6 +1,7 @@
 #include "script/game.h"
 
 #include <map>
+#include <set>
 
 #include "script/api.h"
 #include "script/protected_call.h"
@@ -30,13 +31,15 @@ struct binding_index {
 
 binding_index index_bindings() {
     binding_index index;
-    std::map<std::string_view, bool> listed;
-    for (std::string_view name : game_function_names()) listed[name] = true;
+    const std::set<std::string_view> listed(game_function_names().begin(),
+                                            game_function_names().end());
     for (const luaL_Reg* table : binding_tables) {
         for (const luaL_Reg* entry = table; entry->name; ++entry) {
             std::string_view name = entry->name;
             if (!listed.count(name)) {
                 index.problems.push_back("``" + std::string(name) + "'' is not a game function");
+            } else if (!entry->func) {
+                index.problems.push_back("``" + std::string(name) + "'' has no function");
             } else if (!index.functions.emplace(name, entry->func).second) {
                 index.problems.push_back("``" + std::string(name) + "'' is bound twice");
             }
@@ -229,15 +232,18 @@ void register_callbacks(lua_State* L) {
     }
     // Registered in list order; a name without a binding stays unset (or keeps what the
     // standard libraries put there) rather than getting a stand-in that pretends to work.
+    // Globals are set raw: nothing is protected here for a metamethod to raise in.
     for (std::string_view name : game_function_names()) {
         auto found = index.functions.find(name);
         if (found == index.functions.end()) continue;
+        lua_pushlstring(L, name.data(), name.size());
         lua_pushcfunction(L, found->second);
-        lua_setfield(L, LUA_GLOBALSINDEX, found->first.data());
+        lua_rawset(L, LUA_GLOBALSINDEX);
     }
 
+    lua_pushliteral(L, "LIB");
     lua_newtable(L);
-    lua_setfield(L, LUA_GLOBALSINDEX, "LIB");
+    lua_rawset(L, LUA_GLOBALSINDEX);
 
     for (const char* name : library_names) lib(L, name);
 

@@ -120,3 +120,19 @@ TEST_F(include, a_nested_include_reaches_the_message_handler_and_a_clobbered_lib
               "``game/inner.lua''");
     EXPECT_EQ(lua_gettop(L), base);
 }
+
+TEST_F(include, a_script_that_includes_itself_ends_in_one_logged_error) {
+    write("game/self.lua", "depth = (depth or 0) + 1\ninclude('self')\n");
+    write("game/again_self.lua", "loops = (loops or 0) + 1\ndofile('again_self')\n");
+    for (const char* name : {"self", "again_self"}) {
+        game::include(L, name);
+        std::vector<std::string> log = take_log();
+        // Lua's own nesting limit stops it; only the innermost run fails.
+        ASSERT_EQ(log.size(), 2u) << name;
+        EXPECT_EQ(log[1].rfind(std::string("! --- [string \"game/") + name + ".lua\"]", 0), 0u)
+            << log[1];
+        EXPECT_EQ(lua_gettop(L), base);
+    }
+    EXPECT_GT(global_number("depth"), 100);
+    EXPECT_GT(global_number("loops"), 100);
+}
