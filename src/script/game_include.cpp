@@ -29,7 +29,13 @@ bool run_file(lua_State* L, const std::string& path, const run_messages& message
     }
     int top = lua_gettop(L);
     const char* text = bytes.empty() ? "" : reinterpret_cast<const char*>(bytes.data());
-    int status = luaL_loadbuffer(L, text, bytes.size(), path.c_str());
+    int status = LUA_ERRSYNTAX;
+    // Lua 5.1 does not verify precompiled chunks, and a crafted one corrupts the state.
+    if (!bytes.empty() && bytes[0] == LUA_SIGNATURE[0]) {
+        lua_pushliteral(L, "precompiled chunks are not loaded");
+    } else {
+        status = luaL_loadbuffer(L, text, bytes.size(), path.c_str());
+    }
     if (status == 0) status = protected_call(L, 0, 0);
     if (status == 0) return true;
     std::string error = error_text(L, -1);

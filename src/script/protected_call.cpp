@@ -6,11 +6,12 @@ namespace game {
 
 namespace {
 
-// Its address is the registry key of the kept handler; unique per process, per state.
+// Its address is the registry key under which each state keeps its handler.
 const char error_handler_key = 0;
 
 // The state registered last and its handler: the registry anchors the handler for the life
-// of the state, so in that state an equal pointer is the handler itself.
+// of the state, so in that state an equal pointer is the handler itself. (A later state that
+// reuses the address is registered again before it calls scripts, which renews this.)
 struct registered_handler {
     lua_State* state = nullptr;
     const void* function = nullptr;

@@ -67,15 +67,19 @@ TEST_F(include, returned_values_are_dropped_and_a_preset_lib_key_skips_the_file)
 
 TEST_F(include, failures_are_logged_with_their_own_lines_and_never_raised) {
     write("game/syntax.lua", "this is not lua\n");
+    write("game/compiled.lua", "\033Lua\x51\0 crafted bytes");
     run_lua("include('nothing_here') after_include = true");
     run_lua("dofile('nothing_here') after_dofile = true");
     run_lua("dofile('syntax') after_syntax = true");
+    game::include(L, "compiled");
     std::vector<std::string> log = take_log();
-    ASSERT_EQ(log.size(), 6u);
+    ASSERT_EQ(log.size(), 8u);
     EXPECT_EQ(log[1], "! script include fatal: couldn't include ``game/nothing_here.lua''");
     EXPECT_EQ(log[3], "! script dofile fatal: couldn't load block for  ``game/nothing_here.lua''");
     EXPECT_EQ(log[4], "! game script dofile warning: couldn't dofile ``game/syntax.lua''");
     EXPECT_EQ(log[5].rfind("! --- [string \"game/syntax.lua\"]:1:", 0), 0u) << log[5];
+    EXPECT_EQ(log[6], "! game script include warning: couldn't dofile ``game/compiled.lua''");
+    EXPECT_EQ(log[7], "! --- precompiled chunks are not loaded");
     run_lua("assert(after_include and after_dofile and after_syntax)");
     EXPECT_EQ(lua_gettop(L), base);
 }
