@@ -1,7 +1,23 @@
 #include "nisk/element_button.h"
+#include "nisk/renderable.h"
 #include "ui_fixture.h"
 
 namespace {
+
+// Marks which picture drew last, by its "mark" word.
+std::string last_drawn;
+class renderable_mark : public nisk::renderable {
+  public:
+    void lua_init(lua_State* L) override {
+        lua_getfield(L, -1, "mark");
+        if (lua_isstring(L, -1)) mark = lua_tostring(L, -1);
+        lua_pop(L, 1);
+    }
+    void render() override { last_drawn = mark; }
+    vecco<double, 3> compute_size() override { return vecco<double, 3>(33, 11, 0); }
+    std::string mark;
+};
+NISK_RENDERABLE_KIND("test_mark", renderable_mark);
 
 class button_test : public ui_test {
   protected:
@@ -124,6 +140,56 @@ TEST_F(button_test, missing_pictures_are_reported_once_at_creation) {
         "down_renderable = {type = 'none'}, over_renderable = {type = 'none'}})");
     EXPECT_EQ(ui->take_log(),
               std::vector<std::string>{"* generate renderable fatal: unknown type ``''"});
+}
+
+TEST_F(ui_test, button_shows_up_over_and_down_pictures) {
+    ui->run(
+        "test_dt.add_element('b', 50, 50, {type = 'button', shortcut_key = 'SPACE', "
+        "up_renderable = {type = 'test_mark', mark = 'up'}, "
+        "down_renderable = {type = 'test_mark', mark = 'down'}, "
+        "over_renderable = {type = 'test_mark', mark = 'over'}})");
+    ui->run(
+        "test_dt.add_element('bare', 50, 50, {type = 'button', "
+        "up_renderable = {type = 'test_mark', mark = 'bare up'}})");
+    ui->run("test_dt.hang_desktop(ui.a_ur, ui.f_none, 'bare')");
+    ui->update();
+    auto& b = *ui->find("b");
+    auto& bare = *ui->find("bare");
+    const struct {
+        const char* step;
+        int x, y;
+        SDL_Event event;
+        const char* b_shows;
+        const char* bare_shows;
+    } steps[] = {
+        {"away", 400, 300, sdl_motion(400, 300), "up", "bare up"},
+        {"over", 10, 10, sdl_motion(10, 10), "over", "bare up"},
+        {"pressed over", 10, 10, sdl_button(true), "down", "bare up"},
+        {"pressed, moved off", 400, 300, sdl_motion(400, 300), "up", "bare up"},
+        {"released off", 400, 300, sdl_button(false), "up", "bare up"},
+        {"key held", 400, 300, sdl_key(true, SDLK_SPACE), "down", "bare up"},
+        {"key released", 400, 300, sdl_key(false, SDLK_SPACE), "up", "bare up"},
+        {"over bare, pressed", 790, 10, sdl_button(true), "up", "bare up"},
+    };
+    for (const auto& s : steps) {
+        test_mouse_x = s.x;
+        test_mouse_y = s.y;
+        if (s.event.type == SDL_MOUSEBUTTONDOWN) ui->move(s.x, s.y);
+        ui->offer(s.event);
+        b.render();
+        EXPECT_EQ(last_drawn, s.b_shows) << s.step;
+        bare.render();
+        EXPECT_EQ(last_drawn, s.bare_shows) << s.step;
+    }
+}
+
+TEST_F(ui_test, auto_sized_button_takes_its_up_picture_size_at_creation) {
+    ui->run(
+        "test_dt.add_element('b', 1, 1, {type = 'button', auto_size = true, "
+        "up_renderable = {type = 'test_mark'}, down_renderable = {type = 'none'}, "
+        "over_renderable = {type = 'none'}})");
+    ASSERT_TRUE(ui->ctx->find_element_pending("b"));
+    EXPECT_EQ(ui->ctx->find_element_pending("b")->size, v3(33, 11, 0));
 }
 
 }  // namespace

@@ -15,11 +15,13 @@ class element_probe : public nisk::element {
         seen.push_back(e.type);
         return consume && e.type != nisk::event_mouse_entered;
     }
+    void control(const std::map<std::string, std::string>& m) override { last_control = m; }
     int count(int type) const {
         return static_cast<int>(std::count(seen.begin(), seen.end(), type));
     }
     bool consume = false;
     std::vector<int> seen;
+    std::map<std::string, std::string> last_control;
 };
 NISK_ELEMENT_KIND("test_probe", element_probe);
 
@@ -143,6 +145,23 @@ TEST_F(input_test, deleted_drag_element_ends_the_drag_silently) {
     EXPECT_FALSE(ui->ctx->drag_flag);
     ui->update();
     EXPECT_EQ(ui->text("calls"), "drag,");
+}
+
+TEST_F(input_test, control_tables_reach_the_element_as_text) {
+    ui->run("ui.control('test_dt', 'back', {alpha = 0.5, word = 'x'})");
+    ui->run("test_dt.control(test_dt.front_ref, {})");
+    EXPECT_TRUE(probe(*ui, "back").last_control.empty());
+    ui->update();
+    const auto& m = probe(*ui, "back").last_control;
+    ASSERT_EQ(m.size(), 2u);
+    EXPECT_EQ(std::atof(m.at("alpha").c_str()), 0.5);
+    EXPECT_EQ(m.at("word"), "x");
+}
+
+TEST_F(ui_test, empty_context_answers_false_and_tracks_the_mouse) {
+    EXPECT_FALSE(ui->move(30, 40));
+    EXPECT_FALSE(ui->offer(sdl_button(true)));
+    EXPECT_EQ(ui->ctx->mousepos, v3(30, 40, 0));
 }
 
 TEST(ui_event, sdl_events_convert_to_ui_events) {
