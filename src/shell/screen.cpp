@@ -1,0 +1,129 @@
+#include "shell/screen.h"
+
+#include <GL/glew.h>
+
+#include <cstdlib>
+
+#include "SDL.h"
+#include "SDL_opengl.h"
+#include "shell/globals.h"
+#include "util/log.h"
+#include "util/to_int.h"
+
+namespace {
+
+constexpr double wide_aspect = 16.0 / 9.0;
+constexpr double narrow_aspect = 4.0 / 3.0;
+
+int read_decimal(const std::string& text) {
+    return to_int_clamped(static_cast<double>(std::strtoll(text.c_str(), nullptr, 10)));
+}
+
+void log_gl_string(const char* what, GLenum name) {
+    const GLubyte* text = glGetString(name);
+    log_report('-', "screen open: ", what, text ? reinterpret_cast<const char*>(text) : "");
+}
+
+void set_resting_gl_state() {
+    glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glViewport(screen_offset_x, screen_offset_y, screen_w, screen_h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(50.0, static_cast<double>(screen_w) / screen_h, 1.0, 100.0);
+    glMatrixMode(GL_MODELVIEW);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    glShadeModel(GL_SMOOTH);
+    glEnable(GL_ALPHA_TEST);
+    glAlphaFunc(GL_GREATER, 0.0f);
+}
+
+}  // namespace
+
+screen_view compute_screen_view(int true_w, int true_h) {
+    screen_view view;
+    view.w = true_w;
+    view.h = true_h;
+    const double aspect = static_cast<double>(true_w) / true_h;
+    if (aspect > wide_aspect)
+        view.w = static_cast<int>(true_h * wide_aspect);
+    else if (aspect < narrow_aspect)
+        view.h = static_cast<int>(true_w / narrow_aspect);
+    const double across = view.w / 800.0;
+    const double down = view.h / 600.0;
+    view.dt_factor = down < across ? down : across;
+    view.dt_w = static_cast<int>(view.w / view.dt_factor);
+    view.dt_h = static_cast<int>(view.h / view.dt_factor);
+    view.offset_x = (true_w - view.w) / 2;
+    view.offset_y = (true_h - view.h) / 2;
+    return view;
+}
+
+std::pair<int, int> parse_screen_res(const std::string& text) {
+    const size_t x = text.find('x');
+    if (x == std::string::npos) return {0, 0};
+    return {read_decimal(text.substr(0, x)), read_decimal(text.substr(x + 1))};
+}
+
+int screen_open(int width, int height, bool fullscreen) {
+    const SDL_VideoInfo* info = SDL_GetVideoInfo();
+    int depth = info && info->vfmt ? info->vfmt->BitsPerPixel : 0;
+    if (depth < 15) {
+        log_report('!', "screen open warning: desktop color resolution is ", depth,
+                   "; using 16 instead");
+        depth = 16;
+    }
+    if (width < 640 || height < 480) {
+        log_line('!', "screen open warning: resolution too small, defaulting to 640x480");
+        width = 640;
+        height = 480;
+    }
+    log_report('-', "screen open: want BPP is ", depth);
+    log_line('-', "screen open: setting GL color sizes attributes");
+    const int colour_bits = depth == 15 || depth == 16 ? 5 : 8;
+    SDL_GL_SetAttribute(SDL_GL_RED_SIZE, colour_bits);
+    SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, colour_bits);
+    SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, colour_bits);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 8);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+    if (SDL_GL_SetAttribute(SDL_GL_SWAP_CONTROL, 1) != 0)
+        log_line('!', "screen open warning: no swap control");
+
+    log_line('-', "setting video mode");
+    Uint32 flags = SDL_OPENGL | SDL_HWSURFACE;
+    if (fullscreen) flags |= SDL_FULLSCREEN;
+    screen_surface = SDL_SetVideoMode(width, height, depth, flags);
+    if (!screen_surface) {
+        log_line('*', "screen open fatal: couldn't set GL mode");
+        return -1;
+    }
+    info = SDL_GetVideoInfo();
+    screen_true_w = info->current_w;
+    screen_true_h = info->current_h;
+    log_report('-', "screen open: true aspect ",
+               static_cast<double>(screen_true_w) / screen_true_h);
+    const screen_view view = compute_screen_view(screen_true_w, screen_true_h);
+    screen_w = view.w;
+    screen_h = view.h;
+    screen_offset_x = view.offset_x;
+    screen_offset_y = view.offset_y;
+    dt_factor = view.dt_factor;
+    dt_screen_w = view.dt_w;
+    dt_screen_h = view.dt_h;
+
+    log_line('-', "screen open: querying GL info... ");
+    log_gl_string("vendor: ", GL_VENDOR);
+    log_gl_string("renderer: ", GL_RENDERER);
+    log_gl_string("version: ", GL_VERSION);
+    log_gl_string("GL extensions: ", GL_EXTENSIONS);
+    set_resting_gl_state();
+    set_clear_color(vecco<float, 4>(0.4f, 0.6f, 1.0f, 1.0f));
+    // The game needs glActiveTexture beyond OpenGL 1.1; GLEW provides the entry points.
+    const GLenum glew = glewInit();
+    if (glew != GLEW_OK)
+        log_report('!', "screen open warning: glew init failed: ",
+                   reinterpret_cast<const char*>(glewGetErrorString(glew)));
+    return 0;
+}

@@ -1,0 +1,24 @@
+// The OpenGL window through SDL 1.2: the letterboxed view inside it (between 4:3 and 16:9,
+// bars outside that range), the UI's virtual desktop of about 800x600 units, and the OpenGL
+// state the whole game relies on. Opened once by start-up; never closed before SDL quits.
+// Main thread only.
+#pragma once
+
+#include <string>
+#include <utility>
+
+// The view inside a window of the given size, as screen_open stores it in the globals.
+struct screen_view {
+    int w = 0, h = 0;
+    int offset_x = 0, offset_y = 0;
+    double dt_factor = 1.0;
+    int dt_w = 0, dt_h = 0;
+};
+screen_view compute_screen_view(int true_w, int true_h);
+
+// 0 when the video mode was set (globals set, GL state made), -1 after a "*" line.
+int screen_open(int width, int height, bool fullscreen);
+
+// "1024x768" as (1024, 768): each side read as a C decimal integer (blanks and a sign
+// allowed, no digits gives 0, clamped to int); text without "x" gives (0, 0).
+std::pair<int, int> parse_screen_res(const std::string& text);
