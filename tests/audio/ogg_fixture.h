@@ -1,5 +1,5 @@
-// Ogg Vorbis files made for the audio tests and benchmarks: a WAV written here, encoded by
-// oggenc (vorbis-tools), and a plain reference decode straight through libvorbisfile.
+// Sound files made for the audio tests and benchmarks: WAVs written here, Ogg Vorbis files
+// encoded from them by oggenc (vorbis-tools), and a plain reference decode through libvorbisfile.
 #pragma once
 
 #include <vorbis/vorbisfile.h>
@@ -11,8 +11,30 @@
 #include <string>
 #include <vector>
 
+// Writes interleaved 16-bit PCM as a WAV file.
+inline void write_wav(const std::string& path, const std::vector<int16_t>& pcm, int channels,
+                      int rate) {
+    auto put32 = [](std::ofstream& out, uint32_t v) { out.write(reinterpret_cast<char*>(&v), 4); };
+    auto put16 = [](std::ofstream& out, uint16_t v) { out.write(reinterpret_cast<char*>(&v), 2); };
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    const uint32_t bytes = static_cast<uint32_t>(pcm.size() * 2);
+    out.write("RIFF", 4);
+    put32(out, 36 + bytes);
+    out.write("WAVEfmt ", 8);
+    put32(out, 16);
+    put16(out, 1);
+    put16(out, static_cast<uint16_t>(channels));
+    put32(out, static_cast<uint32_t>(rate));
+    put32(out, static_cast<uint32_t>(rate * channels * 2));
+    put16(out, static_cast<uint16_t>(channels * 2));
+    put16(out, 16);
+    out.write("data", 4);
+    put32(out, bytes);
+    out.write(reinterpret_cast<const char*>(pcm.data()), bytes);
+}
+
 // Writes `frames` frames of a tone that changes pitch over time (so that different parts
-// of the song differ) as 16-bit PCM WAV, then encodes it to ogg_path. True on success.
+// of the song differ) as a WAV, then encodes it to ogg_path. True on success.
 inline bool make_ogg(const std::string& ogg_path, int frames, int channels = 2, int rate = 44100) {
     const std::string wav_path = ogg_path + ".wav";
     std::vector<int16_t> pcm(static_cast<size_t>(frames) * channels);
@@ -23,25 +45,7 @@ inline bool make_ogg(const std::string& ogg_path, int frames, int channels = 2, 
             pcm[static_cast<size_t>(f) * channels + c] =
                 static_cast<int16_t>(12000 * std::sin(phase + c));
     }
-    auto put32 = [](std::ofstream& out, uint32_t v) { out.write(reinterpret_cast<char*>(&v), 4); };
-    auto put16 = [](std::ofstream& out, uint16_t v) { out.write(reinterpret_cast<char*>(&v), 2); };
-    {
-        std::ofstream out(wav_path, std::ios::binary | std::ios::trunc);
-        const uint32_t bytes = static_cast<uint32_t>(pcm.size() * 2);
-        out.write("RIFF", 4);
-        put32(out, 36 + bytes);
-        out.write("WAVEfmt ", 8);
-        put32(out, 16);
-        put16(out, 1);
-        put16(out, static_cast<uint16_t>(channels));
-        put32(out, static_cast<uint32_t>(rate));
-        put32(out, static_cast<uint32_t>(rate * channels * 2));
-        put16(out, static_cast<uint16_t>(channels * 2));
-        put16(out, 16);
-        out.write("data", 4);
-        put32(out, bytes);
-        out.write(reinterpret_cast<const char*>(pcm.data()), bytes);
-    }
+    write_wav(wav_path, pcm, channels, rate);
     const std::string command = "oggenc -Q -o '" + ogg_path + "' '" + wav_path + "'";
     return std::system(command.c_str()) == 0;
 }

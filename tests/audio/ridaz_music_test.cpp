@@ -278,7 +278,7 @@ TEST_F(RidazMusic, DecoderCallbacksStayInsideTheSongBytes) {
             << s.offset;
         EXPECT_EQ(static_cast<size_t>(ridaz_music::ov_callback_tell_func(&player)), s.pos);
     }
-    char buffer[64];
+    char buffer[128];
     EXPECT_EQ(ridaz_music::ov_callback_read_func(buffer, 1, 64, &player), 0u);
     ridaz_music::ov_callback_seek_func(&player, 70, SEEK_SET);
     EXPECT_EQ(ridaz_music::ov_callback_read_func(buffer, 1, 64, &player), 30u);

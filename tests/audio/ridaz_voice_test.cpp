@@ -4,9 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <limits>
 #include <string>
 
+#include "ogg_fixture.h"
+#include "support/temp_folder.h"
+#include "util/loader.h"
 #include "voice_fixture.h"
 
 namespace {
@@ -296,6 +300,39 @@ TEST(RidazVoice, AgreesWithThePlainPerFrameAlgorithm) {
             if (voice->is_done()) break;
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(RidazVoiceByName, LoadsItsSampleThroughTheLoader) {
+    temp_folder folder;
+    const auto previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    std::filesystem::create_directories("data/sound");
+    write_wav("data/sound/beep.wav", std::vector<int16_t>(3000, 1000), 1, 44100);
+    loader_t files;
+    testing::internal::CaptureStdout();
+    files.init(true);
+    files.add_glob("data.glob");
+    loader = &files;
+
+    ref<ridaz_voice> voice = mkref(new ridaz_voice);
+    voice->reset_params();
+    voice->init(std::string("data/sound/beep.wav"));
+    voice->ready();
+    voice->init(std::string("data/sound/missing.wav"));
+    const std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_THAT(log, HasSubstr("* ridaz voice init: can't load base sample "
+                               "data/sound/missing.wav\n"));
+    // The failed name left the voice as it was: ready, with the beep.
+    mix_block(*voice);
+    EXPECT_EQ(mix_block(*voice)[100], 1000);
+
+    loader = nullptr;
+    files.close();
+    std::filesystem::current_path(previous);
 }
 
 }  // namespace
