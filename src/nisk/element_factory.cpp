@@ -1,29 +1,16 @@
-// The element factory: a registry of kinds by "type" word that each kind joins from its
-// own file, so adding a kind never edits this one.
+// The element factory: builds the kind named by a description's "type" word.
 #include <cmath>
-#include <map>
 
 #include "nisk/context.h"
 #include "nisk/element.h"
+#include "nisk/kind_registry.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 
 namespace nisk {
 
-namespace {
-
-// Built on first use, so kinds registering from other files' static initialisers never
-// meet an unconstructed table.
-std::map<std::string, element_maker>& element_kinds() {
-    static std::map<std::string, element_maker> kinds;
-    return kinds;
-}
-
-}  // namespace
-
 bool register_element_kind(const char* word, element_maker maker) {
-    element_kinds().emplace(word, maker);
-    return true;
+    return kind_registry<element>::add(word, maker);
 }
 
 ref<element> generate_element(nisk::context* c, const std::string& name,
@@ -38,24 +25,12 @@ ref<element> generate_element(nisk::context* c, const std::string& name,
     }
     // Kinds build child descriptions of their own; a table that holds itself ends here.
     luahelp_nesting depth("generate element");
-    if (depth.too_deep()) return ref<element>();
-    // Each level of description pushes values: make room, since a C function is only
-    // promised LUA_MINSTACK slots in all.
-    if (!lua_checkstack(L, LUA_MINSTACK)) {
-        log_report('*', "generate element fatal: out of Lua stack space");
-        return ref<element>();
-    }
+    if (depth.too_deep() || !description_stack_room(L, "generate element")) return ref<element>();
     const std::string word = luahelp_table_getstring(L, "type", "");
-    element* made = nullptr;
-    if (word == "none") {
-        made = new element;
-    } else {
-        const auto kind = element_kinds().find(word);
-        if (kind == element_kinds().end()) {
-            log_report('*', "generate element fatal: unknown type ``", word, "''");
-            return ref<element>();
-        }
-        made = kind->second();
+    element* made = kind_registry<element>::make(word);
+    if (!made) {
+        log_report('*', "generate element fatal: unknown type ``", word, "''");
+        return ref<element>();
     }
     // From here a Lua error unwinding through the handle deletes the element.
     ref<element> result = mkref(made);

@@ -1,5 +1,6 @@
 #include "nisk/renderable.h"
 
+#include "nisk/kind_registry.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 
@@ -17,20 +18,8 @@ vecco<double, 3> renderable::compute_size() {
     return vecco<double, 3>();
 }
 
-namespace {
-
-// Built on first use, so kinds registering from other files' static initialisers never
-// meet an unconstructed table.
-std::map<std::string, renderable_maker>& renderable_kinds() {
-    static std::map<std::string, renderable_maker> kinds;
-    return kinds;
-}
-
-}  // namespace
-
 bool register_renderable_kind(const char* word, renderable_maker maker) {
-    renderable_kinds().emplace(word, maker);
-    return true;
+    return kind_registry<renderable>::add(word, maker);
 }
 
 ref<renderable> generate_renderable(element* owner, lua_State* L) {
@@ -40,24 +29,13 @@ ref<renderable> generate_renderable(element* owner, lua_State* L) {
     }
     // The union and grid kinds describe their cells inside their own tables.
     luahelp_nesting depth("generate renderable");
-    if (depth.too_deep()) return ref<renderable>();
-    // Each level of description pushes values: make room, since a C function is only
-    // promised LUA_MINSTACK slots in all.
-    if (!lua_checkstack(L, LUA_MINSTACK)) {
-        log_report('*', "generate renderable fatal: out of Lua stack space");
+    if (depth.too_deep() || !description_stack_room(L, "generate renderable"))
         return ref<renderable>();
-    }
     const std::string word = luahelp_table_getstring(L, "type", "");
-    renderable* made = nullptr;
-    if (word == "none") {
-        made = new renderable;
-    } else {
-        const auto kind = renderable_kinds().find(word);
-        if (kind == renderable_kinds().end()) {
-            log_report('*', "generate renderable fatal: unknown type ``", word, "''");
-            return ref<renderable>();
-        }
-        made = kind->second();
+    renderable* made = kind_registry<renderable>::make(word);
+    if (!made) {
+        log_report('*', "generate renderable fatal: unknown type ``", word, "''");
+        return ref<renderable>();
     }
     ref<renderable> result = mkref(made);
     result->init(owner);
