@@ -10,6 +10,7 @@
 #include "renderables/renderable.h"
 #include "script/game_rn.h"
 #include "shell/globals.h"
+#include "shell/play.h"
 #include "world/world.h"
 
 namespace {
@@ -34,8 +35,8 @@ namespace {
 
 // The world only hands the listener state on to soundables, which these sprites lack.
 sstate& unused_listener() {
-    alignas(64) static unsigned char storage[256] = {};
-    return *reinterpret_cast<sstate*>(storage);
+    static sstate listener;
+    return listener;
 }
 
 void world_update(benchmark::State& state) {

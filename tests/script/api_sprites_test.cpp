@@ -4,6 +4,7 @@
 #include "renderables/renderable.h"
 #include "script/game_rn.h"
 #include "shell/globals.h"
+#include "shell/play.h"
 #include "script_fixture.h"
 #include "world/world.h"
 
@@ -198,8 +199,8 @@ TEST_F(api_sprites, close_world_from_a_running_world_waits_for_the_update) {
     closer->L = L;
     closer->saw_world = &saw_world;
     find("a", "s")->set_renderable(mkref<renderable>(closer));
-    std::vector<unsigned char> listener_storage(256);
-    cur_world->update(*reinterpret_cast<sstate*>(listener_storage.data()), 0.1);
+    sstate listener;
+    cur_world->update(listener, 0.1);
     EXPECT_TRUE(saw_world);
     EXPECT_EQ(cur_world, nullptr);
     run_lua("r = is_area_open('a')");

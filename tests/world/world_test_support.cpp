@@ -1,6 +1,8 @@
 #include "world_test_support.h"
 
+#include "shell/play.h"
+
 sstate& unused_listener() {
-    alignas(64) static unsigned char storage[256] = {};
-    return *reinterpret_cast<sstate*>(storage);
+    static sstate listener;
+    return listener;
 }

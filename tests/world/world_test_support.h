@@ -12,7 +12,7 @@
 
 class sstate;
 
-// The world and its areas only hand the listener state on; no test here reads it.
+// The world and its areas only hand the listener state on to soundables; no test reads it.
 sstate& unused_listener();
 
 struct recorded_draw {
