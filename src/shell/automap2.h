@@ -11,8 +11,7 @@
 
 #include "util/ref.h"
 #include "util/vecco.h"
-
-class area;
+#include "world/area.h"
 
 class automap2 {
   public:

@@ -1,6 +1,10 @@
 #include "shell/playmode.h"
 
 #include "shell/play.h"
+#include "shell/play_explore.h"
+#include "shell/play_story.h"
+#include "shell/play_title.h"
+#include "util/log.h"
 
 namespace playmode {
 
@@ -27,7 +31,38 @@ play* object_of(modes mode) {
     }
 }
 
+bool is_known(modes mode) {
+    return mode == explore_mode || mode == build_mode || mode == title_mode || mode == story_mode;
+}
+
+// The old object goes first: its UI context must give up its name before the new one
+// registers the same name.
+template <class Mode>
+void remake(play*& slot, lua_State* L) {
+    delete slot;
+    slot = nullptr;
+    slot = new Mode;
+    slot->init(L);
+}
+
+void delete_mode(play*& slot) {
+    delete slot;
+    slot = nullptr;
+}
+
 }  // namespace
+
+play_explore* explore_play() {
+    return dynamic_cast<play_explore*>(explore);
+}
+
+play_story* story_play() {
+    return dynamic_cast<play_story*>(story);
+}
+
+play_title* title_play() {
+    return dynamic_cast<play_title*>(title);
+}
 
 modes mode_type(const std::string& name) {
     if (name == "explore") return explore_mode;
@@ -43,9 +78,36 @@ play* cur_play() {
 
 void set_mode(modes mode) {
     if (mode == cur_mode) return;
+    if (!is_known(mode)) {
+        log_report('*', "playmode set mode fatal: unknown play mode ", static_cast<int>(mode),
+                   ", the current mode stays");
+        return;
+    }
     if (play* old = object_of(cur_mode)) old->close();
     cur_mode = mode;
     if (play* now = object_of(mode)) now->open();
+}
+
+void init(lua_State* L) {
+    remake<play_explore>(explore, L);
+    remake<play>(build, L);
+    remake<play_story>(story, L);
+    if (!title) {
+        title = new play_title;
+        title->init(L);
+    }
+    if (cur_mode == title_mode) return;
+    if (play* now = object_of(cur_mode)) now->close();
+    cur_mode = title_mode;
+    title->open();
+}
+
+void close() {
+    cur_mode = none;
+    delete_mode(explore);
+    delete_mode(build);
+    delete_mode(title);
+    delete_mode(story);
 }
 
 }  // namespace playmode

@@ -1,6 +1,7 @@
 #include "shell_fixture.h"
 
 #include <algorithm>
+#include <iostream>
 #include <sstream>
 
 #include "script/game.h"
@@ -24,8 +25,9 @@ void shell_fixture::SetUp() {
 }
 
 void shell_fixture::TearDown() {
-    take_log();
-    testing::internal::GetCapturedStdout();
+    // Failure messages went to the captured standard output too: show them.
+    const std::string captured = testing::internal::GetCapturedStdout();
+    if (HasFailure()) std::cerr << captured;
     lua_close(L);
     delete loader;
     loader = nullptr;

@@ -1,0 +1,116 @@
+// The serious-error page and the loading bar in a real window under Xvfb.
+#include "shell/error_screen.h"
+
+#include <GL/glew.h>
+
+#include <gtest/gtest.h>
+
+#include "SDL.h"
+#include "nisk/font.h"
+#include "shell/globals.h"
+#include "shell/screen.h"
+#include "shell_fixture.h"
+#include "support/asset_bytes.h"
+#include "util/log.h"
+
+namespace {
+
+class error_screen_test : public shell_fixture {
+  protected:
+    void SetUp() override {
+        shell_fixture::SetUp();
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        ASSERT_EQ(screen_open(640, 480, false), 0);
+        take_log();
+    }
+    void TearDown() override {
+        nisk::clear_fonts();
+        SDL_Quit();
+        screen_surface = nullptr;
+        shell_fixture::TearDown();
+    }
+    // A white square glyph for "A": 8 x 8 pixels at the page's text size 32.
+    void register_simple_font() {
+        write("white.png", asset_bytes::png(2, 2, 6, std::vector<uint8_t>(16, 255)));
+        run_lua(
+            "simple = {texture = 'white.png', pixelsize = 0.25, glyph_65 = {bearing_x = 0, "
+            "bearing_y = 1, texcoord_x = 0, texcoord_y = 0, size_x = 1, size_y = 1, advance = 1}}");
+        lua_getglobal(L, "simple");
+        nisk::register_font("simple", L);
+        lua_pop(L, 1);
+    }
+    static void push_key(Uint8 type, SDLKey key) {
+        SDL_Event e{};
+        e.key.type = type;
+        e.key.keysym.sym = key;
+        SDL_PushEvent(&e);
+    }
+    static std::array<GLubyte, 4> pixel(GLenum buffer, int x, int y_from_top) {
+        std::array<GLubyte, 4> p{};
+        glReadBuffer(buffer);
+        glReadPixels(x, screen_true_h - 1 - y_from_top, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+        return p;
+    }
+};
+
+TEST_F(error_screen_test, WithoutTheFontItReportsAndReturns) {
+    main_show_serious_error_screen("Title", {});
+    const std::vector<std::string> log = take_log();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0], "- main: showing serious error screen");
+    EXPECT_EQ(log[1], "* main: no font, cannot display message");
+}
+
+TEST_F(error_screen_test, PageDrawsAndClosesOnEscapeOrSpace) {
+    register_simple_font();
+    for (SDLKey key : {SDLK_ESCAPE, SDLK_SPACE}) {
+        glClearColor(0, 0, 0, 0);
+        push_key(SDL_KEYUP, key);
+        push_key(SDL_KEYDOWN, SDLK_a);
+        push_key(SDL_KEYDOWN, key);
+        main_show_serious_error_screen("A", {"A"});
+        // The title's glyph at (50, 42)..(58, 50), the first line's 30 pixels lower down.
+        EXPECT_EQ(pixel(GL_BACK, 54, 46), (std::array<GLubyte, 4>{255, 255, 255, 255}));
+        EXPECT_EQ(pixel(GL_BACK, 52, 96), (std::array<GLubyte, 4>{255, 255, 255, 255}));
+        EXPECT_EQ(pixel(GL_BACK, 70, 46), (std::array<GLubyte, 4>{0, 0, 0, 255}));
+        SDL_Event left;
+        EXPECT_EQ(SDL_PollEvent(&left), 0);  // every waiting event was taken
+    }
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(error_screen_test, LoadingBarGrowsFromTheLeft) {
+    const std::array<GLubyte, 4> background{82, 171, 255, 255};
+    const struct {
+        double fraction;
+        bool left, right;
+    } rows[] = {{0.0, false, false}, {0.5, true, false}, {1.0, true, true}};
+    for (const auto& r : rows) {
+        show_percentage_loading_bar(r.fraction);
+        const std::array<GLubyte, 4> left = pixel(GL_BACK, 10, 240);
+        const std::array<GLubyte, 4> right = pixel(GL_BACK, 630, 240);
+        EXPECT_EQ(left == background, !r.left) << r.fraction;
+        EXPECT_EQ(right == background, !r.right) << r.fraction;
+        EXPECT_EQ(pixel(GL_BACK, 10, 200), background);  // above the 50-pixel bar
+        GLfloat clear[4];
+        glGetFloatv(GL_COLOR_CLEAR_VALUE, clear);
+        EXPECT_EQ(clear[0] + clear[1] + clear[2] + clear[3], 0.0f);
+    }
+    EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+}
+
+TEST_F(error_screen_test, StartUpAndShutDownTexts) {
+    const std::vector<std::string> slot = corrupted_slot_lines("savegame2.dat", 2);
+    ASSERT_EQ(slot.size(), 9u);
+    EXPECT_EQ(slot[2], "   savegame2.dat (slot #2)");
+    EXPECT_EQ(slot[3], "   in " + user_folder);
+    EXPECT_EQ(slot[5], "If you start a new game in slot #2, your EXISTING SAVE WILL BE ERASED.");
+    set_io_failure_message("data.glob block 7 unreadable");
+    const std::vector<std::string> io = io_failure_lines();
+    ASSERT_EQ(io.size(), 7u);
+    EXPECT_EQ(io[2], "ERROR: data.glob block 7 unreadable");
+    set_io_failure_message("");
+}
+
+}  // namespace
