@@ -1,0 +1,105 @@
+#include "renderables/renderable_cube.h"
+
+#include <GL/glew.h>
+
+#include "render/renderpass.h"
+#include "render/rstate.h"
+#include "renderables/compiled_lists.h"
+#include "shell/globals.h"
+#include "util/loader.h"
+#include "util/luahelp.h"
+#include "util/rngen.h"
+
+RENDERABLE_KIND("cube", renderable_cube);
+
+renderable_cube::renderable_cube() = default;
+
+void renderable_cube::lua_init(lua_State* L) {
+    has_texture = false;
+    const std::string texture_name = luahelp_table_getstring(L, "texture", "");
+    if (!texture_name.empty() && loader) {
+        texture = loader->load_texture(texture_name, true);
+        has_texture = bool(texture);
+    }
+    rngen generator;
+    generator.seed(
+        static_cast<unsigned long>(static_cast<long>(luahelp_table_getnumber(L, "seed", 10))));
+    double_sided_flag = luahelp_table_getboolean(L, "double_sided_flag", false);
+    radius = luahelp_table_getrpos(L, "radius", vecco<double, 3>(1, 1, 1));
+    center = luahelp_table_getrpos(L, "center", vecco<double, 3>(0, 0, 0));
+    color = luahelp_table_getfcolor(L, "color", vecco<float, 4>(1, 1, 1, 1));
+    color_rate = luahelp_table_getfcolor(L, "color_rate", vecco<float, 4>(0, 0, 0, 0));
+    const mesh::cube_texture_modes mode =
+        mesh::get_cube_texture_mode(luahelp_table_getstring(L, "cube_texture_mode", "none"));
+    const int skip = luahelp_table_getfaces(L, "skip_faces");
+    mesh::make_cube(mesh, radius, center, generator, skip, mode);
+
+    const double fudge = luahelp_table_getnumber(L, "normal_fudge", 0);
+    if (fudge > 0) {
+        for (mesh::vertex& v : mesh.vertices) {
+            const double r1 = generator.get(), r2 = generator.get(), r3 = generator.get();
+            vecco<float, 3> n(v.normal[0], v.normal[1], v.normal[2]);
+            n[0] += static_cast<float>(fudge * (2 * r3 - 1));
+            n[1] += static_cast<float>(fudge * (2 * r2 - 1));
+            n[2] += static_cast<float>(fudge * (2 * r1 - 1));
+            safe_normalize(n);
+            for (int i = 0; i < 3; ++i) v.normal[i] = n[i];
+        }
+    }
+    const double sphere = luahelp_table_getnumber(L, "normal_sphere_perturb", 0);
+    if (sphere > 0) mesh::sphere_perturb_normals(mesh, sphere);
+
+    list = compile_list([this] { render_full(true); });
+    pick_list = compile_list([this] { render_full(false); });
+}
+
+void renderable_cube::render_full(bool full) {
+    if (full) {
+        if (has_texture) {
+            glEnable(GL_TEXTURE_2D);
+            glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture->gl_name));
+        }
+        glEnable(GL_COLOR_MATERIAL);
+        glEnable(GL_BLEND);
+    }
+    if (double_sided_flag) glDisable(GL_CULL_FACE);
+    glBegin(GL_TRIANGLES);
+    for (const mesh::triangle& t : mesh.triangles)
+        for (int index : t.indices) {
+            const mesh::vertex& v = mesh.vertices[index];
+            glNormal3fv(v.normal);
+            glTexCoord2fv(v.uv);
+            glVertex3fv(v.pos);
+        }
+    glEnd();
+    if (double_sided_flag) glEnable(GL_CULL_FACE);
+    if (full) {
+        glDisable(GL_BLEND);
+        glDisable(GL_COLOR_MATERIAL);
+        glColor4f(1, 1, 1, 1);
+        if (has_texture) glDisable(GL_TEXTURE_2D);
+    }
+}
+
+void renderable_cube::render(particle*, rstate& rs) {
+    if (rs.cur_pass == pass_pick && rs.select_mode == 0) {
+        rs.pick_begin_sprite_material();
+        if (has_texture) rs.pick_begin_sprite_texture(texture->gl_name);
+        call_list(pick_list);
+        if (has_texture) rs.pick_end_sprite_texture();
+        rs.pick_end_sprite_material();
+        return;
+    }
+    glColor4f(color[0], color[1], color[2], color[3]);
+    call_list(list);
+}
+
+void renderable_cube::update(particle*, double dt) {
+    const float step = static_cast<float>(dt);
+    for (int i = 0; i < 4; ++i) color[i] += step * color_rate[i];
+}
+
+void renderable_cube::compute_bounding_box(vecco<double, 3>& min, vecco<double, 3>& max) {
+    min = center - radius;
+    max = center + radius;
+}

@@ -1,0 +1,33 @@
+// The cube renderable: one box built as a triangle mesh, with optional texture, hidden
+// faces, a colour that drifts over time and perturbed normals. Its geometry is compiled
+// once, in lua_init, into a textured list and a geometry-only list for colour-ID picking,
+// so lua_init needs the OpenGL context. Draws in the current modelview; "center" places it.
+#pragma once
+
+#include "renderables/renderable.h"
+#include "terrain/mesh.h"
+#include "util/displaylist.h"
+#include "util/texture.h"
+
+class renderable_cube : public renderable {
+  public:
+    TRACER_STRUCT(renderable_cube);
+    vecco<double, 3> center;
+    vecco<double, 3> radius;
+    bool double_sided_flag = false;
+    bool has_texture = false;
+    ref<::texture> texture;
+    vecco<float, 4> color;
+    vecco<float, 4> color_rate;
+    ref<displaylist> list;
+    ref<displaylist> pick_list;
+    mesh::object mesh;
+
+    renderable_cube();
+    void lua_init(lua_State* L) override;
+    void update(particle* body, double dt) override;
+    void render(particle* body, rstate& rs) override;
+    void compute_bounding_box(vecco<double, 3>& min, vecco<double, 3>& max) override;
+    // The mesh's OpenGL calls; full adds texture, colour material and blending.
+    void render_full(bool full);
+};
