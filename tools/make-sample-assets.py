@@ -1,0 +1,131 @@
+#!/usr/bin/env python3
+"""Makes the sample game's pictures, sounds and song from nothing but this script,
+ImageMagick's `convert` and `oggenc`. The results are committed; run this again only
+to change them:  tools/make-sample-assets.py sample"""
+import math
+import os
+import random
+import struct
+import subprocess
+import sys
+import tempfile
+import wave
+
+RATE = 44100
+root = sys.argv[1] if len(sys.argv) > 1 else "sample"
+
+
+def path(name):
+    full = os.path.join(root, name)
+    os.makedirs(os.path.dirname(full), exist_ok=True)
+    return full
+
+
+def write_picture(name, w, h, pixel, extra=()):
+    """pixel(x, y) -> (r, g, b) in 0..255; written as a PPM and converted by name."""
+    with tempfile.NamedTemporaryFile(suffix=".ppm", delete=False) as f:
+        f.write(b"P6 %d %d 255\n" % (w, h))
+        f.write(bytes(c for y in range(h) for x in range(w) for c in pixel(x, y)))
+        ppm = f.name
+    subprocess.run(["convert", ppm, *extra, "-strip", path(name)], check=True)
+    os.unlink(ppm)
+
+
+def lerp_ramp(stops, t):
+    """Colour at t (0..1) of a periodic ramp given as (t, (r, g, b)) stops."""
+    for (t0, c0), (t1, c1) in zip(stops, stops[1:]):
+        if t0 <= t <= t1:
+            f = (t - t0) / (t1 - t0) if t1 > t0 else 0
+            return tuple(int(a + (b - a) * f) for a, b in zip(c0, c1))
+    return stops[-1][1]
+
+
+def environment():
+    rnd = random.Random(7)
+    stars = {(rnd.randrange(256), rnd.randrange(256)): rnd.randrange(120, 256) for _ in range(300)}
+    write_picture("data/environment/stars.jpg", 256, 256,
+                  lambda x, y: (stars.get((x, y), 0),) * 3, ["-quality", "80"])
+    # Columns run through the day from midnight (left) to midnight (right).
+    night, dawn, day = (10, 10, 40), (230, 130, 90), (90, 150, 240)
+    sky = [(0, night), (0.22, night), (0.28, dawn), (0.35, day), (0.65, day), (0.72, dawn),
+           (0.78, night), (1, night)]
+    write_picture("data/environment/sky_color.png", 64, 4, lambda x, y: lerp_ramp(sky, x / 63))
+    alpha = [(0, (40,) * 3), (0.22, (40,) * 3), (0.35, (255,) * 3), (0.65, (255,) * 3),
+             (0.78, (40,) * 3), (1, (40,) * 3)]
+    write_picture("data/environment/sky_alpha.png", 64, 4, lambda x, y: lerp_ramp(alpha, x / 63))
+    diffuse = [(0, (20, 20, 50)), (0.25, (120, 80, 60)), (0.4, (230, 225, 200)),
+               (0.6, (230, 225, 200)), (0.75, (150, 90, 60)), (1, (20, 20, 50))]
+    write_picture("data/environment/daylight_diffuse.png", 64, 4,
+                  lambda x, y: lerp_ramp(diffuse, x / 63))
+    ambient = [(0, (30, 30, 60)), (0.3, (70, 70, 80)), (0.5, (90, 90, 100)), (0.7, (70, 70, 80)),
+               (1, (30, 30, 60))]
+    write_picture("data/environment/daylight_ambient.png", 64, 4,
+                  lambda x, y: lerp_ramp(ambient, x / 63))
+
+
+def textures():
+    def ground(x, y):
+        v = 20 if (x // 8 + y // 8) % 2 else 0
+        return (60 + v, 140 + v, 50 + v)
+    write_picture("data/texture/ground.png", 64, 64, ground)
+
+    def crate(x, y):
+        edge = x < 4 or y < 4 or x > 59 or y > 59 or abs(x - y) < 3
+        return (90, 60, 30) if edge else (170, 120, 60)
+    write_picture("data/texture/crate.png", 64, 64, crate)
+    write_picture("icon.png", 32, 32, lambda x, y: (40, 90, 200) if (x - 16) ** 2 + (y - 16) ** 2 < 200 else (0, 0, 0))
+
+
+def font():
+    """16 x 16 cells of 16 pixels, one per character code, white on transparent."""
+    lines = ["push graphic-context", "fill white", "font-size 14"]
+    for code in range(33, 127):
+        text = chr(code).replace("\\", "\\\\").replace('"', '\\"')
+        lines.append('text %d,%d "%s"' % ((code % 16) * 16 + 3, (code // 16) * 16 + 12, text))
+    lines.append("pop graphic-context")
+    subprocess.run(["convert", "-size", "256x256", "xc:none", "-font", "DejaVu-Sans-Mono",
+                    "-draw", "\n".join(lines), "-strip", path("data/font/simple.png")],
+                   check=True)
+
+
+def write_wav(name, seconds, voice):
+    n = int(seconds * RATE)
+    frames = b"".join(struct.pack("<h", max(-32767, min(32767, int(voice(i / RATE) * 32767))))
+                      for i in range(n))
+    with wave.open(path(name), "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(2)
+        w.setframerate(RATE)
+        w.writeframes(frames)
+
+
+def sounds():
+    write_wav("data/sound/click.wav", 0.06,
+              lambda t: 0.5 * math.sin(2 * math.pi * 1200 * t) * math.exp(-t * 60))
+    write_wav("data/sound/step.wav", 0.08,
+              lambda t: 0.4 * (random.random() * 2 - 1) * math.exp(-t * 50))
+    write_wav("data/sound/pick.wav", 0.2,
+              lambda t: 0.4 * math.sin(2 * math.pi * (600 + 1200 * t) * t) * math.exp(-t * 12))
+
+
+def song():
+    """Eight seconds of a slow arpeggio, mono, as Ogg Vorbis at the lowest quality."""
+    notes = [220.0, 277.2, 329.6, 440.0, 329.6, 277.2]
+    n = 8 * RATE
+    raw = bytearray()
+    for i in range(n):
+        t = i / RATE
+        f = notes[int(t * 3) % len(notes)]
+        local = (t * 3) % 1
+        v = 0.25 * math.sin(2 * math.pi * f * t) * math.exp(-local * 3)
+        raw += struct.pack("<h", int(v * 32767))
+    subprocess.run(["oggenc", "-Q", "-r", "-B", "16", "-C", "1", "-R", str(RATE), "-q", "-1",
+                    "-o", path("music/title.ogg"), "-"], input=bytes(raw), check=True)
+
+
+random.seed(3)
+environment()
+textures()
+font()
+sounds()
+song()
