@@ -81,8 +81,8 @@ void mix_span(const int16_t* data, int64_t& pos, int64_t step, int ampq, gain_ra
 
 // The steady case (gains settled, master gain up to 2) in two passes over short chunks:
 // first the interpolated, amplified sample values, then their addition into the buffer.
-// The straight copy and the addition are plain loops the compiler vectorises, with an AVX2
-// clone where the processor has it. Results are identical to mix_span.
+// The straight copy and the addition are plain loops the compiler vectorises. Results are
+// identical to mix_span.
 constexpr int chunk_frames = 256;
 
 // Positions inside a chunk are taken from its first frame, in 32 bits: `base` is the data
@@ -100,14 +100,13 @@ void interpolate_chunk(const int16_t* base, int32_t frac0, int32_t step, int amp
 
 // The same at exactly one sample frame per output frame from a whole position: no
 // interpolation, a straight run of the data.
-[[gnu::target_clones("avx2", "default")]] void copy_chunk(const int16_t* __restrict data, int ampq,
-                                                          int32_t* __restrict s, int count) {
+[[gnu::always_inline]] inline void copy_chunk_body(const int16_t* __restrict data, int ampq,
+                                                   int32_t* __restrict s, int count) {
     for (int k = 0; k < count; ++k) s[k] = (int32_t{data[k]} * ampq) >> 13;
 }
 
-[[gnu::target_clones("avx2", "default")]] void add_chunk(const int32_t* __restrict s, int32_t gl,
-                                                         int32_t gr, short* __restrict out,
-                                                         int count) {
+[[gnu::always_inline]] inline void add_chunk_body(const int32_t* __restrict s, int32_t gl,
+                                                  int32_t gr, short* __restrict out, int count) {
     for (int k = 0; k < count; ++k) {
         const int32_t l = out[2 * k] + ((s[k] * gl) >> 14);
         const int32_t r = out[2 * k + 1] + ((s[k] * gr) >> 14);
@@ -115,6 +114,27 @@ void interpolate_chunk(const int16_t* base, int32_t frac0, int32_t step, int amp
         out[2 * k + 1] = static_cast<short>(std::min(std::max(r, -32768), 32767));
     }
 }
+
+// Each compiled twice, for the baseline processor and for AVX2, whose 32-bit vector products
+// make the loops several times faster. The choice is made once at start-up; compiler-made
+// clones would be chosen during relocation, before the sanitizers are ready.
+void copy_chunk_plain(const int16_t* data, int ampq, int32_t* s, int count) {
+    copy_chunk_body(data, ampq, s, count);
+}
+[[gnu::target("avx2")]] void copy_chunk_avx2(const int16_t* data, int ampq, int32_t* s, int count) {
+    copy_chunk_body(data, ampq, s, count);
+}
+void add_chunk_plain(const int32_t* s, int32_t gl, int32_t gr, short* out, int count) {
+    add_chunk_body(s, gl, gr, out, count);
+}
+[[gnu::target("avx2")]] void add_chunk_avx2(const int32_t* s, int32_t gl, int32_t gr, short* out,
+                                            int count) {
+    add_chunk_body(s, gl, gr, out, count);
+}
+
+const bool has_avx2 = __builtin_cpu_supports("avx2");
+const auto copy_chunk = has_avx2 ? copy_chunk_avx2 : copy_chunk_plain;
+const auto add_chunk = has_avx2 ? add_chunk_avx2 : add_chunk_plain;
 
 void mix_steady32(const int16_t* data, int64_t& pos, int64_t step, int ampq, int gl, int gr,
                   short* out, int count) {
