@@ -7,6 +7,8 @@
 #include "script/api.h"
 #include "script/api_lookup.h"
 #include "script/game_call.h"
+#include "shell/play_explore.h"
+#include "shell/playmode.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 #include "util/to_int.h"
@@ -295,10 +297,15 @@ int script_set_sprite_event_filter_counter(lua_State* L) {
     return 0;
 }
 
-int script_pick_sprite(lua_State*) {
-    // The pick belongs to the explore play mode, which is not built yet.
-    log_report('*', "script pick sprite fatal: no explore mode");
-    return 0;
+int script_pick_sprite(lua_State* L) {
+    play_explore* explore = playmode::explore_play();
+    if (!explore) {
+        log_report('*', "script pick sprite fatal: no explore mode");
+        return 0;
+    }
+    const ref<sprite> picked = explore->pick_sprite();
+    lua_pushstring(L, picked ? picked->name.c_str() : "");
+    return 1;
 }
 
 int script_spotlight_sprites(lua_State* L) {
