@@ -1,5 +1,6 @@
 // Drawing tests in a real OpenGL window: fonts registered from Lua, the text renderable
 // inside a button, named colours and the context's desktop pass.
+#include <algorithm>
 #include <memory>
 
 #include "asset_folder.h"
@@ -78,6 +79,46 @@ TEST_F(font_render_test, registered_font_measures_and_draws_a_string) {
     EXPECT_EQ(read_pixel(14, 24), black);
     EXPECT_FALSE(gl_bool(GL_TEXTURE_2D));
     EXPECT_EQ(nisk::get_font("unknown"), nullptr);
+}
+
+// The left x of the glyph's edge at the baseline (vertex 1, y 20) and of its top edge
+// (vertex 4, y 12), and its width, from OpenGL's feedback mode (which may split the quad).
+struct glyph_edges {
+    float baseline_left = 1e9f, top_left = 1e9f, baseline_right = -1e9f;
+};
+
+glyph_edges feedback_glyph(const nisk::font& f, bool italic) {
+    std::vector<GLfloat> buffer(64, 0);
+    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_2D, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    f.render_char(vecco<double, 3>(10, 20, 0), vecco<double, 3>(1, 1, 0), 65, italic);
+    const GLint values = glRenderMode(GL_RENDER);
+    glyph_edges edges;
+    for (GLint k = 0; k + 1 < values && buffer[k] == GL_POLYGON_TOKEN;) {
+        const int n = static_cast<int>(buffer[k + 1]);
+        for (int v = 0; v < n; ++v) {
+            const float x = buffer[k + 2 + 2 * v], y = buffer[k + 3 + 2 * v];
+            if (y == 20) edges.baseline_left = std::min(edges.baseline_left, x);
+            if (y == 20) edges.baseline_right = std::max(edges.baseline_right, x);
+            if (y == 12) edges.top_left = std::min(edges.top_left, x);
+        }
+        k += 2 + 2 * n;
+    }
+    return edges;
+}
+
+TEST_F(font_render_test, italic_leans_the_glyph_right) {
+    register_font("f", font_description("white.png"));
+    set_pixel_projection();
+    glDisable(GL_CULL_FACE);
+    const glyph_edges upright = feedback_glyph(*nisk::get_font("f"), false);
+    const glyph_edges italic = feedback_glyph(*nisk::get_font("f"), true);
+    EXPECT_FLOAT_EQ(upright.baseline_left, 10);
+    EXPECT_FLOAT_EQ(upright.top_left, 10);
+    EXPECT_FLOAT_EQ(upright.baseline_right, 18);
+    // Each edge moves an eighth of the height: vertex 1 lies a quarter left of vertex 4.
+    EXPECT_FLOAT_EQ(italic.baseline_left, 9);
+    EXPECT_FLOAT_EQ(italic.top_left, 11);
 }
 
 TEST_F(font_render_test, fonts_that_cannot_draw_draw_nothing) {
