@@ -70,7 +70,8 @@ void automap2::update(double /*dt*/) {
 void automap2::update_path_blocks() {
     vecco<double, 3> moved = player_pos;
     moved -= fill_origin;
-    const double distance = std::sqrt(moved[0] * moved[0] + moved[1] * moved[1] + moved[2] * moved[2]);
+    const double distance =
+        std::sqrt(moved[0] * moved[0] + moved[1] * moved[1] + moved[2] * moved[2]);
     if (queue.empty() || distance > restart_distance) {
         fill_origin = player_pos;
         queue.clear();

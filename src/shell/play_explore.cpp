@@ -72,8 +72,9 @@ bool play_explore::push_script_table() {
     lua_pop(lua_state, 1);
     if (!table_warned) {
         table_warned = true;
-        log_report('*', "play explore fatal: the global explore is not a table; its fields "
-                        "keep their defaults");
+        log_report('*',
+                   "play explore fatal: the global explore is not a table; its fields "
+                   "keep their defaults");
     }
     return false;
 }
@@ -132,7 +133,8 @@ void play_explore::step(double dt, double scaled_dt) {
 
 void play_explore::grab_camera_vars() {
     if (!lua_state) return;
-    const bool inside = cur_world && cur_world->cur_area && cur_world->cur_area->get_player_inside();
+    const bool inside =
+        cur_world && cur_world->cur_area && cur_world->cur_area->get_player_inside();
     run_protected(lua_state, [&](lua_State* L) {
         if (!push_script_table()) return;
         luahelp_table_setboolean(L, "is_player_inside", inside);

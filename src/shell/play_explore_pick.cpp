@@ -49,7 +49,8 @@ ref<sprite> play_explore::pick_sprite_using_gl_select() {
             render_world_pass(pass_pick);
         },
         [](int mode) {
-            return control ? control->gl_render_mode(mode) : glRenderMode(static_cast<GLenum>(mode));
+            return control ? control->gl_render_mode(mode)
+                           : glRenderMode(static_cast<GLenum>(mode));
         },
         pick_coordinate(mouse_pos[0]), pick_coordinate(mouse_pos[1]));
     return sprite_of_pick_name(name);

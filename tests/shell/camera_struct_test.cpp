@@ -11,6 +11,7 @@
 
 namespace {
 
+using v3 = vecco<double, 3>;
 constexpr double pi = std::numbers::pi;
 
 // Smoothing steps taken so far, read back from the altitude easing from 0 toward 1.
@@ -20,11 +21,11 @@ int steps_from_altitude(const camera_struct& c) {
 
 TEST(camera_struct_test, NewCameraReportsItsStartAndTheClampedCentreAfterOneUpdate) {
     camera_struct c;
-    EXPECT_EQ(c.get_center(), vecco<double, 3>(0, 0, 0));
+    EXPECT_EQ(c.get_center(), (v3(0, 0, 0)));
     EXPECT_EQ(c.get_angle(), pi / 2);
     EXPECT_EQ(c.get_altitude(), 0);
     c.update(0);
-    EXPECT_EQ(c.get_center(), vecco<double, 3>(4.972704866564905, 3.730461265239989, 0));
+    EXPECT_EQ(c.get_center(), (v3(4.972704866564905, 3.730461265239989, 0)));
 }
 
 TEST(camera_struct_test, CentreIsClampedToTheRectangleAndZIsFree) {
@@ -121,10 +122,10 @@ TEST(camera_struct_test, WarpJumpsAltitudeAndAngleAtOnceAndTheCentreAtTheNextUpd
     EXPECT_EQ(c.get_altitude(), 12);
     EXPECT_EQ(c.get_angle(), 0.5);
     EXPECT_EQ(c.get_tilt_angle(), 0);
-    EXPECT_EQ(c.get_center(), vecco<double, 3>(10, 10, 0));
+    EXPECT_EQ(c.get_center(), (v3(10, 10, 0)));
     c.step_time = 1;  // no smoothing step in the next update
     c.update(0);
-    EXPECT_EQ(c.get_center(), vecco<double, 3>(25, 26, 0));
+    EXPECT_EQ(c.get_center(), (v3(25, 26, 0)));
 }
 
 TEST(camera_struct_test, ShakeMovesXBySineAndNeverZ) {
@@ -157,7 +158,7 @@ TEST(camera_struct_test, ResetRestoresTheStartButKeepsCentreTrackAndShake) {
     EXPECT_EQ(c.get_angle(), pi / 2);
     EXPECT_EQ(c.get_tilt_angle(), 0);
     EXPECT_EQ(c.step_time, 0);
-    EXPECT_EQ(c.center, vecco<double, 3>(15, 15, 0));
+    EXPECT_EQ(c.center, (v3(15, 15, 0)));
 }
 
 }  // namespace

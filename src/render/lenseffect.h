@@ -1,0 +1,20 @@
+// A lens effect: a full-view overlay drawn over the finished scene. This base is itself the
+// kind "none", which reads nothing, advances nothing and draws nothing; the play modes own
+// their effects through ref<lenseffect> and draw them in ascending z order. Main thread only.
+#pragma once
+
+#include "lua.hpp"
+#include "util/tracer.h"
+
+class lenseffect {
+  public:
+    TRACER_STRUCT(lenseffect);
+
+    lenseffect() = default;
+    virtual ~lenseffect() = default;
+
+    virtual void lua_init(lua_State* /*L*/) {}
+    virtual void update(double /*dt*/) {}
+    virtual void render() {}
+    virtual double z_order() const { return 0; }
+};
