@@ -208,3 +208,23 @@ TEST_F(api_sprites, close_world_from_a_running_world_waits_for_the_update) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(api_sprites, wrong_argument_types_raise_before_anything_changes) {
+    const char* const calls[] = {
+        "add_sprite({}, 's')",           "add_sprite('a', {})",
+        "del_sprite('a', print)",        "transfer_sprite('a', 's', {})",
+        "set_layer({}, 's', 1)",         "spotlight_sprites({}, {})",
+        "set_renderable(true, 's', {})", "sprite_sprite_distance('a', 's', {})",
+    };
+    run_lua("add_sprite('a', 's')");
+    const size_t sprites = cur_world->find_area("a")->sprites.size();
+    for (const char* call : calls) {
+        EXPECT_TRUE(check(std::string("not pcall(function() ") + call + " end)")) << call;
+        EXPECT_EQ(cur_world->find_area("a")->sprites.size(), sprites) << call;
+    }
+    EXPECT_EQ(lua_gettop(L), 1);  // only the message handler the registration left
+}
+
+}  // namespace

@@ -169,3 +169,38 @@ TEST_F(world_render, scene_passes_without_a_current_area_still_rest) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(world_render, daylight_sets_the_sun_and_at_night_the_lamp) {
+    daytime& clock = *cur_world->daytime_ref;
+    clock.lamp_on = true;
+    clock.lamp_diffuse = vecco<float, 4>(0.5f, 0.25f, 0.125f, 1);
+    clock.sun_direction = v3(0, 0, 1);
+    rs.set_camera(10, v3(4, 5, 6));
+    glPushMatrix();
+    glLoadIdentity();
+    clock.begin_lighting(0, rs);
+    EXPECT_TRUE(gl_bool(GL_LIGHT0));
+    EXPECT_TRUE(gl_bool(GL_LIGHT1));
+    GLfloat position[4], diffuse[4], attenuation;
+    glGetLightfv(GL_LIGHT1, GL_POSITION, position);
+    EXPECT_EQ(position[0], 4);
+    EXPECT_EQ(position[1], 5);
+    EXPECT_EQ(position[2], 2);  // four units up: up is negative z
+    EXPECT_EQ(position[3], 1);
+    glGetLightfv(GL_LIGHT1, GL_DIFFUSE, diffuse);
+    EXPECT_EQ(diffuse[1], 0.25f);
+    glGetLightfv(GL_LIGHT1, GL_QUADRATIC_ATTENUATION, &attenuation);
+    EXPECT_FLOAT_EQ(attenuation, 0.025f);
+    glGetLightfv(GL_LIGHT0, GL_POSITION, position);
+    EXPECT_EQ(position[2], 1);
+    EXPECT_EQ(position[3], 0);  // directional
+    clock.end_lighting();
+    glPopMatrix();
+    EXPECT_FALSE(gl_bool(GL_LIGHT0));
+    EXPECT_FALSE(gl_bool(GL_LIGHT1));
+    EXPECT_TRUE(gl_state_rests(view));
+}
+
+}  // namespace
