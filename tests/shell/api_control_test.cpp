@@ -23,7 +23,6 @@ class api_control_test : public shell_fixture {
     void TearDown() override {
         control = nullptr;
         options = nullptr;
-        cloudsonly_flag = false;
         shell_fixture::TearDown();
     }
 
@@ -68,10 +67,11 @@ TEST_F(api_control_test, SetPlaymodeClosesAndOpens) {
     EXPECT_EQ(story.opened, 1);
     run_lua("set_playmode('story')");
     EXPECT_EQ(story.opened, 1);
-    run_lua("set_playmode('Story')");
+    run_lua("set_playmode('title')");
     EXPECT_EQ(story.closed, 1);
-    EXPECT_EQ(playmode::cur_mode, playmode::none);
-    EXPECT_EQ(playmode::cur_play(), nullptr);
+    EXPECT_EQ(title.opened, 2);
+    EXPECT_EQ(playmode::cur_play(), &title);
+    playmode::cur_mode = playmode::none;
     playmode::title = playmode::story = nullptr;
 }
 

@@ -10,6 +10,7 @@
 #include "audio/ridaz_mixer.h"
 #include "audio/ridaz_music.h"
 #include "shell/globals.h"
+#include "shell_fixture.h"
 #include "util/sample.h"
 
 namespace {
@@ -29,8 +30,7 @@ class audio_device_test : public ::testing::Test {
         delete music;
         mixer = nullptr;
         music = nullptr;
-        mixer_freq = 0;
-        sfx_flag = music_flag = false;
+        reset_shell_globals();
     }
 };
 

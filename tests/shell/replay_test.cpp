@@ -28,8 +28,6 @@ class replay_test : public shell_fixture {
     }
     void TearDown() override {
         SDL_Quit();
-        screen_offset_x = screen_offset_y = 0;
-        playback_time_factor = 1.0;
         shell_fixture::TearDown();
     }
 };

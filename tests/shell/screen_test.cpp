@@ -9,6 +9,7 @@
 
 #include "SDL.h"
 #include "shell/globals.h"
+#include "shell_fixture.h"
 
 namespace {
 
@@ -66,9 +67,7 @@ class screen_window : public ::testing::Test {
     }
     void TearDown() override {
         SDL_Quit();
-        screen_surface = nullptr;
-        screen_true_w = screen_true_h = screen_w = screen_h = 0;
-        screen_offset_x = screen_offset_y = 0;
+        reset_shell_globals();
     }
 };
 

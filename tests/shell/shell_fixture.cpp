@@ -9,6 +9,23 @@
 #include "shell/globals.h"
 #include "util/loader.h"
 
+void reset_shell_globals() {
+    user_folder.clear();
+    track_usage_email.clear();
+    quit_flag = reset_flag = reload_flag = false;
+    reload_saveslot = 0;
+    playback_time_factor = 1.0;
+    clear_color = vecco<float, 4>(0.0f, 0.0f, 0.0f, 0.0f);
+    screen_surface = nullptr;
+    screen_true_w = screen_true_h = screen_w = screen_h = 0;
+    screen_offset_x = screen_offset_y = 0;
+    dt_factor = 1.0;
+    dt_screen_w = dt_screen_h = 0;
+    mixer_freq = 0.0;
+    sfx_flag = music_flag = false;
+    cloudsonly_flag = false;
+}
+
 void shell_fixture::SetUp() {
     old_working_folder = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
@@ -31,9 +48,7 @@ void shell_fixture::TearDown() {
     lua_close(L);
     delete loader;
     loader = nullptr;
-    user_folder.clear();
-    quit_flag = reset_flag = reload_flag = false;
-    reload_saveslot = 0;
+    reset_shell_globals();
     std::filesystem::current_path(old_working_folder);
 }
 

@@ -12,6 +12,10 @@
 #include "lua.hpp"
 #include "support/temp_folder.h"
 
+// Puts the shell's globals that the tests change back to their start values, so tests
+// that check start values pass in any order within one process.
+void reset_shell_globals();
+
 class shell_fixture : public ::testing::Test {
   protected:
     void SetUp() override;

@@ -1,0 +1,15 @@
+// The setup dialog's application object and start-up's entry to it. wxWidgets makes the one
+// starter_app when run_setup_dialog enters the toolkit; its loop ends when the dialog's
+// window has been destroyed. SDL's video subsystem must be up (the dialog lists its modes).
+#pragma once
+
+#include <wx/wx.h>
+
+class starter_app : public wxApp {
+  public:
+    bool OnInit() override;
+};
+
+// Runs the dialog to its end through wxEntry; afterwards quit_flag says whether the player
+// closed the window instead of pressing Play.
+int run_setup_dialog(int argc, char** argv);
