@@ -186,6 +186,18 @@ TEST(RidazVoice, BadMixingSpeedHoldsTheVoiceWithoutPoisoningIt) {
     EXPECT_TRUE(voice->is_done());
 }
 
+TEST(RidazVoice, LowPassFilterPassesASteadySignalAtUnityGain) {
+    for (double cutoff : {1.5, 4.0, 0.0}) {
+        ref<ridaz_voice> voice = ready_voice(make_sample(constant(20000, 1000)));
+        voice->set_filter(true, cutoff, 0.3);
+        mix_block(*voice);
+        mix_block(*voice);
+        std::vector<short> out = mix_block(*voice);
+        EXPECT_NEAR(out[2000], 1000, 8) << cutoff;
+        EXPECT_EQ(out[2000], out[2001]);
+    }
+}
+
 TEST(RidazVoice, ChangesAfterStopAreIgnored) {
     ref<ridaz_voice> voice = ready_voice(make_sample(constant(8000, 1000)));
     mix_block(*voice);
