@@ -247,7 +247,7 @@ void register_callbacks(lua_State* L) {
 
     for (const char* name : library_names) lib(L, name);
 
-    if (!protected_get_field(L, LUA_GLOBALSINDEX, "get_error")) lua_pushnil(L);
+    if (protected_get_field(L, LUA_GLOBALSINDEX, "get_error") == LUA_TNONE) lua_pushnil(L);
     keep_error_handler(L);
     log_report('-', "set error fn id: ", call_error_fn_id);
 }

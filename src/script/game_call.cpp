@@ -28,11 +28,12 @@ int call_begin(lua_State* L, const std::string& table, const std::string& func) 
     call_debug_table_names.push_back(table);
     call_debug_func_names.push_back(func);
     int top = lua_gettop(L);
-    if (!protected_get_field(L, LUA_GLOBALSINDEX, table) || !lua_istable(L, -1)) {
+    if (protected_get_field(L, LUA_GLOBALSINDEX, table) != LUA_TTABLE) {
         log_line('*', "game call func fatal: couldn't find table ``" + table + "''");
         return abandon_call(L, top);
     }
-    if (!protected_get_field(L, -1, func) || lua_isnil(L, -1)) {
+    int found = protected_get_field(L, -1, func);
+    if (found == LUA_TNONE || found == LUA_TNIL) {
         log_line('*', "game call func fatal: couldn't find function ``" + func + "'' in table ``" +
                           table + "''");
         return abandon_call(L, top);

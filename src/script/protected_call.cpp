@@ -50,21 +50,24 @@ int protected_call(lua_State* L, int nargs, int nresults) {
     return status;
 }
 
-bool protected_get_field(lua_State* L, int t, const std::string& key) {
-    if (t < 0 && t > LUA_REGISTRYINDEX) t = lua_gettop(L) + t + 1;
+int protected_get_field(lua_State* L, int t, const std::string& key) {
     // Plain tables are read raw: the same answer as an indexed read, and it cannot raise.
-    if (lua_istable(L, t)) {
+    // This is the path of every engine-to-script call, so it asks each thing once.
+    if (lua_type(L, t) == LUA_TTABLE) {
+        bool relative = t < 0 && t > LUA_REGISTRYINDEX;
         lua_pushlstring(L, key.data(), key.size());
-        lua_rawget(L, t);
-        if (!lua_isnil(L, -1) || !lua_getmetatable(L, t)) return true;
+        lua_rawget(L, relative ? t - 1 : t);
+        int type = lua_type(L, -1);
+        if (type != LUA_TNIL || !lua_getmetatable(L, relative ? t - 1 : t)) return type;
         lua_pop(L, 2);
     }
+    if (t < 0 && t > LUA_REGISTRYINDEX) t = lua_gettop(L) + t + 1;
     lua_pushcfunction(L, get_field_unprotected);
     lua_pushvalue(L, t);
     lua_pushlstring(L, key.data(), key.size());
-    if (lua_pcall(L, 2, 1, 0) == 0) return true;
+    if (lua_pcall(L, 2, 1, 0) == 0) return lua_type(L, -1);
     lua_pop(L, 1);
-    return false;
+    return LUA_TNONE;
 }
 
 std::string error_text(lua_State* L, int index) {

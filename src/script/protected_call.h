@@ -20,10 +20,10 @@ void keep_error_handler(lua_State* L);
 // stack then holds what lua_pcall leaves: the results, or the error value on failure.
 int protected_call(lua_State* L, int nargs, int nresults);
 
-// Pushes t[key] for the value at index t with Lua's indexing rules, metamethods included.
-// Returns false, with nothing pushed, when a metamethod raised an error or t cannot be
-// indexed; no error escapes.
-bool protected_get_field(lua_State* L, int t, const std::string& key);
+// Pushes t[key] for the value at index t with Lua's indexing rules, metamethods included,
+// and returns the Lua type of the pushed value. Returns LUA_TNONE, with nothing pushed,
+// when a metamethod raised an error or t cannot be indexed; no error escapes.
+int protected_get_field(lua_State* L, int t, const std::string& key);
 
 // The text of an error value: a string or number as text, anything else described.
 std::string error_text(lua_State* L, int index);
