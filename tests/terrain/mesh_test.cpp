@@ -6,9 +6,20 @@ TEST(Mesh, CubeFaceNamesGiveTheirBits) {
     const struct {
         const char* name;
         int bit;
-    } cases[] = {{"top", 1},    {"bottom", 2}, {"left", 4}, {"right", 8},
-                 {"front", 16}, {"back", 32},  {"Top", 1},  {"", 1}};
-    for (const auto& c : cases) EXPECT_EQ(mesh::get_cube_face(c.name), c.bit) << c.name;
+        const char* report;  // what an unknown name logs
+    } cases[] = {{"top", 1, ""},
+                 {"bottom", 2, ""},
+                 {"left", 4, ""},
+                 {"right", 8, ""},
+                 {"front", 16, ""},
+                 {"back", 32, ""},
+                 {"Top", 1, "! mesh get cube face fatal: unknown cube face ``Top''\n"},
+                 {"", 1, "! mesh get cube face fatal: unknown cube face ``''\n"}};
+    for (const auto& c : cases) {
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(mesh::get_cube_face(c.name), c.bit) << c.name;
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.report) << c.name;
+    }
 }
 
 #include "util/rngen.h"
