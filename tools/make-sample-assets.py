@@ -27,7 +27,9 @@ def write_picture(name, w, h, pixel, extra=()):
         f.write(b"P6 %d %d 255\n" % (w, h))
         f.write(bytes(c for y in range(h) for x in range(w) for c in pixel(x, y)))
         ppm = f.name
-    subprocess.run(["convert", ppm, *extra, "-strip", path(name)], check=True)
+    # The loader takes 24- and 32-bit pictures only, so PNGs are always written as RGB.
+    target = ("PNG24:" if name.endswith(".png") else "") + path(name)
+    subprocess.run(["convert", ppm, *extra, "-strip", target], check=True)
     os.unlink(ppm)
 
 
@@ -84,7 +86,7 @@ def font():
         lines.append('text %d,%d "%s"' % ((code % 16) * 16 + 3, (code // 16) * 16 + 12, text))
     lines.append("pop graphic-context")
     subprocess.run(["convert", "-size", "256x256", "xc:none", "-font", "DejaVu-Sans-Mono",
-                    "-draw", "\n".join(lines), "-strip", path("data/font/simple.png")],
+                    "-draw", "\n".join(lines), "-strip", "PNG32:" + path("data/font/simple.png")],
                    check=True)
 
 
@@ -109,7 +111,7 @@ def sounds():
 
 
 def song():
-    """Eight seconds of a slow arpeggio, mono, as Ogg Vorbis at the lowest quality."""
+    """Eight seconds of a slow arpeggio, stereo (the music player plays two channels only), as Ogg Vorbis at the lowest quality."""
     notes = [220.0, 277.2, 329.6, 440.0, 329.6, 277.2]
     n = 8 * RATE
     raw = bytearray()
@@ -118,8 +120,8 @@ def song():
         f = notes[int(t * 3) % len(notes)]
         local = (t * 3) % 1
         v = 0.25 * math.sin(2 * math.pi * f * t) * math.exp(-local * 3)
-        raw += struct.pack("<h", int(v * 32767))
-    subprocess.run(["oggenc", "-Q", "-r", "-B", "16", "-C", "1", "-R", str(RATE), "-q", "-1",
+        raw += struct.pack("<hh", int(v * 32767), int(v * 32767))
+    subprocess.run(["oggenc", "-Q", "-s", "1", "-r", "-B", "16", "-C", "2", "-R", str(RATE), "-q", "-1",
                     "-o", path("music/title.ogg"), "-"], input=bytes(raw), check=True)
 
 

@@ -100,6 +100,9 @@ end
 function explore.keydown(name)
     if name == "ESCAPE" then
         game_ui.say("explore quit")
+        if session_slot then
+            save_saveslot(session_slot)
+        end
         exit()
     elseif moves[name] then
         local _, x, y = player_position()

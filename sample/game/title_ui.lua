@@ -3,9 +3,10 @@
 
 title_ui = {}
 
-local function first_active_slot()
+-- The first slot (counted from 1) whose active flag is `active`.
+local function first_slot(active)
     for number, slot in ipairs(get_saveslots() or {}) do
-        if slot.active then
+        if slot.active == active then
             return number
         end
     end
@@ -19,12 +20,14 @@ function title_ui.open()
     local heading = game_ui.text(dt, "heading", "OSSAWAY", "title", 3)
     dt.hang_desktop(ui.a_u, ui.f_none, "heading")
     local start = game_ui.button(dt, "start", "Start (Return)", "RETURN", function()
-        game_ui.say("title start")
-        load_saveslot(0)
+        -- An empty slot loads the new game; the game is saved there when it ends.
+        session_slot = first_slot(false) or 1
+        game_ui.say("title start in slot " .. session_slot)
+        load_saveslot(session_slot)
         set_playmode("story")
     end)
     dt.hang("start", ui.a_c, ui.f_none, "heading")
-    local slot = first_active_slot()
+    local slot = first_slot(true)
     if slot then
         game_ui.button(dt, "continue", "Continue slot " .. slot .. " (C)", "c", function()
             title_ui.continue(slot)
@@ -54,6 +57,7 @@ end
 -- slot counts from 1.
 function title_ui.continue(slot)
     game_ui.say("title continue " .. slot)
+    session_slot = slot
     load_saveslot(slot)
     set_playmode("explore")
 end

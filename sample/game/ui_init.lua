@@ -64,6 +64,7 @@ end
 
 -- A line of text that never reacts.
 function game_ui.text(context, name, text, color, scale)
-    return context.add_element(name, 600, 24 * (scale or 1),
-                               {type = "button", up_renderable = label(text, color, scale)})
+    local look = label(text, color, scale)
+    return context.add_element(name, 600, 24 * (scale or 1), {
+        type = "button", up_renderable = look, over_renderable = look, down_renderable = look})
 end

@@ -1,39 +1,407 @@
 #include "shell/startup.h"
 
-#include "shell/globals.h"
-#include "shell/oneshot_tools.h"
-#include "shell/user_folder.h"
-#include "util/log.h"
-#include "util/tracer.h"
+#include <GL/glew.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <vector>
 
 #include "SDL.h"
+#include "SDL_image.h"
+#include "audio/ridaz_mixer.h"
+#include "audio/ridaz_music.h"
+#include "lua.hpp"
+#include "nisk/font.h"
+#include "nisk/script_api.h"
+#include "render/shadowmap.h"
+#include "script/game.h"
+#include "script/game_include.h"
+#include "script/game_rn.h"
+#include "shell/app.h"
+#include "shell/audio_device.h"
+#include "shell/error_screen.h"
+#include "shell/frame_loop.h"
+#include "shell/globals.h"
+#include "shell/oneshot_tools.h"
+#include "shell/options.h"
+#include "shell/play.h"
+#include "shell/playcontroller_live.h"
+#include "shell/playcontroller_playback.h"
+#include "shell/playcontroller_record.h"
+#include "shell/playmode.h"
+#include "shell/screen.h"
+#include "shell/user_folder.h"
+#include "util/fileglob.h"
+#include "util/key_names.h"
+#include "util/loader.h"
+#include "util/log.h"
+#include "util/rngen.h"
+#include "util/sample.h"
+#include "util/texture.h"
+#include "util/tracer.h"
+#include "world/world.h"
 
-int game_main(int argc, char** argv) {
-    folders_open(argc > 0 ? argv[0] : "");
-    die_init(user_folder + "trace.txt");
-    log_line('-', "ossaway");
+namespace {
 
-    log_line('-', "main: initializing SDL");
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
-        log_report('*', "main fatal: can't initialize SDL: ", SDL_GetError());
-        return -1;
+// A recording controller forwards to a live controller it does not own; it lives here.
+std::unique_ptr<playcontroller> recorded_controller;
+
+// The assets named by the preload lists stay loaded for the whole run.
+struct preloads {
+    std::vector<ref<sample>> samples;
+    std::vector<ref<texture>> images;
+    Uint32 last_bar = 0;
+};
+
+// One-shot tools end the process without the shut-down protocol.
+int quit_early(int status) {
+    SDL_Quit();
+    tracer_close();
+    return status;
+}
+
+void open_keyboard() {
+    log_line('-', "main: setting keyboard");
+    SDL_EnableUNICODE(1);
+    SDL_EnableKeyRepeat(500, 30);
+    sdl_key_names_init();
+    sdl_key_map_init(options->keyboard_layout_type);
+}
+
+// A failed screen open ends start-up: everything after it draws into the window.
+bool open_screen() {
+    log_line('-', "main: opening screen");
+    std::pair<int, int> size =
+        parse_screen_res(command.has_arg("-res") ? command.get_arg("-res") : options->screen_res);
+    bool fullscreen = options->fullscreen_flag;
+    if (command.has_arg("-fullscreen"))
+        fullscreen = true;
+    else if (command.has_arg("-windowed"))
+        fullscreen = false;
+    log_report('-', "--- screen res (", size.first, ",", size.second, ") fullscreen? ", fullscreen);
+    if (screen_open(size.first, size.second, fullscreen) != 0) return false;
+
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    SDL_ShowCursor(options->hw_mouse_flag ? SDL_ENABLE : SDL_DISABLE);
+    shadows_flag = !options->noshadows_flag;
+    gl_select_flag = options->enhanced_flag_2;
+    const int depth = screen_surface ? screen_surface->format->BitsPerPixel : 0;
+    if (depth != 24 && depth != 32 && !gl_select_flag) {
+        log_report('!', "main: BPP is ", depth,
+                   ", but wants to disable gl select; forcing because alternate selection "
+                   "only works with bpp 24 or 32.");
+        gl_select_flag = true;
     }
+    return true;
+}
+
+void open_audio() {
+    if (command.has_arg("-dumpaudio")) {
+        log_line('-', "main: audio dumping enabled");
+        dumpaudio_flag = true;
+        dumpaudio_file.open("audio.raw", std::ios::binary | std::ios::trunc);
+    }
+    if (command.has_arg("-goslow")) {
+        log_line('-', "main: goslow specified; framerate will be driven low");
+        goslow_flag = true;
+    }
+    log_line('-', "main: opening audio");
+    audio_open(options->sound_flag && !command.has_arg("-nosfx"),
+               options->music_flag && !command.has_arg("-nomusic"), !dumpaudio_flag);
+    if (mixer) mixer->set_global_amp(options->sound_volume);
+    if (music) music->volume = options->music_volume * 0.75;
+}
+
+void set_window_chrome() {
+    log_line('-', "main: setting window manager chrome");
+    SDL_WM_SetCaption("Ossaway", "Ossaway");
+    if (SDL_Surface* icon = IMG_Load((data_folder + "icon.png").c_str())) {
+        SDL_WM_SetIcon(icon, nullptr);
+        SDL_FreeSurface(icon);
+    }
+}
+
+// Draws the loading bar when more than 33 ms passed since the last one.
+void loading_bar(preloads& p, double fraction) {
+    const Uint32 now = SDL_GetTicks();
+    if (now - p.last_bar <= 33) return;
+    show_percentage_loading_bar(fraction);
+    p.last_bar = now;
+}
+
+void preload(preloads& p) {
+    log_line('-', "main: preloading wav files");
+    std::vector<std::string> lines;
+    loader->load_textfile_lines("data/sound_files_preload.txt", lines);
+    log_report('-', "--- ", lines.size(), " to load");
+    log_line('-', "--- has vector");
+    p.last_bar = SDL_GetTicks();
+    log_report('-', "--- init ticks ", p.last_bar);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        loading_bar(p, static_cast<double>(i) / lines.size() * 0.75);
+        p.samples.push_back(loader->load_sample(lines[i]));
+    }
+    log_line('-', "--- DONE!");
+
+    log_line('-', "main: preloading image files");
+    lines.clear();
+    loader->load_textfile_lines("data/image_files_preload.txt", lines);
+    loader->set_texture_downscaler(1);
+    log_report('-', "--- ", lines.size(), " to load");
+    for (size_t i = 0; i < lines.size(); ++i) {
+        loading_bar(p, 0.75 + static_cast<double>(i) / lines.size() * 0.25);
+        p.images.push_back(loader->load_texture(lines[i], true));
+    }
+    log_line('-', "--- DONE!");
+
+    const int downscaler = 1 << options->texture_downscaler_power;
+    log_report('-', "main: setting texture downscaler = ", downscaler);
+    loader->set_texture_downscaler(downscaler);
+}
+
+void check_saveslots() {
+    log_line('-', "main: checking for corrupted save files");
+    const std::vector<saveslot> slots = control->get_saveslots();
+    for (size_t k = 0; k < slots.size(); ++k)
+        if (slots[k].corrupted)
+            main_show_serious_error_screen(
+                corrupted_slot_title,
+                corrupted_slot_lines(slots[k].filename, static_cast<int>(k) + 1));
+}
+
+void shut_down(preloads& p) {
+    log_line('-', "main: clearing preload image handles");
+    p.images.clear();
+    log_line('-', "main: clearing preload sample handles");
+    p.samples.clear();
+
+    log_line('-', "main: closing explore");
+    if (playmode::explore)
+        playmode::explore->close();
+    else
+        log_line('-', "main: not open");
+    delete playmode::explore;
+    playmode::explore = nullptr;
+
+    log_line('-', "main: closing world");
+    if (cur_world)
+        cur_world->close();
+    else
+        log_line('-', "main: not open");
+    delete cur_world;
+    cur_world = nullptr;
+
+    log_line('-', "main: deleting control");
+    control_close();
+
+    if (io_failure_flag) {
+        log_line('!', "main: IO failure detected, showing IO failure message");
+        main_show_serious_error_screen(io_failure_title, io_failure_lines());
+    }
+    log_line('-', "main: closing playmode");
+    playmode::close();
+
+    log_line('-', "main: turning off mixer");
+    SDL_PauseAudio(1);
+    log_line('-', "main: audio paused, calling mixer stop");
+    if (mixer) mixer->stop();
+    log_line('-', "main: stopping music");
+    log_line('-', "main: mixer stopped, closing audio");
+    SDL_CloseAudio();
+
+    log_line('-', "main: clearing fonts");
+    nisk::clear_fonts();
+    log_line('-', "main: deleting file glob managers");
+    loader->close();
+    delete loader;
+    loader = nullptr;
+
+    log_line('-', "main: freeing lua state");
+    log_report('-', "--- stack top: ", lua_gettop(script_state));
+    lua_close(script_state);
+    script_state = nullptr;
+
+    log_line('-', "main: quitting SDL");
+    SDL_Quit();
+    log_line('-', "main: final tracer dump");
+    tracer_dump(true);
+    log_line('-', "main: closing tracers");
+    tracer_close();
+    log_line('-', "main: exiting");
+}
+
+// Steps up to the archives; false when the process ends here with `status`.
+bool start_tools_and_options(int argc, char** argv, int& status) {
     log_line('-', "main: turning on memleak tracer");
     tracer_enable("all");
     log_line('-', "main: parsing commandline");
     command.init(argc, argv);
 
     if (command.has_arg("-glob")) {
-        int status = glob_tool(command.get_arg("-glob"));
-        SDL_Quit();
-        tracer_close();
-        return status;
+        status = quit_early(glob_tool(command.get_arg("-glob")));
+        return false;
     }
-    if (command.has_arg("-validate")) return validate_tool();
+    if (command.has_arg("-validate")) {
+        status = validate_tool();
+        return false;
+    }
+    if (command.has_arg("-screenshotdump")) {
+        screenshot_dumping = true;
+        log_line('-', "main: specified -screenshotdump; will randomly dump screenshots for you!");
+    }
+    cloudsonly_flag = false;
+    if (command.has_arg("-cloudsonly")) {
+        cloudsonly_flag = true;
+        log_line('-', "main: -cloudsonly specified; only showing clouds");
+    }
+    log_line('-', "main: loading options");
+    options = new options_struct;
+    options->load();
+    quit_flag = false;
+    if (!command.has_arg("-skip-starter")) {
+        log_line('-', "main: opening starter");
+        run_setup_dialog(argc, argv);
+        if (quit_flag) {
+            log_line('!', "main: exiting from starter");
+            status = quit_early(0);
+            return false;
+        }
+    }
+    log_line('-', "main: saving options");
+    options->save();
+    shadowmap::polygon_offset_factor = options->shadowmap_polygon_offset_factor;
+    shadowmap::polygon_offset_units = options->shadowmap_polygon_offset_units;
+    return true;
+}
 
-    // The rest of start-up (options, setup dialog, archives, screen, audio, script,
-    // play controller) and the frame loop follow here.
-    SDL_Quit();
-    tracer_close();
+bool open_archives() {
+    const bool transparent = command.has_arg("-transparent");
+    log_report('-', "main: initializing file glob managers; transparent? ", transparent);
+    loader = new loader_t;
+    if (loader->init(transparent) != 0 || loader->add_glob(data_folder + "data.glob") != 0 ||
+        loader->add_glob(data_folder + "world.glob") != 0) {
+        log_line('*', "main fatal: couldn't initialize loader");
+        return false;
+    }
+    ridaz_music_fileglob = new fileglob;
+    if (ridaz_music_fileglob->open(data_folder + "music.glob", transparent) != 0) {
+        log_line('*', "main fatal: couldn't initialize music");
+        return false;
+    }
+    log_line('-', "main: setting up the replay submitter");
+    return true;
+}
+
+}  // namespace
+
+int script_open() {
+    log_line('-', "main: opening script");
+    script_state = luaL_newstate();
+    luaL_openlibs(script_state);
+    nisk::script_register_callbacks(script_state, "ui");
+    game::register_callbacks(script_state);
+    game::include(script_state, "ui_init");
+    return 0;
+}
+
+int control_open() {
+    const std::string record = command.get_arg("-record");
+    const std::string playback = command.get_arg("-playback");
+    if (command.has_arg("-dumpreplay") && !command.get_arg("-dumpreplay").empty()) {
+        const std::vector<std::string> values = command.get_args("-dumpreplay");
+        if (values.size() < 3) {
+            log_line('*', "control open fatal: can't dump replay, you must specify start and end");
+            return -1;
+        }
+        const long long first = std::strtoll(values[1].c_str(), nullptr, 10);
+        const long long last = std::strtoll(values[2].c_str(), nullptr, 10);
+        log_report('-', "control open: dumping replay ``", values[0], "''");
+        auto dumper = std::make_unique<playcontroller_playback>();
+        if (dumper->init(values[0]) != 0) {
+            log_line('*',
+                     "control open fatal: could not initialize playback controller for dumping");
+            return -1;
+        }
+        log_line('-', "control open: dumping...");
+        dumper->dump(first, last);
+        log_line('-', "control open: dump finished!");
+        dumper.reset();
+        std::exit(quit_early(0));
+    }
+    if (!record.empty()) {
+        log_report('-', "control open: recording to ``", record, "''");
+        recorded_controller = std::make_unique<playcontroller_live>();
+        auto recorder = new playcontroller_record;
+        recorder->init(recorded_controller.get(), record);
+        control = recorder;
+        return 0;
+    }
+    if (!playback.empty()) {
+        log_report('-', "control open: playing back ``", playback, "''");
+        auto player = std::make_unique<playcontroller_playback>();
+        if (player->init(playback) != 0) {
+            log_line('*', "control open fatal: could not initialize playback controller");
+            return -1;
+        }
+        control = player.release();
+        is_playback = true;
+        return 0;
+    }
+    control = new playcontroller_live;
+    return 0;
+}
+
+void control_close() {
+    delete control;
+    control = nullptr;
+    recorded_controller.reset();
+}
+
+int game_main(int argc, char** argv) {
+    folders_open(argc > 0 ? argv[0] : "");
+    die_init(user_folder + "trace.txt");
+    log_line('-', "main: initializing RN");
+    game::init_RN();
+    log_line('-', "main: initializing SDL");
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+        log_report('*', "main fatal: can't initialize SDL: ", SDL_GetError());
+        return -1;
+    }
+    int status = 0;
+    if (!start_tools_and_options(argc, argv, status)) return status;
+    if (!open_archives()) return -1;
+    open_keyboard();
+    if (!open_screen()) return -1;
+    open_audio();
+    script_open();
+
+    log_line('-', "main: opening control");
+    if (control_open() != 0) {
+        log_line('*', "main: could not open control");
+        return -1;
+    }
+    track_usage_email = control->get_usage_email();
+    log_report('-', "main: initialized tracking usage email to ", track_usage_email);
+    const int seed = control->randomize_game_seed();
+    log_report('-', "main: seed value is ", seed);
+    set_window_chrome();
+
+    preloads loaded;
+    preload(loaded);
+    check_saveslots();
+    playback_time_factor = 1.0;
+
+    log_line('-', "main: entering control loop");
+    log_report('-', "main: io failures? ", io_failure_flag);
+    control->start();
+    reset_flag = true;
+    reload_flag = false;
+    rngen screenshot_generator;
+    screenshot_generator.seed(static_cast<unsigned long>(std::time(nullptr)));
+    run_frame_loop(screenshot_generator);
+
+    shut_down(loaded);
     return 0;
 }

@@ -1,6 +1,18 @@
-// The life of the process in its fixed order. Start-up grows here step by step; main()
-// only calls game_main.
+// The life of the process in its fixed order: start-up (folders, log, SDL, command line and
+// its one-shot tools, options and setup dialog, archives, keyboard, screen, audio, script,
+// play controller, preloads, damaged-slot check), the frame loop, and shut-down. Main
+// thread only; main() only calls game_main.
 #pragma once
 
 // Runs start-up, the game and shut-down; the result is the process exit code.
 int game_main(int argc, char** argv);
+
+// Makes the Lua state with the standard libraries, the "ui" table and the game's
+// functions, then runs "ui_init"; always 0.
+int script_open();
+// Chooses the play controller from "-dumpreplay", "-record" and "-playback" (in that order
+// of precedence); 0 when `control` is set, -1 after a report. "-dumpreplay" prints the
+// replay and ends the process with 0.
+int control_open();
+// Deletes `control` and, behind a recording, the live controller it wrapped.
+void control_close();

@@ -1,0 +1,186 @@
+#include "shell/frame_loop.h"
+
+#include <GL/glew.h>
+
+#include <cmath>
+#include <vector>
+
+#include "SDL.h"
+#include "audio/ridaz_mixer.h"
+#include "audio/ridaz_music.h"
+#include "audio/soundable_group.h"
+#include "script/game_include.h"
+#include "shell/globals.h"
+#include "shell/play.h"
+#include "shell/play_title.h"
+#include "shell/playcontroller.h"
+#include "shell/playmode.h"
+#include "util/itostr.h"
+#include "util/log.h"
+#include "util/rngen.h"
+#include "world/world.h"
+
+namespace {
+
+constexpr double game_time_factor = 0.75;
+constexpr double longest_step = 0.05;
+constexpr int most_steps = 3;
+constexpr double frame_dump_interval = 1.0 / 30.0;
+
+void reset_game() {
+    log_line('-', "main: reset flag set, initializing game and so forth");
+    log_line('-', "main: shutting down music");
+    if (music) music->clear_songs();
+    log_line('-', "main: closing existing world");
+    delete cur_world;
+    cur_world = nullptr;
+    log_line('-', "main: initializing ui");
+    game::include(script_state, "ui_init");
+    log_line('-', "main: initializing play modes");
+    playmode::init(script_state);
+    log_line('-', "main: initializing world");
+    cur_world = new world;
+    cur_world->init(script_state);
+    if (reload_flag) {
+        log_report('-', "main: reload flag is set, reloading last saveslot ", reload_saveslot);
+        if (play_title* title = playmode::title_play()) title->continue_saveslot(reload_saveslot);
+        reload_flag = false;
+    }
+    reset_flag = false;
+}
+
+// The mixer's voices (not the music) for the frame's audio dump; empty unless dumping.
+std::vector<short> mix_audio_dump(double dt) {
+    std::vector<short> buffer;
+    if (!dumpaudio_flag || !frame_dumping || !mixer) return buffer;
+    const double frames = std::trunc(dt * mixer_freq);
+    if (!(frames >= 1) || frames > 1e7) return buffer;
+    const int n = static_cast<int>(frames);
+    buffer.assign(static_cast<size_t>(n) * 2, 0);
+    mixer->mix_stereo_data(buffer.data(), n);
+    return buffer;
+}
+
+// Reads the letterboxed view, not the window's corner, so the bars never reach the dump.
+void dump_frames(double dt, bool screenshot) {
+    if (!frame_dumping && !screenshot) return;
+    frame_dump_counter += dt;
+    while (frame_dump_counter > frame_dump_interval) {
+        std::vector<unsigned char> pixels(static_cast<size_t>(std::max(screen_w, 0)) *
+                                          static_cast<size_t>(std::max(screen_h, 0)) * 3);
+        if (!pixels.empty()) {
+            glPixelStorei(GL_PACK_ALIGNMENT, 1);
+            glReadPixels(screen_offset_x, screen_offset_y, screen_w, screen_h, GL_RGB,
+                         GL_UNSIGNED_BYTE, pixels.data());
+        }
+        save_jpeg("dump/frame" + itostr(frame_dump_id) + ".jpg", screen_w, screen_h, pixels.data());
+        ++frame_dump_id;
+        frame_dump_counter -= frame_dump_interval;
+    }
+}
+
+void take_events(play* p) {
+    SDL_Event event;
+    SDL_memset(&event, 0, sizeof event);
+    while (control->poll_event(&event)) {
+        if (event.type == SDL_QUIT) {
+            log_line('-', "main: got sdl quit command, exiting...");
+            quit_flag = true;
+        } else if (event.type == SDL_KEYDOWN &&
+                   (event.key.keysym.sym == SDLK_F7 || event.key.keysym.sym == SDLK_F8 ||
+                    event.key.keysym.sym == SDLK_F12)) {
+            // Reserved for the shell's own debugging keys.
+        } else {
+            p->notice(&event);
+        }
+        if (playmode::cur_play() != p) break;
+    }
+}
+
+// During playback the player still steers the replay through SDL's own queue; these keys
+// are neither recorded nor handed to the game.
+void take_playback_keys() {
+    SDL_Event event;
+    while (SDL_PollEvent(&event)) {
+        if (event.type != SDL_KEYDOWN) continue;
+        switch (event.key.keysym.sym) {
+            case SDLK_F12:
+                quit_flag = true;
+                break;
+            case SDLK_UP:
+                playback_time_factor *= 1.5;
+                log_report('-', "playback time factor: ", playback_time_factor);
+                break;
+            case SDLK_DOWN:
+                playback_time_factor /= 1.5;
+                log_report('-', "playback time factor: ", playback_time_factor);
+                break;
+            case SDLK_F11:
+                frame_dumping = !frame_dumping;
+                break;
+            default:
+                break;
+        }
+    }
+}
+
+void run_frame(screenshot_timer& timer, rngen& generator) {
+    if (reset_flag) reset_game();
+    const double dt = control->next_frame();
+    // A script may have switched to a mode name that no mode answers to: the frame then has
+    // no mode to update, draw or hand events to, but time, audio and dumps go on.
+    play* p = playmode::cur_play();
+
+    const bool paused = framepause_flag;
+    const frame_steps steps = compute_frame_steps(dt, goslow_flag, paused);
+    if (p)
+        for (int i = 0; i < steps.count; ++i) p->update(steps.step);
+    if (paused) framepause_flag = false;
+    if (p) p->render();
+    SDL_GL_SwapBuffers();
+
+    if (music) music->update(dt);
+    update_soundable_groups(dt);
+    if (mixer) mixer->update(dt, mixer_freq);
+
+    const std::vector<short> audio_dump = mix_audio_dump(dt);
+    const bool screenshot = screenshot_dumping && timer.tick(dt, generator);
+    dump_frames(dt, screenshot);
+    if (dumpaudio_flag && !audio_dump.empty())
+        dumpaudio_file.write(reinterpret_cast<const char*>(audio_dump.data()),
+                             static_cast<std::streamsize>(audio_dump.size() * sizeof(short)));
+
+    if (p) take_events(p);
+    if (is_playback) take_playback_keys();
+}
+
+}  // namespace
+
+frame_steps compute_frame_steps(double dt, bool goslow, bool framepause) {
+    if (framepause) return {1, 0.0};
+    const double g = dt * game_time_factor;
+    // A negative or non-finite frame time (a broken clock or replay) runs no update.
+    if (!(g >= 0) || !std::isfinite(g)) return {0, 0.0};
+    if (goslow) return {1, g};
+    const double k = std::trunc(g / longest_step);
+    const int n = k + 1 > most_steps ? most_steps : static_cast<int>(k) + 1;
+    return {n, g / (k + 1)};
+}
+
+bool screenshot_timer::tick(double dt, rngen& generator) {
+    seconds -= dt;
+    if (!(seconds < 0)) return false;
+    seconds = (generator.get() * 0.5 + 0.75) * 7.0;
+    return true;
+}
+
+int save_jpeg(const std::string& name, int, int, const unsigned char*) {
+    log_report('!', "jpeghelp warning: save_jpeg not supported on Linux or macOS, not saving ",
+               name);
+    return 0;
+}
+
+void run_frame_loop(rngen& screenshot_generator) {
+    screenshot_timer timer;
+    while (!quit_flag && !io_failure_flag) run_frame(timer, screenshot_generator);
+}

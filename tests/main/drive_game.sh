@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Plays the game for an end-to-end test: starts the executable in a folder, then works
+# through steps, each one argument after "--":
+#   wait:TEXT   until the game's output holds TEXT (at most 60 s)
+#   key:K  down:K  up:K   an X key by its keysym name, through XTEST
+#   click:X,Y   left click at window position X,Y
+#   sleep:S     seconds
+# and waits for the game to end (at most 60 s, then kills it). The exit status is the
+# game's, or 99 when a step timed out.
+#   drive_game.sh <executable> <folder> <game arguments...> -- <steps...>
+set -uo pipefail
+exe="$1"
+dir="$2"
+shift 2
+args=()
+while [ $# -gt 0 ] && [ "$1" != "--" ]; do args+=("$1"); shift; done
+[ $# -gt 0 ] && shift
+cd "$dir" || exit 98
+"$exe" "${args[@]}" > out.txt 2>&1 &
+pid=$!
+window=""
+fail() { echo "drive_game: $1" >> out.txt; kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; exit 99; }
+find_window() {
+  [ -n "$window" ] && return
+  for _ in $(seq 1 240); do
+    window=$(xdotool search --name "^Ossaway$" 2>/dev/null | head -1)
+    [ -n "$window" ] && { xdotool windowfocus --sync "$window" 2>/dev/null; return; }
+    kill -0 "$pid" 2>/dev/null || fail "game ended before its window showed"
+    sleep 0.25
+  done
+  fail "no window"
+}
+for step in "$@"; do
+  what="${step%%:*}"
+  value="${step#*:}"
+  case "$what" in
+    wait)
+      for i in $(seq 1 600); do
+        grep -qF -- "$value" out.txt && break
+        kill -0 "$pid" 2>/dev/null || fail "game ended while waiting for '$value'"
+        [ "$i" -eq 600 ] && fail "timed out waiting for '$value'"
+        sleep 0.1
+      done ;;
+    key) find_window; xdotool key "$value" ;;
+    down) find_window; xdotool keydown "$value" ;;
+    up) find_window; xdotool keyup "$value" ;;
+    click) find_window; xdotool mousemove --window "$window" "${value%,*}" "${value#*,}" click 1 ;;
+    sleep) sleep "$value" ;;
+  esac
+done
+for _ in $(seq 1 600); do
+  kill -0 "$pid" 2>/dev/null || break
+  sleep 0.1
+done
+if kill -0 "$pid" 2>/dev/null; then
+  fail "game did not end"
+fi
+wait "$pid"

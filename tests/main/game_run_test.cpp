@@ -1,0 +1,190 @@
+// End-to-end runs of the game on the packed sample game, each under its own private X
+// display, with keys and clicks sent by xdotool: start-up to the explore mode and back out,
+// a recording and its playback, and a damaged archive.
+#include "support/temp_folder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+struct game_run {
+    int exit_code;
+    std::string output;
+};
+
+// The sample game's archives in a fresh folder, with the per-user folder inside it.
+class GameRun : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (std::system("command -v xdotool >/dev/null && command -v Xvfb >/dev/null") != 0)
+            GTEST_SKIP() << "xdotool and Xvfb are needed";
+        for (const char* name : {"data.glob", "world.glob", "music.glob"})
+            std::filesystem::copy_file(std::string(OSSAWAY_RUN_FOLDER) + "/" + name,
+                                       dir.file(name));
+    }
+
+    game_run play(const std::string& arguments, const std::vector<std::string>& steps) {
+        std::string command = "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" +
+                              dir.file("xdg") +
+                              "' SDL_AUDIODRIVER=dummy '" OSSAWAY_WITH_DISPLAY "' '" OSSAWAY_DRIVER
+                              "' '" OSSAWAY_EXECUTABLE "' . " +
+                              arguments + " --";
+        for (const std::string& step : steps) command += " '" + step + "'";
+        const int status = std::system(command.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1000, dir.read("out.txt")};
+    }
+
+    std::string trace() const { return dir.read("xdg/Ossaway/2002/trace.txt"); }
+
+    temp_folder dir;
+};
+
+// The lines the scripts wrote, in order.
+std::vector<std::string> game_lines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("! game: ", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+// Title, story skipped, a walk to the right, a click and Escape.
+const std::vector<std::string> walk_and_quit = {
+    "wait:! game: title open",
+    "sleep:0.3",
+    "key:Return",
+    "wait:! game: story open",
+    "sleep:0.3",
+    "key:Return",
+    "wait:! game: explore open",
+    "sleep:0.3",
+    "down:Right",
+    "sleep:0.6",
+    "up:Right",
+    "sleep:0.3",
+    "click:400,300",
+    "sleep:0.3",
+    "key:Escape",
+};
+
+// Each text must appear after the one before it.
+void expect_in_order(const std::string& text, const std::vector<std::string>& pieces) {
+    size_t at = 0;
+    for (const std::string& piece : pieces) {
+        const size_t found = text.find(piece, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order: " << piece;
+        at = found + piece.size();
+    }
+}
+
+}  // namespace
+
+TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
+    const game_run r = play("-skip-starter -windowed -res 800x600", walk_and_quit);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("! game: walk RIGHT from 8.00 8.00"));
+    EXPECT_THAT(r.output, HasSubstr("! game: stop RIGHT at "));
+    EXPECT_THAT(r.output, Not(HasSubstr("! game: stop RIGHT at 8.00 8.00")));
+    expect_in_order(trace(), {"- main: initializing RN",
+                              "- main: initializing SDL",
+                              "- main: parsing commandline",
+                              "- main: loading options",
+                              "- main: saving options",
+                              "- main: initializing file glob managers; transparent? 0",
+                              "- main: setting keyboard",
+                              "- main: opening screen",
+                              "- --- screen res (800,600) fullscreen? 0",
+                              "- main: opening audio",
+                              "- main: opening script",
+                              "- main: opening control",
+                              "- main: seed value is ",
+                              "- main: setting window manager chrome",
+                              "- main: preloading wav files",
+                              "- --- 3 to load",
+                              "- main: preloading image files",
+                              "- --- 4 to load",
+                              "- main: setting texture downscaler = 1",
+                              "- main: checking for corrupted save files",
+                              "- main: entering control loop",
+                              "- main: io failures? 0",
+                              "- main: reset flag set, initializing game and so forth",
+                              "! game: explore open",
+                              "! game: explore quit",
+                              "- main: clearing preload image handles",
+                              "- main: clearing preload sample handles",
+                              "- main: closing explore",
+                              "- main: closing world",
+                              "- main: deleting control",
+                              "- main: closing playmode",
+                              "- main: turning off mixer",
+                              "- main: audio paused, calling mixer stop",
+                              "- main: stopping music",
+                              "- main: mixer stopped, closing audio",
+                              "- main: clearing fonts",
+                              "- main: deleting file glob managers",
+                              "- main: freeing lua state",
+                              "- main: quitting SDL",
+                              "- main: final tracer dump",
+                              "- main: closing tracers",
+                              "- main: exiting"});
+    // The game was saved on the way out, so the title now offers to continue it.
+    EXPECT_TRUE(std::filesystem::exists(dir.file("xdg/Ossaway/2002/savegame1.dat")));
+}
+
+TEST_F(GameRun, RecordingPlaysBackWithTheSameScriptLines) {
+    const game_run recorded = play("-skip-starter -windowed -record replay.dat", walk_and_quit);
+    ASSERT_EQ(recorded.exit_code, 0) << recorded.output;
+    std::filesystem::remove(dir.file("xdg/Ossaway/2002/savegame1.dat"));
+
+    const game_run replayed = play("-skip-starter -windowed -playback replay.dat", {});
+    ASSERT_EQ(replayed.exit_code, 0) << replayed.output;
+    EXPECT_THAT(replayed.output, Not(HasSubstr("error in replay command stream")));
+    EXPECT_THAT(replayed.output, Not(HasSubstr("error in command stream")));
+    EXPECT_THAT(replayed.output, HasSubstr("- control open: playing back ``replay.dat''"));
+    EXPECT_FALSE(game_lines(recorded.output).empty());
+    EXPECT_EQ(game_lines(replayed.output), game_lines(recorded.output));
+    EXPECT_THAT(replayed.output, HasSubstr("- main: exiting"));
+
+    const game_run dumped = play("-skip-starter -dumpreplay replay.dat 0 100000000", {});
+    EXPECT_EQ(dumped.exit_code, 0) << dumped.output;
+    EXPECT_THAT(dumped.output, HasSubstr("- control open: dumping..."));
+    EXPECT_THAT(dumped.output, HasSubstr(",next_frame"));
+    EXPECT_THAT(dumped.output, HasSubstr("- control open: dump finished!"));
+}
+
+TEST_F(GameRun, FlippedArchiveByteShowsTheFailureScreenAfterTheLoop) {
+    // Flip a byte inside the last stored file, which the game reads only once it runs.
+    std::fstream glob(dir.file("data.glob"), std::ios::in | std::ios::out | std::ios::binary);
+    glob.seekg(0, std::ios::end);
+    const std::streamoff size = glob.tellg();
+    ASSERT_GT(size, 64);
+    glob.seekg(size / 2);
+    const char old = static_cast<char>(glob.get());
+    glob.seekp(size / 2);
+    glob.put(static_cast<char>(old ^ 0x5a));
+    glob.close();
+
+    const game_run validated = play("-validate", {});
+    EXPECT_NE(validated.exit_code, 0) << validated.output;
+    EXPECT_THAT(validated.output, HasSubstr("! main: validate failed for data glob"));
+
+    const game_run r = play("-skip-starter -windowed",
+                            {"wait:! main: IO failure detected, showing IO failure message",
+                             "sleep:0.5", "key:Escape"});
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    expect_in_order(r.output, {"- main: deleting control",
+                               "! main: IO failure detected, showing IO failure message",
+                               "- main: closing playmode", "- main: exiting"});
+}
