@@ -4,6 +4,7 @@
 #include "renderables/renderable_compile.h"
 #include "renderables/renderable_cube.h"
 #include "renderables/renderable_multicube.h"
+#include "renderables/renderable_physics.h"
 #include "renderables/renderable_sequence.h"
 #include "renderables/renderable_transform.h"
 #include "renderables/renderable_unbound.h"
@@ -20,6 +21,7 @@ renderable* (*const renderable_kind_makers[])() = {
     [] { return static_cast<renderable*>(new renderable_unbound); },
     [] { return static_cast<renderable*>(new renderable_cube); },
     [] { return static_cast<renderable*>(new renderable_multicube); },
+    [] { return static_cast<renderable*>(new renderable_physics); },
 };
 
 void link_renderable_kinds() {}

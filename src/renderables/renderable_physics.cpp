@@ -1,0 +1,145 @@
+#include "renderables/renderable_physics.h"
+
+#include <GL/glew.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "render/renderpass.h"
+#include "render/rstate.h"
+#include "render/shadowmap.h"
+#include "renderables/child_descent.h"
+#include "shell/globals.h"
+#include "shell/playmode.h"
+#include "terrain/mesh.h"
+#include "util/clerp.h"
+#include "util/luahelp.h"
+#include "util/rngen.h"
+#include "world/particle.h"
+#include "world/world.h"
+
+RENDERABLE_KIND("physics", renderable_physics);
+
+namespace {
+
+// The build mode's pillar: 0.2 wide, standing from z = 0 up to z = -2; lives until exit.
+mesh::object pin_pillar;
+bool static_init_flag = false;
+
+shadowmap* world_shadowmap() {
+    return cur_world && cur_world->shadowmap_ref ? cur_world->shadowmap_ref.get() : nullptr;
+}
+
+void draw_pillar(const particle& body, double height) {
+    glEnable(GL_BLEND);
+    glDisable(GL_LIGHTING);
+    GLboolean depth_writes = GL_TRUE;
+    glGetBooleanv(GL_DEPTH_WRITEMASK, &depth_writes);
+    glDepthMask(GL_FALSE);
+    glColor4f(0.25f, 1.0f, 0.25f, 0.3f);
+    glPushMatrix();
+    glTranslated(body.p[0], body.p[1], body.p[2]);
+    glScaled(1, 1, height);
+    glBegin(GL_TRIANGLES);
+    for (const mesh::triangle& t : pin_pillar.triangles)
+        for (int index : t.indices) {
+            const mesh::vertex& v = pin_pillar.vertices[index];
+            glNormal3fv(v.normal);
+            glTexCoord2fv(v.uv);
+            glVertex3fv(v.pos);
+        }
+    glEnd();
+    glPopMatrix();
+    glColor4f(1, 1, 1, 1);
+    glDepthMask(depth_writes);
+    glEnable(GL_LIGHTING);
+    glDisable(GL_BLEND);
+}
+
+}  // namespace
+
+renderable_physics::renderable_physics() = default;
+
+void renderable_physics::static_init() {
+    if (static_init_flag) return;
+    static_init_flag = true;
+    rngen unseeded;
+    mesh::make_cube(pin_pillar, vecco<double, 3>(0.1, 0.1, 1.0), vecco<double, 3>(0, 0, -1.0),
+                    unseeded, 0, mesh::cube_texture_none);
+}
+
+void renderable_physics::lua_init(lua_State* L) {
+    static_init();
+    {
+        child_descent descent(L, "renderable physics lua init");
+        if (!descent.refused()) base = generate_renderable_from_table(L, "base");
+    }
+    vecco<double, 3> min, max;
+    compute_bounding_box(min, max);
+    pillar_height = std::fabs(min[2]) + 1;
+    shadow_flag = luahelp_table_getnumber(L, "shadow_alpha", 0) > 0;
+    ignore_position_flag = luahelp_table_getboolean(L, "ignore_position_flag", false);
+    ignore_rotation_flag = luahelp_table_getboolean(L, "ignore_rotation_flag", false);
+    fixed_face_angle = luahelp_table_getnumber(L, "fixed_face_angle", 0);
+    fixed_face_factor = luahelp_table_getnumber(L, "fixed_face_factor", 0);
+    receive_shadows_flag = luahelp_table_getboolean(L, "receive_shadows_flag", false);
+    transparent_flag = luahelp_table_getboolean(L, "transparent_flag", false);
+}
+
+bool renderable_physics::draws_in(int pass) const {
+    switch (pass) {
+        case pass_opaque:
+        case pass_overlay:
+        case pass_pick:
+            return !transparent_flag;
+        case pass_transparent:
+            return transparent_flag;
+        case pass_shadow_capture:
+            return shadow_flag;
+        default:
+            return false;
+    }
+}
+
+bool renderable_physics::receives_shadow_in(int pass) const {
+    return receive_shadows_flag && shadows_flag &&
+           (pass == pass_opaque || pass == pass_transparent);
+}
+
+void renderable_physics::render(particle* body, rstate& rs) {
+    if (!body) {
+        if (base) base->render(nullptr, rs);
+        return;
+    }
+    if (!draws_in(rs.cur_pass)) return;
+    shadowmap* shadows = receives_shadow_in(rs.cur_pass) ? world_shadowmap() : nullptr;
+    if (shadows) {
+        rs.enable_shadows();
+        shadows->begin_texture();
+    }
+    render_body(body, rs);
+    if (shadows) {
+        shadows->end_texture();
+        rs.disable_shadows();
+    }
+}
+
+void renderable_physics::render_body(particle* body, rstate& rs) {
+    glPushMatrix();
+    if (!ignore_position_flag) glTranslated(body->p[0], body->p[1], body->p[2]);
+    const double angle = ignore_rotation_flag ? clerp_do(fixed_face_angle, body->face_angle,
+                                                         fixed_face_factor, 2 * std::numbers::pi)
+                                              : body->face_angle;
+    glRotatef(static_cast<float>(angle * 180.0 / std::numbers::pi), 0, 0, 1);
+    if (base) base->render(body, rs);
+    glPopMatrix();
+    if (playmode::cur_mode == playmode::build_mode) draw_pillar(*body, pillar_height);
+}
+
+void renderable_physics::update(particle* body, double dt) {
+    if (base) base->update(body, dt);
+}
+
+void renderable_physics::compute_bounding_box(vecco<double, 3>& min, vecco<double, 3>& max) {
+    if (base) base->compute_bounding_box(min, max);
+}

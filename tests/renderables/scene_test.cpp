@@ -1,0 +1,250 @@
+// Renderables drawn for real through the world's passes in an OpenGL window: which passes
+// reach a sprite in an explore frame, picking by colour ID and by selection mode, compiled
+// cubes, and that every pass and every drawer leaves the OpenGL state as it found it.
+#include <GL/glew.h>
+
+#include <gtest/gtest.h>
+
+#include "probe_renderable.h"
+#include "render/picking.h"
+#include "render/resting_state.h"
+#include "render/rstate.h"
+#include "render/shadowmap.h"
+#include "render/world_passes.h"
+#include "renderables/renderable_kinds.h"
+#include "renderables/renderable_physics.h"
+#include "script/game_rn.h"
+#include "shell/globals.h"
+#include "support/gl_state_check.h"
+#include "support/gl_window.h"
+#include "support/lua_test_state.h"
+#include "world/world.h"
+
+namespace {
+
+using v3 = vecco<double, 3>;
+
+// Wraps a drawer and checks that it hands back the OpenGL state it was given.
+class state_guard : public renderable {
+  public:
+    ref<renderable> inner;
+    int checked = 0;
+    explicit state_guard(ref<renderable> r) : inner(r) {}
+    void update(particle* body, double dt) override { inner->update(body, dt); }
+    void render(particle* body, rstate& rs) override {
+        const gl_state found = gl_state_capture();
+        inner->render(body, rs);
+        EXPECT_TRUE(gl_state_equal(found, gl_state_capture())) << "drawer in pass " << rs.cur_pass;
+        ++checked;
+    }
+    void compute_bounding_box(v3& min, v3& max) override { inner->compute_bounding_box(min, max); }
+};
+
+class scene : public gl_window {
+  protected:
+    lua_test_state L;
+    ref<area> a;
+    rstate rs;
+    const gl_view view{0, 0, gl_window::width, gl_window::height};
+
+    void SetUp() override {
+        gl_window::SetUp();
+        link_renderable_kinds();
+        screen_true_w = screen_w = width;
+        screen_true_h = screen_h = height;
+        screen_offset_x = screen_offset_y = 0;
+        apply_resting_gl_state(view.x, view.y, view.w, view.h);
+        shadows_flag = true;
+        game::init_RN();
+        testing::internal::CaptureStdout();
+        cur_world = new world;
+        cur_world->init(L);
+        // The window is smaller than the world's own map; a map that fits it.
+        cur_world->shadowmap_ref = mkref(new shadowmap);
+        cur_world->shadowmap_ref->init(vecco<int, 2>(64, 64));
+        cur_world->shadowmap_ref->set_light_direction(v3(0.6, 0, 0.8));
+        a = mkref(new area);
+        a->init(nullptr, "a", vecco<int, 2>(8, 8));
+        cur_world->open_area(a);
+        cur_world->set_cur_area("a");
+        testing::internal::GetCapturedStdout();
+        rs.set_camera(10, v3(4, 4, 0));
+    }
+    void TearDown() override {
+        testing::internal::CaptureStdout();
+        cur_world->close();
+        delete cur_world;
+        cur_world = nullptr;
+        testing::internal::GetCapturedStdout();
+        shadows_flag = false;
+        gl_window::TearDown();
+    }
+    ref<renderable> build(const std::string& description) {
+        L.push(description);
+        ref<renderable> made = generate_renderable(L);
+        lua_pop(L, 1);
+        EXPECT_TRUE(made) << description;
+        return made;
+    }
+    ref<sprite> add(const std::string& name, int layer, bool pick, const ref<renderable>& r,
+                    v3 p = v3(4, 4, 0)) {
+        ref<sprite> s = generate_sprite(a.get(), name, p);
+        a->add_sprite(s);
+        s->set_layer(layer);
+        s->set_pick(pick);
+        s->set_renderable(r);
+        return s;
+    }
+    void frame() {
+        for (int pass : explore_passes_before_lenses) {
+            cur_world->render(rs, renderpass(pass));
+            EXPECT_TRUE(gl_state_rests(view)) << "after pass " << pass;
+        }
+        cur_world->render(rs, renderpass(explore_pass_after_lenses));
+        EXPECT_TRUE(gl_state_rests(view)) << "after pass 8";
+    }
+    static std::vector<int> passes_of(const ref<renderable>& r) {
+        std::vector<int> passes;
+        for (const auto& call : as_probe(r)->renders) passes.push_back(call.pass);
+        return passes;
+    }
+};
+
+const char* const cube_sprite =
+    "{type='physics', shadow_alpha=1, receive_shadows_flag=true, base={type='cube', "
+    "color='c08040'}}";
+
+}  // namespace
+
+TEST_F(scene, ExploreFrameOffersEachLayerItsPassesAndEveryDrawerRests) {
+    ref<renderable> layer0 = build("{type='test_probe', min_x=-0.5, max_x=0.5}");
+    ref<renderable> layer1 = build("{type='test_probe', min_x=-0.5, max_x=0.5}");
+    add("zero", 0, true, layer0);
+    add("one", 1, true, layer1);
+    auto* guard = new state_guard(build(cube_sprite));
+    add("cube", 0, true, mkref<renderable>(guard));
+    auto* nested = new state_guard(build(
+        "{type='physics', base={type='compile', base={type='transform', "
+        "transform={data={{1,0,0,0},{0,1,0,0},{0,0,1,0},{0,0,-1,1}}}, base={type='billboard', "
+        "base={type='union', renderables={{type='cube', radius_x=0.3, radius_y=0.3, "
+        "radius_z=0.3, double_sided_flag=true}, {type='unbound', base={type='cube'}}}}}}}}"));
+    add("nested", 0, false, mkref<renderable>(nested), v3(2, 3, 0));
+
+    frame();
+    as_probe(layer0)->renders.clear();
+    as_probe(layer1)->renders.clear();
+    frame();
+    EXPECT_EQ(passes_of(layer0), (std::vector<int>{10, 1, 3}));
+    EXPECT_EQ(passes_of(layer1), (std::vector<int>{3, 8}));
+    EXPECT_EQ(guard->checked, 6);  // layer 0: passes 10, 1 and 3 in two frames
+    EXPECT_EQ(nested->checked, 6);
+    // The cube is in view and lit: its pixel is not the black of the cleared sky.
+    EXPECT_NE(read_pixel(64, 64), (rgba_pixel{0, 0, 0, 0}));
+}
+
+TEST_F(scene, PickingFindsTheCubeByColourAndBySelection) {
+    add("probe", 0, true, build("{type='test_probe', min_x=-0.5, max_x=0.5}"), v3(0, 0, 0));
+    ref<sprite> cube = add("cube", 0, true, build(cube_sprite));
+    frame();  // the pick pass culls with the scene's frustum
+    auto render_pick = [&] { cur_world->render(rs, pass_pick); };
+    auto render_mode = [](int mode) { return glRenderMode(static_cast<GLenum>(mode)); };
+    const struct { int x, y; } mice[] = {{64, 64}, {60, 70}, {0, 0}, {127, 127}, {0, 127}};
+    for (const auto& m : mice) {
+        const bool hit = m.x > 20 && m.x < 100;
+        const int colour_name = pick_colour_id(rs, render_pick, m.x, m.y);
+        EXPECT_TRUE(gl_state_rests(view));
+        EXPECT_EQ(a->get_pick_sprite(colour_name).get(), hit ? cube.get() : nullptr)
+            << m.x << "," << m.y << " name " << colour_name;
+        const int select_name = pick_select(rs, render_pick, render_mode, m.x, m.y);
+        EXPECT_TRUE(gl_state_rests(view));
+        EXPECT_EQ(a->get_pick_sprite(select_name).get(), hit ? cube.get() : nullptr)
+            << m.x << "," << m.y << " name " << select_name;
+    }
+}
+
+TEST_F(scene, CompiledCubeDrawsTheSamePixelsAsTheCube) {
+    const char* cube = "{type='cube', color='4080c0', radius_x=1.5, normal_fudge=0.3}";
+    ref<renderable> plain = build(cube);
+    rs.set_camera(10, v3(0, 0, 0));
+    ref<renderable> compiled = build(std::string("{type='compile', base=") + cube + "}");
+    auto draw = [&](const ref<renderable>& r) {
+        clear(0, 0, 0, 0);
+        glPushMatrix();
+        rs.cur_pass = pass_opaque;
+        rs.gl_look();
+        glEnable(GL_LIGHT0);
+        r->render(nullptr, rs);
+        glDisable(GL_LIGHT0);
+        glPopMatrix();
+        EXPECT_TRUE(gl_state_rests(view));
+        return read_pixels(0, 0, width, height);
+    };
+    const std::vector<rgba_pixel> expected = draw(plain);
+    EXPECT_NE(expected[64 * width + 64], (rgba_pixel{0, 0, 0, 0}));
+    EXPECT_EQ(draw(compiled), expected);  // the recording pass
+    EXPECT_EQ(draw(compiled), expected);  // the replay
+}
+
+TEST_F(scene, PhysicsPassTableWithARecordingChild) {
+    const struct {
+        const char* keys;
+        std::vector<int> passes;
+    } cases[] = {
+        {"", {1, 8, 12}},
+        {"transparent_flag=true,", {3}},
+        {"shadow_alpha=0.4,", {1, 8, 10, 12}},
+        {"shadow_alpha=0.4, transparent_flag=true,", {3, 10}},
+        {"shadow_alpha=-1,", {1, 8, 12}},
+    };
+    particle body;
+    body.p = v3(1, 2, 3);
+    body.face_angle = 0;
+    for (const auto& c : cases) {
+        ref<renderable> r = build(std::string("{type='physics', ") + c.keys +
+                                  " base={type='test_probe', quad=true}}");
+        ref<renderable>& child = dynamic_cast<renderable_physics*>(r.get())->base;
+        for (int pass : {0, 1, 2, 3, 8, 10, 12, 7}) {
+            rs.cur_pass = pass;
+            r->render(&body, rs);
+        }
+        EXPECT_EQ(passes_of(child), c.passes) << c.keys;
+        // Placed at the body; the body is handed on unchanged.
+        for (const auto& call : as_probe(child)->renders) {
+            EXPECT_EQ(call.body, &body);
+            EXPECT_DOUBLE_EQ(call.modelview[12], 1);
+            EXPECT_DOUBLE_EQ(call.modelview[13], 2);
+            EXPECT_DOUBLE_EQ(call.modelview[14], 3);
+        }
+        // Without a body (the UI's sprite view) every pass draws, unplaced.
+        as_probe(child)->renders.clear();
+        rs.cur_pass = 7;
+        r->render(nullptr, rs);
+        ASSERT_EQ(as_probe(child)->renders.size(), 1u);
+        EXPECT_DOUBLE_EQ(as_probe(child)->renders[0].modelview[12], 0);
+    }
+}
+
+TEST_F(scene, PhysicsTurnsByTheBlendOfFixedAngleAndFacing) {
+    particle body;
+    body.face_angle = M_PI / 2;
+    const struct {
+        const char* keys;
+        double angle;
+    } cases[] = {
+        {"", M_PI / 2},
+        {"ignore_rotation_flag=true, fixed_face_angle=0.5, fixed_face_factor=0,", 0.5},
+        {"ignore_rotation_flag=true, fixed_face_angle=0.5, fixed_face_factor=1,", M_PI / 2},
+        {"ignore_position_flag=true,", M_PI / 2}};
+    body.p = v3(5, 0, 0);
+    for (const auto& c : cases) {
+        ref<renderable> r = build(std::string("{type='physics', ") + c.keys +
+                                  " base={type='test_probe', quad=true}}");
+        rs.cur_pass = pass_opaque;
+        r->render(&body, rs);
+        const auto& call =
+            as_probe(dynamic_cast<renderable_physics*>(r.get())->base)->renders.at(0);
+        EXPECT_NEAR(std::atan2(call.modelview[1], call.modelview[0]), c.angle, 1e-6) << c.keys;
+        EXPECT_DOUBLE_EQ(call.modelview[12],
+                         std::string(c.keys).find("position") == std::string::npos ? 5 : 0);
+    }
+}
