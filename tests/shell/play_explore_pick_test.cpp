@@ -1,0 +1,133 @@
+// Picking the sprite under the mouse in a real OpenGL window, by colour IDs and by
+// selection mode: each test sprite draws a flat rectangle in eye space in the pick pass,
+// so where it lies on screen does not hang on the camera.
+#include <GL/glew.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "render/pick_colour.h"
+#include "render/resting_state.h"
+#include "render/rstate.h"
+#include "renderables/renderable.h"
+#include "shell/globals.h"
+#include "shell/play_explore.h"
+#include "shell/playcontroller_live.h"
+#include "support/gl_window.h"
+#include "world/world.h"
+
+namespace {
+
+// A rectangle [x0, x1] x [y0, y1] at eye depth z, drawn in the pick colour of its name.
+class eye_rectangle : public renderable {
+  public:
+    eye_rectangle(double x0, double y0, double x1, double y1, double z)
+        : x0(x0), y0(y0), x1(x1), y1(y1), z(z) {}
+    void render(particle*, rstate& rs) override {
+        if (rs.cur_pass != pass_pick) return;
+        const auto colour = pick_colour::encode(rs.pick_name);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glColor4ub(colour[0], colour[1], colour[2], colour[3]);
+        glBegin(GL_QUADS);
+        glVertex3d(x0, y0, z);
+        glVertex3d(x1, y0, z);
+        glVertex3d(x1, y1, z);
+        glVertex3d(x0, y1, z);
+        glEnd();
+        glColor4ub(255, 255, 255, 255);
+        glPopMatrix();
+    }
+    void compute_bounding_box(vecco<double, 3>& min, vecco<double, 3>& max) override {
+        min = vecco<double, 3>(-1, -1, -1);
+        max = vecco<double, 3>(1, 1, 1);
+    }
+
+  private:
+    double x0, y0, x1, y1, z;
+};
+
+class explore_picking : public gl_window {
+  protected:
+    void SetUp() override {
+        gl_window::SetUp();
+        apply_resting_gl_state(0, 0, width, height);
+        screen_true_w = screen_w = width;
+        screen_true_h = screen_h = height;
+        control = &live;
+        testing::internal::CaptureStdout();
+        cur_world = new world;
+        meadow = mkref(new area);
+        meadow->init(nullptr, "meadow", vecco<int, 2>(49, 49));
+        cur_world->open_area(meadow);
+        cur_world->cur_area = meadow;
+        // Bottom-left far, bottom-right far, top-left near; the top right is empty.
+        add("far_left", new eye_rectangle(-20, -20, 0, 20, -10));
+        add("far_right", new eye_rectangle(0, -20, 20, 0, -10));
+        add("near_top_left", new eye_rectangle(-20, 0, 0, 20, -5));
+    }
+    void TearDown() override {
+        delete cur_world;
+        cur_world = nullptr;
+        meadow.clear();
+        testing::internal::GetCapturedStdout();
+        control = nullptr;
+        gl_select_flag = false;
+        screen_true_w = screen_w = screen_true_h = screen_h = 0;
+        gl_window::TearDown();
+    }
+    void add(const std::string& name, renderable* r) {
+        ref<sprite> s = generate_sprite(meadow.get(), name, vecco<double, 3>(4, 4, 0));
+        meadow->add_sprite(s);
+        s->set_pick(true);
+        s->set_renderable(mkref(r));
+    }
+    std::string picked_at(int x, int y) {
+        mode.mouse_pos = vecco<double, 3>(x, y, 0);
+        const ref<sprite> s = mode.pick_sprite();
+        return s ? s->name : "(none)";
+    }
+
+    playcontroller_live live;
+    ref<area> meadow;
+    play_explore mode;
+};
+
+TEST_F(explore_picking, BothMethodsFindTheNearestSpriteUnderTheMouse) {
+    struct pick_case {
+        int x, y;  // window pixels, y downward
+        const char* name;
+    };
+    const pick_case cases[] = {
+        {32, 96, "far_left"},
+        {96, 96, "far_right"},
+        {32, 32, "near_top_left"},
+        {96, 32, "(none)"},
+    };
+    for (bool select : {false, true}) {
+        gl_select_flag = select;
+        for (const pick_case& k : cases)
+            EXPECT_EQ(picked_at(k.x, k.y), k.name)
+                << (select ? "selection " : "colour ") << k.x << "," << k.y;
+    }
+}
+
+TEST_F(explore_picking, WithoutACurrentAreaNothingIsPickedOrDrawn) {
+    cur_world->cur_area.clear();
+    for (bool select : {false, true}) {
+        gl_select_flag = select;
+        EXPECT_EQ(picked_at(32, 96), "(none)");
+    }
+}
+
+TEST_F(explore_picking, MouseFarOutsideTheWindowPicksNothing) {
+    for (bool select : {false, true}) {
+        gl_select_flag = select;
+        EXPECT_EQ(picked_at(-5000000, 1 << 30), "(none)");
+    }
+}
+
+}  // namespace
