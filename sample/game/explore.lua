@@ -1,6 +1,7 @@
 -- explore: the meadow. Ground of stone cubes, a few crates and a stone, and the sprite
 -- "player" that the arrow keys (or their layout aliases) move; the camera follows it.
--- A click names the sprite under the mouse. Escape ends the program.
+-- A click names the sprite under the mouse. Escape ends the program. Height grows toward
+-- negative z: the ground's surface is z = 0 and things stand on it at negative z.
 
 include("explore_ui")
 
@@ -8,24 +9,28 @@ explore = {
     pause_flag = false,
     time_factor = 1,
     view_altitude = 18,
-    view_angle = 0.25,
+    view_angle = 0.3,
     view_center_x = 8, view_center_y = 8, view_center_z = 0,
-    tilt_angle = 0.9,
+    tilt_angle = 0,
 }
 
 local AREA = "meadow"
 local SIZE = 24
 local SPEED = 6
-local moves = {UP = {0, 1}, DOWN = {0, -1}, LEFT = {-1, 0}, RIGHT = {1, 0}}
+-- North is -y: the camera stands south of the player, looking north.
+local moves = {UP = {0, -1}, DOWN = {0, 1}, LEFT = {-1, 0}, RIGHT = {1, 0}}
 local things = {
     {name = "crate", x = 12, y = 10, color = "ffffffff", texture = "data/texture/crate.png"},
     {name = "old_crate", x = 5, y = 14, color = "c8b090ff", texture = "data/texture/crate.png"},
     {name = "stone", x = 15, y = 4, color = "8888a0ff"},
 }
 
+-- A cube placed at its sprite (the physics kind moves its base to the body), casting and
+-- receiving shadows.
 local function cube(radius, color, texture)
-    return {type = "cube", radius_x = radius[1], radius_y = radius[2], radius_z = radius[3],
-            color = color, texture = texture, cube_texture_mode = texture and "topbottom" or "none"}
+    return {type = "physics", shadow_alpha = 1, receive_shadows_flag = true, base = {
+        type = "cube", radius_x = radius[1], radius_y = radius[2], radius_z = radius[3],
+        color = color, texture = texture, cube_texture_mode = texture and "topbottom" or "none"}}
 end
 
 local function build_area()
@@ -35,17 +40,17 @@ local function build_area()
     for i = 0, SIZE / 4 - 1 do
         for j = 0, SIZE / 4 - 1 do
             local name = "ground_" .. i .. "_" .. j
-            add_sprite(AREA, name, i * 4 + 2, j * 4 + 2, -0.5)
+            add_sprite(AREA, name, i * 4 + 2, j * 4 + 2, 0.5)
             set_renderable(AREA, name, cube({2, 2, 0.5}, "ffffffff", "data/texture/ground.png"))
         end
     end
     for _, thing in ipairs(things) do
-        add_sprite(AREA, thing.name, thing.x, thing.y, 0.5)
+        add_sprite(AREA, thing.name, thing.x, thing.y, -0.5)
         set_renderable(AREA, thing.name, cube({0.5, 0.5, 0.5}, thing.color, thing.texture))
         set_pick(AREA, thing.name, true)
     end
     local start = session_data and session_data.player or {x = 8, y = 8}
-    add_sprite(AREA, "player", start.x, start.y, 0.4)
+    add_sprite(AREA, "player", start.x, start.y, -0.4)
     set_renderable(AREA, "player", cube({0.3, 0.3, 0.4}, "e04030ff"))
     set_pick(AREA, "player", true)
 end

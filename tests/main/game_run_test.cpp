@@ -97,6 +97,8 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
     EXPECT_THAT(r.output, HasSubstr("! game: walk RIGHT from 8.00 8.00"));
     EXPECT_THAT(r.output, HasSubstr("! game: stop RIGHT at "));
     EXPECT_THAT(r.output, Not(HasSubstr("! game: stop RIGHT at 8.00 8.00")));
+    // The camera follows the player, so the click in the middle of the view lands on it.
+    EXPECT_THAT(r.output, HasSubstr("! game: picked player"));
     expect_in_order(trace(), {"- main: initializing RN",
                               "- main: initializing SDL",
                               "- main: parsing commandline",
