@@ -32,7 +32,7 @@ bench: deps
 
 run: deps
 	$(MAKE) build
-	tools/run-game.sh $(BUILD)
+	tools/run-game.sh $(BUILD) $(ARGS)
 
 format:
 	find src tests bench -name '*.cpp' -o -name '*.h' | xargs clang-format -i
