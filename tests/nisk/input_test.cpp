@@ -158,6 +158,16 @@ TEST_F(input_test, control_tables_reach_the_element_as_text) {
     EXPECT_EQ(m.at("word"), "x");
 }
 
+TEST_F(input_test, callbacks_take_one_string_or_nothing_and_keep_the_stack) {
+    ui->run("function test_dt.back.said(...) got = select('#', ...) .. tostring((...)) end");
+    ui->find("back")->callback("said", "hello");
+    EXPECT_EQ(ui->text("got"), "1hello");
+    ui->find("back")->callback("said");
+    EXPECT_EQ(ui->text("got"), "0nil");
+    ui->find("back")->callback("missing");
+    EXPECT_EQ(lua_gettop(ui->lua.get()), 0);
+}
+
 TEST_F(ui_test, empty_context_answers_false_and_tracks_the_mouse) {
     EXPECT_FALSE(ui->move(30, 40));
     EXPECT_FALSE(ui->offer(sdl_button(true)));
