@@ -7,6 +7,9 @@ function(ossaway_subsystem name)
   add_library(ossaway_${name} STATIC ${sources})
   target_include_directories(ossaway_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(ossaway_${name} PUBLIC ${ARG_DEPENDS})
+  # The subsystems call each other both ways; let the linker revisit the cycle often
+  # enough for objects pulled in late (kind registries) to find what they need.
+  set_target_properties(ossaway_${name} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
   set_property(GLOBAL APPEND PROPERTY OSSAWAY_LIBRARIES ossaway_${name})
 endfunction()
 

@@ -2,6 +2,7 @@
 
 #include <map>
 
+#include "renderables/renderable_kinds.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 
@@ -42,6 +43,7 @@ ref<renderable> generate_renderable(lua_State* L) {
         log_report('*', "generate renderable fatal: not a table");
         return ref<renderable>();
     }
+    link_renderable_kinds();
     const std::string word = luahelp_table_getstring(L, "type", "");
     renderable* made = nullptr;
     if (word == "none") {
