@@ -25,7 +25,9 @@ lua_State* bench_state() {
         luaL_openlibs(state);
         game::register_callbacks(state);
         std::filesystem::current_path(old);
-        luaL_dostring(state, "title_ui = {update = function() end}");
+        luaL_dostring(state,
+                      "title_ui = {update = function() end}\n"
+                      "blockgrid_courtyard_texgen = {stone_wall_block = function() end}");
         return state;
     }();
     return L;
@@ -35,6 +37,18 @@ void call_round_trip(benchmark::State& state) {
     lua_State* L = bench_state();
     for (auto _ : state) {
         if (game::call_begin(L, "title_ui", "update") == 0) {
+            game::call(L, 0, 0);
+            game::call_end(L);
+        }
+    }
+}
+
+// Names too long for the string's own buffer, as a block grid's texture-offset calls have.
+void call_round_trip_long_names(benchmark::State& state) {
+    lua_State* L = bench_state();
+    const std::string table = "blockgrid_courtyard_texgen", func = "stone_wall_block";
+    for (auto _ : state) {
+        if (game::call_begin(L, table, func) == 0) {
             game::call(L, 0, 0);
             game::call_end(L);
         }
@@ -68,4 +82,5 @@ void bare_lookup_and_pcall(benchmark::State& state) {
 BENCHMARK(bare_pcall);
 BENCHMARK(bare_lookup_and_pcall);
 BENCHMARK(call_round_trip);
+BENCHMARK(call_round_trip_long_names);
 BENCHMARK_MAIN();
