@@ -79,7 +79,9 @@ void dump_frames(double dt, bool screenshot) {
     }
 }
 
-void take_events(play* p) {
+}  // namespace
+
+void take_frame_events(play* p) {
     SDL_Event event;
     SDL_memset(&event, 0, sizeof event);
     while (control->poll_event(&event)) {
@@ -97,8 +99,8 @@ void take_events(play* p) {
     }
 }
 
-// During playback the player still steers the replay through SDL's own queue; these keys
-// are neither recorded nor handed to the game.
+// The player still steers a replay through SDL's own queue; these keys are neither recorded
+// nor handed to the game.
 void take_playback_keys() {
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
@@ -123,6 +125,8 @@ void take_playback_keys() {
         }
     }
 }
+
+namespace {
 
 void run_frame(screenshot_timer& timer, rngen& generator) {
     if (reset_flag) reset_game();
@@ -150,7 +154,7 @@ void run_frame(screenshot_timer& timer, rngen& generator) {
         dumpaudio_file.write(reinterpret_cast<const char*>(audio_dump.data()),
                              static_cast<std::streamsize>(audio_dump.size() * sizeof(short)));
 
-    if (p) take_events(p);
+    if (p) take_frame_events(p);
     if (is_playback) take_playback_keys();
 }
 

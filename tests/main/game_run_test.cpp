@@ -164,6 +164,12 @@ TEST_F(GameRun, RecordingPlaysBackWithTheSameScriptLines) {
     EXPECT_THAT(dumped.output, HasSubstr("- control open: dumping..."));
     EXPECT_THAT(dumped.output, HasSubstr(",next_frame"));
     EXPECT_THAT(dumped.output, HasSubstr("- control open: dump finished!"));
+
+    const game_run short_dump = play("-skip-starter -windowed -dumpreplay replay.dat 5", {});
+    EXPECT_EQ(short_dump.exit_code, 255) << short_dump.output;
+    expect_in_order(short_dump.output,
+                    {"* control open fatal: can't dump replay, you must specify start and end",
+                     "* main: could not open control"});
 }
 
 TEST_F(GameRun, FlippedArchiveByteShowsTheFailureScreenAfterTheLoop) {
