@@ -228,6 +228,29 @@ TEST_F(replay_test, PlaybackMouseIsAMaskRelativeToTheView) {
     }
 }
 
+TEST_F(replay_test, QuitEventIsRecordedAsItsTypeAloneAndReachesPlayback) {
+    {
+        playcontroller_live live;
+        playcontroller_record record;
+        record.init(&live, folder.file("quit.rpl"));
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        SDL_Event e;
+        EXPECT_TRUE(record.poll_event(&e));
+        EXPECT_TRUE(logged(
+            take_log(), "! playcontroller record poll event warning: unsupported event type 12"));
+    }
+    playcontroller_playback playback;
+    ASSERT_EQ(playback.init(folder.file("quit.rpl")), 0);
+    EXPECT_EQ(read("quit.rpl.raw"), std::string("\xd2\x07\0\0\x04\0\0\0\x01\0\0\0\x0c\0\0\0", 16));
+    SDL_Event e{};
+    EXPECT_TRUE(playback.poll_event(&e));
+    EXPECT_EQ(e.type, SDL_QUIT);
+    EXPECT_TRUE(logged(take_log(),
+                       "! playcontroller playback poll event warning: unsupported event type 12"));
+}
+
 TEST_F(replay_test, MissingOrForeignReplayFailsInit) {
     playcontroller_playback playback;
     EXPECT_EQ(playback.init(folder.file("none.rpl")), -1);
