@@ -64,6 +64,28 @@ TEST_F(call_protocol, a_missing_table_or_function_leaves_every_stack_as_it_was) 
     }
 }
 
+TEST_F(call_protocol, lookups_follow_index_metamethods_and_see_replaced_functions) {
+    run_lua(R"(
+        calls = ""
+        base = {update = function() calls = calls .. "base " end}
+        derived = setmetatable({}, {__index = base})
+        setmetatable(_G, {__index = function(t, k) if k == "lazy" then return derived end end})
+    )");
+    for (const char* table : {"base", "derived", "lazy"}) {
+        ASSERT_TRUE(call_script(table, "update")) << table;
+        expect_balanced();
+    }
+    run_lua("base.update = function() calls = calls .. 'new ' end");
+    ASSERT_TRUE(call_script("derived", "update"));
+    run_lua("derived.update = function() calls = calls .. 'own' end");
+    ASSERT_TRUE(call_script("lazy", "update"));
+    lua_getglobal(L, "calls");
+    EXPECT_STREQ(lua_tostring(L, -1), "base base base new own");
+    lua_pop(L, 1);
+    EXPECT_TRUE(take_log().empty());
+    expect_balanced();
+}
+
 TEST_F(call_protocol, a_global_lookup_that_raises_counts_as_a_missing_table) {
     run_lua("setmetatable(_G, {__index = function(t, k) error('undeclared ' .. k) end})");
     EXPECT_EQ(game::call_begin(L, "undeclared", "f"), -1);
