@@ -8,13 +8,17 @@
 #include "shell/play_story.h"
 #include "shell/play_title.h"
 #include "shell/playmode.h"
+#include "util/tracer.h"
 
 namespace {
 
 using playmode_test = play_modes_fixture;
 
 TEST_F(playmode_test, FirstResetMakesAllModesAndOpensTheTitle) {
+    tracer_enable("play");
+    const int before = tracer_count("play");
     playmode::init(L);
+    EXPECT_EQ(tracer_count("play") - before, 4);
     EXPECT_EQ(take_calls(), "explore.init title.open");
     EXPECT_EQ(playmode::cur_mode, playmode::title_mode);
     EXPECT_NE(playmode::explore_play(), nullptr);
