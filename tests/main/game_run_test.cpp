@@ -196,3 +196,14 @@ TEST_F(GameRun, FlippedArchiveByteShowsTheFailureScreenAfterTheLoop) {
                                "! main: IO failure detected, showing IO failure message",
                                "- main: closing playmode", "- main: exiting"});
 }
+
+TEST_F(GameRun, AudioDumpStaysEmptyWithoutFrameDumpingAndEscapeQuitsTheTitle) {
+    const game_run r = play("-skip-starter -windowed -dumpaudio -goslow",
+                            {"wait:! game: title open", "sleep:0.5", "key:Escape"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    expect_in_order(r.output, {"- main: audio dumping enabled",
+                               "- main: goslow specified; framerate will be driven low",
+                               "- main: opening audio", "! game: title quit", "- main: exiting"});
+    ASSERT_TRUE(std::filesystem::exists(dir.file("audio.raw")));
+    EXPECT_EQ(std::filesystem::file_size(dir.file("audio.raw")), 0u);
+}
