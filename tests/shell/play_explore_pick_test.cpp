@@ -68,8 +68,10 @@ class explore_picking : public gl_window {
         add("far_left", new eye_rectangle(-20, -20, 0, 20, -10));
         add("far_right", new eye_rectangle(0, -20, 20, 0, -10));
         add("near_top_left", new eye_rectangle(-20, 0, 0, 20, -5));
+        testing::internal::GetCapturedStdout();
     }
     void TearDown() override {
+        testing::internal::CaptureStdout();
         delete cur_world;
         cur_world = nullptr;
         meadow.clear();
