@@ -38,6 +38,10 @@ std::string automap_rep_of(const std::vector<int>& cells) {
 void automap::init(const vecco<int, 2>& size) {
     w = std::max(size[0], 0);
     h = std::max(size[1], 0);
+    if (!explored_map::size_fits(w, h)) {
+        log_report('*', "automap init fatal: grid size ", size, " too large, the map stays empty");
+        w = h = 0;
+    }
     cells.insert(cells.end(), static_cast<size_t>(w) * h, explored_map::unexplored);
 }
 

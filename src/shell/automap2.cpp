@@ -29,6 +29,11 @@ void automap2::init(const ref<area>& a, double new_altitude, const std::string& 
         log_report('*', "automap2 init fatal: no area, the map stays empty");
         w = h = 0;
     }
+    if (!explored_map::size_fits(w, h)) {
+        log_report('*', "automap2 init fatal: area size ", a->size,
+                   " too large, the map stays empty");
+        w = h = 0;
+    }
     count = w * h;
     init_area_blocks_from_rep(rep);
     init_raw_blocks();

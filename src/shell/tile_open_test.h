@@ -15,6 +15,14 @@ constexpr int unexplored = 0;
 constexpr int blocked = 1;
 constexpr int open = 2;
 
+// The largest grid either map makes (a 4096 x 4096 area); a larger size would overflow the
+// cell count or exhaust memory, so it gives an empty map.
+constexpr long long max_cells = 4096LL * 4096LL;
+
+inline bool size_fits(int w, int h) {
+    return w >= 0 && h >= 0 && static_cast<long long>(w) * h <= max_cells;
+}
+
 template <class Area>
 double blocking_altitude(Area& a, int x, int y, double z) {
     if constexpr (requires { a.get_blocking_altitude(x, y, z, std::set<std::string>()); }) {

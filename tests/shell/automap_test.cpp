@@ -2,6 +2,7 @@
 // live fill's bounded steps, its restart after a jump and its shown neighbourhood.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -221,6 +222,22 @@ TEST(automap2_test, WithoutAnAreaTheMapStaysEmpty) {
     m.set_player_pos(vecco<double, 3>(3, 3, 0));
     m.update(0);
     EXPECT_EQ(m.get_rep(), "");
+}
+
+TEST(automap_test, HugeSizesGiveAnEmptyMapWithAReport) {
+    for (const vecco<int, 2> size : {vecco<int, 2>(100000, 100000), vecco<int, 2>(INT_MAX, 2)}) {
+        testing::internal::CaptureStdout();
+        automap one_shot = grid(size[0], size[1]);
+        automap2 live;
+        live.init(make_area(size[0], size[1]), 0, "");
+        const std::vector<std::string> lines = captured_lines();
+        ASSERT_EQ(lines.size(), 2u);
+        EXPECT_EQ(lines[0].rfind("* automap init fatal: grid size ", 0), 0u) << lines[0];
+        EXPECT_EQ(lines[1].rfind("* automap2 init fatal: area size ", 0), 0u) << lines[1];
+        EXPECT_EQ(one_shot.get_rep(), "");
+        live.update(0);
+        EXPECT_EQ(live.get_rep(), "");
+    }
 }
 
 TEST(automap2_test, HostilePlayerPositionsStayInsideTheGrid) {
