@@ -28,19 +28,22 @@ struct game_run {
 class GameRun : public testing::Test {
   protected:
     void SetUp() override {
-        if (std::system("command -v xdotool >/dev/null && command -v Xvfb >/dev/null") != 0)
-            GTEST_SKIP() << "xdotool and Xvfb are needed";
+        if (std::system("command -v xdotool >/dev/null && command -v Xvfb >/dev/null && "
+                        "command -v flock >/dev/null") != 0)
+            GTEST_SKIP() << "xdotool, Xvfb and flock are needed";
         for (const char* name : {"data.glob", "world.glob", "music.glob"})
             std::filesystem::copy_file(std::string(OSSAWAY_RUN_FOLDER) + "/" + name,
                                        dir.file(name));
     }
 
     game_run play(const std::string& arguments, const std::vector<std::string>& steps) {
-        std::string command = "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" +
-                              dir.file("xdg") +
-                              "' SDL_AUDIODRIVER=dummy '" OSSAWAY_WITH_DISPLAY "' '" OSSAWAY_DRIVER
-                              "' '" OSSAWAY_EXECUTABLE "' . " +
-                              arguments + " --";
+        // One game at a time: each starts its own X server, and two starting together
+        // could pick the same free display number.
+        std::string command =
+            "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" + dir.file("xdg") +
+            "' SDL_AUDIODRIVER=dummy flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY
+            "' '" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE "' . " +
+            arguments + " --";
         for (const std::string& step : steps) command += " '" + step + "'";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1000, dir.read("out.txt")};
