@@ -210,3 +210,20 @@ TEST_F(GameRun, AudioDumpStaysEmptyWithoutFrameDumpingAndEscapeQuitsTheTitle) {
     ASSERT_TRUE(std::filesystem::exists(dir.file("audio.raw")));
     EXPECT_EQ(std::filesystem::file_size(dir.file("audio.raw")), 0u);
 }
+
+TEST(GameStart, AFailedScreenOpenEndsStartUpWithMinusOne) {
+    temp_folder dir;
+    for (const char* name : {"data.glob", "world.glob", "music.glob"})
+        std::filesystem::copy_file(std::string(OSSAWAY_RUN_FOLDER) + "/" + name, dir.file(name));
+    // SDL's dummy video driver has no OpenGL, so the video mode cannot be set.
+    const std::string command = "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" +
+                                dir.file("xdg") +
+                                "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" OSSAWAY_EXECUTABLE
+                                "' -skip-starter > out.txt 2>&1";
+    const int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 255);
+    const std::string output = dir.read("out.txt");
+    EXPECT_THAT(output, HasSubstr("- main: opening screen"));
+    EXPECT_THAT(output, Not(HasSubstr("- main: opening audio")));
+}
