@@ -26,7 +26,7 @@ function title_ui.open()
         load_saveslot(session_slot)
         set_playmode("story")
     end)
-    dt.hang("start", ui.a_c, ui.f_none, "heading")
+    dt.hang_desktop(ui.a_c, ui.f_none, "start")
     local slot = first_slot(true)
     if slot then
         game_ui.button(dt, "continue", "Continue slot " .. slot .. " (C)", "c", function()
