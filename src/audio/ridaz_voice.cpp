@@ -1,5 +1,6 @@
 #include "audio/ridaz_voice.h"
 
+#include <immintrin.h>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -98,6 +99,60 @@ void interpolate_chunk(const int16_t* base, int32_t frac0, int32_t step, int amp
     }
 }
 
+// With AVX2, eight frames at a time. The eight frames and their partners come from one
+// window of the data when the step is below about 2.1 frames (at most 16 words past the
+// first frame): two unaligned loads, one a word later, give every frame-and-partner pair
+// as a 32-bit lane of one or the other, picked out by permutes. Larger steps and windows
+// that would read past `avail` words take a 32-bit gather of each frame and its partner.
+constexpr int32_t window_step_limit = 35000;
+
+[[gnu::target("avx2")]] __m256i pairs_in_window(const int16_t* first_word, __m256i offset) {
+    const __m256i even = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first_word));
+    const __m256i odd = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(first_word + 1));
+    const __m256i half = _mm256_srli_epi32(offset, 1);
+    const __m256 from_even = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(even, half));
+    const __m256 from_odd = _mm256_castsi256_ps(_mm256_permutevar8x32_epi32(odd, half));
+    // An odd offset takes the lane from the load that starts a word later.
+    const __m256 odd_offset = _mm256_castsi256_ps(_mm256_slli_epi32(offset, 31));
+    return _mm256_castps_si256(_mm256_blendv_ps(from_even, from_odd, odd_offset));
+}
+
+[[gnu::target("avx2")]] void interpolate_chunk_avx2(const int16_t* base, int32_t frac0,
+                                                    int32_t step, int ampq, int32_t* s, int count,
+                                                    int64_t avail) {
+    const __m256i vstep = _mm256_set1_epi32(step);
+    __m256i p =
+        _mm256_add_epi32(_mm256_set1_epi32(frac0),
+                         _mm256_mullo_epi32(_mm256_setr_epi32(1, 2, 3, 4, 5, 6, 7, 8), vstep));
+    const __m256i advance = _mm256_slli_epi32(vstep, 3);
+    const __m256i mask = _mm256_set1_epi32(frac_mask);
+    const __m256i gain = _mm256_set1_epi32(ampq);
+    const bool windowed = step < window_step_limit;
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const __m256i ip = _mm256_srai_epi32(p, 14);
+        const __m256i frac = _mm256_and_si256(p, mask);
+        const int32_t first = _mm256_cvtsi256_si32(ip);
+        const __m256i pair =
+            windowed && first + 17 <= avail
+                ? pairs_in_window(base + first, _mm256_sub_epi32(ip, _mm256_set1_epi32(first)))
+                : _mm256_i32gather_epi32(reinterpret_cast<const int*>(base), ip, 2);
+        const __m256i d0 = _mm256_srai_epi32(_mm256_slli_epi32(pair, 16), 16);
+        const __m256i d1 = _mm256_srai_epi32(pair, 16);
+        __m256i v = _mm256_add_epi32(_mm256_slli_epi32(d0, 14),
+                                     _mm256_mullo_epi32(_mm256_sub_epi32(d1, d0), frac));
+        v = _mm256_srai_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(v, 14), gain), 13);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(s + k), v);
+        p = _mm256_add_epi32(p, advance);
+    }
+    interpolate_chunk(base, frac0 + k * step, step, ampq, s + k, count - k);
+}
+
+void interpolate_chunk_plain(const int16_t* base, int32_t frac0, int32_t step, int ampq, int32_t* s,
+                             int count, int64_t) {
+    interpolate_chunk(base, frac0, step, ampq, s, count);
+}
+
 // The same at exactly one sample frame per output frame from a whole position: no
 // interpolation, a straight run of the data.
 [[gnu::always_inline]] inline void copy_chunk_body(const int16_t* __restrict data, int ampq,
@@ -135,9 +190,11 @@ void add_chunk_plain(const int32_t* s, int32_t gl, int32_t gr, short* out, int c
 const bool has_avx2 = __builtin_cpu_supports("avx2");
 const auto copy_chunk = has_avx2 ? copy_chunk_avx2 : copy_chunk_plain;
 const auto add_chunk = has_avx2 ? add_chunk_avx2 : add_chunk_plain;
+const auto interpolate = has_avx2 ? interpolate_chunk_avx2 : interpolate_chunk_plain;
 
-void mix_steady32(const int16_t* data, int64_t& pos, int64_t step, int ampq, int gl, int gr,
-                  short* out, int count) {
+// `length` is the data's, for reads that look ahead of the frames mixed.
+void mix_steady32(const int16_t* data, int64_t length, int64_t& pos, int64_t step, int ampq, int gl,
+                  int gr, short* out, int count) {
     int32_t s[chunk_frames];
     // Positions within a chunk must fit in 32 bits.
     if (step >= (int64_t{1} << 22)) {
@@ -152,19 +209,20 @@ void mix_steady32(const int16_t* data, int64_t& pos, int64_t step, int ampq, int
         if (step == unity && frac0 == 0)
             copy_chunk(base + 1, ampq, s, n);
         else
-            interpolate_chunk(base, frac0, static_cast<int32_t>(step), ampq, s, n);
+            interpolate(base, frac0, static_cast<int32_t>(step), ampq, s, n, data + length - base);
         add_chunk(s, gl, gr, out + 2 * done_frames, n);
         pos += n * step;
     }
 }
 
 template <class W>
-void mix_run(const int16_t* data, int64_t& pos, int64_t step, int ampq, gain_ramp& left,
+void mix_run(const int16_t* data, int64_t n, int64_t& pos, int64_t step, int ampq, gain_ramp& left,
              gain_ramp& right, short* out, int count) {
     const int ramp = std::min(count, std::max(left.frames_left(), right.frames_left()));
     mix_span<W, true>(data, pos, step, ampq, left, right, out, ramp);
     if constexpr (std::is_same_v<W, int32_t>)
-        mix_steady32(data, pos, step, ampq, left.value, right.value, out + 2 * ramp, count - ramp);
+        mix_steady32(data, n, pos, step, ampq, left.value, right.value, out + 2 * ramp,
+                     count - ramp);
     else
         mix_span<W, false>(data, pos, step, ampq, left, right, out + 2 * ramp, count - ramp);
 }
@@ -345,9 +403,9 @@ void ridaz_voice::mix_locked(const sample& base, short* out, int frames, double 
         const int run = filter_flag ? 0 : event_free_frames(pos, step, limit, frames - k);
         if (run > 0) {
             if (ampq <= 2 * unity)
-                mix_run<int32_t>(data, pos, step, ampq, left, right, out + 2 * k, run);
+                mix_run<int32_t>(data, n, pos, step, ampq, left, right, out + 2 * k, run);
             else
-                mix_run<int64_t>(data, pos, step, ampq, left, right, out + 2 * k, run);
+                mix_run<int64_t>(data, n, pos, step, ampq, left, right, out + 2 * k, run);
             k += run;
             continue;
         }

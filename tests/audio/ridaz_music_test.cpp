@@ -115,6 +115,34 @@ TEST_F(RidazMusic, ChangingTheTopFadesOutThenOpensTheNextSong) {
     EXPECT_EQ(player.fade_state, 0);
 }
 
+TEST_F(RidazMusic, OnlyTheTopOfTwoPushedSongsOpens) {
+    player.push_song("a.ogg", 0, 0);
+    player.push_song("b.ogg", 0, 0);
+    const std::string log = run(0.5);
+    EXPECT_THAT(log, HasSubstr("--- ogg file name b.ogg\n"));
+    EXPECT_THAT(log, Not(HasSubstr("a.ogg")));
+    EXPECT_EQ(player.playing.name, "b.ogg");
+}
+
+TEST_F(RidazMusic, PoppingBackDuringAFadeOutLetsItFinishThenReopensFromTheStart) {
+    player.push_song("a.ogg", 0, 0);
+    run(0.05);
+    player.finish_fade();
+    player.push_song("b.ogg", 0, 0);
+    run(0.05);
+    ASSERT_EQ(player.fade_state, 2);
+    player.pop_song();
+    EXPECT_THAT(run(1), Not(HasSubstr("opened music")));
+    EXPECT_EQ(player.fade_state, 2);
+    EXPECT_TRUE(player.open_flag);
+    const std::string log = run(2);
+    EXPECT_THAT(log, HasSubstr("--- ogg file name a.ogg\n"));
+    EXPECT_THAT(log, Not(HasSubstr("b.ogg")));
+    EXPECT_EQ(player.playing.name, "a.ogg");
+    EXPECT_EQ(player.fade_state, 0);
+    EXPECT_TRUE(player.open_flag);
+}
+
 TEST_F(RidazMusic, FillDecodesTheSongScaledByTheGain) {
     player.push_song("a.ogg", 0, 0);
     player.finish_fade();

@@ -294,7 +294,8 @@ TEST(RidazVoice, AgreesWithThePlainPerFrameAlgorithm) {
         {1, 1, 1, 0.5, false, 0, 0, 5000},        {0.37, 1, 0.8, 0.3, false, 0, 0, 3000},
         {2.71, 3.5, 0.6, 0.9, false, 0, 0, 9000}, {1.5, 1, 1, 0.2, true, 100, 1700, 1700},
         {0.9, 6, 1, 0.5, true, 0, 777, 900},      {7.3, 2, 0.4, 0.7, true, 50, 51, 51},
-        {16, 0.5, 1, 1, true, 3, 2000, 4000},
+        {16, 0.5, 1, 1, true, 3, 2000, 4000},     {0.61, 2, 1, 0.5, true, 10, 2999, 3000},
+        {1.0001, 1, 0.7, 0.6, false, 0, 0, 5000},
     };
     for (const mix_case& c : cases) {
         auto noise = [](int i) { return static_cast<int16_t>((i * 7919) % 65536 - 32768); };
