@@ -128,7 +128,7 @@ TEST(Luahelp, FaceAndStringLists) {
     log = on_table(L, [&] { EXPECT_EQ(luahelp_table_getfaces(L, "b"), 1); });
     EXPECT_EQ(log, "! luahelp getfaces warning: encountered non-string element, skipping\n");
     log = on_table(L, [&] { EXPECT_EQ(luahelp_table_getfaces(L, "c"), 1); });
-    EXPECT_NE(log, "");  // the face name lookup reports the unknown name
+    EXPECT_EQ(log, "! mesh get cube face fatal: unknown cube face ``Top''\n");
     on_table(L, [&] { EXPECT_EQ(luahelp_table_getfaces(L, "missing"), 0); });
     log = on_table(L, [&] {
         EXPECT_EQ(luahelp_table_getstrings(L, "s"), (std::set<std::string>{"3", "a", "b"}));
