@@ -78,3 +78,20 @@ TEST_F(random_streams, object_seeds_come_from_the_current_stream_within_range) {
         ASSERT_EQ(seed, reference.get_index(10000000));
     }
 }
+
+// Drawing or seeding before init_RN is a start-up order fault: it stops the program.
+TEST(random_streams_DeathTest, seeding_or_drawing_before_init_stops_the_program) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_DEATH(
+        {
+            game::RN = nullptr;
+            game::seed_RN(1);
+        },
+        "");
+    EXPECT_DEATH(
+        {
+            game::RN = nullptr;
+            game::RN_get_seed();
+        },
+        "");
+}
