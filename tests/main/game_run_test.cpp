@@ -144,8 +144,20 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
                               "- main: final tracer dump",
                               "- main: closing tracers",
                               "- main: exiting"});
-    // The game was saved on the way out, so the title now offers to continue it.
+    // The game was saved on the way out, so the title now offers to continue it, and the
+    // player stands where the walk ended.
     EXPECT_TRUE(std::filesystem::exists(dir.file("xdg/Ossaway/2002/savegame1.dat")));
+    const size_t stop = r.output.find("! game: stop RIGHT at ");
+    ASSERT_NE(stop, std::string::npos);
+    const std::string where = r.output.substr(stop + 22, r.output.find('\n', stop) - stop - 22);
+    const game_run again =
+        play("-skip-starter -windowed",
+             {"wait:! game: title open", "sleep:0.3", "key:c", "wait:! game: explore open",
+              "sleep:0.3", "key:Right", "sleep:0.3", "key:Escape"});
+    ASSERT_EQ(again.exit_code, 0) << again.output;
+    expect_in_order(again.output,
+                    {"! game: title continue 1", "saveslot is active, loading from file",
+                     "! game: explore open", "! game: walk RIGHT from " + where});
 }
 
 TEST_F(GameRun, RecordingPlaysBackWithTheSameScriptLines) {
