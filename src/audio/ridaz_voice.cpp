@@ -182,9 +182,31 @@ void copy_chunk_plain(const int16_t* data, int ampq, int32_t* s, int count) {
 void add_chunk_plain(const int32_t* s, int32_t gl, int32_t gr, short* out, int count) {
     add_chunk_body(s, gl, gr, out, count);
 }
+// Eight frames at a time: both channels' contributions interleaved into the order of the
+// buffer, added in 32 bits and packed back with the 16-bit saturation.
 [[gnu::target("avx2")]] void add_chunk_avx2(const int32_t* s, int32_t gl, int32_t gr, short* out,
                                             int count) {
-    add_chunk_body(s, gl, gr, out, count);
+    const __m256i left = _mm256_set1_epi32(gl), right = _mm256_set1_epi32(gr);
+    int k = 0;
+    for (; k + 8 <= count; k += 8) {
+        const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + k));
+        const __m256i l = _mm256_srai_epi32(_mm256_mullo_epi32(v, left), 14);
+        const __m256i r = _mm256_srai_epi32(_mm256_mullo_epi32(v, right), 14);
+        // Frames 0, 1 | 4, 5 and 2, 3 | 6, 7, regrouped as frames 0 to 3 and 4 to 7.
+        const __m256i lo = _mm256_unpacklo_epi32(l, r), hi = _mm256_unpackhi_epi32(l, r);
+        const __m256i first = _mm256_permute2x128_si256(lo, hi, 0x20);
+        const __m256i second = _mm256_permute2x128_si256(lo, hi, 0x31);
+        __m256i* block = reinterpret_cast<__m256i*>(out + 2 * k);
+        const __m256i o = _mm256_loadu_si256(block);
+        const __m256i sum_first =
+            _mm256_add_epi32(_mm256_cvtepi16_epi32(_mm256_castsi256_si128(o)), first);
+        const __m256i sum_second =
+            _mm256_add_epi32(_mm256_cvtepi16_epi32(_mm256_extracti128_si256(o, 1)), second);
+        // The pack interleaves its inputs by 128-bit halves; the permute puts them back in order.
+        _mm256_storeu_si256(
+            block, _mm256_permute4x64_epi64(_mm256_packs_epi32(sum_first, sum_second), 0xD8));
+    }
+    add_chunk_body(s + k, gl, gr, out + 2 * k, count - k);
 }
 
 const bool has_avx2 = __builtin_cpu_supports("avx2");
