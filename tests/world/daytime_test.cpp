@@ -128,6 +128,39 @@ TEST_F(daytime_fixture, negative_clock_reads_white_outside_the_ramp) {
     EXPECT_FALSE(clock.lamp_on);
 }
 
+TEST_F(daytime_fixture, small_negative_day_fraction_reads_column_zero) {
+    clock.seconds = 3600;
+    clock.update(0, 0, 0, 0);
+    const c4 diffuse = clock.diffuse, ambient = clock.ambient;
+    clock.seconds = -3600;  // day fraction -1/24, above -1/4: truncated to column 0
+    clock.update(0, 0, 0, 0);
+    expect_near(clock.diffuse, diffuse);
+    expect_near(clock.ambient, ambient);
+    EXPECT_TRUE(clock.lamp_on);
+}
+
+TEST_F(daytime_fixture, ambient_of_length_one_or_more_darkens_to_zero_or_below) {
+    const struct {
+        c4 ambient, diffuse;
+        bool lamp;
+    } cases[] = {
+        {c4(0, 0, 0, 1), c4(0.9f, 0.9f, 0.8f, 1), false},
+        // f = 0: the diffuse colour vanishes and the night rules apply with n = 0.25.
+        {c4(1, 0, 0, 1), c4(0.4f, 0.4f, 0.65f, 0), true},
+        // f = -1: a negative colour of length 1.5 is no night.
+        {c4(2, 0, 0, 1), c4(-0.9f, -0.9f, -0.8f, -1), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.ambient[0]);
+        clock.diffuse_ramp = ramp({c4(0.9f, 0.9f, 0.8f, 1)});
+        clock.ambient_ramp = ramp({c.ambient});
+        clock.update(0, 0, 0, 0);
+        expect_near(clock.diffuse, c.diffuse);
+        EXPECT_EQ(clock.lamp_on, c.lamp);
+        if (c.lamp) expect_near(clock.lamp_diffuse, c4(0.7f, 0.65f, 0.4f, 1));
+    }
+}
+
 TEST(daytime_missing_ramps, clock_starts_and_the_open_air_reads_white) {
     daytime clock;
     testing::internal::CaptureStdout();

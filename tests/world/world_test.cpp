@@ -173,23 +173,31 @@ TEST_F(world_fixture, delete_asked_while_running_waits_for_the_update_to_return)
     EXPECT_EQ(cur_world, nullptr);
 }
 
+// Shut-down closes the world before deleting it; a reset deletes it straight away.
 TEST_F(world_fixture, deleting_the_world_leaves_no_traced_object_alive) {
-    {
-        ref<area> a = open("a");
-        cur_world->set_cur_area("a");
-        for (int i = 0; i < 3; ++i) {
-            ref<sprite> s = generate_sprite(a.get(), "s" + std::to_string(i), vecco<double, 3>());
-            a->add_sprite(s);
+    for (const bool close_first : {true, false}) {
+        SCOPED_TRACE(close_first ? "closed first" : "deleted open");
+        if (!cur_world) {
+            cur_world = new world;
+            testing::internal::CaptureStdout();
+            cur_world->init(nullptr);
+            testing::internal::GetCapturedStdout();
         }
-        update(0.1);
+        {
+            ref<area> a = open("a");
+            cur_world->set_cur_area("a");
+            for (const char* name : {"s0", "s1", "s2"})
+                a->add_sprite(generate_sprite(a.get(), name, vecco<double, 3>()));
+            update(0.1);
+        }
+        testing::internal::CaptureStdout();
+        if (close_first) cur_world->close();
+        delete cur_world;
+        cur_world = nullptr;
+        testing::internal::GetCapturedStdout();
+        for (const char* name : {"world", "area", "sprite", "particle", "daytime"})
+            EXPECT_EQ(tracer_count(name), 0) << name;
     }
-    testing::internal::CaptureStdout();
-    cur_world->close();
-    delete cur_world;
-    cur_world = nullptr;
-    testing::internal::GetCapturedStdout();
-    for (const char* name : {"world", "area", "sprite", "particle", "daytime"})
-        EXPECT_EQ(tracer_count(name), 0) << name;
 }
 
 TEST_F(world_fixture, copy_map_edge_refuses_bad_sides_and_mismatched_edges) {
