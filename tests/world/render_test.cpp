@@ -204,3 +204,9 @@ TEST_F(world_render, daylight_sets_the_sun_and_at_night_the_lamp) {
 }
 
 }  // namespace
+
+// Under LeakSanitizer: the X library keeps the visual information of the test window's GL
+// context for the life of the process, which the leak check at exit counts as lost.
+extern "C" const char* __lsan_default_suppressions() {
+    return "leak:libX11.so\n";
+}
