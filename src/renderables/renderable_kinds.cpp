@@ -6,6 +6,7 @@
 #include "renderables/renderable_multicube.h"
 #include "renderables/renderable_physics.h"
 #include "renderables/renderable_sequence.h"
+#include "renderables/renderable_sway.h"
 #include "renderables/renderable_transform.h"
 #include "renderables/renderable_unbound.h"
 #include "renderables/renderable_union.h"
@@ -19,6 +20,7 @@ renderable* (*const renderable_kind_makers[])() = {
     [] { return static_cast<renderable*>(new renderable_transform); },
     [] { return static_cast<renderable*>(new renderable_billboard); },
     [] { return static_cast<renderable*>(new renderable_unbound); },
+    [] { return static_cast<renderable*>(new renderable_sway); },
     [] { return static_cast<renderable*>(new renderable_cube); },
     [] { return static_cast<renderable*>(new renderable_multicube); },
     [] { return static_cast<renderable*>(new renderable_physics); },
