@@ -5,7 +5,9 @@
 
 #include "asset_folder.h"
 #include "nisk/color.h"
+#include "nisk/element.h"
 #include "nisk/font.h"
+#include "nisk/renderable_text.h"
 #include "support/gl_window.h"
 #include "ui_fixture.h"
 
@@ -161,6 +163,39 @@ TEST_F(font_render_test, named_colour_reaches_a_text_renderable_in_a_button) {
     EXPECT_TRUE(gl_bool(GL_DEPTH_TEST));
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
+}
+
+TEST_F(font_render_test, text_shadow_is_black_one_unit_down_right_and_follows_alpha) {
+    register_font("f", font_description("white.png"));
+    nisk::element owner;
+    owner.size = v3(64, 32, 0);
+    ui->lua.push(
+        "{type = 'text', font = 'f', text = 'A', color = 'FF000040', shadow_flag = true, "
+        "scale_x = 1, scale_y = 1}");
+    const ref<nisk::renderable> r = nisk::generate_renderable(&owner, ui->lua);
+    lua_pop(ui->lua.get(), 1);
+    auto& text = dynamic_cast<nisk::renderable_text&>(*r);
+    text.update(0);
+    // The colour keeps its full alpha from the update; only the shadow sees the new one.
+    text.control({{"alpha", "0.5"}});
+    clear(1, 1, 1, 1);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, width, height, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    r->render();
+    // The glyph covers (0, 24)..(8, 32) on the bottom edge, its shadow (1, 25)..(9, 33).
+    const auto half_black = [](rgba_pixel p) {
+        return p.r == p.g && p.g == p.b && p.r >= 125 && p.r <= 130;
+    };
+    EXPECT_EQ(at(4, 28), (rgba_pixel{255, 0, 0, 255}));
+    EXPECT_TRUE(half_black(at(8, 28)));
+    EXPECT_TRUE(half_black(at(4, 32)));
+    EXPECT_EQ(at(0, 33), white);
+    EXPECT_EQ(at(12, 28), white);
+    EXPECT_FALSE(gl_bool(GL_BLEND));
 }
 
 TEST_F(font_render_test, text_keeps_its_font_when_the_name_is_registered_again) {

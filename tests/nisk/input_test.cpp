@@ -1,4 +1,5 @@
 #include "nisk/event.h"
+#include "shell/globals.h"
 #include "ui_fixture.h"
 
 namespace {
@@ -85,6 +86,10 @@ TEST_F(input_test, inactive_elements_keep_their_flag_and_see_no_events) {
     EXPECT_EQ(probe(*ui, "front").seen.size(), 0u);
     ui->update();
     EXPECT_TRUE(ui->find("front")->mouseover);
+    ui->find("back")->set_inactive(false);
+    EXPECT_FALSE(ui->find("front")->inactive);
+    // Clearing the parent clears a child that was set inactive on its own too.
+    ui->find("front")->set_inactive(true);
     ui->find("back")->set_inactive(false);
     EXPECT_FALSE(ui->find("front")->inactive);
 }
@@ -193,6 +198,31 @@ TEST(ui_event, sdl_events_convert_to_ui_events) {
     nisk::event none;
     none.init(&quit);
     EXPECT_EQ(none.type, nisk::event_none);
+}
+
+TEST(ui_event, keypad_enter_releases_as_return_and_motions_are_relative_to_the_view) {
+    nisk::event released;
+    SDL_Event kp = sdl_key(false, SDLK_KP_ENTER);
+    released.init(&kp);
+    EXPECT_EQ(released.type, nisk::event_key_up);
+    EXPECT_EQ(released.key, SDLK_RETURN);
+
+    // A view letterboxed 80 units from the left and 10 from the top of a 960 x 620 window.
+    screen_offset_x = 80;
+    screen_offset_y = 10;
+    const struct {
+        int x, y;
+        double want_x, want_y;
+    } rows[] = {{80, 10, 0, 0}, {20, 5, -60, -5}, {959, 619, 879, 609}, {0, 0, -80, -10}};
+    for (const auto& r : rows) {
+        SDL_Event motion = sdl_motion(r.x, r.y);
+        nisk::event e;
+        e.init(&motion);
+        EXPECT_EQ(e.type, nisk::event_motion);
+        EXPECT_EQ(e.pos, v3(r.want_x, r.want_y, 0)) << r.x << "," << r.y;
+    }
+    screen_offset_x = 0;
+    screen_offset_y = 0;
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include "SDL.h"
 #include "nisk/font.h"
 #include "shell/globals.h"
@@ -30,12 +32,14 @@ class error_screen_test : public shell_fixture {
         screen_surface = nullptr;
         shell_fixture::TearDown();
     }
-    // A white square glyph for "A": 8 x 8 pixels at the page's text size 32.
+    // A white square glyph for "A", "W" and "(": 8 x 8 pixels at the page's text size 32.
     void register_simple_font() {
         write("white.png", asset_bytes::png(2, 2, 6, std::vector<uint8_t>(16, 255)));
         run_lua(
-            "simple = {texture = 'white.png', pixelsize = 0.25, glyph_65 = {bearing_x = 0, "
-            "bearing_y = 1, texcoord_x = 0, texcoord_y = 0, size_x = 1, size_y = 1, advance = 1}}");
+            "square = {bearing_x = 0, bearing_y = 1, texcoord_x = 0, texcoord_y = 0, size_x = 1, "
+            "size_y = 1, advance = 1} "
+            "simple = {texture = 'white.png', pixelsize = 0.25, glyph_65 = square, "
+            "glyph_87 = square, glyph_40 = square}");
         lua_getglobal(L, "simple");
         nisk::register_font("simple", L);
         lua_pop(L, 1);
@@ -78,6 +82,23 @@ TEST_F(error_screen_test, PageDrawsAndClosesOnEscapeOrSpace) {
         EXPECT_EQ(SDL_PollEvent(&left), 0);  // every waiting event was taken
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+TEST_F(error_screen_test, NoLinesShowTheTitleAndTheSixFixedLines) {
+    register_simple_font();
+    glClearColor(0, 0, 0, 0);
+    push_key(SDL_KEYDOWN, SDLK_ESCAPE);
+    main_show_serious_error_screen("A", {});
+    // Lines at pens 100, 130, ... 250 (6-pixel glyphs above each): empty, the apology
+    // ("W"), empty, the address (no glyph in this font), empty, the closing hint ("(").
+    const struct {
+        int pen;
+        bool lit;
+    } rows[] = {{100, false}, {130, true}, {160, false}, {190, false}, {220, false}, {250, true}};
+    const std::array<GLubyte, 4> white{255, 255, 255, 255};
+    EXPECT_EQ(pixel(GL_BACK, 54, 46), white);
+    for (const auto& r : rows) EXPECT_EQ(pixel(GL_BACK, 52, r.pen - 3) == white, r.lit) << r.pen;
+    EXPECT_NE(pixel(GL_BACK, 52, 277), white);  // nothing after the six lines
 }
 
 TEST_F(error_screen_test, LoadingBarGrowsFromTheLeft) {

@@ -155,6 +155,7 @@ TEST_F(replay_test, RecordedSessionPlaysBackWithIdenticalAnswers) {
         playcontroller_playback playback;
         ASSERT_EQ(playback.init(folder.file("session.rpl")), 0);
         EXPECT_TRUE(exists("session.rpl.raw"));
+        write("plain.rpl", read("session.rpl.raw"));
         run_session(playback, L, false, played);
         EXPECT_FALSE(quit_flag);
         EXPECT_EQ(playback.next_frame(), 0.0);  // past the end: the end-of-stream path
@@ -170,6 +171,18 @@ TEST_F(replay_test, RecordedSessionPlaysBackWithIdenticalAnswers) {
     // Playback touches no slot file and no usage e-mail file.
     EXPECT_FALSE(exists("savegame2.dat"));
     EXPECT_EQ(read("usage_email.txt"), "changed@example.org\n");
+
+    // A recording that never reached shut-down stays uncompressed and plays back the same.
+    std::vector<std::string> played_plain;
+    {
+        playcontroller_playback playback;
+        ASSERT_EQ(playback.init(folder.file("plain.rpl")), 0);
+        run_session(playback, L, false, played_plain);
+    }
+    EXPECT_EQ(played_plain, recorded);
+    // Up to the last recorded frame every command matched.
+    for (const std::string& line : take_log())
+        EXPECT_EQ(line.find("error in replay command stream"), std::string::npos) << line;
 }
 
 // Each call reports the time since the previous call's tick reading, so the reports add
