@@ -85,11 +85,14 @@ int script_reset_game(lua_State*) {
     return 0;
 }
 
-// Any number is kept: the slot only goes back to the title script's continue function
-// (as slot + 1), which decides what a number outside the three slots means; reload_game()
-// continues with 0.
+// A slot outside the three is refused before anything is armed, so a bad number never
+// reaches the reset that follows.
 int script_reload_game(lua_State* L) {
     const int slot = slot_number(luaL_optnumber(L, 1, 0));
+    if (!is_valid_saveslot(slot)) {
+        log_report('*', "script reload game fatal: slot id ", slot, " out of range");
+        return 0;
+    }
     reset_flag = true;
     reload_flag = true;
     reload_saveslot = slot;

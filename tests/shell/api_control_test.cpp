@@ -2,8 +2,6 @@
 // Lua state with the live controller and the options object in place.
 #include <gtest/gtest.h>
 
-#include <climits>
-
 #include "SDL.h"
 #include "shell/globals.h"
 #include "shell/options.h"
@@ -42,18 +40,15 @@ TEST_F(api_control_test, FlagsForQuitResetAndReload) {
     run_lua("reload_game(2.9)");
     EXPECT_TRUE(reset_flag && reload_flag);
     EXPECT_EQ(reload_saveslot, 1);
-    // Numbers outside the three slots are passed on: the title script decides what they mean.
-    const struct {
-        const char* call;
-        int slot;
-    } rows[] = {{"reload_game()", -1}, {"reload_game(4)", 3}, {"reload_game(-1e300)", INT_MIN}};
-    for (const auto& r : rows) {
-        reset_flag = reload_flag = false;
-        run_lua(r.call);
-        EXPECT_TRUE(reset_flag && reload_flag) << r.call;
-        EXPECT_EQ(reload_saveslot, r.slot) << r.call;
-    }
     reset_flag = reload_flag = false;
+    for (const char* call : {"reload_game()", "reload_game(4)", "reload_game(-1e300)"}) {
+        run_lua(call);
+        EXPECT_FALSE(reset_flag || reload_flag) << call;
+    }
+    const std::vector<std::string> log = take_log();
+    EXPECT_TRUE(logged(log, "* script reload game fatal: slot id -1 out of range"));
+    EXPECT_TRUE(logged(log, "* script reload game fatal: slot id 3 out of range"));
+    EXPECT_EQ(reload_saveslot, 1);
 }
 
 struct counting_mode : play {
