@@ -4,6 +4,7 @@
 #pragma once
 
 #include "lua.hpp"
+#include "util/ref.h"
 #include "util/tracer.h"
 
 class lenseffect {
@@ -18,3 +19,7 @@ class lenseffect {
     virtual void render() {}
     virtual double z_order() const { return 0; }
 };
+
+// Builds a lens effect from the description table on the stack top by its "type" word;
+// a bad table or word is reported and gives an empty handle.
+ref<lenseffect> generate_lenseffect(lua_State* L);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "lua.hpp"
+#include "util/ref.h"
 
 class rstate;
 
@@ -18,3 +19,7 @@ class trans {
     virtual bool is_finished() { return true; }
     virtual bool is_paused() { return true; }
 };
+
+// Builds a transition from the description table on the stack top by its "type" word;
+// a bad table or word is reported and gives an empty handle.
+ref<trans> generate_trans(lua_State* L);

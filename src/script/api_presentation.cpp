@@ -16,6 +16,8 @@
 #include "shell/play_explore.h"
 #include "shell/play_story.h"
 #include "shell/playmode.h"
+#include "render/lenseffect.h"
+#include "render/trans.h"
 #include "util/image.h"
 #include "util/loader.h"
 #include "util/log.h"
@@ -272,6 +274,15 @@ int script_set_sky_color_images(lua_State* L) {
     return 0;
 }
 
+// The description table is the last argument, so it is already on the stack top.
+int script_add_lenseffect(lua_State* L) {
+    const std::string name = text_arg(L, 1);
+    const ref<lenseffect> effect = generate_lenseffect(L);
+    if (play_explore* explore = explore_or_report("add lenseffect"))
+        explore->set_lenseffect(name, effect);
+    return 0;
+}
+
 int script_del_lenseffect(lua_State* L) {
     const std::string name = text_arg(L, 1);
     if (play_explore* explore = explore_or_report("del lenseffect"))
@@ -286,10 +297,24 @@ int script_has_lenseffect(lua_State* L) {
     return 1;
 }
 
+int script_set_trans(lua_State* L) {
+    world* w = world_or_report("set trans");
+    if (!w) return 0;
+    // A bad table gives an empty handle, which stops any running transition.
+    w->set_trans(generate_trans(L));
+    return 0;
+}
+
 int script_is_trans(lua_State* L) {
     world* w = world_or_report("is trans");
     lua_pushboolean(L, w && w->is_trans());
     return 1;
+}
+
+int script_add_story_lenseffect(lua_State* L) {
+    const ref<lenseffect> effect = generate_lenseffect(L);
+    if (play_story* story = playmode::story_play()) story->lenseffect = effect;
+    return 0;
 }
 
 int script_del_story_lenseffect(lua_State*) {
@@ -382,9 +407,12 @@ const luaL_Reg api_presentation_functions[] = {
     {"darken_sky", script_darken_sky},
     {"set_sky_wind", script_set_sky_wind},
     {"set_sky_color_images", script_set_sky_color_images},
+    {"add_lenseffect", script_add_lenseffect},
     {"del_lenseffect", script_del_lenseffect},
     {"has_lenseffect", script_has_lenseffect},
+    {"set_trans", script_set_trans},
     {"is_trans", script_is_trans},
+    {"add_story_lenseffect", script_add_story_lenseffect},
     {"del_story_lenseffect", script_del_story_lenseffect},
     {"set_story_show_sky_flag", script_set_story_show_sky_flag},
     {"get_automap_fill", script_get_automap_fill},

@@ -147,7 +147,8 @@ TEST_F(api_presentation, without_world_or_modes_the_functions_report_and_return_
         "set_sky_color_images('a', 'b') h = get_daytime_hour() set_cur_track('player')"
         " warp_camera() t = has_lenseffect('x') refresh_shadows('nowhere')"
         " m = get_automap_fill('nowhere', 1, 1) del_story_lenseffect()"
-        " set_story_show_sky_flag(true)");
+        " set_story_show_sky_flag(true) add_lenseffect('x', {type = 'none'})"
+        " add_lenseffect('y', {type = 'wobble'}) set_trans({type = 'none'})");
     EXPECT_EQ(got, (lines{"* script set sky color images fatal: no current world",
                           "* script get daytime hour fatal: no current world",
                           "* script set cur track fatal: no explore mode",
@@ -155,12 +156,32 @@ TEST_F(api_presentation, without_world_or_modes_the_functions_report_and_return_
                           "* script has lenseffect fatal: no explore mode",
                           "* script refresh shadows fatal: couldn't find area ``nowhere''",
                           "* int game::script_get_automap_fill(lua_State*) fatal: can't find "
-                          "area ``nowhere''"}));
+                          "area ``nowhere''",
+                          "* script add lenseffect fatal: no explore mode",
+                          "* generate lenseffect fatal: unknown type ``wobble''",
+                          "* script add lenseffect fatal: no explore mode",
+                          "* script set trans fatal: no current world"}));
     EXPECT_TRUE(global_nil("h"));
     EXPECT_TRUE(global_nil("m"));
     lua_getglobal(L, "t");
     EXPECT_TRUE(lua_isboolean(L, -1) && !lua_toboolean(L, -1));
     lua_pop(L, 1);
+}
+
+TEST_F(api_presentation, set_trans_runs_a_plain_transition_and_a_bad_table_stops_it) {
+    run_lua("open_world()");
+    const lines got = lines_of(
+        "set_trans({type = 'none'}) a = is_trans()"
+        " set_trans({type = 'spin'}) b = is_trans() set_trans({type = 'none'})"
+        " set_trans('none') c = is_trans() add_story_lenseffect(7)");
+    EXPECT_EQ(got, (lines{"* generate trans fatal: unknown type ``spin''",
+                          "* generate trans fatal: not a table",
+                          "* generate lenseffect fatal: not a table"}));
+    for (const char* name : {"a", "b", "c"}) {
+        lua_getglobal(L, name);
+        EXPECT_EQ(lua_toboolean(L, -1), name[0] == 'a') << name;
+        lua_pop(L, 1);
+    }
 }
 
 TEST_F(api_presentation, colour_swatch_of_one_pixel_is_that_pixel_and_draws_two_numbers) {
