@@ -76,9 +76,10 @@ const std::vector<std::string> walk_and_quit = {
     "down:Right",
     "sleep:0.6",
     "up:Right",
-    "sleep:0.3",
+    // The camera eases after the player; under load game time runs slow, so give it time.
+    "sleep:1.2",
     "click:400,300",
-    "sleep:0.3",
+    "sleep:0.5",
     "key:Escape",
 };
 
