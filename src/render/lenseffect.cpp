@@ -21,3 +21,7 @@ ref<lenseffect> generate_lenseffect(lua_State* L) {
     result->lua_init(L);
     return result;
 }
+
+bool lenseffect_ref_comparator(const ref<lenseffect>& a, const ref<lenseffect>& b) {
+    return a->z_order() < b->z_order();
+}

@@ -23,3 +23,6 @@ class lenseffect {
 // Builds a lens effect from the description table on the stack top by its "type" word;
 // a bad table or word is reported and gives an empty handle.
 ref<lenseffect> generate_lenseffect(lua_State* L);
+
+// Orders effects by ascending z order, the order they are drawn in.
+bool lenseffect_ref_comparator(const ref<lenseffect>& a, const ref<lenseffect>& b);

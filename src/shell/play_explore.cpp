@@ -163,9 +163,7 @@ void play_explore::update_lenseffects(double dt) {
     }
     // Stable, so effects of equal z order keep their name order.
     std::stable_sort(sorted_lenseffects.begin(), sorted_lenseffects.end(),
-                     [](const ref<::lenseffect>& a, const ref<::lenseffect>& b) {
-                         return a->z_order() < b->z_order();
-                     });
+                     lenseffect_ref_comparator);
 }
 
 bool play_explore::notice(SDL_Event* event) {
