@@ -7,7 +7,7 @@
 
 #include "audio/ridaz_mixer.h"
 #include "script/game_rn.h"
-#include "script_fixture.h"
+#include "game_api_fixture.h"
 #include "shell/globals.h"
 #include "util/tracer.h"
 #include "world/world.h"
@@ -56,27 +56,17 @@ std::string bmp_pixel(int r, int g, int b) {
     return out;
 }
 
-class api_presentation : public script_fixture {
+class api_presentation : public game_api_fixture {
   protected:
     void SetUp() override {
         tracer_enable("all");
-        script_fixture::SetUp();
-        register_with_std(marking_std);
-        game::init_RN();
-        shadows_flag = false;  // no GL context here
+        game_api_fixture::SetUp();
     }
     void TearDown() override {
-        delete cur_world;
-        cur_world = nullptr;
         delete mixer;
         mixer = nullptr;
         sfx_flag = false;
-        script_fixture::TearDown();
-    }
-    std::vector<std::string> lines_of(const std::string& code) {
-        take_log();
-        run_lua(code);
-        return take_log();
+        game_api_fixture::TearDown();
     }
     bool global_nil(const char* name) {
         lua_getglobal(L, name);

@@ -5,7 +5,7 @@
 #include "script/game_rn.h"
 #include "shell/globals.h"
 #include "shell/play.h"
-#include "script_fixture.h"
+#include "game_api_fixture.h"
 #include "world/world.h"
 
 namespace {
@@ -22,25 +22,12 @@ RENDERABLE_KIND("api_test_box", renderable_api_box);
 
 using lines = std::vector<std::string>;
 
-class api_sprites : public script_fixture {
+class api_sprites : public game_api_fixture {
   protected:
     void SetUp() override {
-        script_fixture::SetUp();
-        register_with_std(marking_std);
-        game::init_RN();
-        shadows_flag = false;  // no GL context here
+        game_api_fixture::SetUp();
         run_lua("open_world() open_area('a', 8, 8) open_area('b', 8, 8) set_cur_area('a')");
         take_log();
-    }
-    void TearDown() override {
-        delete cur_world;
-        cur_world = nullptr;
-        script_fixture::TearDown();
-    }
-    lines lines_of(const std::string& code) {
-        take_log();
-        run_lua(code);
-        return take_log();
     }
     bool check(const std::string& condition) {
         run_lua("check_result = (" + condition + ") and true or false");

@@ -2,32 +2,18 @@
 #include <gtest/gtest.h>
 
 #include "script/game_rn.h"
-#include "script_fixture.h"
+#include "game_api_fixture.h"
 #include "shell/globals.h"
 #include "util/tracer.h"
 #include "world/world.h"
 
 namespace {
 
-class api_world : public script_fixture {
+class api_world : public game_api_fixture {
   protected:
     void SetUp() override {
         tracer_enable("all");
-        script_fixture::SetUp();
-        register_with_std(marking_std);
-        game::init_RN();
-        shadows_flag = false;  // no GL context here
-    }
-    void TearDown() override {
-        delete cur_world;
-        cur_world = nullptr;
-        script_fixture::TearDown();
-    }
-    // Runs code and returns the report lines it wrote.
-    std::vector<std::string> lines_of(const std::string& code) {
-        take_log();
-        run_lua(code);
-        return take_log();
+        game_api_fixture::SetUp();
     }
     std::string global_text(const char* name) {
         lua_getglobal(L, name);

@@ -1,0 +1,33 @@
+// A Lua state with the game functions registered over the sample "std", the random streams
+// made and no GL context, for tests of the game functions; the world a test opens is deleted
+// after it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "script/game_rn.h"
+#include "script_fixture.h"
+#include "shell/globals.h"
+#include "world/world.h"
+
+class game_api_fixture : public script_fixture {
+  protected:
+    void SetUp() override {
+        script_fixture::SetUp();
+        register_with_std(marking_std);
+        game::init_RN();
+        shadows_flag = false;  // no GL context here
+    }
+    void TearDown() override {
+        delete cur_world;
+        cur_world = nullptr;
+        script_fixture::TearDown();
+    }
+    // Runs code and returns the report lines it wrote.
+    std::vector<std::string> lines_of(const std::string& code) {
+        take_log();
+        run_lua(code);
+        return take_log();
+    }
+};
