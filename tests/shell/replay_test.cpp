@@ -319,6 +319,14 @@ struct stream_builder {
     std::string bytes() const { return out.str(); }
 };
 
+// The start-up answers of a session (no e-mail, seed 1, no slots, start) and its first frame
+// time, up to the count of that frame's events.
+stream_builder first_frame() {
+    stream_builder b;
+    b.i(10).s("").i(5).i(1).i(6).i(0).i(2).i(3).d(0.02).i(4);
+    return b;
+}
+
 // Drives a playback the way the game would, until it quits; the bound only guards the test.
 void drive(playcontroller& c, lua_State* L) {
     c.get_usage_email();
@@ -358,6 +366,7 @@ TEST_F(replay_test, DamagedReplaysEndCleanly) {
         take_log();
     }
 
+    // Each stream goes wrong in its last command.
     const std::string tails[] = {
         stream_builder().i(10).i(0x7fffffff).bytes(),  // string length
         stream_builder().i(10).i(-5).bytes(),          // negative string length
@@ -365,69 +374,11 @@ TEST_F(replay_test, DamagedReplaysEndCleanly) {
         stream_builder().i(10).s("").i(5).i(1).i(6).i(3).s("savegame1.dat").i(1).bytes(),
         stream_builder().i(10).s("").i(5).i(1).i(6).i(0).i(2).i(3).d(std::nan("")).bytes(),
         stream_builder().i(10).s("").i(5).i(1).i(6).i(0).i(2).i(3).d(1e300).bytes(),
-        stream_builder().i(10).s("").i(5).i(1).i(6).i(0).i(2).i(3).d(0.02).i(4).i(7).bytes(),
-        stream_builder()
-            .i(10)
-            .s("")
-            .i(5)
-            .i(1)
-            .i(6)
-            .i(0)
-            .i(2)
-            .i(3)
-            .d(0.02)
-            .i(4)
-            .i(1)
-            .i(2)
-            .i(2)
-            .i(1)
-            .i(0)
-            .i(100000)
-            .bytes(),
-        stream_builder()
-            .i(10)
-            .s("")
-            .i(5)
-            .i(1)
-            .i(6)
-            .i(0)
-            .i(2)
-            .i(3)
-            .d(0.02)
-            .i(4)
-            .i(1)
-            .i(4)
-            .i(4)
-            .i(1)
-            .i(70000)
-            .bytes(),
-        stream_builder()
-            .i(10)
-            .s("")
-            .i(5)
-            .i(1)
-            .i(6)
-            .i(0)
-            .i(2)
-            .i(3)
-            .d(0.02)
-            .i(4)
-            .i(1)
-            .i(5)
-            .i(5)
-            .i(300)
-            .bytes(),
-        stream_builder()
-            .i(10)
-            .s("")
-            .i(5)
-            .i(1)
-            .i(6)
-            .i(0)
-            .i(2)
-            .i(3)
-            .d(0.02)
-            .i(4)
+        first_frame().i(7).bytes(),
+        first_frame().i(1).i(2).i(2).i(1).i(0).i(100000).bytes(),
+        first_frame().i(1).i(4).i(4).i(1).i(70000).bytes(),
+        first_frame().i(1).i(5).i(5).i(300).bytes(),
+        first_frame()
             .i(0)
             .i(11)
             .i(0)
