@@ -1,0 +1,40 @@
+// The one way a game function reads its arguments, by position, so that every binding
+// answers the same mistake the same way. Text follows Lua's optional-string rule (absent or
+// nil gives the fallback, a number its text form, any other type raises Lua's argument
+// error); a plain number reads as 0 when absent or not convertible; a number or integer
+// with a default raises Lua's argument error only for a present value that is no number;
+// a flag follows Lua's truth rule. Integers stored from numbers go through to_int_clamped.
+#pragma once
+
+#include <string>
+
+#include "lua.hpp"
+#include "util/to_int.h"
+
+namespace game {
+
+inline std::string text_arg(lua_State* L, int index, const char* fallback = "") {
+    std::size_t length = 0;
+    const char* text = luaL_optlstring(L, index, fallback, &length);
+    return std::string(text, length);
+}
+
+inline double number_arg(lua_State* L, int index) { return lua_tonumber(L, index); }
+
+inline double number_arg_or(lua_State* L, int index, double fallback) {
+    return luaL_optnumber(L, index, fallback);
+}
+
+// A number stored into an integer: truncated toward zero, NaN as 0, clamped to int.
+inline int int_arg(lua_State* L, int index) { return to_int_clamped(lua_tonumber(L, index)); }
+
+inline int int_arg_or(lua_State* L, int index, int fallback) {
+    return to_int_clamped(luaL_optnumber(L, index, fallback));
+}
+
+inline bool flag_arg(lua_State* L, int index) { return lua_toboolean(L, index) != 0; }
+
+// True when the argument is a table; absent, nil or any other value reads as no table.
+inline bool table_arg(lua_State* L, int index) { return lua_istable(L, index); }
+
+}  // namespace game
