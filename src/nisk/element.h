@@ -1,7 +1,7 @@
 // The UI element: a named rectangle of a context with a depth, mouse-over, drag and
 // inactive flags and nine times four lists of children hung at the anchors and flips.
-// The base ("none") draws nothing and reacts to nothing; kinds derive from it and join the
-// factory from their own files (NISK_ELEMENT_KIND). Held only through ref<element>; the
+// The base ("none") draws nothing and reacts to nothing; kinds derive from it and each is
+// one line of the factory's kind table. Held only through ref<element>; the
 // context is reached through a plain pointer that deletion (or the context's end) nulls.
 #pragma once
 
@@ -81,14 +81,8 @@ class element {
 ref<element> generate_element(nisk::context* c, const std::string& name,
                               const vecco<double, 3>& size, lua_State* L);
 
-using element_maker = element* (*)();
-// Adds a kind under its "type" word; a word given twice keeps the first kind. Returns
-// true so that it can initialise a file-level constant.
-bool register_element_kind(const char* word, element_maker maker);
+// Room on the Lua stack for one more level of description; false after an error line
+// naming who.
+bool description_room(lua_State* L, const char* who);
 
 }  // namespace nisk
-
-// Registers class cls under word from the kind's own source file.
-#define NISK_ELEMENT_KIND(word, cls)                  \
-    static const bool cls##_element_kind_registered = \
-        ::nisk::register_element_kind(word, []() -> ::nisk::element* { return new cls; })

@@ -7,8 +7,6 @@
 
 namespace nisk {
 
-NISK_ELEMENT_KIND("button", element_button);
-
 namespace {
 
 // A name the key table does not know binds no key: code 0 would match nothing real but

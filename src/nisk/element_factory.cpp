@@ -1,16 +1,30 @@
-// The element factory: builds the kind named by a description's "type" word.
+// The element factory: builds the kind named by a description's "type" word from the one
+// ordered table of element kinds below.
 #include <cmath>
 
 #include "nisk/context.h"
 #include "nisk/element.h"
-#include "nisk/kind_registry.h"
+#include "nisk/element_button.h"
+#include "util/kind_table.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 
 namespace nisk {
 
-bool register_element_kind(const char* word, element_maker maker) {
-    return kind_registry<element>::add(word, maker);
+namespace {
+
+const kind_entry<element> element_kinds[] = {
+    {"button", make_kind<element, element_button>},
+};
+
+}  // namespace
+
+bool description_room(lua_State* L, const char* who) {
+    // All levels of a description run inside one C call, which Lua promises only
+    // LUA_MINSTACK slots; each level pushes a few.
+    if (lua_checkstack(L, LUA_MINSTACK)) return true;
+    log_report('*', who, " fatal: out of Lua stack space");
+    return false;
 }
 
 ref<element> generate_element(nisk::context* c, const std::string& name,
@@ -25,9 +39,9 @@ ref<element> generate_element(nisk::context* c, const std::string& name,
     }
     // Kinds build child descriptions of their own; a table that holds itself ends here.
     luahelp_nesting depth("generate element");
-    if (depth.too_deep() || !description_stack_room(L, "generate element")) return ref<element>();
+    if (depth.too_deep() || !description_room(L, "generate element")) return ref<element>();
     const std::string word = luahelp_table_getstring(L, "type", "");
-    element* made = kind_registry<element>::make(word);
+    element* made = make_kind_by_word(element_kinds, word);
     if (!made) {
         log_report('*', "generate element fatal: unknown type ``", word, "''");
         return ref<element>();

@@ -1,6 +1,8 @@
 #include "nisk/renderable.h"
 
-#include "nisk/kind_registry.h"
+#include "nisk/element.h"
+#include "nisk/renderable_text.h"
+#include "util/kind_table.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 
@@ -18,9 +20,14 @@ vecco<double, 3> renderable::compute_size() {
     return vecco<double, 3>();
 }
 
-bool register_renderable_kind(const char* word, renderable_maker maker) {
-    return kind_registry<renderable>::add(word, maker);
-}
+namespace {
+
+// In the order the words are compared.
+const kind_entry<renderable> renderable_kinds[] = {
+    {"text", make_kind<renderable, renderable_text>},
+};
+
+}  // namespace
 
 ref<renderable> generate_renderable(element* owner, lua_State* L) {
     if (!lua_istable(L, -1)) {
@@ -29,10 +36,9 @@ ref<renderable> generate_renderable(element* owner, lua_State* L) {
     }
     // The union and grid kinds describe their cells inside their own tables.
     luahelp_nesting depth("generate renderable");
-    if (depth.too_deep() || !description_stack_room(L, "generate renderable"))
-        return ref<renderable>();
+    if (depth.too_deep() || !description_room(L, "generate renderable")) return ref<renderable>();
     const std::string word = luahelp_table_getstring(L, "type", "");
-    renderable* made = kind_registry<renderable>::make(word);
+    renderable* made = make_kind_by_word(renderable_kinds, word);
     if (!made) {
         log_report('*', "generate renderable fatal: unknown type ``", word, "''");
         return ref<renderable>();

@@ -1,6 +1,6 @@
 // The UI renderable: the picture of a UI element, drawn in the context's desktop pass at
-// its owner's rectangle. The base ("none") draws nothing; kinds derive from it and join
-// the factory from their own files (NISK_RENDERABLE_KIND). Held through ref<renderable>;
+// its owner's rectangle. The base ("none") draws nothing; kinds derive from it and each is
+// one line of the factory's kind table. Held through ref<renderable>;
 // the owner is a plain pointer (null for the cells of a grid). Main thread only.
 #pragma once
 
@@ -42,13 +42,4 @@ ref<renderable> generate_renderable(element* owner, lua_State* L);
 ref<renderable> generate_renderable_from_table(element* owner, lua_State* L,
                                                const std::string& key);
 
-using renderable_maker = renderable* (*)();
-// Adds a kind under its "type" word; a word given twice keeps the first kind.
-bool register_renderable_kind(const char* word, renderable_maker maker);
-
 }  // namespace nisk
-
-// Registers class cls under word from the kind's own source file.
-#define NISK_RENDERABLE_KIND(word, cls)                  \
-    static const bool cls##_renderable_kind_registered = \
-        ::nisk::register_renderable_kind(word, []() -> ::nisk::renderable* { return new cls; })

@@ -10,8 +10,6 @@
 
 namespace nisk {
 
-NISK_RENDERABLE_KIND("text", renderable_text);
-
 namespace {
 
 // A "color" that names a registered colour takes it; anything else is read as hex text

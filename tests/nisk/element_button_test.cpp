@@ -8,16 +8,15 @@ namespace {
 std::string last_drawn;
 class renderable_mark : public nisk::renderable {
   public:
-    void lua_init(lua_State* L) override {
-        lua_getfield(L, -1, "mark");
-        if (lua_isstring(L, -1)) mark = lua_tostring(L, -1);
-        lua_pop(L, 1);
-    }
+    explicit renderable_mark(const char* word) : mark(word) {}
     void render() override { last_drawn = mark; }
     vecco<double, 3> compute_size() override { return vecco<double, 3>(33, 11, 0); }
     std::string mark;
 };
-NISK_RENDERABLE_KIND("test_mark", renderable_mark);
+
+ref<nisk::renderable> mark(const char* word) {
+    return ref<nisk::renderable>(new renderable_mark(word));
+}
 
 class button_test : public ui_test {
   protected:
@@ -145,16 +144,18 @@ TEST_F(button_test, missing_pictures_are_reported_once_at_creation) {
 TEST_F(ui_test, button_shows_up_over_and_down_pictures) {
     ui->run(
         "test_dt.add_element('b', 50, 50, {type = 'button', shortcut_key = 'SPACE', "
-        "up_renderable = {type = 'test_mark', mark = 'up'}, "
-        "down_renderable = {type = 'test_mark', mark = 'down'}, "
-        "over_renderable = {type = 'test_mark', mark = 'over'}})");
+        "up_renderable = {type = 'none'}, down_renderable = {type = 'none'}, "
+        "over_renderable = {type = 'none'}})");
     ui->run(
-        "test_dt.add_element('bare', 50, 50, {type = 'button', "
-        "up_renderable = {type = 'test_mark', mark = 'bare up'}})");
+        "test_dt.add_element('bare', 50, 50, {type = 'button', up_renderable = {type = 'none'}})");
     ui->run("test_dt.hang_desktop(ui.a_ur, ui.f_none, 'bare')");
     ui->update();
-    auto& b = *ui->find("b");
-    auto& bare = *ui->find("bare");
+    auto& b = dynamic_cast<nisk::element_button&>(*ui->find("b"));
+    auto& bare = dynamic_cast<nisk::element_button&>(*ui->find("bare"));
+    b.up_renderable = mark("up");
+    b.down_renderable = mark("down");
+    b.over_renderable = mark("over");
+    bare.up_renderable = mark("bare up");
     const struct {
         const char* step;
         int x, y;
@@ -186,10 +187,13 @@ TEST_F(ui_test, button_shows_up_over_and_down_pictures) {
 TEST_F(ui_test, auto_sized_button_takes_its_up_picture_size_at_creation) {
     ui->run(
         "test_dt.add_element('b', 1, 1, {type = 'button', auto_size = true, "
-        "up_renderable = {type = 'test_mark'}, down_renderable = {type = 'none'}, "
+        "up_renderable = {type = 'none'}, down_renderable = {type = 'none'}, "
         "over_renderable = {type = 'none'}})");
-    ASSERT_TRUE(ui->ctx->find_element_pending("b"));
-    EXPECT_EQ(ui->ctx->find_element_pending("b")->size, v3(33, 11, 0));
+    auto& b = dynamic_cast<nisk::element_button&>(*ui->ctx->find_element_pending("b"));
+    EXPECT_EQ(b.size, v3(0, 0, 0));
+    b.up_renderable = mark("up");
+    b.update(0.0);
+    EXPECT_EQ(b.size, v3(33, 11, 0));
 }
 
 }  // namespace

@@ -24,7 +24,6 @@ class element_probe : public nisk::element {
     std::vector<int> seen;
     std::map<std::string, std::string> last_control;
 };
-NISK_ELEMENT_KIND("test_probe", element_probe);
 
 element_probe& probe(ui_harness& ui, const std::string& name) {
     return dynamic_cast<element_probe&>(*ui.find(name));
@@ -35,8 +34,8 @@ class input_test : public ui_test {
     // A draggable 100 x 100 probe at the desktop's corner, a 20 x 20 one in front of it.
     void SetUp() override {
         ui_test::SetUp();
-        ui->run("test_dt.add_element('back', 100, 100, {type = 'test_probe', draggable = true})");
-        ui->run("test_dt.add_element('front', 20, 20, {type = 'test_probe'})");
+        ui->add_made(ref<nisk::element>(new element_probe), "back", 100, 100, "{draggable = true}");
+        ui->add_made(ref<nisk::element>(new element_probe), "front", 20, 20, "{}");
         ui->run("test_dt.hang_desktop(ui.a_ul, ui.f_none, 'back')");
         ui->run("test_dt.front.hang(ui.a_ul, ui.f_none, 'back')");
         ui->run(

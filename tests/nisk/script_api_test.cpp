@@ -1,7 +1,9 @@
+#include <memory>
 #include <set>
 
 #include "nisk/renderable.h"
 #include "ui_fixture.h"
+#include "util/luahelp.h"
 
 namespace {
 
@@ -99,28 +101,19 @@ TEST_F(ui_test, factory_failures_return_nothing) {
     }
 }
 
-// A composite kind as the union and grid kinds are: its cell is a description of its own.
-class renderable_nest : public nisk::renderable {
-  public:
-    void lua_init(lua_State* L) override {
-        cell = nisk::generate_renderable_from_table(owner, L, "cell");
-    }
-    ref<nisk::renderable> cell;
-};
-NISK_RENDERABLE_KIND("test_nest", renderable_nest);
-
 TEST_F(ui_test, description_nested_too_deep_ends_with_an_error_line) {
-    ui->run("d = {type = 'test_nest'} d.cell = d");
+    // The levels a composite's own descriptions would have opened.
+    std::vector<std::unique_ptr<luahelp_nesting>> levels;
+    for (int i = 0; i < luahelp_max_nesting; ++i)
+        levels.push_back(std::make_unique<luahelp_nesting>("outer"));
     ui->take_log();
-    ui->run(
-        "r = ui.add_element('test_dt', 'deep', 1, 1, "
-        "{type = 'button', up_renderable = d})");
-    EXPECT_EQ(ui->text("type(r)"), "table");
-    const std::vector<std::string> log = ui->take_log();
-    ASSERT_EQ(log.size(), 3u);  // the refusal, then the two missing button pictures
-    EXPECT_EQ(log[0],
-              "* generate renderable fatal: description tables nested deeper than 64, skipping");
-    EXPECT_EQ(lua_gettop(ui->lua.get()), 0);
+    ui->lua.push("{type = 'none'}");
+    EXPECT_FALSE(nisk::generate_renderable(nullptr, ui->lua));
+    lua_pop(ui->lua.get(), 1);
+    EXPECT_EQ(ui->take_log(),
+              std::vector<std::string>{
+                  "* generate renderable fatal: description tables nested deeper than 64, "
+                  "skipping"});
 }
 
 TEST_F(ui_test, context_properties_without_a_drag) {

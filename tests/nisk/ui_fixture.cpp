@@ -6,6 +6,7 @@
 #include "nisk/script_api.h"
 #include "shell/globals.h"
 #include "shell/playcontroller.h"
+#include "util/luahelp.h"
 
 int test_mouse_x = 0;
 int test_mouse_y = 0;
@@ -87,6 +88,16 @@ std::vector<std::string> ui_harness::take_log() {
     std::vector<std::string> lines;
     for (std::string line; std::getline(captured, line);) lines.push_back(line);
     return lines;
+}
+
+void ui_harness::add_made(const ref<nisk::element>& made, const std::string& name, double w,
+                          double h, const std::string& description) {
+    made->init(ctx.get(), name, v3(w, h, 0));
+    lua.push(description);
+    made->lua_init(lua);
+    made->draggable = luahelp_table_getboolean(lua, "draggable", false);
+    lua_pop(lua.get(), 1);
+    ctx->add_element(made);
 }
 
 bool ui_harness::move(int x, int y) {

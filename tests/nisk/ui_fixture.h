@@ -41,6 +41,10 @@ class ui_harness {
     bool offer(SDL_Event e) { return ctx->notice(&e); }
     void update() { ctx->update(0.0); }
     ref<nisk::element> find(const std::string& name) { return ctx->find_element(name); }
+    // Queues an element of a kind only the test knows, built as the factory builds one from
+    // the Lua table expression description (its "draggable" key included).
+    void add_made(const ref<nisk::element>& made, const std::string& name, double w, double h,
+                  const std::string& description);
 
     lua_test_state lua;
     std::unique_ptr<nisk::context> ctx;
