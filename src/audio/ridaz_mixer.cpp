@@ -33,6 +33,31 @@ ref<ridaz_voice> ridaz_mixer::allocate_voice() {
     return {};
 }
 
+namespace {
+
+template <class Source>
+ref<ridaz_voice> start_voice(ridaz_mixer& mixer, const Source& source, double rate, double volume,
+                             double pan) {
+    ref<ridaz_voice> voice = mixer.allocate_voice();
+    if (!voice) return voice;
+    voice->init(source);
+    voice->set_params(rate, volume, pan);
+    voice->ready();
+    return voice;
+}
+
+}  // namespace
+
+ref<ridaz_voice> ridaz_mixer::play(const ref<sample>& base, double rate, double volume,
+                                   double pan) {
+    return start_voice(*this, base, rate, volume, pan);
+}
+
+ref<ridaz_voice> ridaz_mixer::play(const std::string& name, double rate, double volume,
+                                   double pan) {
+    return start_voice(*this, name, rate, volume, pan);
+}
+
 ref<ridaz_voice> ridaz_mixer::get_voice(int id) {
     if (!init_flag.load(std::memory_order_acquire)) return {};
     if (id < 0 || id >= static_cast<int>(voices.size())) {

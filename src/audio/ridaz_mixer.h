@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "audio/ridaz_voice.h"
@@ -24,6 +25,11 @@ class ridaz_mixer {
     // The lowest-numbered finished voice, set up as allocated (not done, not ready) and
     // moved to a new generation; an empty handle when none is free or the mixer is not running.
     ref<ridaz_voice> allocate_voice();
+    // Starts a sample on a newly allocated voice with rate, volume and pan (made ready last,
+    // so the audio thread never mixes a half-prepared voice); empty when no voice is free.
+    // The name form loads through the voice, which logs a missing sample and plays silence.
+    ref<ridaz_voice> play(const ref<sample>& base, double rate, double volume, double pan);
+    ref<ridaz_voice> play(const std::string& name, double rate, double volume, double pan);
     ref<ridaz_voice> get_voice(int id);
     // Audio thread: adds every ready, unfinished voice into `frames` stereo frames.
     void mix_stereo_data(short* buffer, int frames);

@@ -15,13 +15,7 @@ void sound::lua_init(lua_State* L) {
 }
 
 void sound::play() {
-    if (!mixer) return;
-    ref<ridaz_voice> voice = mixer->allocate_voice();
-    if (!voice) return;
-    voice->init(sample);
-    voice->set_params(rate, volume, pan);
-    // Last, so the audio thread never mixes a half-prepared voice.
-    voice->ready();
+    if (mixer) mixer->play(sample, rate, volume, pan);
 }
 
 ref<sound> generate_sound_from_table(lua_State* L, const char* key) {

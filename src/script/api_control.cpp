@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "script/api.h"
+#include "script/args.h"
 #include "shell/globals.h"
 #include "shell/options.h"
 #include "shell/playcontroller.h"
@@ -25,12 +26,6 @@
 namespace game {
 
 namespace {
-
-std::string text_arg(lua_State* L, int index) {
-    size_t length = 0;
-    const char* text = luaL_optlstring(L, index, "", &length);
-    return std::string(text, length);
-}
 
 // Scripts may run before start-up has chosen a controller or made the options; they then
 // get the base controller's empty answers and the default settings.
@@ -52,7 +47,7 @@ int slot_number(double value) {
 // The 0-based slot of argument 1 (integer, default 1); -1 with a "*" line when it is
 // not one of the three slots.
 int slot_arg(lua_State* L, const char* operation) {
-    const int slot = slot_number(luaL_optnumber(L, 1, 1));
+    const int slot = slot_number(number_arg_or(L, 1, 1));
     if (is_valid_saveslot(slot)) return slot;
     log_report('*', "script ", operation, " fatal: slot id ", slot, " out of range");
     return -1;
@@ -88,7 +83,7 @@ int script_reset_game(lua_State*) {
 // A slot outside the three is refused before anything is armed, so a bad number never
 // reaches the reset that follows.
 int script_reload_game(lua_State* L) {
-    const int slot = slot_number(luaL_optnumber(L, 1, 0));
+    const int slot = slot_number(number_arg_or(L, 1, 0));
     if (!is_valid_saveslot(slot)) {
         log_report('*', "script reload game fatal: slot id ", slot, " out of range");
         return 0;
@@ -126,7 +121,7 @@ int script_load_saveslot(lua_State* L) {
 }
 
 int script_get_saveslot_data(lua_State* L) {
-    const int slot = slot_number(luaL_optnumber(L, 1, 1));
+    const int slot = slot_number(number_arg_or(L, 1, 1));
     const std::vector<saveslot> slots = current_control().get_saveslots();
     if (!is_valid_saveslot(slot)) {
         log_report('*', "script load saveslot fatal: slot id ", slot, " out of range");
@@ -187,7 +182,7 @@ int script_get_option(lua_State* L) {
 int script_set_option(lua_State* L) {
     const std::string name = text_arg(L, 1);
     options_struct& o = current_options();
-    const double value = luaL_optnumber(L, 2, o.cur_saveslot);
+    const double value = number_arg_or(L, 2, o.cur_saveslot);
     if (name == "cur_saveslot")
         o.cur_saveslot = to_int_clamped(value);
     else

@@ -10,6 +10,7 @@
 #include "audio/ridaz_music.h"
 #include "script/api.h"
 #include "script/api_lookup.h"
+#include "script/args.h"
 #include "script/game_rn.h"
 #include "shell/automap.h"
 #include "shell/globals.h"
@@ -30,16 +31,6 @@
 namespace game {
 
 namespace {
-
-std::string text_arg(lua_State* L, int index) {
-    size_t length = 0;
-    const char* text = lua_isstring(L, index) ? lua_tolstring(L, index, &length) : nullptr;
-    return text ? std::string(text, length) : std::string();
-}
-
-double number_or(lua_State* L, int index, double fallback) {
-    return lua_isnumber(L, index) ? lua_tonumber(L, index) : fallback;
-}
 
 // The explore mode exists from the first reset on; "ui_init" runs before it.
 play_explore* explore_or_report(const char* who) {
@@ -67,7 +58,7 @@ sky* sky_or_report(const char* who) {
 }
 
 ref<ridaz_voice> voice_or_report(lua_State* L, const char* who) {
-    const int id = to_int_clamped(lua_tonumber(L, 1));
+    const int id = int_arg(L, 1);
     ref<ridaz_voice> voice = mixer ? mixer->get_voice(id) : ref<ridaz_voice>();
     if (!voice) log_report('*', "script ", who, " fatal: couldn't find voice");
     return voice;
@@ -99,8 +90,8 @@ int script_warp_camera(lua_State*) {
 }
 
 int script_set_camera_shaking(lua_State* L) {
-    const vecco<double, 3> amplitude(number_or(L, 1, 0), number_or(L, 2, 0), 0);
-    const vecco<double, 3> frequency(number_or(L, 3, 0), number_or(L, 4, 0), 0);
+    const vecco<double, 3> amplitude(number_arg_or(L, 1, 0), number_arg_or(L, 2, 0), 0);
+    const vecco<double, 3> frequency(number_arg_or(L, 3, 0), number_arg_or(L, 4, 0), 0);
     if (play_explore* explore = explore_or_report("set camera shaking"))
         explore->camera.set_shaking(amplitude, frequency);
     return 0;
@@ -115,9 +106,9 @@ int script_get_camera_center(lua_State* L) {
 }
 
 int script_set_clear_color(lua_State* L) {
-    set_clear_color(vecco<float, 4>(static_cast<float>(lua_tonumber(L, 1)),
-                                    static_cast<float>(lua_tonumber(L, 2)),
-                                    static_cast<float>(lua_tonumber(L, 3)), 1.0f));
+    set_clear_color(vecco<float, 4>(static_cast<float>(number_arg(L, 1)),
+                                    static_cast<float>(number_arg(L, 2)),
+                                    static_cast<float>(number_arg(L, 3)), 1.0f));
     return 0;
 }
 
@@ -136,19 +127,13 @@ int script_get_daytime_hour(lua_State* L) {
 }
 
 int script_advance_daytime_hour(lua_State* L) {
-    const double hours = number_or(L, 1, 0);
-    daytime* clock = clock_or_report("advance daytime hour");
-    if (!clock) return 0;
-    const world* w = script_world();
-    vecco<double, 3> offset(0, 0, 0);
-    if (w->cur_area) offset = w->cur_area->world_offset;
-    clock->update(to_int_clamped(offset[2]), to_int_clamped(offset[0]), to_int_clamped(offset[1]),
-                  hours * 60 * 60);
+    const double hours = number_arg_or(L, 1, 0);
+    if (clock_or_report("advance daytime hour")) script_world()->advance_clock(hours * 60 * 60);
     return 0;
 }
 
 int script_set_daytime_rate(lua_State* L) {
-    const double rate = number_or(L, 1, 1);
+    const double rate = number_arg_or(L, 1, 1);
     if (world* w = world_or_report("set daytime rate")) w->set_daytime_rate(rate);
     return 0;
 }
@@ -161,7 +146,7 @@ int script_get_game_elapsed(lua_State* L) {
 }
 
 int script_set_game_elapsed(lua_State* L) {
-    const double seconds = number_or(L, 1, 43200);
+    const double seconds = number_arg_or(L, 1, 43200);
     if (daytime* clock = clock_or_report("set game elapsed")) clock->init(seconds);
     return 0;
 }
@@ -175,14 +160,12 @@ int script_get_game_day(lua_State* L) {
 
 int script_play_sound(lua_State* L) {
     const std::string name = text_arg(L, 1);
-    const double rate = lua_tonumber(L, 2);
-    const double volume = lua_tonumber(L, 3);
-    const double pan = lua_tonumber(L, 4);
-    ref<ridaz_voice> voice = mixer ? mixer->allocate_voice() : ref<ridaz_voice>();
+    const double rate = number_arg(L, 2);
+    const double volume = number_arg(L, 3);
+    const double pan = number_arg(L, 4);
+    const ref<ridaz_voice> voice =
+        mixer ? mixer->play(name, rate, volume, pan) : ref<ridaz_voice>();
     if (!voice) return 0;
-    voice->init(name);
-    voice->set_params(rate, volume, pan);
-    voice->ready();
     lua_pushnumber(L, voice->id);
     return 1;
 }
@@ -195,14 +178,8 @@ int script_raw_play_sound(lua_State* L) {
         log_report('*', "script raw play sound fatal: could not load sample ``", name, "''");
         return 0;
     }
-    ref<ridaz_voice> voice = mixer ? mixer->allocate_voice() : ref<ridaz_voice>();
-    if (!voice) {
+    if (!mixer || !mixer->play(loaded, 1, 0.25, 0.5))
         log_line('*', "script raw play sound fatal: could not allocate voice");
-        return 0;
-    }
-    voice->init(loaded);
-    voice->set_params(1, 0.25, 0.5);
-    voice->ready();
     return 0;
 }
 
@@ -220,8 +197,8 @@ int script_stop_voice(lua_State* L) {
 
 int script_push_song(lua_State* L) {
     const std::string name = text_arg(L, 1);
-    const double loop_start = number_or(L, 2, 0);
-    const double loop_end = number_or(L, 3, 0);
+    const double loop_start = number_arg_or(L, 2, 0);
+    const double loop_end = number_arg_or(L, 3, 0);
     if (music) music->push_song(name, loop_start, loop_end);
     return 0;
 }
@@ -237,31 +214,32 @@ int script_clear_songs(lua_State*) {
 }
 
 int script_set_music_mute(lua_State* L) {
-    const bool mute = lua_isboolean(L, 1) && lua_toboolean(L, 1);
+    const bool mute = true_arg(L, 1);
     if (music) music->set_mute(mute);
     return 0;
 }
 
 int script_set_mixer_sample_rate(lua_State* L) {
-    const double factor = number_or(L, 1, 0);
+    const double factor = number_arg_or(L, 1, 0);
     if (mixer) mixer->set_sample_rate(factor);
     return 0;
 }
 
 int script_darken_sky(lua_State* L) {
-    const double amount = lua_tonumber(L, 1);
-    const vecco<float, 4> colour(static_cast<float>(lua_tonumber(L, 2)),
-                                 static_cast<float>(lua_tonumber(L, 3)),
-                                 static_cast<float>(lua_tonumber(L, 4)), 0.0f);
+    const double amount = number_arg(L, 1);
+    const vecco<float, 4> colour(static_cast<float>(number_arg(L, 2)),
+                                 static_cast<float>(number_arg(L, 3)),
+                                 static_cast<float>(number_arg(L, 4)), 0.0f);
     if (sky* s = sky_or_report("darken sky")) s->darken(amount, colour);
     return 0;
 }
 
 int script_set_sky_wind(lua_State* L) {
-    const vecco<double, 3> wind(number_or(L, 1, 0), number_or(L, 2, 0), number_or(L, 3, 0));
-    const double p1 = number_or(L, 4, 0);
-    const double p2 = number_or(L, 5, 0);
-    const double p3 = number_or(L, 6, 0.5);
+    const vecco<double, 3> wind(number_arg_or(L, 1, 0), number_arg_or(L, 2, 0),
+                                number_arg_or(L, 3, 0));
+    const double p1 = number_arg_or(L, 4, 0);
+    const double p2 = number_arg_or(L, 5, 0);
+    const double p3 = number_arg_or(L, 6, 0.5);
     if (sky* s = sky_or_report("set sky wind")) s->set_wind(wind, p1, p2, p3);
     return 0;
 }
@@ -323,16 +301,15 @@ int script_del_story_lenseffect(lua_State*) {
 }
 
 int script_set_story_show_sky_flag(lua_State* L) {
-    const bool flag = lua_toboolean(L, 1);
+    const bool flag = flag_arg(L, 1);
     if (play_story* story = playmode::story_play()) story->show_sky_flag = flag;
     return 0;
 }
 
 int script_get_automap_fill(lua_State* L) {
     const std::string name = text_arg(L, 1);
-    const vecco<int, 2> start(to_int_clamped(number_or(L, 2, 0)),
-                              to_int_clamped(number_or(L, 3, 0)));
-    const double altitude = number_or(L, 4, 0);
+    const vecco<int, 2> start(int_arg_or(L, 2, 0), int_arg_or(L, 3, 0));
+    const double altitude = number_arg_or(L, 4, 0);
     const std::string rep = text_arg(L, 5);
     const ref<area> a = script_find_area(name);
     if (!a) {
@@ -350,7 +327,7 @@ int script_get_automap_fill(lua_State* L) {
 }
 
 int script_set_automapper(lua_State* L) {
-    const double altitude = number_or(L, 1, 0);
+    const double altitude = number_arg_or(L, 1, 0);
     const std::string rep = text_arg(L, 2);
     if (play_explore* explore = explore_or_report("set automapper"))
         explore->set_automapper(altitude, rep);

@@ -6,6 +6,7 @@
 #include "renderables/renderable.h"
 #include "script/api.h"
 #include "script/api_lookup.h"
+#include "script/args.h"
 #include "script/game_call.h"
 #include "shell/play_explore.h"
 #include "shell/playmode.h"
@@ -16,10 +17,6 @@
 namespace game {
 
 namespace {
-
-std::string text_arg(lua_State* L, int index) {
-    return luaL_optstring(L, index, "");
-}
 
 // The message form that names the function by its engine signature.
 void report_missing(const char* signature, const char* what, const std::string& name) {
@@ -88,7 +85,7 @@ double distance(vecco<double, 3> from, vecco<double, 3> to, bool full) {
 int script_add_sprite(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
     const std::string sprite_name = text_arg(L, 2);
-    const vecco<double, 3> p(lua_tonumber(L, 3), lua_tonumber(L, 4), lua_tonumber(L, 5));
+    const vecco<double, 3> p(number_arg(L, 3), number_arg(L, 4), number_arg(L, 5));
     const ref<area> a = script_find_area(area_name);
     if (!a) {
         log_report('*', "script add sprite fatal: can't find area ``", area_name, "''");
@@ -116,8 +113,8 @@ int script_transfer_sprite(lua_State* L) {
     const std::string source_name = text_arg(L, 1);
     const std::string sprite_name = text_arg(L, 2);
     const std::string destination_name = text_arg(L, 3);
-    const double x = lua_tonumber(L, 4);
-    const double y = lua_tonumber(L, 5);
+    const double x = number_arg(L, 4);
+    const double y = number_arg(L, 5);
     const ref<area> source = script_find_area(source_name);
     if (!source) {
         log_report('*', "script transfer sprite fatal: can't find source area ``", source_name,
@@ -155,7 +152,7 @@ int script_set_face_angle(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
     const std::string sprite_name = text_arg(L, 2);
     const bool has_angle = !lua_isnoneornil(L, 3);
-    const double angle = has_angle ? luaL_checknumber(L, 3) : 0;
+    const double angle = number_arg_or(L, 3, 0);
     const ref<sprite> s =
         find_by_signature("int game::script_set_face_angle(lua_State*)", area_name, sprite_name);
     if (s && has_angle) s->body->face_angle = angle;
@@ -168,7 +165,7 @@ int script_set_renderable(lua_State* L) {
     const ref<sprite> s =
         find_by_words("script set renderable fatal: ", "can't find", area_name, sprite_name);
     if (!s) return 0;
-    const bool described = lua_gettop(L) >= 3 && lua_istable(L, -1);
+    const bool described = last_table_arg(L, 3);
     s->set_renderable(described ? generate_renderable(L) : ref<renderable>());
     return 0;
 }
@@ -193,7 +190,7 @@ int script_is_soundable_finished(lua_State* L) {
 int script_set_pick(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
     const std::string sprite_name = text_arg(L, 2);
-    const bool flag = lua_toboolean(L, 3);
+    const bool flag = flag_arg(L, 3);
     const ref<sprite> s = find_not_found("script set pick fatal: ", area_name, sprite_name);
     if (s) s->set_pick(flag);
     return 0;
@@ -202,7 +199,7 @@ int script_set_pick(lua_State* L) {
 int script_set_layer(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
     const std::string sprite_name = text_arg(L, 2);
-    const int layer = to_int_clamped(lua_tonumber(L, 3));
+    const int layer = int_arg(L, 3);
     const ref<sprite> s = find_not_found("script set layer fatal: ", area_name, sprite_name);
     if (s) s->set_layer(layer);
     return 0;
@@ -234,7 +231,7 @@ int script_set_sprite_particle(lua_State* L) {
     const ref<sprite> s = find_by_words("script set sprite particle fatal: ", "couldn't find",
                                         area_name, sprite_name);
     if (!s) return 0;
-    if (lua_gettop(L) < 3 || !lua_istable(L, -1)) {
+    if (!last_table_arg(L, 3)) {
         log_report('*', "script set sprite particle fatal: particle of ``", sprite_name,
                    "'' is not a table");
         return 0;
@@ -246,8 +243,8 @@ int script_set_sprite_particle(lua_State* L) {
 int script_sprite_point_distance(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
     const std::string sprite_name = text_arg(L, 2);
-    const vecco<double, 3> point(lua_tonumber(L, 3), lua_tonumber(L, 4), lua_tonumber(L, 5));
-    const bool full = lua_toboolean(L, 6);
+    const vecco<double, 3> point(number_arg(L, 3), number_arg(L, 4), number_arg(L, 5));
+    const bool full = flag_arg(L, 6);
     const ref<sprite> s = find_by_signature("int game::script_sprite_point_distance(lua_State*)",
                                             area_name, sprite_name);
     if (!s) return 0;
@@ -259,7 +256,7 @@ int script_sprite_sprite_distance(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
     const std::string first_name = text_arg(L, 2);
     const std::string second_name = text_arg(L, 3);
-    const bool full = lua_toboolean(L, 4);
+    const bool full = flag_arg(L, 4);
     const ref<sprite> first = find_by_signature(
         "int game::script_sprite_sprite_distance(lua_State*)", area_name, first_name);
     if (!first) return 0;
@@ -290,7 +287,7 @@ int script_get_sprite_bounding_box(lua_State* L) {
 int script_set_sprite_event_filter_counter(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
     const std::string sprite_name = text_arg(L, 2);
-    const double seconds = lua_tonumber(L, 3);
+    const double seconds = number_arg(L, 3);
     const ref<sprite> s =
         find_pair("script set sprite event filter counter fatal: ", area_name, sprite_name);
     if (s) s->set_event_filter(seconds);
@@ -315,7 +312,7 @@ int script_spotlight_sprites(lua_State* L) {
         log_report('*', "script spotlight sprites fatal: couldn't load area ``", area_name, "''");
         return 0;
     }
-    const bool listed = lua_gettop(L) >= 2 && lua_istable(L, -1);
+    const bool listed = last_table_arg(L, 2);
     a->spotlight_sprites(listed ? luahelp_getstrings(L) : std::set<std::string>());
     return 0;
 }

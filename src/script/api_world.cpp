@@ -9,6 +9,7 @@
 #include "lua.hpp"
 #include "script/api.h"
 #include "script/api_lookup.h"
+#include "script/args.h"
 #include "util/log.h"
 #include "util/safe_name.h"
 #include "util/strutil.h"
@@ -19,10 +20,6 @@ namespace game {
 namespace {
 
 constexpr int max_area_size = 4096;
-
-std::string text_arg(lua_State* L, int index) {
-    return luaL_optstring(L, index, "");
-}
 
 // The C library's atoi (optional blanks and sign, leading digits), clamped to int instead
 // of overflowing.
@@ -88,8 +85,8 @@ int script_world_save(lua_State*) {
 
 int script_open_area(lua_State* L) {
     const std::string name = text_arg(L, 1);
-    const double width = lua_tonumber(L, 2);
-    const double height = lua_tonumber(L, 3);
+    const double width = number_arg(L, 2);
+    const double height = number_arg(L, 3);
     log_report('-', "script open area: opening ", name, ", size ", width, ", ", height);
     world* w = script_world();
     if (!w) {
@@ -187,9 +184,7 @@ int script_get_cur_area(lua_State* L) {
 
 int script_set_world_offset(lua_State* L) {
     const std::string name = text_arg(L, 1);
-    const vecco<double, 3> offset(to_int_clamped(lua_tonumber(L, 2)),
-                                  to_int_clamped(lua_tonumber(L, 3)),
-                                  to_int_clamped(lua_tonumber(L, 4)));
+    const vecco<double, 3> offset(int_arg(L, 2), int_arg(L, 3), int_arg(L, 4));
     const ref<area> a = script_find_area(name);
     if (!a) {
         log_report('*', "script set terrain world offset fatal: couldn't find area ``", name, "''");
@@ -201,9 +196,9 @@ int script_set_world_offset(lua_State* L) {
 
 int script_copy_map_edge(lua_State* L) {
     const std::string source_name = text_arg(L, 1);
-    const int source_side = to_int_clamped(lua_tonumber(L, 2));
+    const int source_side = int_arg(L, 2);
     const std::string destination_name = text_arg(L, 3);
-    const int destination_side = to_int_clamped(lua_tonumber(L, 4));
+    const int destination_side = int_arg(L, 4);
     const ref<area> source = script_find_area(source_name);
     if (!source) {
         log_report('*', "script copy map edge fatal: couldn't find source area ``", source_name,

@@ -1,5 +1,6 @@
 #include "script/game_include.h"
 
+#include "script/args.h"
 #include "script/protected_call.h"
 #include "util/loader.h"
 #include "util/log.h"
@@ -75,12 +76,6 @@ bool name_allowed(const std::string& name, const char* operation) {
     return false;
 }
 
-std::string name_argument(lua_State* L) {
-    size_t length = 0;
-    const char* text = luaL_optlstring(L, 1, "", &length);
-    return std::string(text, length);
-}
-
 }  // namespace
 
 void include(lua_State* L, const std::string& name) {
@@ -96,17 +91,17 @@ void dofile(lua_State* L, const std::string& name) {
 }
 
 int script_lib(lua_State* L) {
-    lib(L, name_argument(L));
+    lib(L, text_arg(L, 1));
     return 0;
 }
 
 int script_include(lua_State* L) {
-    include(L, name_argument(L));
+    include(L, text_arg(L, 1));
     return 0;
 }
 
 int script_dofile(lua_State* L) {
-    dofile(L, name_argument(L));
+    dofile(L, text_arg(L, 1));
     return 0;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "script/args.h"
 #include "util/log.h"
 #include "util/rngen.h"
 #include "util/to_int.h"
@@ -74,7 +75,7 @@ int script_RN(lua_State* L) {
 }
 
 int script_RN_push_stream(lua_State* L) {
-    push_RN_stream(to_int_clamped(lua_tonumber(L, 1)));
+    push_RN_stream(int_arg(L, 1));
     return 0;
 }
 

@@ -158,12 +158,17 @@ void world::update_transition(double elapsed) {
     }
 }
 
+void world::advance_clock(double game_seconds) {
+    if (!daytime_ref) return;
+    const vecco<int, 3> offset = current_offset();
+    daytime_ref->update(offset[2], offset[0], offset[1], game_seconds);
+}
+
 void world::update(sstate& listener, double elapsed) {
     {
         busy_scope running(busy_depth);
-        const vecco<int, 3> offset = current_offset();
         if (daytime_ref) {
-            daytime_ref->update(offset[2], offset[0], offset[1], elapsed * 36 * daytime_rate);
+            advance_clock(elapsed * 36 * daytime_rate);
             if (sky_ref)
                 sky_ref->set_daytime(daytime_ref->day_fraction, daytime_ref->sun_direction);
             if (shadows_flag && shadowmap_ref)

@@ -67,6 +67,9 @@ class world {
 
     // The current area's world offset, each component truncated toward zero; 0 without one.
     vecco<int, 3> current_offset() const;
+    // Moves the clock on by game_seconds with the daylight preset of the current area's
+    // offset; the frame update and scripts advance time through this one operation.
+    void advance_clock(double game_seconds);
 
     // Deletes the world now, or, while it is running, once its outermost update or render
     // returns; cur_world is cleared with the deletion.

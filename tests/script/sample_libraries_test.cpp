@@ -11,8 +11,7 @@
 
 namespace {
 const std::filesystem::path sample_lib_folder =
-    std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "sample" / "game" /
-    "lib";
+    std::filesystem::path(OSSAWAY_SOURCE_DIR) / "sample" / "game" / "lib";
 }
 
 class sample_libraries : public script_fixture {
