@@ -7,6 +7,7 @@ find_package(GLEW REQUIRED)
 find_package(SDL 1.2 REQUIRED)
 find_package(SDL_image REQUIRED)
 pkg_check_modules(VORBISFILE REQUIRED IMPORTED_TARGET vorbisfile)
+pkg_check_modules(SAMPLERATE REQUIRED IMPORTED_TARGET samplerate)
 
 add_library(ossaway_sdl INTERFACE)
 target_link_libraries(ossaway_sdl INTERFACE SDL::SDL)

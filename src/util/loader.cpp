@@ -4,6 +4,7 @@
 #include "util/filehelp.h"
 #include "util/log.h"
 #include "util/safe_name.h"
+#include "util/wav_chunks.h"
 
 #include "SDL.h"
 #include "SDL_image.h"
@@ -202,9 +203,12 @@ ref<sample> loader_t::load_sample(const std::string& name) {
             SDL_AudioSpec spec;
             Uint8* wav = nullptr;
             Uint32 length = 0;
-            if (!SDL_LoadWAV_RW(memory_stream(bytes), 1, &spec, &wav, &length)) {
+            byte_vector checked;
+            std::string problem;
+            if (!wav_chunks_rebuild(bytes, checked, problem) ||
+                !SDL_LoadWAV_RW(memory_stream(checked), 1, &spec, &wav, &length)) {
                 log_report('*', "load sample fatal: SDL_LoadWAV_RW failed loading ``", name, "''");
-                log_continuation(SDL_GetError());
+                log_continuation(problem.empty() ? SDL_GetError() : problem);
                 return ref<sample>();
             }
             ref<sample> s = sample_create(spec, length, wav);

@@ -24,8 +24,12 @@ struct sample {
 
 // The mixing format every sample is held in.
 constexpr int sample_rate = 44100;
+// Source rates a sample may come in; anything else is refused rather than guessed at.
+constexpr int min_source_rate = 4000;
+constexpr int max_source_rate = 384000;
 
 // A sample from decoded audio bytes described by spec. Audio that is not already signed
-// 16-bit mono 44100 Hz is converted with SDL's converter; audio SDL cannot convert gives
-// an empty handle after a report, never bytes played as noise.
+// 16-bit mono 44100 Hz has its format and channels converted by SDL and its rate by
+// libsamplerate, so a second of sound is 44100 values whatever its rate. Audio that
+// cannot be converted gives an empty handle after a report, never bytes played as noise.
 ref<sample> sample_create(const SDL_AudioSpec& spec, unsigned length, const unsigned char* bytes);

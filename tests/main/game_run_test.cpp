@@ -1,6 +1,7 @@
 // End-to-end runs of the game on the packed sample game, each under its own private X
 // display, with keys and clicks sent by xdotool: start-up to the explore mode and back out,
 // a recording and its playback, and a damaged archive.
+#include "support/asset_bytes.h"
 #include "support/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -222,6 +223,35 @@ TEST_F(GameRun, AudioDumpStaysEmptyWithoutFrameDumpingAndEscapeQuitsTheTitle) {
                                "- main: opening audio", "! game: title quit", "- main: exiting"});
     ASSERT_TRUE(std::filesystem::exists(dir.file("audio.raw")));
     EXPECT_EQ(std::filesystem::file_size(dir.file("audio.raw")), 0u);
+}
+
+// Sound files whose headers once crashed the game while it preloaded them, packed into
+// data.glob in place of the sample's own: each is refused with its line and the game
+// reaches its title.
+TEST_F(GameRun, HostileSoundFilesInTheArchiveAreRefusedAndTheTitleOpens) {
+    const std::filesystem::path sample = dir.path() / "sample";
+    std::filesystem::copy(OSSAWAY_SAMPLE_FOLDER, sample, std::filesystem::copy_options::recursive);
+    const std::string values = asset_bytes::s16({1, 2, 3, 4, 5, 6, 7, 8});
+    const std::vector<std::pair<std::string, std::string>> sounds = {
+        {"click.wav", asset_bytes::wav(1, 1, 16, values)},
+        {"step.wav", std::string("\x52\xff\x00\x00\x57\x41\x56\x45\x05\x40\xbf\xf0", 12)},
+        {"pick.wav", asset_bytes::wav(1, 2000000000, 16, values)},
+    };
+    for (const auto& [name, bytes] : sounds)
+        std::ofstream(sample / "data/sound" / name, std::ios::binary | std::ios::trunc) << bytes;
+    const std::string pack = "'" OSSAWAY_PACKER "' '" OSSAWAY_EXECUTABLE "' '" + sample.string() +
+                             "' '" + dir.path().string() + "' > /dev/null";
+    ASSERT_EQ(std::system(pack.c_str()), 0);
+    const game_run r =
+        play("-skip-starter -windowed", {"wait:! game: title open", "sleep:0.3", "key:Escape"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    expect_in_order(r.output, {"* sample create fatal: can't convert audio (format 32784, "
+                               "channels 1, rate 1) to 16-bit mono at 44100 Hz",
+                               "load sample fatal: SDL_LoadWAV_RW failed loading "
+                               "``data/sound/step.wav''",
+                               "* sample create fatal: can't convert audio (format 32784, "
+                               "channels 1, rate 2000000000) to 16-bit mono at 44100 Hz",
+                               "! game: title quit", "- main: exiting"});
 }
 
 TEST(GameStart, AFailedScreenOpenEndsStartUpWithMinusOne) {

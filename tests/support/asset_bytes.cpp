@@ -42,13 +42,17 @@ std::string png(int w, int h, int colour_type, const std::vector<uint8_t>& pixel
            chunk("IEND", "");
 }
 
-std::string wav(int channels, int rate, int bits, const std::string& data) {
+std::string wav(int channels, int rate, int bits, const std::string& data, int format_tag) {
     int align = channels * bits / 8;
-    std::string fmt =
-        le(1, 2) + le(channels, 2) + le(rate, 4) + le(rate * align, 4) + le(align, 2) + le(bits, 2);
+    std::string fmt = le(format_tag, 2) + le(channels, 2) + le(rate, 4) + le(rate * align, 4) +
+                      le(align, 2) + le(bits, 2);
     std::string body = "WAVE" + std::string("fmt ") + le(16, 4) + fmt + "data" +
                        le(static_cast<uint32_t>(data.size()), 4) + data;
     return "RIFF" + le(static_cast<uint32_t>(body.size()), 4) + body;
+}
+
+std::string le32(uint32_t value) {
+    return le(value, 4);
 }
 
 std::string s16(const std::vector<int16_t>& values) {

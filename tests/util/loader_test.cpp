@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 
 using testing::HasSubstr;
@@ -211,7 +212,6 @@ TEST(Loader, SamplesAreHeldAsMono16BitAt44100) {
         {"odd last byte", wav(1, 44100, 16, s16({5, 6}) + "\x01"), {5, 6}, 2},
         {"16-bit stereo 44100", wav(2, 44100, 16, s16({100, 300, -200, -400})), {}, 2},
         {"8-bit mono 44100", wav(1, 44100, 8, std::string("\x80\x80\x80\x80", 4)), {0, 0, 0, 0}, 4},
-        {"16-bit mono 22050", wav(1, 22050, 16, s16({10, 20, 30, 40})), {}, 8},
     };
     temp_folder dir;
     std::vector<std::pair<std::string, std::string>> files;
@@ -247,6 +247,106 @@ TEST(Loader, SamplesAreHeldAsMono16BitAt44100) {
     EXPECT_THAT(
         GetCapturedStdout(),
         HasSubstr("* load sample fatal: SDL_LoadWAV_RW failed loading ``broken.wav''\n--- "));
+}
+
+namespace {
+
+// One second of a 440 Hz tone at the given rate, as 16-bit values per channel.
+std::string one_second_s16(int rate, int channels) {
+    std::vector<int16_t> values;
+    for (int i = 0; i < rate; ++i)
+        for (int c = 0; c < channels; ++c)
+            values.push_back(static_cast<int16_t>(8000 * std::sin(i * 2 * M_PI * 440 / rate)));
+    return asset_bytes::s16(values);
+}
+
+std::string one_second_float(int rate) {
+    std::string out;
+    for (int i = 0; i < rate; ++i) {
+        float v = static_cast<float>(0.25 * std::sin(i * 2 * M_PI * 440 / rate));
+        out.append(reinterpret_cast<const char*>(&v), 4);
+    }
+    return out;
+}
+
+}  // namespace
+
+// Whatever a sound file's header claims, the sample either holds one second as 44100
+// values (within one) or is refused with its report; nothing crashes or allocates from an
+// unchecked length (this test also runs under the sanitizers).
+TEST(Loader, SoundFilesOfAnyRateAndShapeLoadToTheirLengthOrAreRefused) {
+    using asset_bytes::le32;
+    using asset_bytes::s16;
+    using asset_bytes::wav;
+    const std::string refused_rate = "* sample create fatal: can't convert audio";
+    const std::string undecodable = "* load sample fatal: SDL_LoadWAV_RW failed loading";
+    const std::string few = s16({1, 2, 3, 4, 5, 6, 7, 8});
+    const std::string good = wav(1, 8000, 16, few);
+    struct sound_case {
+        const char* name;
+        std::string file;
+        std::string refusal;  // empty: one second is expected
+    };
+    const std::vector<sound_case> cases = {
+        // Rates so low or high that SDL's converter overran its filter table.
+        {"rate 1", wav(1, 1, 16, few), refused_rate},
+        {"rate 7", wav(1, 7, 16, few), refused_rate},
+        {"rate 20", wav(1, 20, 16, few), refused_rate},
+        {"rate 2e9", wav(1, 2000000000, 16, few), refused_rate},
+        // Just outside the accepted range on either side.
+        {"rate 3999", wav(1, 3999, 16, few), refused_rate},
+        {"rate 384001", wav(1, 384001, 16, few), refused_rate},
+        // Ordinary rates that are not 44100 times a power of two came out the wrong length.
+        {"rate 8000", wav(1, 8000, 16, one_second_s16(8000, 1)), ""},
+        {"rate 22050", wav(1, 22050, 16, one_second_s16(22050, 1)), ""},
+        {"rate 48000", wav(1, 48000, 16, one_second_s16(48000, 1)), ""},
+        {"rate 96000", wav(1, 96000, 16, one_second_s16(96000, 1)), ""},
+        {"rate 4000", wav(1, 4000, 16, one_second_s16(4000, 1)), ""},
+        {"rate 384000", wav(1, 384000, 16, one_second_s16(384000, 1)), ""},
+        // Channels, sample size and float format are converted by SDL before the rate.
+        {"stereo 48000", wav(2, 48000, 16, one_second_s16(48000, 2)), ""},
+        {"8-bit 11025", wav(1, 11025, 8, std::string(11025, '\x80')), ""},
+        {"float 32000", wav(1, 32000, 32, one_second_float(32000), 3), ""},
+        // A data chunk claiming more than the file holds.
+        {"data past end", good.substr(0, good.size() - 4), undecodable},
+        // A format chunk claiming all of memory.
+        {"fmt past end", "RIFF" + le32(100) + "WAVEfmt " + le32(0xFFFFFFF0) + good.substr(20),
+         undecodable},
+        // The 12 bytes that once made the decoder ask for 4 GB.
+        {"12 bytes", std::string("\x52\xff\x00\x00\x57\x41\x56\x45\x05\x40\xbf\xf0", 12),
+         undecodable},
+        // A chunk before the format chunk whose length runs off the end.
+        {"list past end", "RIFF" + le32(100) + "WAVELIST" + le32(1000) + "abcd", undecodable},
+        // Unknown chunks, an odd length with its pad byte and a RIFF length of all ones are
+        // fine: only the chunks themselves are trusted, once checked.
+        {"extra chunks",
+         "RIFF" + le32(0xFFFFFFFF) + "WAVEjunk" + le32(3) + "abc" + std::string(1, '\0') +
+             good.substr(12, 24) + "data" + le32(8000 * 2) + one_second_s16(8000, 1),
+         ""},
+        // No data chunk at all.
+        {"no data", good.substr(0, 36), undecodable},
+    };
+    temp_folder dir;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const sound_case& c : cases) files.push_back({c.name, c.file});
+    write_glob(dir, "data.glob", files);
+    loader_t l;
+    l.init(false);
+    ASSERT_EQ(l.add_glob(dir.file("data.glob")), 0);
+    for (const sound_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CaptureStdout();
+        ref<sample> s = l.load_sample(c.name);
+        const std::string out = GetCapturedStdout();
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(s) << out;
+            EXPECT_NEAR(double(s->data.size()), 44100.0, 1.0);
+            EXPECT_EQ(out, "");
+        } else {
+            EXPECT_FALSE(s);
+            EXPECT_THAT(out, HasSubstr(c.refusal));
+        }
+    }
 }
 
 TEST(Sample, CreateTakesWholeValuesAndRefusesWhatItCannotConvert) {

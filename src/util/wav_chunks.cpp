@@ -1,0 +1,139 @@
+#include "util/wav_chunks.h"
+
+#include <cstdint>
+#include <cstring>
+
+namespace {
+
+// Far beyond any sound effect; keeps every length sum below 32 bits.
+constexpr size_t max_wav_bytes = size_t(1) << 30;
+
+uint32_t le32(const unsigned char* at) {
+    return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;
+}
+
+uint16_t le16(const unsigned char* at) {
+    return static_cast<uint16_t>(at[0] | at[1] << 8);
+}
+
+constexpr uint16_t pcm_tag = 1;
+constexpr uint16_t ieee_float_tag = 3;
+
+// SDL 1.2 reads only integer PCM, so 32-bit float samples become 16-bit ones here
+// (clamped; NaN is silence) and the format chunk says so.
+void to_16_bit_pcm(std::vector<unsigned char>& format, std::vector<unsigned char>& data) {
+    const int channels = le16(format.data() + 2);
+    const uint32_t rate = le32(format.data() + 4);
+    const auto put16 = [&](size_t at, uint16_t value) {
+        format[at] = static_cast<unsigned char>(value);
+        format[at + 1] = static_cast<unsigned char>(value >> 8);
+    };
+    put16(0, pcm_tag);
+    const uint32_t byte_rate = rate * static_cast<uint32_t>(channels) * 2;
+    for (int i = 0; i < 4; ++i) format[8 + i] = static_cast<unsigned char>(byte_rate >> (8 * i));
+    put16(12, static_cast<uint16_t>(channels * 2));
+    put16(14, 16);
+    format.resize(16);
+    std::vector<unsigned char> converted;
+    converted.reserve(data.size() / 2);
+    for (size_t at = 0; at + 4 <= data.size(); at += 4) {
+        const uint32_t bits = le32(data.data() + at);
+        float value;
+        std::memcpy(&value, &bits, 4);
+        const int16_t s = value >= 1.0f    ? 32767
+                          : value <= -1.0f ? -32768
+                          : value == value ? static_cast<int16_t>(value * 32767.0f)
+                                           : 0;
+        converted.push_back(static_cast<unsigned char>(s));
+        converted.push_back(static_cast<unsigned char>(static_cast<uint16_t>(s) >> 8));
+    }
+    data.swap(converted);
+}
+
+void put_le32(std::vector<unsigned char>& out, uint32_t value) {
+    for (int shift = 0; shift < 32; shift += 8)
+        out.push_back(static_cast<unsigned char>(value >> shift));
+}
+
+void put_chunk(std::vector<unsigned char>& out, const char* id, const unsigned char* body,
+               uint32_t length) {
+    out.insert(out.end(), id, id + 4);
+    put_le32(out, length);
+    out.insert(out.end(), body, body + length);
+    if (length % 2) out.push_back(0);
+}
+
+std::string printable_id(const unsigned char* at) {
+    std::string id;
+    for (int i = 0; i < 4; ++i) id += at[i] >= 32 && at[i] < 127 ? static_cast<char>(at[i]) : '?';
+    return id;
+}
+
+}  // namespace
+
+bool wav_chunks_rebuild(const std::vector<unsigned char>& file, std::vector<unsigned char>& out,
+                        std::string& problem) {
+    const size_t size = file.size();
+    const unsigned char* bytes = file.data();
+    if (size > max_wav_bytes) {
+        problem = "file of " + std::to_string(size) + " bytes is too large";
+        return false;
+    }
+    if (size < 12 || std::memcmp(bytes, "RIFF", 4) != 0 || std::memcmp(bytes + 8, "WAVE", 4) != 0) {
+        problem = "not a RIFF WAVE file";
+        return false;
+    }
+    // The RIFF length itself is not trusted either way: writers that stream often leave 0
+    // or all ones there, and only the chunks that follow are walked.
+    const unsigned char* format = nullptr;
+    const unsigned char* data = nullptr;
+    uint32_t format_length = 0, data_length = 0;
+    size_t at = 12;
+    while (size - at >= 8) {
+        const uint32_t length = le32(bytes + at + 4);
+        const size_t left = size - at - 8;
+        if (length > left) {
+            problem = "chunk ``" + printable_id(bytes + at) + "'' claims " +
+                      std::to_string(length) + " bytes, " + std::to_string(left) + " held";
+            return false;
+        }
+        const unsigned char* body = bytes + at + 8;
+        if (!format && std::memcmp(bytes + at, "fmt ", 4) == 0) {
+            format = body;
+            format_length = length;
+        } else if (!data && std::memcmp(bytes + at, "data", 4) == 0) {
+            data = body;
+            data_length = length;
+        }
+        // A pad byte follows an odd length; a missing pad at the very end is tolerated.
+        at += 8 + size_t(length) + (length % 2);
+        if (at > size) at = size;
+    }
+    if (!format || format_length < 16) {
+        problem = "no format chunk";
+        return false;
+    }
+    if (!data) {
+        problem = "no data chunk";
+        return false;
+    }
+    std::vector<unsigned char> format_copy(format, format + format_length);
+    std::vector<unsigned char> data_copy(data, data + data_length);
+    if (le16(format) == ieee_float_tag && le16(format + 14) == 32)
+        to_16_bit_pcm(format_copy, data_copy);
+    format = format_copy.data();
+    format_length = static_cast<uint32_t>(format_copy.size());
+    data = data_copy.data();
+    data_length = static_cast<uint32_t>(data_copy.size());
+    const uint32_t padded_format = format_length + format_length % 2;
+    const uint32_t padded_data = data_length + data_length % 2;
+    std::vector<unsigned char> rebuilt;
+    rebuilt.reserve(20 + padded_format + 8 + padded_data);
+    rebuilt.insert(rebuilt.end(), {'R', 'I', 'F', 'F'});
+    put_le32(rebuilt, 4 + 8 + padded_format + 8 + padded_data);
+    rebuilt.insert(rebuilt.end(), {'W', 'A', 'V', 'E'});
+    put_chunk(rebuilt, "fmt ", format, format_length);
+    put_chunk(rebuilt, "data", data, data_length);
+    out.swap(rebuilt);
+    return true;
+}
