@@ -36,6 +36,7 @@
 #include "util/key_names.h"
 #include "util/loader.h"
 #include "util/log.h"
+#include "util/ofstream_atomic.h"
 #include "util/rngen.h"
 #include "util/sample.h"
 #include "util/texture.h"
@@ -362,6 +363,8 @@ void control_close() {
 int game_main(int argc, char** argv) {
     folders_open(argc > 0 ? argv[0] : "");
     die_init(user_folder + "trace.txt");
+    // Options and save slots half-written by a run that was killed are never read: remove them.
+    ofstream_atomic::remove_stale_parts(user_folder);
     log_line('-', "main: initializing RN");
     game::init_RN();
     log_line('-', "main: initializing SDL");

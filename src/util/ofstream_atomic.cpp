@@ -1,11 +1,36 @@
 #include "util/ofstream_atomic.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 
 #include "util/filehelp.h"
 #include "util/log.h"
+
+ofstream_atomic::sync_function ofstream_atomic::sync_to_disk = ofstream_atomic::fsync_path;
+
+int ofstream_atomic::fsync_path(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    const int synced = fsync(fd);
+    ::close(fd);
+    return synced == 0 ? 0 : -1;
+}
+
+void ofstream_atomic::remove_stale_parts(const std::string& folder) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0 &&
+            !entry.is_directory(error)) {
+            log_report('-', "ofstream atomic: removing ``", entry.path().string(),
+                       "'' left by an interrupted write");
+            unlink(entry.path().c_str());
+        }
+    }
+}
 
 ofstream_atomic::ofstream_atomic(const std::string& path, std::ios::openmode mode) {
     open(path, mode);
@@ -19,7 +44,9 @@ void ofstream_atomic::open(const std::string& path, std::ios::openmode /*mode*/)
     if (open_flag) close();
     target_path = path;
     temporary_path = path + ".part";
-    // A ".part" left by an interrupted run is emptied and reused.
+    // A ".part" left by an interrupted run is removed rather than reused, so a link left
+    // under that name is never written through.
+    unlink(temporary_path.c_str());
     std::ofstream::open(temporary_path, std::ios::out | std::ios::binary | std::ios::trunc);
     if (is_open())
         clear();
@@ -39,7 +66,18 @@ bool ofstream_atomic::finish_writing() {
 }
 
 void ofstream_atomic::publish(bool written) {
-    if (written && force_rename(temporary_path, target_path) == 0) return;
+    // Without the file sync, a power loss after the rename can leave the new name on an
+    // empty file; without the folder sync, the rename itself can be lost.
+    if (written && sync_to_disk(temporary_path) == 0 &&
+        force_rename(temporary_path, target_path) == 0) {
+        const size_t slash = target_path.rfind('/');
+        const std::string folder =
+            slash == std::string::npos ? "." : target_path.substr(0, slash + 1);
+        if (sync_to_disk(folder) != 0)
+            log_report('!', "ofstream atomic close warning: couldn't sync the folder of ``",
+                       target_path, "''");
+        return;
+    }
     // unlink, not remove: a folder that happens to carry the ".part" name is left alone.
     unlink(temporary_path.c_str());
     setstate(std::ios::failbit);

@@ -1,7 +1,8 @@
 // The output file stream for every file that is rewritten in place: it writes
-// "<path>.part" and, when finished, renames it over the path, so a reader sees the old
-// file or the complete new one. A failed open, write, flush or close publishes nothing:
-// the ".part" is deleted, the old file stays and a "*" line says so. Main thread only.
+// "<path>.part", syncs it to disk, renames it over the path and syncs the folder, so a
+// reader sees the old file or the complete new one, even after a power loss. A failed
+// open, write, flush, close or file sync publishes nothing: the ".part" is deleted, the
+// old file stays and a "*" line says so. Main thread only.
 #pragma once
 
 #include <fstream>
@@ -27,6 +28,14 @@ class ofstream_atomic : public std::ofstream {
     // Closes, stores the checksum of the words from data_start as an int at
     // checksum_position, then puts the file in place of the target.
     void write_checksum_and_close(int checksum_position, int data_start);
+
+    // Flushes a file or folder to the disk; 0 on success. Called on the finished ".part"
+    // before the rename and on the target's folder after it; a test may swap it to watch.
+    using sync_function = int (*)(const std::string& path);
+    static sync_function sync_to_disk;
+    static int fsync_path(const std::string& path);
+    // Deletes the ".part" files a killed write left in the folder (not in subfolders).
+    static void remove_stale_parts(const std::string& folder);
 
   private:
     // Closes the temporary file; false when any write, the flush or the close failed.

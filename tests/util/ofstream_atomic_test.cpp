@@ -50,7 +50,7 @@ TEST(OfstreamAtomic, DestructorPutsFileInPlace) {
     EXPECT_FALSE(fexist(dir.file("t.txt.part")));
 }
 
-TEST(OfstreamAtomic, LineEndsAreSingleBytesAndLeftoverPartIsReused) {
+TEST(OfstreamAtomic, LineEndsAreSingleBytesAndLeftoverPartIsReplaced) {
     temp_folder dir;
     dir.write("t.txt.part", "left by a run that stopped");
     ofstream_atomic out(dir.file("t.txt"), std::ios::out);
@@ -152,4 +152,109 @@ TEST(OfstreamAtomic, FailuresKeepTheOldFile) {
         EXPECT_EQ(dir.read("t.dat"), "old") << f;
         EXPECT_EQ(fexist(dir.file("t.dat.part")), f == part_is_a_folder) << f;
     }
+}
+
+namespace {
+
+// Watches the writer's disk syncs: what each path held when it was synced, and whether
+// the real sync is done or a failure is made up.
+struct sync_call {
+    std::string path;
+    std::string target_content;  // the target file at the moment of the call
+};
+std::vector<sync_call> sync_calls;
+std::string watched_target;
+bool fail_file_syncs = false;
+
+int watching_sync(const std::string& path) {
+    std::ifstream in(watched_target, std::ios::binary);
+    sync_calls.push_back({path, std::string(std::istreambuf_iterator<char>(in), {})});
+    if (fail_file_syncs && path.size() > 5 && path.substr(path.size() - 5) == ".part") return -1;
+    return ofstream_atomic::fsync_path(path);
+}
+
+struct OfstreamAtomicSync : testing::Test {
+    void SetUp() override {
+        sync_calls.clear();
+        fail_file_syncs = false;
+        ofstream_atomic::sync_to_disk = watching_sync;
+    }
+    void TearDown() override { ofstream_atomic::sync_to_disk = ofstream_atomic::fsync_path; }
+};
+
+}  // namespace
+
+// The new bytes reach the disk before they take the target's name, and the rename is
+// made durable by syncing the folder after it.
+TEST_F(OfstreamAtomicSync, SyncsTheFileBeforeTheRenameAndTheFolderAfter) {
+    for (bool with_checksum : {false, true}) {
+        temp_folder dir;
+        dir.write("savegame1.dat", "old");
+        watched_target = dir.file("savegame1.dat");
+        sync_calls.clear();
+        {
+            ofstream_atomic out(watched_target, std::ios::binary);
+            out << std::string(16, 'n');
+            if (with_checksum) out.write_checksum_and_close(8, 12);
+        }
+        ASSERT_EQ(sync_calls.size(), 2u) << with_checksum;
+        EXPECT_EQ(sync_calls[0].path, watched_target + ".part");
+        EXPECT_EQ(sync_calls[0].target_content, "old");
+        EXPECT_EQ(sync_calls[1].path, dir.path().string() + "/");
+        EXPECT_EQ(sync_calls[1].target_content, dir.read("savegame1.dat"));
+        EXPECT_EQ(dir.read("savegame1.dat").size(), 16u);
+    }
+}
+
+TEST_F(OfstreamAtomicSync, AFailedFileSyncKeepsTheOldFile) {
+    temp_folder dir;
+    dir.write("options.txt", "old");
+    watched_target = dir.file("options.txt");
+    fail_file_syncs = true;
+    CaptureStdout();
+    {
+        ofstream_atomic out(watched_target, std::ios::out);
+        out << "new";
+        out.close();
+        EXPECT_TRUE(out.fail());
+    }
+    EXPECT_EQ(GetCapturedStdout(), "* ofstream atomic close fatal: couldn't write ``" +
+                                       watched_target + "'', the old file stays\n");
+    EXPECT_EQ(dir.read("options.txt"), "old");
+    EXPECT_FALSE(fexist(watched_target + ".part"));
+}
+
+// A ".part" left by a killed write is removed, never written through: here it is a link
+// to another file, which must keep its content.
+TEST(OfstreamAtomic, AStalePartIsRemovedNotWrittenThrough) {
+    temp_folder dir;
+    dir.write("other.txt", "not to be touched");
+    std::filesystem::create_symlink(dir.file("other.txt"), dir.file("t.txt.part"));
+    {
+        ofstream_atomic out(dir.file("t.txt"), std::ios::out);
+        out << "new";
+    }
+    EXPECT_EQ(dir.read("t.txt"), "new");
+    EXPECT_EQ(dir.read("other.txt"), "not to be touched");
+    EXPECT_FALSE(std::filesystem::is_symlink(dir.file("t.txt")));
+}
+
+TEST(OfstreamAtomic, StartUpRemovesStalePartsOfTheFolderOnly) {
+    temp_folder dir;
+    dir.write("savegame2.dat.part", "half");
+    dir.write("options.txt.part", "");
+    dir.write("options.txt", "kept");
+    std::filesystem::create_directories(dir.file("sub.part"));
+    std::filesystem::create_directories(dir.file("sub"));
+    dir.write("sub/deeper.part", "not this folder");
+    CaptureStdout();
+    ofstream_atomic::remove_stale_parts(dir.path().string() + "/");
+    EXPECT_NE(GetCapturedStdout().find("savegame2.dat.part'' left by an interrupted write"),
+              std::string::npos);
+    EXPECT_FALSE(fexist(dir.file("savegame2.dat.part")));
+    EXPECT_FALSE(fexist(dir.file("options.txt.part")));
+    EXPECT_EQ(dir.read("options.txt"), "kept");
+    EXPECT_TRUE(fexist(dir.file("sub.part")));
+    EXPECT_TRUE(fexist(dir.file("sub/deeper.part")));
+    ofstream_atomic::remove_stale_parts(dir.file("missing"));
 }
