@@ -58,6 +58,7 @@ void ridaz_music::init() {
 
 void ridaz_music::push_song(const std::string& name, double loop_start, double loop_end) {
     songs.push_back({name, loop_start, loop_end});
+    failed_song.clear();
 }
 
 int ridaz_music::pop_song() {
@@ -66,11 +67,13 @@ int ridaz_music::pop_song() {
         return -1;
     }
     songs.pop_back();
+    failed_song.clear();
     return 0;
 }
 
 void ridaz_music::clear_songs() {
     songs.clear();
+    failed_song.clear();
 }
 
 ridaz_music::song ridaz_music::get_cur_song() const {
@@ -94,7 +97,7 @@ void ridaz_music::update(double dt) {
     }
 
     const song top = get_cur_song();
-    // A song that failed is tried again only after something else has been on top.
+    // A song that failed is tried again once the stack has changed, never every frame.
     if (top.name != failed_song) failed_song.clear();
     if (open_flag) {
         if (top.name != playing.name) fade_state = 2;

@@ -77,7 +77,7 @@ class ridaz_music {
     bool decoder_live = false;  // vf holds an opened decoder that must be cleared
     pthread_mutex_t mix_mutex;
     bool mutex_ok = false;
-    // The song that last failed to open (or stalled); not retried while it stays on top.
+    // The song that last failed to open (or stalled); not retried until the stack changes.
     std::string failed_song;
     // Set by the audio thread when a stream delivers nothing even from its loop start.
     std::atomic<bool> stalled{false};

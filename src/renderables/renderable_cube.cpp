@@ -9,6 +9,7 @@
 #include "util/loader.h"
 #include "util/luahelp.h"
 #include "util/rngen.h"
+#include "util/to_int.h"
 
 RENDERABLE_KIND("cube", renderable_cube);
 
@@ -23,7 +24,7 @@ void renderable_cube::lua_init(lua_State* L) {
     }
     rngen generator;
     generator.seed(
-        static_cast<unsigned long>(static_cast<long>(luahelp_table_getnumber(L, "seed", 10))));
+        static_cast<unsigned long>(to_int_clamped(luahelp_table_getnumber(L, "seed", 10))));
     double_sided_flag = luahelp_table_getboolean(L, "double_sided_flag", false);
     radius = luahelp_table_getrpos(L, "radius", vecco<double, 3>(1, 1, 1));
     center = luahelp_table_getrpos(L, "center", vecco<double, 3>(0, 0, 0));

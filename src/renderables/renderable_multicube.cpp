@@ -10,6 +10,7 @@
 #include "shell/globals.h"
 #include "util/loader.h"
 #include "util/luahelp.h"
+#include "util/to_int.h"
 
 RENDERABLE_KIND("multicube", renderable_multicube);
 
@@ -26,7 +27,7 @@ bool holds_texture(const ref<::texture>& t) {
 void renderable_multicube::lua_init(lua_State* L) {
     const std::string texture_name = luahelp_table_getstring(L, "texture", "");
     if (loader) texture = loader->load_texture(texture_name, true);
-    rn.seed(static_cast<unsigned long>(static_cast<long>(luahelp_table_getnumber(L, "seed", 0))));
+    rn.seed(static_cast<unsigned long>(to_int_clamped(luahelp_table_getnumber(L, "seed", 0))));
     cubes.clear();
     lua_getfield(L, -1, "cubes");
     for (int i = 1; lua_istable(L, -1) && i <= static_cast<int>(lua_objlen(L, -1)); ++i) {

@@ -41,6 +41,7 @@ int playcontroller_playback::init(const std::string& path) {
     close();
     raw_path = path + ".raw";
     unlink(raw_path.c_str());
+    bool damaged = false;
     {
         std::ofstream raw(raw_path, std::ios::out | std::ios::binary | std::ios::trunc);
         // The gzip reader passes a file that is not gzip through unchanged, so a recording
@@ -52,8 +53,14 @@ int playcontroller_playback::init(const std::string& path) {
                 got = gzread(gz, piece, unpack_piece);
                 if (got > 0) raw.write(piece, got);
             } while (got == unpack_piece);
+            // A damaged stream or trailer (not a mere cut, which plays up to the cut).
+            damaged = got < 0;
             gzclose(gz);
         }
+    }
+    if (damaged) {
+        log_report('*', "playcontroller playback init fatal: damaged compressed replay ", path);
+        return -1;
     }
     input.open(raw_path, std::ios::in | std::ios::binary);
     const int release = read_int();

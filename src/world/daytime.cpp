@@ -48,8 +48,13 @@ void set_light(GLenum light, const GLfloat position[4], const colour& amb, const
 }  // namespace
 
 void daytime::init(double start_seconds) {
+    // A clock of NaN or infinity would stay so for good and reach integer conversions.
+    if (std::isfinite(start_seconds))
+        seconds = start_seconds;
+    else
+        log_report('*', "daytime struct init fatal: clock value ", start_seconds,
+                   " is not a finite number; the clock keeps ", static_cast<double>(seconds));
     // The clock starts even when a ramp is missing; the open air then reads white.
-    seconds = start_seconds;
     diffuse_ramp =
         loader ? loader->load_image("data/environment/daylight_diffuse.png") : ref<image>();
     if (!diffuse_ramp) log_report('*', "daytime struct init fatal: couldn't load diffuse image");

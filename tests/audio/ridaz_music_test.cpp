@@ -243,7 +243,7 @@ TEST_F(RidazMusic, MuteRampsTheLevelBothWays) {
     EXPECT_EQ(player.mute_level, 1);
 }
 
-TEST_F(RidazMusic, SongThatFailsToOpenIsReportedOnceAndNotRetried) {
+TEST_F(RidazMusic, SongThatFailsToOpenIsRetriedOnlyWhenTheStackChanges) {
     struct bad_song {
         const char* name;
         const char* report;
@@ -266,6 +266,10 @@ TEST_F(RidazMusic, SongThatFailsToOpenIsReportedOnceAndNotRetried) {
         run(0.05);
         player.pop_song();
         EXPECT_EQ(run(0.05), c.report);
+        // A reset empties the stack; the same song pushed again is tried again, once.
+        player.clear_songs();
+        player.push_song(c.name, 0, 0);
+        EXPECT_EQ(run(1), c.report);
         player.pop_song();
     }
     player.push_song("a.ogg", 0, 0);

@@ -54,3 +54,28 @@ TEST(multicube_renderable, BoxesCornersAndABoxAroundTheOrigin) {
     ref<renderable> empty = build(L, "{type='multicube', cubes={}}");
     EXPECT_EQ(empty->compute_bounding_radius(), 0.0);
 }
+
+// Seeds beyond the int range or not numbers at all are clamped like every number that
+// becomes an int, so they pick a defined generator instead of an undefined conversion.
+TEST(multicube_renderable, SeedsOutsideTheIntRangeAreClamped) {
+    struct seed_case {
+        const char* seed;
+        const char* same_as;
+    };
+    const seed_case cases[] = {
+        {"1e300", "2147483647"},    // past the top: the largest int
+        {"-1e300", "-2147483648"},  // past the bottom: the smallest int
+        {"0/0", "0"},               // NaN: zero
+        {"7.9", "7"},               // fractions are cut toward zero
+    };
+    lua_test_state L;
+    for (const seed_case& c : cases) {
+        const auto offsets = [&](const std::string& seed) {
+            ref<renderable> r = build(L, "{type='multicube', seed=" + seed + ", cubes={{}, {}}}");
+            auto* m = dynamic_cast<renderable_multicube*>(r.get());
+            return std::vector<float>{m->cubes[0].u_offset, m->cubes[0].v_offset,
+                                      m->cubes[1].u_offset};
+        };
+        EXPECT_EQ(offsets(c.seed), offsets(c.same_as)) << c.seed;
+    }
+}

@@ -2,6 +2,8 @@
 // mixer, the world clock, colour swatches, and the reports of missing objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstdint>
 #include <string>
 
@@ -130,6 +132,23 @@ TEST_F(api_presentation, world_clock_advances_by_hours_and_counts_whole_days) {
     EXPECT_EQ(global_number("d1"), 0);
     EXPECT_EQ(global_number("d2"), 1);
     EXPECT_EQ(global_number("h"), 0);
+}
+
+TEST_F(api_presentation, clock_values_that_are_not_finite_are_refused) {
+    // NaN, and both infinities: each would otherwise stay in the clock for good.
+    for (const char* value : {"0/0", "1/0", "-1/0"}) {
+        const lines got = lines_of(std::string("open_world() set_game_elapsed(100)"
+                                               " set_game_elapsed(") +
+                                   value + ") e = get_game_elapsed() d = get_game_day()");
+        const std::string refusal = "* daytime struct init fatal: clock value ";
+        EXPECT_EQ(
+            std::count_if(got.begin(), got.end(),
+                          [&](const std::string& line) { return line.rfind(refusal, 0) == 0; }),
+            1)
+            << value;
+        EXPECT_EQ(global_number("e"), 100) << value;
+        EXPECT_EQ(global_number("d"), 0) << value;
+    }
 }
 
 TEST_F(api_presentation, without_world_or_modes_the_functions_report_and_return_nothing) {

@@ -1,6 +1,7 @@
 // Recording and playback through real SDL input (dummy video driver): a recorded session
 // played back gives the same answers, and damaged replays end cleanly.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <cstdlib>
 #include <sstream>
@@ -341,6 +342,28 @@ void drive(playcontroller& c, lua_State* L) {
         c.get_key_state(SDLK_a);
         if (frame == 1) c.load_saveslot(0, L);
     }
+}
+
+// A compressed replay whose stored checksum no longer matches is reported as damaged,
+// not as a replay of release 0.
+TEST_F(replay_test, CompressedReplayWithADamagedTrailerIsReportedAsDamaged) {
+    {
+        gzFile gz = gzopen(folder.file("trailer.rpl").c_str(), "wb");
+        ASSERT_NE(gz, nullptr);
+        gzwrite(gz, "\xd2\x07\0\0\x03\0\0\0", 8);
+        gzclose(gz);
+    }
+    std::string packed = read("trailer.rpl");
+    packed[packed.size() - 8] ^= 0x5a;  // the first byte of the CRC-32
+    write("trailer.rpl", packed);
+    playcontroller_playback playback;
+    EXPECT_EQ(playback.init(folder.file("trailer.rpl")), -1);
+    const std::vector<std::string> log = take_log();
+    EXPECT_TRUE(logged(log, "* playcontroller playback init fatal: damaged compressed replay " +
+                                folder.file("trailer.rpl")));
+    EXPECT_FALSE(logged(log,
+                        "* playcontroller playback init fatal: release version mismatch. "
+                        "replay is 0, current is 2002"));
 }
 
 TEST_F(replay_test, DamagedReplaysEndCleanly) {

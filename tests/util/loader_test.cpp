@@ -56,7 +56,16 @@ TEST(Loader, SearchesArchivesInTheOrderTheyWereAdded) {
     EXPECT_FALSE(l.file_exists("both"));
 }
 
-TEST(Loader, AFailedReadIsNotRetriedInALaterArchive) {
+// A damaged archive raises the process-wide failure state; later tests of the same run
+// must not find it raised.
+struct LoaderFailureState : testing::Test {
+    void TearDown() override {
+        io_failure_flag = false;
+        set_io_failure_message("");
+    }
+};
+
+TEST_F(LoaderFailureState, AFailedReadIsNotRetriedInALaterArchive) {
     temp_folder dir;
     glob_bytes::archive a;
     std::string stored = glob_bytes::stored("good");
@@ -72,7 +81,6 @@ TEST(Loader, AFailedReadIsNotRetriedInALaterArchive) {
     EXPECT_EQ(l.read(out, "x"), -1);
     EXPECT_THAT(GetCapturedStdout(), HasSubstr("& unable to read/uncompress block for x"));
     EXPECT_TRUE(io_failure_flag);
-    io_failure_flag = false;
 }
 
 TEST(Loader, SplitsTextFilesIntoLines) {

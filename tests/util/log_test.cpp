@@ -39,7 +39,9 @@ TEST_F(LogTrace, UnopenableTraceLogLeavesStandardOutput) {
     EXPECT_EQ(GetCapturedStdout(), "! still shown\n");
 }
 
-TEST(Log, FailureMessageStartsEmpty) {
+// Holds only what was set last, whatever earlier tests of the same run left behind.
+TEST(Log, FailureMessageHoldsTheLastTextSet) {
+    set_io_failure_message("");
     EXPECT_EQ(get_io_failure_message(), "");
     set_io_failure_message("glob read fatal");
     EXPECT_EQ(get_io_failure_message(), "glob read fatal");
