@@ -1,0 +1,121 @@
+#include "terrain/terrain.h"
+
+#include <cmath>
+
+#include "terrain/label_table.h"
+#include "util/loader.h"
+#include "util/luahelp.h"
+#include "util/to_int.h"
+
+namespace {
+
+// The texture of a description key, or an empty handle when there is no loader (a terrain
+// made outside the game, as in tests) or the name is empty and may stay so.
+ref<texture> load_named_texture(const std::string& name, bool nearest) {
+    if (!loader) return ref<texture>();
+    return loader->load_texture(name, nearest);
+}
+
+ref<fastnoise> seeded_noise(rngen& rng) {
+    ref<fastnoise> noise(new fastnoise);
+    noise->init(rng.get_index(10000000));
+    return noise;
+}
+
+void wrap_drift(vecco<double, 3>& offset, const vecco<double, 3>& rate, double dt) {
+    for (int i = 0; i < 3; ++i) offset[i] += rate[i] * dt;
+    offset[0] = std::fmod(offset[0], 1.0);
+    offset[1] = std::fmod(offset[1], 1.0);
+}
+
+}  // namespace
+
+ref<terrain> generate_terrain(area* owner_area, const std::string& terrain_name, int width,
+                              int height, lua_State* L) {
+    ref<terrain> t(new terrain);
+    t->init(owner_area, terrain_name, width, height, L);
+    return t;
+}
+
+void terrain::init(area* owner_area, const std::string& terrain_name, int width, int height,
+                   lua_State* L) {
+    owner = owner_area;
+    name = terrain_name;
+    label_id = blocklabel::get_label_id(blocklabel::label_terrain, name, false);
+    w = width > 0 ? width : 0;
+    h = height > 0 ? height : 0;
+    rng.seed(25);
+
+    ground_texture = load_named_texture(luahelp_table_getstring(L, "texture", ""), true);
+    reflection_flag = luahelp_table_getboolean(L, "reflection_flag", false);
+    reflection_value = to_int_clamped(luahelp_table_getnumber(L, "reflection_value", 0));
+    const std::string reflection_name = luahelp_table_getstring(L, "reflection_texture", "");
+    if (!reflection_name.empty()) reflection_texture = load_named_texture(reflection_name, false);
+    reflection_drift_rate = luahelp_table_getrpos(L, "reflection_drift_rate", {0, 0, 0});
+    const double init_altitude = luahelp_table_getnumber(L, "init_altitude", 0);
+    max_altitude = luahelp_table_getnumber(L, "max_altitude", init_altitude);
+    max_color = luahelp_table_getfcolor(L, "max_color", {0.25f, 0.25f, 0.25f, 1.0f});
+    min_altitude = luahelp_table_getnumber(L, "min_altitude", -1);
+    min_color = luahelp_table_getfcolor(L, "min_color", {1.0f, 1.0f, 1.0f, 1.0f});
+    step_sample = luahelp_table_getstring(L, "step_sample", "");
+    shadow_power = luahelp_table_getnumber(L, "shadow_power", 8);
+    bottom_edge_offset = luahelp_table_getnumber(L, "bottom_edge_offset", 0);
+    transparent_flag = luahelp_table_getboolean(L, "transparent_flag", false);
+    transparent_alpha = luahelp_table_getnumber(L, "transparent_alpha", 0.75);
+    blocking_flag = luahelp_table_getboolean(L, "blocking_flag", false);
+    step_factor = luahelp_table_getnumber(L, "step_factor", 1);
+    filter_bump_flag = luahelp_table_getboolean(L, "filter_bump_flag", false);
+    if (filter_bump_flag) {
+        filter_bump_prelimit = luahelp_table_getnumber(L, "filter_bump_prelimit", 0);
+        filter_bump_amp = luahelp_table_getnumber(L, "filter_bump_amp", 1);
+        filter_bump_freq = luahelp_table_getnumber(L, "filter_bump_freq", 0.25);
+        bump_noise = seeded_noise(rng);
+    }
+    drift_rate = luahelp_table_getrpos(L, "drift_rate", {0, 0, 0});
+    drifting = drift_rate[0] != 0 || drift_rate[1] != 0 || drift_rate[2] != 0;
+    solid_offset = luahelp_table_getnumber(L, "solid_offset", 0);
+    edge_texcoords_flag = luahelp_table_getboolean(L, "edge_texcoords_flag", false);
+    edge_texcoords_factor = luahelp_table_getnumber(L, "edge_texcoords_factor", 1);
+    edge_texcoords_turbulence_factor =
+        luahelp_table_getnumber(L, "edge_texcoords_turbulence_factor", 1);
+    edge_texcoords_clamp_invert = luahelp_table_getboolean(L, "edge_texcoords_clamp_invert", false);
+    // The seeds are drawn here, in this order, so texture coordinates repeat from run to run.
+    turbulence_noise_u = seeded_noise(rng);
+    turbulence_noise_v = seeded_noise(rng);
+    edge_texcoords_turbulence_freq =
+        luahelp_table_getnumber(L, "edge_texcoords_turbulence_freq", 1);
+    lightmap_texcoords_flag = luahelp_table_getboolean(L, "lightmap_texcoords_flag", false);
+
+    // List names are taken at the first compilation, inside the drawing's GL context.
+    render_list = ref<displaylist>(new displaylist);
+    edit_list = ref<displaylist>(new displaylist);
+
+    points.assign(size_t(w) * size_t(h), point{});
+    for (point& p : points) p.altitude = float(init_altitude);
+    dirty = true;
+}
+
+double terrain::get_altitude(int x, int y) const {
+    return in_grid(x, y) ? points[index(x, y)].altitude : 0.0;
+}
+
+double terrain::get_filtered_altitude(int x, int y) const {
+    return in_grid(x, y) ? points[index(x, y)].filtered_altitude : 0.0;
+}
+
+void terrain::set_altitude(int x, int y, double value) {
+    if (!in_grid(x, y)) return;
+    points[index(x, y)].altitude = float(value);
+    dirty = true;
+}
+
+terrain::point& terrain::get_edge_point(int x, int y) {
+    x = x < 0 ? 0 : (x >= w ? w - 1 : x);
+    y = y < 0 ? 0 : (y >= h ? h - 1 : y);
+    return points[index(x, y)];
+}
+
+void terrain::update(double dt) {
+    wrap_drift(drift_offset, drift_rate, dt);
+    wrap_drift(reflection_drift_offset, reflection_drift_rate, dt);
+}

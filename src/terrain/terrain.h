@@ -1,0 +1,173 @@
+// One named height field of an area: w x h grid points, one per tile, each with a raw
+// altitude, and what is derived from them (filtered altitude, ramp colour, visibility, edge
+// distance, the half-tile render grid) plus its textures, noise fields, drifts and two
+// display lists. Up is negative z. Made from a Lua description table; the display lists
+// are compiled lazily at the first draw after a change, never at creation, so a terrain can
+// be made without a GL context. Main thread only.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+#include <vector>
+
+#include "lua.hpp"
+#include "util/displaylist.h"
+#include "util/fastnoise.h"
+#include "util/ref.h"
+#include "util/rngen.h"
+#include "util/texture.h"
+#include "util/tracer.h"
+#include "util/vecco.h"
+
+class area;
+class blocksurf;
+class terrasurf;
+
+// What a terrain needs to know of the frame it is drawn in; the area fills it from the
+// render state, so the terrain stays below the render layer.
+struct terrain_view {
+    int pass = 0;             // the render pass number
+    vecco<double, 3> eye;     // the camera position, which shifts the reflection
+    bool build_view = false;  // the build mode's view of raw altitudes is shown
+};
+
+class terrain {
+  public:
+    TRACER_STRUCT(terrain);
+
+    struct point {
+        float altitude = 0;
+        float pos[3] = {0, 0, 0};
+        float color[4] = {0, 0, 0, 0};
+        float normal[3] = {0, 0, 0};
+        float filtered_altitude = 0;
+        float edge_distance = 0;
+        bool visible = false;
+    };
+
+    struct renderpoint {
+        float pos[3] = {0, 0, 0};
+        float uv[2] = {0, 0};
+        float color[4] = {0, 0, 0, 0};
+        float normal[3] = {0, 0, 0};
+        float edge_distance = 0;
+        bool visible = false;
+        bool drawn = false;
+    };
+
+    area* owner = nullptr;
+    // The owning area's world offset; the area sets it before each filter refresh so that
+    // the bumps of neighbouring areas join.
+    vecco<double, 3> world_offset;
+    std::string name;
+    std::int32_t label_id = 0;
+    std::int32_t w = 0;
+    std::int32_t h = 0;
+    std::vector<point> points;
+    std::vector<renderpoint> renderpoints;
+    ref<texture> ground_texture;
+    ref<texture> reflection_texture;
+    vecco<double, 3> reflection_drift_rate;
+    vecco<double, 3> reflection_drift_offset;
+    bool reflection_flag = false;
+    std::int32_t reflection_value = 0;
+    bool edge_texcoords_flag = false;
+    double edge_texcoords_factor = 1;
+    bool edge_texcoords_clamp_invert = false;
+    double edge_texcoords_turbulence_factor = 1;
+    double edge_texcoords_turbulence_freq = 1;
+    ref<fastnoise> turbulence_noise_u;
+    ref<fastnoise> turbulence_noise_v;
+    bool lightmap_texcoords_flag = false;
+    double shadow_power = 8;
+    double bottom_edge_offset = 0;
+    bool transparent_flag = false;
+    double transparent_alpha = 0.75;
+    bool blocking_flag = false;
+    double step_factor = 1;
+    bool filter_bump_flag = false;
+    double filter_bump_prelimit = 0;
+    double filter_bump_amp = 1;
+    double filter_bump_freq = 0.25;
+    ref<fastnoise> bump_noise;
+    bool drifting = false;
+    vecco<double, 3> drift_rate;
+    vecco<double, 3> drift_offset;
+    double solid_offset = 0;
+    double min_altitude = -1;
+    double max_altitude = 0;
+    vecco<float, 4> min_color;
+    vecco<float, 4> max_color;
+    std::string step_sample;
+    bool dirty = false;
+    ref<displaylist> render_list;
+    ref<displaylist> edit_list;
+    rngen rng;
+    // How many times the display lists were compiled; the drawing tests and the benchmark
+    // read it to see that a change is compiled once, not once per frame.
+    int compile_count = 0;
+
+    terrain() = default;
+    terrain(const terrain&) = delete;
+    terrain& operator=(const terrain&) = delete;
+    virtual ~terrain() = default;
+
+    // Fills the terrain from the description table on top of L's stack (left there).
+    void init(area* owner_area, const std::string& terrain_name, int width, int height,
+              lua_State* L);
+
+    bool in_grid(int x, int y) const { return x >= 0 && x < w && y >= 0 && y < h; }
+    // Raw and filtered altitudes; 0 outside the grid.
+    double get_altitude(int x, int y) const;
+    double get_filtered_altitude(int x, int y) const;
+    // Stores the value and sets dirty; ignored outside the grid.
+    void set_altitude(int x, int y, double value);
+    // The point with x and y clamped to the grid; the grid must hold a point.
+    point& get_edge_point(int x, int y);
+
+    // Advances the texture drift and the reflection wobble by dt seconds.
+    void update(double dt);
+
+    // Filters (filtered altitude and colour) and visibility against the area's surfaces.
+    void refresh_filters(terrasurf* solid);
+    void apply_filters(terrasurf* solid);
+    void apply_filters_point(terrasurf* solid, int x, int y);
+    void blur_altitudes(terrasurf* solid);
+    void centerize_altitudes(terrasurf* solid);
+    void refresh_visibility(terrasurf* visual);
+    void compute_edge_distances();
+    void refresh_points();
+    void refresh_point(int x, int y);
+
+    // Rebuilds the half-tile render grid from the points (the end of the visibility step).
+    void init_renderpoints();
+    // Compiles the lists when dirty, then draws for the view's pass (1 and 3 only).
+    void render(const terrain_view& view);
+    void compile_render_list();
+    void render_full();
+    void render_full_edit();
+    void render_solid(const terrain_view& view);
+    void render_reflection_mask(const terrain_view& view);
+
+    // The altitude-map file: magic, width, height, then one double per point.
+    void save_altimap(std::ostream& out) const;
+    // Refuses, after a report and with every altitude kept, a file of another kind, of
+    // other sizes or of another length than its sizes give.
+    void load_altimap(std::istream& in);
+
+    // Terrains cast no shadows of their own: these do nothing.
+    void refresh_shadows(terrasurf*, blocksurf*, const vecco<double, 3>&) {}
+    void refresh_shadows_partial(terrasurf*, blocksurf*, const vecco<double, 3>&, int) {}
+    void refresh_shadow_point(terrasurf*, blocksurf*, const vecco<double, 3>&,
+                              const vecco<float, 4>&, const vecco<float, 4>&, int, int) {}
+
+  private:
+    int index(int x, int y) const { return y * w + x; }
+    // The list to draw for the view: the build-mode view or the normal one.
+    const displaylist* view_list(const terrain_view& view) const;
+};
+
+// Makes a terrain from the description table on top of L's stack (left there).
+ref<terrain> generate_terrain(area* owner_area, const std::string& terrain_name, int width,
+                              int height, lua_State* L);

@@ -1,0 +1,276 @@
+// The drawing of a terrain: the half-tile render grid, the two display lists (the normal
+// view of drawn fans and the south skirt, the build-mode view of raw altitudes), and the
+// opaque, transparent and reflection-mask drawing. Lists are compiled at the first draw
+// after a change; a frame is then one list call per pass.
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "terrain/terrain.h"
+
+namespace {
+
+constexpr int pass_opaque = 1;
+constexpr int pass_transparent = 3;
+
+int clamp_to(int v, int n) {
+    return v < 0 ? 0 : (v >= n ? n - 1 : v);
+}
+
+float clamp_float(float v, float lo, float hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}
+
+// An empty handle binds texture 0, so a missing picture draws untextured instead of
+// keeping whatever the previous drawer left bound.
+void bind_texture(const ref<texture>& t) {
+    glBindTexture(GL_TEXTURE_2D, t && t->gl_name >= 0 ? GLuint(t->gl_name) : 0);
+}
+
+void send_vertex(const terrain::renderpoint& p) {
+    glColor4fv(p.color);
+    glNormal3fv(p.normal);
+    glTexCoord2fv(p.uv);
+    glVertex3fv(p.pos);
+}
+
+}  // namespace
+
+void terrain::init_renderpoints() {
+    const int rw = 2 * w + 1, rh = 2 * h + 1;
+    renderpoints.assign(size_t(rw) * size_t(rh), renderpoint{});
+    if (points.empty()) return;
+    for (int r = 0; r < rh; ++r)
+        for (int i = 0; i < rw; ++i) {
+            renderpoint& rp = renderpoints[size_t(r) * rw + i];
+            rp.pos[0] = float(0.5 * i);
+            rp.pos[1] = float(0.5 * r);
+            rp.normal[2] = -1;
+            const int gx = (i - 1) / 2, gy = (r - 1) / 2;
+            int sources[4][2];
+            int n = 0;
+            sources[n][0] = gx, sources[n++][1] = gy;
+            if (i % 2 == 1 && r % 2 == 0) {
+                sources[n][0] = gx, sources[n++][1] = gy + 1;
+            } else if (i % 2 == 0 && r % 2 == 1) {
+                sources[n][0] = gx + 1, sources[n++][1] = gy;
+            } else if (i % 2 == 0 && r % 2 == 0) {
+                sources[n][0] = gx + 1, sources[n++][1] = gy;
+                sources[n][0] = gx + 1, sources[n++][1] = gy + 1;
+                sources[n][0] = gx, sources[n++][1] = gy + 1;
+            }
+            double altitude = 0, edge = 0, color[4] = {0, 0, 0, 0};
+            bool any_visible = false;
+            for (int s = 0; s < n; ++s) {
+                const point& p =
+                    points[index(clamp_to(sources[s][0], w), clamp_to(sources[s][1], h))];
+                altitude += p.filtered_altitude;
+                edge += p.edge_distance;
+                for (int c = 0; c < 4; ++c) color[c] += p.color[c];
+                any_visible = any_visible || p.visible;
+            }
+            rp.pos[2] = float(altitude / n);
+            rp.edge_distance = float(edge / n);
+            for (int c = 0; c < 4; ++c) rp.color[c] = float(color[c] / n);
+            rp.visible = rp.drawn = any_visible;
+
+            if (edge_texcoords_flag) {
+                double u = rp.edge_distance / 3.0, v = u;
+                const vecco<double, 3> at(rp.pos[0] * edge_texcoords_turbulence_freq,
+                                          rp.pos[1] * edge_texcoords_turbulence_freq,
+                                          rp.pos[2] * edge_texcoords_turbulence_freq);
+                u += edge_texcoords_turbulence_factor * turbulence_noise_u->noise(at);
+                v += edge_texcoords_turbulence_factor * turbulence_noise_v->noise(at);
+                const float factor = float(edge_texcoords_factor);
+                float fu = float(u) * factor, fv = float(v) * factor;
+                if (edge_texcoords_clamp_invert) {
+                    fu = 1.0f - clamp_float(fu, 0.01f, 0.99f);
+                    fv = 1.0f - clamp_float(fv, 0.01f, 0.99f);
+                }
+                rp.uv[0] = fu;
+                rp.uv[1] = fv;
+            } else {
+                rp.uv[1] = float(rng.get());
+                rp.uv[0] = float(rng.get());
+            }
+        }
+
+    std::vector<bool> before(renderpoints.size());
+    for (int round = 0; round < 2; ++round) {
+        for (size_t k = 0; k < renderpoints.size(); ++k) before[k] = renderpoints[k].drawn;
+        for (int r = 0; r < rh; ++r)
+            for (int i = 0; i < rw; ++i) {
+                renderpoint& rp = renderpoints[size_t(r) * rw + i];
+                for (int dr = -1; dr <= 1 && !rp.drawn; ++dr)
+                    for (int di = -1; di <= 1 && !rp.drawn; ++di) {
+                        const int ni = i + di, nr = r + dr;
+                        if ((di || dr) && ni >= 0 && ni < rw && nr >= 0 && nr < rh &&
+                            before[size_t(nr) * rw + ni])
+                            rp.drawn = true;
+                    }
+            }
+    }
+
+    const double span = max_altitude - min_altitude;
+    for (renderpoint& rp : renderpoints) {
+        const double e = std::pow(-rp.normal[2], shadow_power);
+        if (lightmap_texcoords_flag) {
+            rp.uv[0] = clamp_float(float(1 - e), 0.05f, 0.95f);
+            // Equal ramp ends read as the ramp's start, never as NaN.
+            const double t = span != 0 ? (rp.pos[2] - min_altitude) / span : 0.0;
+            rp.uv[1] = clamp_float(float(t), 0.05f, 0.95f);
+        } else {
+            for (int c = 0; c < 3; ++c) rp.color[c] = float(rp.color[c] * (0.5 + 0.5 * e));
+        }
+    }
+}
+
+void terrain::render_full() {
+    const int rw = 2 * w + 1;
+    // Before the first visibility step there is no render grid and nothing to show.
+    if (renderpoints.size() != size_t(rw) * size_t(2 * h + 1)) return;
+    const auto at = [&](int i, int r) -> const renderpoint& {
+        return renderpoints[size_t(r) * rw + i];
+    };
+    glColor4f(1, 1, 1, 1);
+    glNormal3f(0, 0, -1);
+    glBegin(GL_TRIANGLES);
+    for (int y = 0; y + 1 < h; ++y)
+        for (int x = 0; x + 1 < w; ++x) {
+            const int ci = 2 * x + 1, cr = 2 * y + 1;
+            const renderpoint& c = at(ci, cr);
+            if (!c.drawn) continue;
+            const renderpoint* ring[8] = {
+                &at(ci, cr - 1), &at(ci + 1, cr - 1), &at(ci + 1, cr), &at(ci + 1, cr + 1),
+                &at(ci, cr + 1), &at(ci - 1, cr + 1), &at(ci - 1, cr), &at(ci - 1, cr - 1)};
+            for (int k = 0; k < 8; ++k) {
+                send_vertex(*ring[k]);
+                send_vertex(c);
+                send_vertex(*ring[(k + 1) % 8]);
+            }
+        }
+    glEnd();
+
+    glBegin(GL_QUADS);
+    glNormal3f(0, 1, 0);
+    glColor4f(1, 1, 1, 1);
+    if (h >= 1)
+        for (int i = 0; i <= 2 * w - 3; ++i) {
+            const renderpoint& a = at(i, 2 * h - 2);
+            const renderpoint& b = at(i + 1, 2 * h - 2);
+            if (!a.visible && !b.visible) continue;
+            glTexCoord2fv(a.uv);
+            glVertex3fv(a.pos);
+            glVertex3f(a.pos[0], float(a.pos[1] + bottom_edge_offset), 1.0f);
+            glVertex3f(b.pos[0], float(b.pos[1] + bottom_edge_offset), 1.0f);
+            glVertex3fv(b.pos);
+        }
+    glEnd();
+}
+
+void terrain::render_full_edit() {
+    glTexCoord2f(0.1f, 0.1f);
+    glBegin(GL_QUADS);
+    for (int y = 1; y < h; ++y)
+        for (int x = 0; x + 1 < w; ++x) {
+            const int corners[4][2] = {{x, y}, {x + 1, y}, {x + 1, y - 1}, {x, y - 1}};
+            for (const auto& k : corners) {
+                const point& p = points[index(k[0], k[1])];
+                glColor4fv(p.color);
+                glNormal3fv(p.normal);
+                glVertex3f(p.pos[0], p.pos[1], p.altitude);
+            }
+        }
+    glEnd();
+}
+
+void terrain::compile_render_list() {
+    if (render_list->gl_list == -1) render_list->init();
+    if (edit_list->gl_list == -1) edit_list->init();
+    render_list->begin_compile();
+    render_full();
+    render_list->end_compile();
+    edit_list->begin_compile();
+    render_full_edit();
+    edit_list->end_compile();
+    dirty = false;
+    ++compile_count;
+}
+
+const displaylist* terrain::view_list(const terrain_view& view) const {
+    return view.build_view ? edit_list.get() : render_list.get();
+}
+
+void terrain::render(const terrain_view& view) {
+    if (dirty) compile_render_list();
+    if (view.pass == pass_opaque) {
+        if (reflection_flag)
+            render_reflection_mask(view);
+        else if (!transparent_flag)
+            render_solid(view);
+    } else if (view.pass == pass_transparent && transparent_flag) {
+        render_solid(view);
+    }
+}
+
+void terrain::render_solid(const terrain_view& view) {
+    glEnable(GL_TEXTURE_2D);
+    bind_texture(ground_texture);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    if (transparent_flag) {
+        glEnable(GL_BLEND);
+        glDepthMask(GL_TRUE);
+    }
+    if (drifting) {
+        glMatrixMode(GL_TEXTURE);
+        glPushMatrix();
+        glTranslated(drift_offset[0], drift_offset[1], 0);
+        glMatrixMode(GL_MODELVIEW);
+    }
+    glCallList(GLuint(view_list(view)->gl_list));
+    if (drifting) {
+        glMatrixMode(GL_TEXTURE);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+    }
+    glColor4f(1, 1, 1, 1);
+    if (transparent_flag) {
+        glDepthMask(GL_FALSE);
+        glDisable(GL_BLEND);
+    }
+    glDisable(GL_COLOR_MATERIAL);
+    bind_texture(ref<texture>());
+    glDisable(GL_TEXTURE_2D);
+}
+
+void terrain::render_reflection_mask(const terrain_view& view) {
+    const double two_pi = 2 * std::numbers::pi;
+    const double tx = drift_offset[0] +
+                      0.04 * std::pow(1 + std::sin(two_pi * reflection_drift_offset[0]), 1.5) -
+                      0.1 * view.eye[0];
+    const double ty = drift_offset[1] +
+                      0.04 * std::pow(1 + std::cos(two_pi * reflection_drift_offset[1]), 1.25) -
+                      0.1 * view.eye[1];
+    glMatrixMode(GL_TEXTURE);
+    glPushMatrix();
+    glTranslated(tx, ty, 0);
+    glMatrixMode(GL_MODELVIEW);
+
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+    glStencilFunc(GL_ALWAYS, reflection_value, 1);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+    glEnable(GL_TEXTURE_2D);
+    bind_texture(reflection_texture);
+    glCallList(GLuint(view_list(view)->gl_list));
+    bind_texture(ref<texture>());
+    glDisable(GL_TEXTURE_2D);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glStencilFunc(GL_ALWAYS, 1, 1);
+
+    glMatrixMode(GL_TEXTURE);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+}
