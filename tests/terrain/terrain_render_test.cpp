@@ -1,0 +1,177 @@
+// A small terrain drawn in a real window: what each pass draws, the lists compiled once per
+// change whatever the pass, the reflection mask in the stencil, and the resting GL state
+// after every pass.
+#include <GL/glew.h>
+
+#include <gtest/gtest.h>
+
+#include "render/resting_state.h"
+#include "support/gl_state_check.h"
+#include "support/gl_window.h"
+#include "terrain_fixture.h"
+
+namespace {
+
+constexpr int tiles = 4;
+constexpr float pixels_per_tile = float(gl_window::width) / tiles;
+
+class terrain_render : public gl_window {
+  protected:
+    lua_test_state lua;
+    const gl_view view{0, 0, gl_window::width, gl_window::height};
+    terrasurf solid, visual;
+
+    void SetUp() override {
+        gl_window::SetUp();
+        blocklabel::clear_labels();
+        apply_resting_gl_state(view.x, view.y, view.w, view.h);
+        glClearStencil(0);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
+    void TearDown() override {
+        blocklabel::clear_labels();
+        gl_window::TearDown();
+    }
+
+    // A tiles x tiles terrain, white everywhere, refreshed as its area would.
+    ref<terrain> make(const std::string& description) {
+        lua.push(description);
+        ref<terrain> t = generate_terrain(nullptr, "ground", tiles, tiles, lua);
+        lua_pop(lua.get(), 1);
+        std::vector<ref<terrain>> list{t};
+        solid.init(tiles, tiles);
+        visual.init(tiles, tiles);
+        solid.refresh(list, terrasurf::solid_type);
+        t->refresh_filters(&solid);
+        visual.refresh(list, terrasurf::visual_type);
+        t->refresh_visibility(&visual);
+        return t;
+    }
+
+    // Draws one pass the way the world sets it up: tile (x, y) fills a square of the view
+    // with y running down the window as south does on screen.
+    void draw(terrain& t, int pass, bool build_view = false) {
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glOrtho(0, width, 0, height, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glTranslatef(0, float(height), 0);
+        glScalef(pixels_per_tile, -pixels_per_tile, -1);
+        if (pass == 1) {
+            glEnable(GL_STENCIL_TEST);
+            glStencilFunc(GL_ALWAYS, 1, 1);
+            glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        }
+        if (pass == 3) glDepthMask(GL_FALSE);
+        terrain_view tv;
+        tv.pass = pass;
+        tv.build_view = build_view;
+        t.render(tv);
+        if (pass == 3) glDepthMask(GL_TRUE);
+        if (pass == 1) glDisable(GL_STENCIL_TEST);
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+        EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "pass " << pass;
+        EXPECT_TRUE(gl_state_rests(view)) << "pass " << pass;
+    }
+
+    // The window pixel at the middle of tile (x, y).
+    static rgba_pixel tile_pixel(int x, int y) {
+        return read_pixel(int((x + 0.5) * pixels_per_tile),
+                          height - 1 - int((y + 0.5) * pixels_per_tile));
+    }
+    static int tile_stencil(int x, int y) {
+        return read_stencil(int((x + 0.5) * pixels_per_tile),
+                            height - 1 - int((y + 0.5) * pixels_per_tile));
+    }
+};
+
+const char* white = "{min_color = 'ffffff', max_color = 'ffffff'}";
+
+}  // namespace
+
+TEST_F(terrain_render, PassesDrawWhatTheyServe) {
+    const struct {
+        const char* description;
+        int pass;
+        bool colour;  // pixels drawn in tile (1, 1)
+        int stencil;  // stencil there afterwards, from a scene that left 1 everywhere
+    } cases[] = {
+        {white, 1, true, 1},    // opaque terrain in the opaque pass
+        {white, 3, false, 1},   // ... not in the transparent one
+        {white, 8, false, 1},   // nor in any other pass
+        {white, 10, false, 1},  //
+        {white, 12, false, 1},  //
+        {"{min_color = 'ffffff', max_color = 'ffffff', transparent_flag = true}", 3, true, 1},
+        {"{min_color = 'ffffff', max_color = 'ffffff', transparent_flag = true}", 1, false, 1},
+        // a reflecting terrain leaves no colour, only its value in the stencil
+        {"{min_color = 'ffffff', reflection_flag = true, reflection_value = 0}", 1, false, 0},
+        {"{min_color = 'ffffff', reflection_flag = true, reflection_value = 3}", 1, false, 1},
+    };
+    for (const auto& c : cases) {
+        glClearStencil(1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glClearStencil(0);
+        ref<terrain> t = make(c.description);
+        draw(*t, c.pass);
+        const rgba_pixel p = tile_pixel(1, 1);
+        EXPECT_EQ(p.r > 0, c.colour) << c.description << " pass " << c.pass;
+        EXPECT_EQ(tile_stencil(1, 1) & 1, c.stencil) << c.description << " pass " << c.pass;
+        EXPECT_EQ(t->compile_count, 1) << "compiled at the first draw, whatever its pass";
+    }
+}
+
+TEST_F(terrain_render, ListsAreCompiledOncePerChangeNotPerFrame) {
+    ref<terrain> t = make(white);
+    EXPECT_EQ(t->compile_count, 0);
+    for (int frame = 0; frame < 3; ++frame) {
+        draw(*t, 1);
+        draw(*t, 3);
+    }
+    EXPECT_EQ(t->compile_count, 1);
+    t->set_altitude(2, 2, -1);
+    for (int frame = 0; frame < 3; ++frame) draw(*t, 1);
+    EXPECT_EQ(t->compile_count, 2);
+    t->refresh_visibility(&visual);
+    draw(*t, 12);  // nothing drawn, the pending compilation still happens
+    EXPECT_EQ(t->compile_count, 3);
+    EXPECT_FALSE(t->dirty);
+}
+
+TEST_F(terrain_render, OnlyCellsNearVisiblePointsAreDrawn) {
+    ref<terrain> t = make(white);
+    // Visible only at point (0, 0): its fan and the spread reach one tile further.
+    for (terrain::point& p : t->points) p.visible = false;
+    t->points[0].visible = true;
+    t->init_renderpoints();
+    t->dirty = true;
+    draw(*t, 1);
+    EXPECT_GT(tile_pixel(0, 0).r, 0);
+    EXPECT_GT(tile_pixel(1, 1).r, 0);
+    EXPECT_EQ(tile_pixel(2, 2).r, 0);
+    // The build-mode view draws every quad of raw altitudes, visible or not.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw(*t, 1, true);
+    EXPECT_GT(tile_pixel(2, 2).r, 0);
+}
+
+TEST_F(terrain_render, TinyTerrainsDrawNothingAndRaiseNoError) {
+    const int sizes[][2] = {{1, 1}, {1, 4}, {4, 1}, {2, 2}};
+    for (const auto& s : sizes) {
+        lua.push("{drift_rate_x = 0.5}");  // the drift's texture matrix must be put back too
+        ref<terrain> t = generate_terrain(nullptr, "small", s[0], s[1], lua);
+        lua_pop(lua.get(), 1);
+        terrasurf v;
+        v.init(s[0], s[1]);
+        v.refresh({t}, terrasurf::visual_type);
+        t->refresh_visibility(&v);
+        t->update(0.25);
+        draw(*t, 1);
+        draw(*t, 1, true);
+    }
+}
