@@ -31,6 +31,9 @@ class rstate {
     rmatrix align;  // billboard frame: columns right, -up, forward
 
     bool shadows_on = false;
+    // The build mode's view is drawn: terrains show their raw altitudes (set by the mode
+    // that draws the frame).
+    bool build_view = false;
 
     double modelview[16];
     double projection[16];

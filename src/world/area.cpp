@@ -12,6 +12,7 @@
 
 namespace {
 
+constexpr int terrain_pick_base = 100;
 constexpr int sprite_pick_base = 400;
 
 bool draws_in_pass(const sprite& s, renderpass pass) {
@@ -39,7 +40,7 @@ void load_pick_name(rstate& rs, int pick_name) {
 
 }  // namespace
 
-area::area() {
+area::area() : solid_surface(new terrasurf), visual_surface(new terrasurf) {
     sprite_map.reserve(100);
 }
 
@@ -48,12 +49,17 @@ void area::init(lua_State* L, const std::string& area_name, const vecco<int, 2>&
     name = area_name;
     size = grid_size;
     player_inside = false;
+    solid_surface = ref<terrasurf>(new terrasurf);
+    solid_surface->init(size[0], size[1]);
+    visual_surface = ref<terrasurf>(new terrasurf);
+    visual_surface->init(size[0], size[1]);
 }
 
 void area::open() {}
 
 void area::close() {
     log_report('-', "area close: area ``", name, "''");
+    terrains.clear();
     for (const ref<sprite>& s : sprites) s->close();
     sprites.clear();
     sprite_map.clear();
@@ -65,6 +71,11 @@ void area::reload() {
 
 void area::save() {
     log_report('-', "area save: area ``", name, "''");
+    log_report('-', "area save: refreshing physics");
+    solid_surface->refresh(terrains, terrasurf::solid_type);
+    visual_surface->refresh(terrains, terrasurf::visual_type);
+    log_report('-', "area save: saving terrain altimaps");
+    save_terrain_altimaps();
 }
 
 void area::set_neighbour(int side, const std::string& neighbour) {
@@ -83,6 +94,7 @@ void area::update(sstate& listener, double elapsed) {
         if (!s->dead) s->update(listener, elapsed);
     update_snapshot.clear();
     clean_sprites();
+    for (const ref<terrain>& t : terrains) t->update(elapsed);
     refresh_visibility();
 }
 
@@ -95,6 +107,7 @@ void area::render(rstate& rs, renderpass pass) {
         }
         return;
     }
+    draw_terrains(rs, pass);
     switch (pass) {
         case pass_opaque:
         case pass_transparent:
@@ -105,6 +118,17 @@ void area::render(rstate& rs, renderpass pass) {
             break;
         default:
             break;
+    }
+}
+
+void area::draw_terrains(rstate& rs, renderpass pass) {
+    terrain_view view;
+    view.pass = pass;
+    view.eye = rs.eye;
+    view.build_view = rs.build_view;
+    for (size_t i = 0; i < terrains.size(); ++i) {
+        load_pick_name(rs, terrain_pick_base + int(i));
+        terrains[i]->render(view);
     }
 }
 

@@ -12,6 +12,8 @@
 
 #include "lua.hpp"
 #include "render/renderpass.h"
+#include "terrain/terrain.h"
+#include "terrain/terrasurf.h"
 #include "util/ref.h"
 #include "util/tracer.h"
 #include "util/vecco.h"
@@ -37,6 +39,11 @@ class area {
     std::set<std::string> area_reqs;
     std::vector<ref<sprite>> sprites;
     std::unordered_map<std::string, ref<sprite>> sprite_map;
+    // Terrains in the order added (pick name 100 + index), and the two surfaces that
+    // combine them, both of the area's size from init on.
+    std::vector<ref<terrain>> terrains;
+    ref<terrasurf> solid_surface;
+    ref<terrasurf> visual_surface;
     bool closed = false;
 
     area();
@@ -77,10 +84,35 @@ class area {
     int save_table_version();
     int restore_table_version();
 
+    // Terrains. Adding appends and loads the terrain's stored altitude map when one exists;
+    // nothing is refreshed until refresh_terrain_visibility, which a script runs after its
+    // last terrain: solid surface, every terrain's filters, visual surface, visibility.
+    void add_terrain(const ref<terrain>& t);
+    void refresh_terrain_visibility();
+    ref<terrain> find_terrain(const std::string& terrain_name) const;
+    bool has_terrain(const std::string& terrain_name) const {
+        return bool(find_terrain(terrain_name));
+    }
+    // A named terrain's raw altitude; setting one refreshes both surfaces at that point only.
+    void set_altitude(const std::string& terrain_name, int x, int y, double value);
+    double get_altitude(const std::string& terrain_name, int x, int y) const;
+    // The terrain with the smallest raw altitude at the tile (the first on a tie), and its
+    // properties; the "none" values outside the area or without terrains.
+    ref<terrain> find_top_terrain(int x, int y) const;
+    double get_top_terrain_step_factor(int x, int y) const;
+    bool get_top_terrain_blocking(int x, int y) const;
+    double get_top_terrain_altitude(int x, int y) const;
+    std::string get_top_terrain_name(int x, int y) const;
+    // Adds the tiles 4-connected to (x, y) that have its top terrain; out keeps what it held.
+    void get_terrain_fill_set(int x, int y, std::set<vecco<int, 2>>& out) const;
+    void save_terrain_altimaps();
+    std::string get_terrain_path(const std::string& dir, const terrain& t) const;
+
   private:
     // The sprites present when an update starts; kept as a member so that a steady-state
     // update reuses its capacity instead of allocating.
     std::vector<ref<sprite>> update_snapshot;
 
     void draw_sprite_list(rstate& rs, renderpass pass);
+    void draw_terrains(rstate& rs, renderpass pass);
 };

@@ -127,6 +127,17 @@ void world::copy_map_edge(const ref<area>& source, int source_side, const ref<ar
         log_report('*', "world copy map edge fatal: mismatched edge sizes");
         return;
     }
+    for (const ref<terrain>& t : source->terrains) {
+        const ref<terrain> copy = destination->find_terrain(t->name);
+        if (!copy) continue;
+        for (int i = 0; i < from.length; ++i) {
+            vecco<int, 2> at;
+            if (!map_edge_point(from, i, 0, at)) continue;
+            const double altitude = t->get_altitude(at[0], at[1]);
+            for (int depth = 0; depth < 2; ++depth)
+                if (map_edge_point(to, i, depth, at)) copy->set_altitude(at[0], at[1], altitude);
+        }
+    }
 }
 
 void world::set_trans(const ref<trans>& t) {

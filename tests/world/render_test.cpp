@@ -12,6 +12,7 @@
 #include "shell/globals.h"
 #include "support/gl_state_check.h"
 #include "support/gl_window.h"
+#include "support/lua_test_state.h"
 #include "world/world.h"
 #include "world_test_support.h"
 
@@ -161,6 +162,20 @@ TEST_F(world_render, shadows_on_every_pass_still_rests_and_sprites_draw) {
     for (int pass : {10, 0, 1, 2, 3, 4, 5, 6, 8, 12})
         EXPECT_EQ(drawn_in(pass).size(), drawing_passes.count(pass)) << pass;
     shadows_flag = false;
+}
+
+TEST_F(world_render, terrains_draw_in_their_passes_compiled_once_and_sprites_keep_their_names) {
+    lua_test_state lua;
+    lua.push("{init_altitude = -1, transparent_flag = true}");
+    ref<terrain> t = generate_terrain(a.get(), "pond", 8, 8, lua);
+    lua_pop(lua.get(), 1);
+    a->add_terrain(t);
+    a->refresh_terrain_visibility();
+    add("ground", 0, true);
+    for (int frame = 0; frame < 3; ++frame)
+        for (int pass : {10, 0, 1, 2, 3, 4, 5, 6, 8, 12})
+            for (int name : drawn_in(pass)) EXPECT_EQ(name, 400) << pass;
+    EXPECT_EQ(t->compile_count, 1);
 }
 
 TEST_F(world_render, scene_passes_without_a_current_area_still_rest) {
