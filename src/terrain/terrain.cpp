@@ -4,6 +4,7 @@
 
 #include "terrain/label_table.h"
 #include "util/loader.h"
+#include "util/log.h"
 #include "util/luahelp.h"
 #include "util/to_int.h"
 
@@ -32,6 +33,9 @@ void wrap_drift(vecco<double, 3>& offset, const vecco<double, 3>& rate, double d
 
 ref<terrain> generate_terrain(area* owner_area, const std::string& terrain_name, int width,
                               int height, lua_State* L) {
+    if (!lua_istable(L, -1))
+        log_report('!', "generate terrain warning: the description of terrain ``", terrain_name,
+                   "'' is not a table, so every key takes its default");
     ref<terrain> t(new terrain);
     t->init(owner_area, terrain_name, width, height, L);
     return t;

@@ -197,9 +197,11 @@ TEST_F(api_world, reload_and_save_and_player_inside) {
     EXPECT_FALSE(global_true("r1"));
     EXPECT_TRUE(global_true("r2"));
     const lines got = lines_of("area_reload('q') area_save('q') area_save('a')");
-    EXPECT_EQ(
-        got, (lines{"* script area reload fatal: can't find area ``q''",
-                    "* script area save fatal: can't find area ``q''", "- area save: area ``a''"}));
+    EXPECT_EQ(got,
+              (lines{"* script area reload fatal: can't find area ``q''",
+                     "* script area save fatal: can't find area ``q''", "- area save: area ``a''",
+                     "- area save: refreshing physics", "- area save: saving terrain altimaps",
+                     "- loader guarantee dir: making area dir: world/a"}));
 }
 
 }  // namespace
