@@ -41,14 +41,16 @@ int call_begin(lua_State* L, const std::string& table, const std::string& func) 
     return 0;
 }
 
-void call(lua_State* L, int nargs, int nresults) {
-    if (protected_call(L, nargs, nresults) == 0) return;
+int call(lua_State* L, int nargs, int nresults) {
+    const int status = protected_call(L, nargs, nresults);
+    if (status == 0) return 0;
     std::string error = error_text(L, -1);
     lua_pop(L, 1);
     log_report('!', "game call warning: error calling method ", innermost(call_debug_table_names),
                ".", innermost(call_debug_func_names), " (has ", nargs, " params)");
     log_line('!', "--- " + error);
     for (int i = 0; i < nresults; ++i) lua_pushnil(L);
+    return status;
 }
 
 void call_end(lua_State* L) {

@@ -22,8 +22,8 @@ int call_begin(lua_State* L, const std::string& table, const std::string& func);
 
 // Calls the value below the nargs arguments, asking for nresults results. After a script
 // error (logged in two lines) nresults nils stand in for the results, so a caller that
-// pops its results keeps the stack balanced.
-void call(lua_State* L, int nargs, int nresults);
+// pops its results keeps the stack balanced. Returns 0, or Lua's error code after an error.
+int call(lua_State* L, int nargs, int nresults);
 
 // Pops one entry of each name stack and the table; the caller has popped its results.
 void call_end(lua_State* L);

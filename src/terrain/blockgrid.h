@@ -1,0 +1,179 @@
+// A named field of width x height cells, each a stack of half-unit blocks of script-defined
+// types; it draws itself from per-type 10 x 10 sections compiled into display lists and hides
+// what lies above the viewer's head under a roof. The engine-to-script calls it makes (texture
+// offsets, transforms) go through the call protocol handed in by the script layer, so this
+// library never reaches upward. Main thread only; the last handle must go while the Lua state
+// is open (it removes its texture-offset table) and the GL context exists (display lists).
+#pragma once
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "lua.hpp"
+#include "terrain/mesh.h"
+#include "util/displaylist.h"
+#include "util/ref.h"
+#include "util/texture.h"
+#include "util/tracer.h"
+#include "util/vecco.h"
+
+class blocksurf;
+
+// The engine-to-script call protocol as the script layer provides it: begin pushes table and
+// function (0) or reports and pushes nothing (-1); call runs the value below the arguments
+// and returns 0, or non-zero after a reported error with nils standing in for the results;
+// end pops the table. A grid without them makes no script call.
+struct blockgrid_script_calls {
+    int (*begin)(lua_State*, const std::string& table, const std::string& func) = nullptr;
+    int (*call)(lua_State*, int nargs, int nresults) = nullptr;
+    void (*end)(lua_State*) = nullptr;
+};
+
+// What one drawing of the grid draws, chosen by the caller from its render pass: the
+// textured or the untextured lists, whether a stale list may be rebuilt now (not while the
+// shadow is captured), the view's six frustum planes and whether the build mode is on.
+struct blockgrid_view {
+    bool untextured = false;
+    bool may_rebuild = true;
+    bool build_mode = false;
+    const double (*frustum)[4] = nullptr;  // (a, b, c, d), inside where ax+by+cz+d > 0
+};
+
+class blockgrid {
+  public:
+    TRACER_STRUCT(blockgrid);
+
+    struct block {
+        int type = 0;
+        float u = 0, v = 0;
+        bool rendered = true;
+        int face_skips = 0;
+        int skip_faces = 0;
+    };
+
+    struct block_section {
+        TRACER_STRUCT(block_section);
+        bool rendered = false;
+        vecco<double, 3> centre;
+        double radius = 0;
+        ref<displaylist> textured_list;
+        ref<displaylist> untextured_list;
+    };
+
+    struct block_type {
+        std::string name;
+        bool walkthrough_flag = false;
+        bool floor_flag = false;
+        bool transparent_flag = false;
+        bool invisible_flag = false;
+        bool gleaming_flag = false;
+        ref<::texture> texture;
+        bool has_texgen = false;
+        int skip_faces = 0;
+        int label_id = 0;
+        std::string step_sample;
+        std::vector<ref<block_section>> sections;
+
+        // Fills the type from its table on top of the Lua stack (left there) and stores its
+        // texture-offset function in the table named texgen.
+        void init(const std::string& grid, const std::string& type, const std::string& texgen,
+                  const vecco<int, 2>& size, lua_State* L);
+    };
+
+    bool roof_active = false;
+    std::string name;
+    int width = 0, height = 0;
+    lua_State* lua = nullptr;
+    blockgrid_script_calls script;
+    std::vector<ref<block_section>> visible_sections;
+    std::vector<block_type> types;
+    int air_type_id = -1;
+    std::vector<std::vector<block>> cells;
+    std::vector<mesh::object> block_objects;
+    bool lists_dirty = true;
+    std::string texgen_table_name;
+    int roof_level = 0;
+    std::vector<int> roof_cells;
+    double phase = 0;
+
+    blockgrid() = default;
+    blockgrid(const blockgrid&) = delete;
+    blockgrid& operator=(const blockgrid&) = delete;
+    virtual ~blockgrid();
+
+    // The description table of block types is on top of the Lua stack and stays there.
+    void init(const std::string& grid_name, int grid_width, int grid_height, lua_State* L,
+              const blockgrid_script_calls& calls);
+    void init_block(block& b, int type_id, const vecco<int, 3>& cell);
+    // The first type of that exact name; 0 (the first type) when there is none.
+    int find_block_type_id(const std::string& type_name) const;
+    // Appends the type names of the stack, bottom first; nothing outside the grid.
+    void get_stack(int x, int y, std::vector<std::string>& names) const;
+    void trim_stacks();
+
+    // The type flags of a block; a type id outside the table is reported and reads false.
+    bool is_block_walkthrough(const block& b) const;
+    bool is_block_floor(const block& b) const;
+    bool is_block_transparent(const block& b) const;
+    bool is_block_invisible(const block& b) const;
+    bool is_block_air(const block& b) const { return b.type == air_type_id; }
+    bool is_gridpos_solid(int x, int y, int level) const;
+
+    // Moves every stack to the cell the function on top of the Lua stack answers for it.
+    // When that value is no function, or any call raises, the cells stay as they were.
+    // Returns whether the stacks were moved (the render lists are then stale).
+    bool transform_loc(lua_State* L);
+
+    // Editing stays unbuilt: these leave the grid (and the set) as they are.
+    void push(int, int, const std::string&) {}
+    void pop(int, int) {}
+    void copy(int, int, int, int) {}
+    void set_stack(int, int, const std::vector<std::string>&) {}
+    void fill(int, int, int, int) {}
+    void get_fill_set(int, int, std::set<vecco<int, 2>>&) {}
+    void check_neighbour(int z0, int z1, const vecco<int, 2>& cell, int dx, int dy,
+                         std::vector<vecco<int, 2>>& out) const;
+
+    void update(double dt);
+    void visibility_refresh_update() {}
+
+    // Stack maps: the block type names and every stack. Saving trims the stacks first.
+    void save_stackmap(std::ostream& out);
+    // Reads a whole file; a damaged or unfitting one is refused with a report line and
+    // changes nothing. Returns whether the stacks were replaced.
+    bool load_stackmap(const std::string& bytes);
+
+    // Drawing (blockgrid_render.cpp).
+    void render(const blockgrid_view& view);
+    void update_render_flags(bool build_mode);
+    void update_face_skips();
+    void compile_render_lists();
+    bool is_blocktype_section_rendered(int type, const vecco<int, 2>& from,
+                                       const vecco<int, 2>& to) const;
+    void render_full_blocktype_section(int type, const vecco<int, 2>& from, const vecco<int, 2>& to,
+                                       bool untextured);
+    void render_full_blocktype(int type);
+    void render_full();
+    void get_blocktype_section_bound(int type, const vecco<int, 2>& from, const vecco<int, 2>& to,
+                                     vecco<double, 3>& min, vecco<double, 3>& max) const;
+    bool is_gridpos_occluding(int x, int y, int level, int transparent) const;
+    bool is_gridpos_rendered(int x, int y, int level) const;
+    bool update_visibility(const vecco<double, 3>& viewer, const blocksurf* unused);
+    double get_visibility_roof_altitude() const { return roof_level * -0.5; }
+    double get_highest_visible_floor(int x, int y) const;
+
+    // Sections per row and per column: 10 x 10 cells each, the last ones cut at the edge.
+    int sections_across() const { return (width + 9) / 10; }
+    int sections_down() const { return (height + 9) / 10; }
+    bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    const std::vector<block>& stack(int x, int y) const { return cells[size_t(y) * width + x]; }
+    std::vector<block>& stack(int x, int y) { return cells[size_t(y) * width + x]; }
+
+  private:
+    int texgen_table_ref = LUA_NOREF;  // the grid's own texture-offset table, kept alive
+    const block_type* type_of(const block& b, const char* query) const;
+};
+
+ref<blockgrid> generate_blockgrid(const std::string& name, int width, int height, lua_State* L,
+                                  const blockgrid_script_calls& calls);

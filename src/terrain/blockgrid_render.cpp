@@ -1,0 +1,249 @@
+// Drawing of a block grid: which blocks and faces are drawn, the per-type 10 x 10 sections
+// compiled into display lists and culled by their bounding spheres, the build mode's
+// immediate drawing, and the visibility roof over the viewer.
+#include <GL/glew.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "terrain/blockgrid.h"
+#include "util/to_int.h"
+
+namespace {
+
+// A stack is looked at up to this many blocks, however tall it has grown.
+constexpr size_t max_drawn_levels = 1000000;
+
+size_t drawn_levels(const std::vector<blockgrid::block>& s) {
+    return std::min(s.size(), max_drawn_levels);
+}
+
+}  // namespace
+
+void blockgrid::update_render_flags(bool build_mode) {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::vector<block>& s = stack(x, y);
+            const int roof = roof_cells[size_t(y) * width + x];
+            for (size_t k = 0; k < drawn_levels(s); ++k) {
+                block& b = s[k];
+                b.rendered = !is_block_air(b) && (build_mode || !is_block_invisible(b));
+                if (roof_active && k >= 1 && int(k) >= roof) b.rendered = false;
+            }
+        }
+    }
+}
+
+bool blockgrid::is_gridpos_occluding(int x, int y, int level, int transparent) const {
+    if (!inside(x, y) || level < 0) return false;
+    const std::vector<block>& s = stack(x, y);
+    if (level >= int(drawn_levels(s))) return false;
+    const block& b = s[level];
+    return b.rendered && (!is_block_transparent(b) || transparent) && !is_block_invisible(b);
+}
+
+bool blockgrid::is_gridpos_rendered(int x, int y, int level) const {
+    if (!inside(x, y) || level < 0) return false;
+    const std::vector<block>& s = stack(x, y);
+    if (level >= int(s.size())) return false;
+    const block& b = s[level];
+    return b.rendered && !is_block_transparent(b) && !is_block_invisible(b);
+}
+
+void blockgrid::update_face_skips() {
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            std::vector<block>& s = stack(x, y);
+            for (size_t k = 0; k < drawn_levels(s); ++k) {
+                block& b = s[k];
+                if (!b.rendered) continue;
+                const int t = is_block_transparent(b);
+                const int level = int(k);
+                int skips = b.skip_faces;
+                if (is_gridpos_occluding(x - 1, y, level, t)) skips |= 4;
+                if (is_gridpos_occluding(x + 1, y, level, t)) skips |= 8;
+                if (is_gridpos_occluding(x, y - 1, level, t)) skips |= 32;
+                if (is_gridpos_occluding(x, y + 1, level, t)) skips |= 16;
+                if (is_gridpos_occluding(x, y, level + 1, t)) skips |= 1;
+                b.face_skips = skips & 63;
+            }
+        }
+    }
+}
+
+bool blockgrid::is_blocktype_section_rendered(int type, const vecco<int, 2>& from,
+                                              const vecco<int, 2>& to) const {
+    for (int y = std::max(from[1], 0); y < std::min(to[1], height); ++y)
+        for (int x = std::max(from[0], 0); x < std::min(to[0], width); ++x)
+            for (const block& b : stack(x, y))
+                if (b.type == type && b.rendered) return true;
+    return false;
+}
+
+void blockgrid::render_full_blocktype_section(int type, const vecco<int, 2>& from,
+                                              const vecco<int, 2>& to, bool untextured) {
+    bool texturing = false;
+    if (!untextured && types[type].texture) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, GLuint(types[type].texture->gl_name));
+        texturing = true;
+    }
+    glBegin(GL_TRIANGLES);
+    for (int y = std::max(from[1], 0); y < std::min(to[1], height); ++y) {
+        for (int x = std::max(from[0], 0); x < std::min(to[0], width); ++x) {
+            const std::vector<block>& s = stack(x, y);
+            for (size_t k = 0; k < drawn_levels(s); ++k) {
+                const block& b = s[k];
+                if (b.type != type || !b.rendered) continue;
+                const mesh::object& obj = block_objects[size_t(b.face_skips & 63)];
+                const float base = -0.5f * float(k + 1);
+                for (const mesh::triangle& tri : obj.triangles) {
+                    for (int corner = 0; corner < 3; ++corner) {
+                        const mesh::vertex& v = obj.vertices[size_t(tri.indices[corner])];
+                        if (!untextured) {
+                            glNormal3fv(v.normal);
+                            glTexCoord2f(v.uv[0] + b.u, v.uv[1] + b.v);
+                        }
+                        glVertex3f(float(x) + v.pos[0], float(y) + v.pos[1], base + v.pos[2]);
+                    }
+                }
+            }
+        }
+    }
+    glEnd();
+    if (texturing) {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
+    }
+}
+
+void blockgrid::render_full_blocktype(int type) {
+    render_full_blocktype_section(type, {0, 0}, {width, height}, false);
+}
+
+void blockgrid::render_full() {
+    for (size_t type = 0; type < types.size(); ++type)
+        if (types[type].texture) render_full_blocktype(int(type));
+}
+
+void blockgrid::get_blocktype_section_bound(int type, const vecco<int, 2>& from,
+                                            const vecco<int, 2>& to, vecco<double, 3>& min,
+                                            vecco<double, 3>& max) const {
+    min = {100000, 100000, 100000};
+    max = {-100000, -100000, -100000};
+    for (int y = std::max(from[1], 0); y < std::min(to[1], height); ++y) {
+        for (int x = std::max(from[0], 0); x < std::min(to[0], width); ++x) {
+            const std::vector<block>& s = stack(x, y);
+            for (size_t k = 0; k < drawn_levels(s); ++k) {
+                if (s[k].type != type || !s[k].rendered) continue;
+                const double top = -0.5 * double(k + 1);
+                min[0] = std::min(min[0], double(x));
+                max[0] = std::max(max[0], double(x + 1));
+                min[1] = std::min(min[1], double(y));
+                max[1] = std::max(max[1], double(y + 1));
+                min[2] = std::min(min[2], top);
+                max[2] = std::max(max[2], top);
+            }
+        }
+    }
+}
+
+void blockgrid::compile_render_lists() {
+    visible_sections.clear();
+    const int across = sections_across();
+    for (size_t type = 0; type < types.size(); ++type) {
+        const std::vector<ref<block_section>>& sections = types[type].sections;
+        for (size_t k = 0; k < sections.size(); ++k) {
+            block_section& section = *sections[k];
+            const vecco<int, 2> from{10 * (int(k) % across), 10 * (int(k) / across)};
+            const vecco<int, 2> to{from[0] + 10, from[1] + 10};
+            section.rendered = is_blocktype_section_rendered(int(type), from, to);
+            if (!section.rendered) continue;
+            // Lists are made on first use, so a grid built without a GL context stays GL-free.
+            for (displaylist* list : {section.textured_list.get(), section.untextured_list.get()})
+                if (list->gl_list == -1) list->init();
+            section.textured_list->begin_compile();
+            render_full_blocktype_section(int(type), from, to, false);
+            section.textured_list->end_compile();
+            section.untextured_list->begin_compile();
+            render_full_blocktype_section(int(type), from, to, true);
+            section.untextured_list->end_compile();
+            vecco<double, 3> min, max;
+            get_blocktype_section_bound(int(type), from, to, min, max);
+            section.centre = (min + max) * 0.5;
+            section.radius = (section.centre - min).length();
+            visible_sections.push_back(sections[k]);
+        }
+    }
+}
+
+void blockgrid::render(const blockgrid_view& view) {
+    if (view.build_mode) {
+        update_render_flags(true);
+        update_face_skips();
+        render_full();
+        return;
+    }
+    if (lists_dirty && view.may_rebuild) {
+        update_render_flags(false);
+        update_face_skips();
+        compile_render_lists();
+        lists_dirty = false;
+    }
+    for (const ref<block_section>& section : visible_sections) {
+        bool outside = false;
+        for (int p = 0; view.frustum && p < 6 && !outside; ++p) {
+            const double* plane = view.frustum[p];
+            outside = plane[0] * section->centre[0] + plane[1] * section->centre[1] +
+                          plane[2] * section->centre[2] + plane[3] <=
+                      -section->radius;
+        }
+        if (outside) continue;
+        const ref<displaylist>& list =
+            view.untextured ? section->untextured_list : section->textured_list;
+        if (list->gl_list != -1) glCallList(GLuint(list->gl_list));
+    }
+}
+
+bool blockgrid::update_visibility(const vecco<double, 3>& viewer, const blocksurf*) {
+    const bool was_active = roof_active;
+    roof_active = false;
+    if (width <= 0 || height <= 0) return false;
+    const int cx = std::clamp(to_int_clamped(viewer[0]), 0, width - 1);
+    const int cy = std::clamp(to_int_clamped(viewer[1]), 0, height - 1);
+    const double scaled = (viewer[2] - 0.1) * -2;
+    const int viewer_level = std::isnan(scaled) ? 0 : int(std::clamp(scaled, -1e9, 1e9));
+    const std::vector<block>& s = stack(cx, cy);
+
+    int new_level = -1;
+    for (long f = long(viewer_level) + 2; f >= 0 && f < long(s.size()); ++f) {
+        if (is_block_floor(s[size_t(f)])) {
+            new_level = int(f) + 1;
+            break;
+        }
+    }
+    bool floor_below = false;
+    const long below = std::min(long(s.size()), long(viewer_level));
+    for (long k = 0; k < below && !floor_below; ++k) floor_below = is_block_floor(s[size_t(k)]);
+
+    if (new_level < 0 && !floor_below) {
+        if (was_active) lists_dirty = true;
+        return false;
+    }
+    if (new_level < 0) new_level = 100;
+    roof_active = true;
+    if (new_level == roof_level && was_active) return true;
+    roof_level = new_level;
+    std::fill(roof_cells.begin(), roof_cells.end(), roof_level - 1);
+    lists_dirty = true;
+    return true;
+}
+
+double blockgrid::get_highest_visible_floor(int x, int y) const {
+    if (!inside(x, y)) return 0;
+    const std::vector<block>& s = stack(x, y);
+    double altitude = 0;
+    for (size_t k = 0; k < drawn_levels(s); ++k)
+        if (s[k].rendered && is_block_floor(s[k])) altitude = -0.5 * double(k + 1);
+    return altitude;
+}
