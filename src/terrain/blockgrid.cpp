@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "terrain/label_table.h"
 #include "util/loader.h"
 #include "util/log.h"
 #include "util/luahelp.h"
@@ -50,8 +51,8 @@ void blockgrid::block_type::init(const std::string& grid, const std::string& typ
     invisible_flag = luahelp_table_getboolean(L, "invisible_flag", false);
     gleaming_flag = luahelp_table_getboolean(L, "gleaming_flag", false);
     skip_faces = luahelp_table_getfaces(L, "skip_faces");
-    (void)grid;  // names the type's surface label once labels exist
-    label_id = 0;
+    label_id =
+        blocklabel::get_label_id(blocklabel::label_block, grid + "/" + type, walkthrough_flag);
     step_sample = luahelp_table_getstring(L, "step_sample", "");
     const std::string texture_name = luahelp_table_getstring(L, "texture", "");
     if (!texture_name.empty() && loader) texture = loader->load_texture(texture_name, true);
