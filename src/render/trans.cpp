@@ -1,23 +1,17 @@
 #include "render/trans.h"
 
-#include <string>
+#include "util/kind_factory.h"
 
-#include "util/log.h"
-#include "util/luahelp.h"
+namespace {
+
+// The "type" words of the transitions and their kinds, in the order they are documented;
+// "none", the base, is answered by the lookup itself.
+const kind_entry<trans> trans_kinds[] = {
+    {"none", make_kind<trans, trans>},
+};
+
+}  // namespace
 
 ref<trans> generate_trans(lua_State* L) {
-    if (!lua_istable(L, -1)) {
-        log_report('*', "generate trans fatal: not a table");
-        return ref<trans>();
-    }
-    const std::string word = luahelp_table_getstring(L, "type", "");
-    // Only the plain kind exists so far; the moving kinds read as unknown words until built.
-    if (word != "none") {
-        log_report('*', "generate trans fatal: unknown type ``", word, "''");
-        return ref<trans>();
-    }
-    ref<trans> result = mkref(new trans);
-    // A Lua error inside lua_init unwinds through the handle, which deletes the object.
-    result->lua_init(L);
-    return result;
+    return generate_kind(L, "trans", trans_kinds);
 }
