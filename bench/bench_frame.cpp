@@ -15,7 +15,6 @@
 #include "render/rstate.h"
 #include "render/shadowmap.h"
 #include "render/world_passes.h"
-#include "renderables/renderable_kinds.h"
 #include "script/game_rn.h"
 #include "shell/globals.h"
 #include "support/gl_window.h"
@@ -38,7 +37,6 @@ struct bench_world {
     rstate rs;
 
     bench_world(int count, bool shadows) {
-        link_renderable_kinds();
         screen_true_w = screen_w = bench_w;
         screen_true_h = screen_h = bench_h;
         screen_offset_x = screen_offset_y = 0;

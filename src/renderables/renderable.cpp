@@ -1,8 +1,15 @@
 #include "renderables/renderable.h"
 
-#include <map>
-
-#include "renderables/renderable_kinds.h"
+#include "renderables/renderable_billboard.h"
+#include "renderables/renderable_compile.h"
+#include "renderables/renderable_cube.h"
+#include "renderables/renderable_multicube.h"
+#include "renderables/renderable_physics.h"
+#include "renderables/renderable_sequence.h"
+#include "renderables/renderable_sway.h"
+#include "renderables/renderable_transform.h"
+#include "renderables/renderable_unbound.h"
+#include "renderables/renderable_union.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 
@@ -24,18 +31,41 @@ double renderable::compute_bounding_radius() {
 
 namespace {
 
-// Built on first use, so kinds registering from other files' static initialisers never
-// meet an unconstructed table.
-std::map<std::string, renderable_maker>& renderable_kinds() {
-    static std::map<std::string, renderable_maker> kinds;
-    return kinds;
+// The kinds in the order the factory tests their words; "none" (the base) comes first.
+const kind_entry<renderable> renderable_kinds[] = {
+    {"cube", make_kind<renderable, renderable_cube>},
+    {"physics", make_kind<renderable, renderable_physics>},
+    {"union", make_kind<renderable, renderable_union>},
+    {"compile", make_kind<renderable, renderable_compile>},
+    {"transform", make_kind<renderable, renderable_transform>},
+    {"billboard", make_kind<renderable, renderable_billboard>},
+    {"unbound", make_kind<renderable, renderable_unbound>},
+    {"sway", make_kind<renderable, renderable_sway>},
+    {"sequence", make_kind<renderable, renderable_sequence>},
+    {"multicube", make_kind<renderable, renderable_multicube>},
+};
+
+const kind_entry<renderable>* test_kinds = nullptr;
+std::size_t test_kind_count = 0;
+
+renderable* make_renderable(const std::string& word) {
+    if (renderable* made = make_kind_by_word(renderable_kinds, word)) return made;
+    for (std::size_t i = 0; i < test_kind_count; ++i)
+        if (word == test_kinds[i].word) return test_kinds[i].make();
+    return nullptr;
 }
 
 }  // namespace
 
-bool register_renderable_kind(const char* word, renderable_maker maker) {
-    renderable_kinds().emplace(word, maker);
-    return true;
+std::vector<std::string> renderable_type_words() {
+    std::vector<std::string> words{"none"};
+    for (const kind_entry<renderable>& entry : renderable_kinds) words.push_back(entry.word);
+    return words;
+}
+
+void set_test_renderable_kinds(const kind_entry<renderable>* kinds, std::size_t count) {
+    test_kinds = kinds;
+    test_kind_count = kinds ? count : 0;
 }
 
 ref<renderable> generate_renderable(lua_State* L) {
@@ -43,18 +73,11 @@ ref<renderable> generate_renderable(lua_State* L) {
         log_report('*', "generate renderable fatal: not a table");
         return ref<renderable>();
     }
-    link_renderable_kinds();
     const std::string word = luahelp_table_getstring(L, "type", "");
-    renderable* made = nullptr;
-    if (word == "none") {
-        made = new renderable;
-    } else {
-        const auto kind = renderable_kinds().find(word);
-        if (kind == renderable_kinds().end()) {
-            log_report('*', "generate renderable fatal: unknown renderable type ``", word, "''");
-            return ref<renderable>();
-        }
-        made = kind->second();
+    renderable* made = make_renderable(word);
+    if (!made) {
+        log_report('*', "generate renderable fatal: unknown renderable type ``", word, "''");
+        return ref<renderable>();
     }
     ref<renderable> result = mkref(made);
     // A Lua error inside lua_init unwinds through the handle, which deletes the object.

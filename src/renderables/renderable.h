@@ -1,12 +1,15 @@
 // The renderable: what a sprite looks like. The base draws nothing; each kind derives from
-// it, overrides what its description needs and registers its "type" word with the factory
-// from its own source file (RENDERABLE_KIND), so adding a kind never edits the factory.
+// it and overrides what its description needs, and the factory builds it from the "type"
+// word of its description through one ordered table of kinds in renderable.cpp.
 // Held only through ref<renderable>; built, updated, drawn and destroyed on the main thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 #include "lua.hpp"
+#include "util/kind_table.h"
 #include "util/ref.h"
 #include "util/tracer.h"
 #include "util/vecco.h"
@@ -42,12 +45,10 @@ ref<renderable> generate_renderable(lua_State* L);
 ref<renderable> generate_renderable_from_table(lua_State* L, const std::string& key,
                                                bool optional = false);
 
-using renderable_maker = renderable* (*)();
-// Adds a kind to the factory under its "type" word; a word given twice keeps the first kind.
-// Returns true so that it can initialise a file-level constant.
-bool register_renderable_kind(const char* word, renderable_maker maker);
+// The "type" words of the kind table in the order the factory tests them, "none" first.
+std::vector<std::string> renderable_type_words();
 
-// Registers class cls under word from the kind's own source file.
-#define RENDERABLE_KIND(word, cls)            \
-    static const bool cls##_kind_registered = \
-        register_renderable_kind(word, []() -> renderable* { return new cls; })
+// Kinds that only tests build through the factory (probes that record what composite
+// parents hand them), looked up after the table; null removes them. The table must outlive
+// its use.
+void set_test_renderable_kinds(const kind_entry<renderable>* kinds, std::size_t count);

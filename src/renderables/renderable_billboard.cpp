@@ -6,8 +6,6 @@
 #include "renderables/child_descent.h"
 #include "util/luahelp.h"
 
-RENDERABLE_KIND("billboard", renderable_billboard);
-
 renderable_billboard::renderable_billboard() = default;
 
 void renderable_billboard::lua_init(lua_State* L) {

@@ -8,8 +8,6 @@
 #include "renderables/child_descent.h"
 #include "util/luahelp.h"
 
-RENDERABLE_KIND("compile", renderable_compile);
-
 renderable_compile::renderable_compile() = default;
 
 void renderable_compile::lua_init(lua_State* L) {

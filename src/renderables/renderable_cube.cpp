@@ -11,8 +11,6 @@
 #include "util/rngen.h"
 #include "util/to_int.h"
 
-RENDERABLE_KIND("cube", renderable_cube);
-
 renderable_cube::renderable_cube() = default;
 
 void renderable_cube::lua_init(lua_State* L) {

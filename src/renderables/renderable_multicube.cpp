@@ -12,8 +12,6 @@
 #include "util/luahelp.h"
 #include "util/to_int.h"
 
-RENDERABLE_KIND("multicube", renderable_multicube);
-
 renderable_multicube::renderable_multicube() = default;
 
 namespace {

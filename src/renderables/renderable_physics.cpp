@@ -18,8 +18,6 @@
 #include "world/particle.h"
 #include "world/world.h"
 
-RENDERABLE_KIND("physics", renderable_physics);
-
 namespace {
 
 // The build mode's pillar: 0.2 wide, standing from z = 0 up to z = -2; lives until exit.

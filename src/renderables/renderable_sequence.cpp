@@ -5,8 +5,6 @@
 #include "renderables/child_descent.h"
 #include "util/luahelp.h"
 
-RENDERABLE_KIND("sequence", renderable_sequence);
-
 renderable_sequence::renderable_sequence() = default;
 
 void renderable_sequence::lua_init(lua_State* L) {

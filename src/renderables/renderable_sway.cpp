@@ -6,8 +6,6 @@
 #include "util/luahelp.h"
 #include "util/to_int.h"
 
-RENDERABLE_KIND("sway", renderable_sway);
-
 renderable_sway::renderable_sway() = default;
 
 void renderable_sway::lua_init(lua_State* L) {

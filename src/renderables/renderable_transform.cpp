@@ -7,8 +7,6 @@
 #include "renderables/child_descent.h"
 #include "util/luahelp.h"
 
-RENDERABLE_KIND("transform", renderable_transform);
-
 renderable_transform::renderable_transform() = default;
 
 bool renderable_transform::read_matrix(lua_State* L) {

@@ -6,8 +6,6 @@
 #include "renderables/child_descent.h"
 #include "util/luahelp.h"
 
-RENDERABLE_KIND("unbound", renderable_unbound);
-
 renderable_unbound::renderable_unbound() = default;
 
 void renderable_unbound::lua_init(lua_State* L) {

@@ -5,8 +5,6 @@
 #include "renderables/child_descent.h"
 #include "util/luahelp.h"
 
-RENDERABLE_KIND("union", renderable_union);
-
 renderable_union::renderable_union() = default;
 
 void renderable_union::lua_init(lua_State* L) {

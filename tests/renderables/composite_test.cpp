@@ -6,7 +6,6 @@
 
 #include "probe_renderable.h"
 #include "render/rstate.h"
-#include "renderables/renderable_kinds.h"
 #include "renderables/renderable_sequence.h"
 #include "renderables/renderable_transform.h"
 #include "renderables/renderable_unbound.h"
@@ -21,6 +20,7 @@ struct built {
 };
 
 built build(lua_test_state& L, const std::string& expression) {
+    use_test_probe_kind();
     L.push(expression);
     const int top = lua_gettop(L);
     testing::internal::CaptureStdout();
@@ -40,7 +40,6 @@ std::string probe(int id, const char* extra = "") {
 }  // namespace
 
 TEST(union_renderable, BuildsTheGoodElementsAndReportsTheBadOne) {
-    link_renderable_kinds();
     lua_test_state L;
     built b = build(
         L, "{type='union', renderables={" + probe(1) + ", {type='nonesuch'}, " + probe(3) + "}}");

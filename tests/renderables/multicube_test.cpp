@@ -2,14 +2,12 @@
 // and texture offsets from its seed. Without a loadable texture nothing is compiled.
 #include <gtest/gtest.h>
 
-#include "renderables/renderable_kinds.h"
 #include "renderables/renderable_multicube.h"
 #include "support/lua_test_state.h"
 
 namespace {
 
 ref<renderable> build(lua_test_state& L, const std::string& description) {
-    link_renderable_kinds();
     L.push(description);
     testing::internal::CaptureStdout();
     ref<renderable> made = generate_renderable(L);

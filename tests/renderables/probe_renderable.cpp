@@ -5,7 +5,17 @@
 #include "render/rstate.h"
 #include "util/luahelp.h"
 
-RENDERABLE_KIND("test_probe", renderable_test_probe);
+namespace {
+
+const kind_entry<renderable> probe_kinds[] = {
+    {"test_probe", make_kind<renderable, renderable_test_probe>},
+};
+
+}  // namespace
+
+void use_test_probe_kind() {
+    set_test_renderable_kinds(probe_kinds, kind_count(probe_kinds));
+}
 
 void renderable_test_probe::lua_init(lua_State* L) {
     id = static_cast<int>(luahelp_table_getnumber(L, "id", 0));

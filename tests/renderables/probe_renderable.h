@@ -28,5 +28,8 @@ class renderable_test_probe : public renderable {
     void compute_bounding_box(vecco<double, 3>& min, vecco<double, 3>& max) override;
 };
 
+// Lets the factory build "test_probe" (and no other test kind) from here on.
+void use_test_probe_kind();
+
 // The probe inside a handle, or null when it holds another kind.
 renderable_test_probe* as_probe(const ref<renderable>& r);

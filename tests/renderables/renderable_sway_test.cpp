@@ -11,7 +11,6 @@
 #include "probe_renderable.h"
 #include "render/resting_state.h"
 #include "render/rstate.h"
-#include "renderables/renderable_kinds.h"
 #include "support/gl_state_check.h"
 #include "support/gl_window.h"
 #include "support/lua_test_state.h"
@@ -28,7 +27,7 @@ struct built {
 };
 
 built build(lua_test_state& L, const std::string& expression) {
-    link_renderable_kinds();
+    use_test_probe_kind();
     L.push(expression);
     const int top = lua_gettop(L);
     testing::internal::CaptureStdout();

@@ -10,7 +10,7 @@
 
 namespace {
 
-// A kind registered from this file the way every kind registers from its own.
+// A kind that only this test builds through the factory.
 class renderable_test_box : public renderable {
   public:
     double half = 0;
@@ -25,7 +25,9 @@ class renderable_test_box : public renderable {
         max = vecco<double, 3>(half, 2 * half, 0);
     }
 };
-RENDERABLE_KIND("test_box", renderable_test_box);
+const kind_entry<renderable> box_kinds[] = {
+    {"test_box", make_kind<renderable, renderable_test_box>},
+};
 
 class renderable_factory : public ::testing::Test {
   protected:
@@ -33,8 +35,12 @@ class renderable_factory : public ::testing::Test {
     void SetUp() override {
         tracer_enable("all");
         L = luaL_newstate();
+        set_test_renderable_kinds(box_kinds, kind_count(box_kinds));
     }
-    void TearDown() override { lua_close(L); }
+    void TearDown() override {
+        set_test_renderable_kinds(nullptr, 0);
+        lua_close(L);
+    }
 
     // Runs the chunk, leaving its one result on the stack.
     void push(const char* expression) {

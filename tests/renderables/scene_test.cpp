@@ -11,7 +11,6 @@
 #include "render/rstate.h"
 #include "render/shadowmap.h"
 #include "render/world_passes.h"
-#include "renderables/renderable_kinds.h"
 #include "renderables/renderable_physics.h"
 #include "script/game_rn.h"
 #include "shell/globals.h"
@@ -49,7 +48,7 @@ class scene : public gl_window {
 
     void SetUp() override {
         gl_window::SetUp();
-        link_renderable_kinds();
+        use_test_probe_kind();
         screen_true_w = screen_w = width;
         screen_true_h = screen_h = height;
         screen_offset_x = screen_offset_y = 0;

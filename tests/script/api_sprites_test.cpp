@@ -10,7 +10,7 @@
 
 namespace {
 
-// A kind with a known box, registered as every kind is.
+// A kind with a known box that only this test builds through the factory.
 class renderable_api_box : public renderable {
   public:
     void compute_bounding_box(vecco<double, 3>& min, vecco<double, 3>& max) override {
@@ -18,7 +18,9 @@ class renderable_api_box : public renderable {
         max = vecco<double, 3>(4, 5, 6);
     }
 };
-RENDERABLE_KIND("api_test_box", renderable_api_box);
+const kind_entry<renderable> box_kinds[] = {
+    {"api_test_box", make_kind<renderable, renderable_api_box>},
+};
 
 using lines = std::vector<std::string>;
 
@@ -26,8 +28,13 @@ class api_sprites : public game_api_fixture {
   protected:
     void SetUp() override {
         game_api_fixture::SetUp();
+        set_test_renderable_kinds(box_kinds, kind_count(box_kinds));
         run_lua("open_world() open_area('a', 8, 8) open_area('b', 8, 8) set_cur_area('a')");
         take_log();
+    }
+    void TearDown() override {
+        set_test_renderable_kinds(nullptr, 0);
+        game_api_fixture::TearDown();
     }
     bool check(const std::string& condition) {
         run_lua("check_result = (" + condition + ") and true or false");
