@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "nisk/font_face.h"
 #include "util/loader.h"
 #include "util/log.h"
 #include "util/luahelp.h"
@@ -118,6 +119,7 @@ void register_font(const std::string& name, lua_State* L) {
     ref<font> made = mkref(new font);
     made->init(L);
     registered_fonts[name] = made;
+    set_text_face_lookup(&find_font_face);
 }
 
 font* get_font(const std::string& name) {

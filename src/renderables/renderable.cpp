@@ -1,12 +1,20 @@
 #include "renderables/renderable.h"
 
+#include "renderables/renderable_animate.h"
 #include "renderables/renderable_billboard.h"
+#include "renderables/renderable_chain.h"
 #include "renderables/renderable_compile.h"
 #include "renderables/renderable_cube.h"
+#include "renderables/renderable_effect.h"
+#include "renderables/renderable_linkage.h"
+#include "renderables/renderable_lualist.h"
 #include "renderables/renderable_multicube.h"
+#include "renderables/renderable_pattern.h"
 #include "renderables/renderable_physics.h"
+#include "renderables/renderable_picture.h"
 #include "renderables/renderable_sequence.h"
 #include "renderables/renderable_sway.h"
+#include "renderables/renderable_text.h"
 #include "renderables/renderable_transform.h"
 #include "renderables/renderable_unbound.h"
 #include "renderables/renderable_union.h"
@@ -34,15 +42,23 @@ namespace {
 // The kinds in the order the factory tests their words; "none" (the base) comes first.
 const kind_entry<renderable> renderable_kinds[] = {
     {"cube", make_kind<renderable, renderable_cube>},
+    {"animate", make_kind<renderable, renderable_animate>},
     {"physics", make_kind<renderable, renderable_physics>},
     {"union", make_kind<renderable, renderable_union>},
     {"compile", make_kind<renderable, renderable_compile>},
+    {"picture", make_kind<renderable, renderable_picture>},
     {"transform", make_kind<renderable, renderable_transform>},
+    {"effect", make_kind<renderable, renderable_effect>},
+    {"pattern", make_kind<renderable, renderable_pattern>},
     {"billboard", make_kind<renderable, renderable_billboard>},
+    {"chain", make_kind<renderable, renderable_chain>},
     {"unbound", make_kind<renderable, renderable_unbound>},
     {"sway", make_kind<renderable, renderable_sway>},
     {"sequence", make_kind<renderable, renderable_sequence>},
+    {"linkage", make_kind<renderable, renderable_linkage>},
     {"multicube", make_kind<renderable, renderable_multicube>},
+    {"lualist", make_kind<renderable, renderable_lualist>},
+    {"text", make_kind<renderable, renderable_text>},
 };
 
 const kind_entry<renderable>* test_kinds = nullptr;

@@ -7,24 +7,15 @@
 #include "render/renderpass.h"
 #include "render/rstate.h"
 #include "renderables/compiled_lists.h"
-#include "shell/globals.h"
-#include "util/loader.h"
+#include "renderables/kind_texture.h"
 #include "util/luahelp.h"
 #include "util/to_int.h"
 
 renderable_multicube::renderable_multicube() = default;
 
-namespace {
-
-bool holds_texture(const ref<::texture>& t) {
-    return t && t->gl_name != -1;
-}
-
-}  // namespace
-
 void renderable_multicube::lua_init(lua_State* L) {
     const std::string texture_name = luahelp_table_getstring(L, "texture", "");
-    if (loader) texture = loader->load_texture(texture_name, true);
+    texture = load_kind_texture(texture_name);
     rn.seed(static_cast<unsigned long>(to_int_clamped(luahelp_table_getnumber(L, "seed", 0))));
     cubes.clear();
     lua_getfield(L, -1, "cubes");

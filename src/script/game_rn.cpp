@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "renderables/object_seed.h"
 #include "script/args.h"
 #include "util/log.h"
 #include "util/rngen.h"
@@ -38,6 +39,7 @@ void init_RN() {
     delete RN;
     RN_stream_stack = new std::vector<rngen*>;
     RN = new_stream(1);
+    set_object_seed_source(&RN_get_seed);
 }
 
 void seed_RN(int seed) {

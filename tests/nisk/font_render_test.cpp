@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <memory>
 
-#include "asset_folder.h"
+#include "support/asset_folder.h"
 #include "nisk/color.h"
 #include "nisk/element.h"
 #include "nisk/font.h"

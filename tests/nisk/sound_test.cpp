@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "asset_folder.h"
+#include "support/asset_folder.h"
 #include "audio/ridaz_mixer.h"
 #include "nisk/element_button.h"
 #include "ui_fixture.h"

@@ -1,4 +1,4 @@
-#include "asset_folder.h"
+#include "support/asset_folder.h"
 
 #include <vector>
 
