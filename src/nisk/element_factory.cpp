@@ -5,6 +5,12 @@
 #include "nisk/context.h"
 #include "nisk/element.h"
 #include "nisk/element_button.h"
+#include "nisk/element_dragarea.h"
+#include "nisk/element_entrybox.h"
+#include "nisk/element_icon.h"
+#include "nisk/element_move.h"
+#include "nisk/element_slide.h"
+#include "nisk/element_textbox.h"
 #include "util/kind_table.h"
 #include "util/log.h"
 #include "util/luahelp.h"
@@ -13,8 +19,15 @@ namespace nisk {
 
 namespace {
 
+// In the order the words are compared.
 const kind_entry<element> element_kinds[] = {
     {"button", make_kind<element, element_button>},
+    {"icon", make_kind<element, element_icon>},
+    {"textbox", make_kind<element, element_textbox>},
+    {"entrybox", make_kind<element, element_entrybox>},
+    {"slide", make_kind<element, element_slide>},
+    {"dragarea", make_kind<element, element_dragarea>},
+    {"move", make_kind<element, element_move>},
 };
 
 }  // namespace

@@ -1,7 +1,13 @@
 #include "nisk/renderable.h"
 
 #include "nisk/element.h"
+#include "nisk/renderable_automap.h"
+#include "nisk/renderable_box.h"
+#include "nisk/renderable_grid.h"
+#include "nisk/renderable_icon.h"
+#include "nisk/renderable_sprite.h"
 #include "nisk/renderable_text.h"
+#include "nisk/renderable_union.h"
 #include "util/kind_table.h"
 #include "util/log.h"
 #include "util/luahelp.h"
@@ -24,7 +30,13 @@ namespace {
 
 // In the order the words are compared.
 const kind_entry<renderable> renderable_kinds[] = {
+    {"icon", make_kind<renderable, renderable_icon>},
     {"text", make_kind<renderable, renderable_text>},
+    {"union", make_kind<renderable, renderable_union>},
+    {"box", make_kind<renderable, renderable_box>},
+    {"sprite", make_kind<renderable, renderable_sprite>},
+    {"automap", make_kind<renderable, renderable_automap>},
+    {"grid", make_kind<renderable, renderable_grid>},
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "nisk/color.h"
 #include "nisk/element.h"
+#include "nisk/renderable_icon.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 #include "util/maphelp.h"
@@ -54,9 +55,7 @@ void renderable_text::control(const std::map<std::string, std::string>& m) {
 }
 
 void renderable_text::update(double dt) {
-    alpha += dt * alpha_rate;
-    if (alpha > 1) alpha = 1;
-    if (!(alpha >= 0)) alpha = 0;  // also a NaN from a control text
+    alpha = fade_alpha(alpha, alpha_rate, dt);
     color[3] = static_cast<float>(alpha);
 }
 

@@ -1,0 +1,51 @@
+#include "nisk/renderable_box.h"
+
+#include <GL/glew.h>
+
+#include "nisk/element.h"
+#include "util/log.h"
+#include "util/luahelp.h"
+
+namespace nisk {
+
+void renderable_box::lua_init(lua_State* L) {
+    const vecco<float, 4> color =
+        luahelp_table_getfcolor(L, "color", vecco<float, 4>(1, 1, 1, 0.5f));
+    for (int corner = 0; corner < 4; ++corner)
+        corner_colors[corner] =
+            luahelp_table_getfcolor(L, "corner_color" + std::to_string(corner), color);
+}
+
+void renderable_box::render() {
+    if (!owner) return;
+    const double x = owner->pos[0], y = owner->pos[1];
+    const double w = owner->size[0], h = owner->size[1];
+    if (!(w > 0 && h > 0)) {
+        if (!size_reported)
+            log_report('*', "renderable box fatal: box size (", w, ",", h, ") is zero or below");
+        size_reported = true;
+        return;
+    }
+    const auto colour = [this](int corner) {
+        const vecco<float, 4>& c = corner_colors[corner];
+        glColor4f(c[0], c[1], c[2], c[3]);
+    };
+    glEnable(GL_BLEND);
+    glBegin(GL_QUADS);
+    colour(3);
+    glTexCoord2d(0, 1);
+    glVertex3d(x, y + h, 0);
+    colour(2);
+    glTexCoord2d(1, 1);
+    glVertex3d(x + w, y + h, owner->size[2]);
+    colour(1);
+    glTexCoord2d(1, 0);
+    glVertex3d(x + w, y, 0);
+    colour(0);
+    glTexCoord2d(0, 0);
+    glVertex3d(x, y, 0);
+    glEnd();
+    glDisable(GL_BLEND);
+}
+
+}  // namespace nisk
