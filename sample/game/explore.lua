@@ -100,6 +100,7 @@ function explore.update(dt)
         end
     end
     explore.view_center_x, explore.view_center_y = body.p_x, body.p_y
+    explore_ui.update(dt)
 end
 
 function explore.keydown(name)

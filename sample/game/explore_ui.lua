@@ -1,19 +1,158 @@
--- explore_ui: the explore mode's overlay: the area's name in a corner and the name of the
--- last thing clicked.
+-- explore_ui: the explore mode's overlay: the area's name in a corner, the name of the
+-- last thing clicked, an icon bar that slides in from the top, the player's portrait in a
+-- box, the explored map, and an inventory of slots whose items are dragged between them.
 
 explore_ui = {}
 
+local SLOT = 40
+local SLOT_COLUMNS, SLOT_ROWS = 3, 2
+local MAP_SIZE = 24
+local MAP_SECONDS = 0.5
+local map_clock = 0
+local names = {}
+
+local function add(name, w, h, description)
+    names[#names + 1] = name
+    return explore_dt.add_element(name, w, h, description)
+end
+
+local function box(color, corner2)
+    return {type = "box", color = color, corner_color2 = corner2}
+end
+
+local function icon(texture)
+    return {type = "icon", icon_texture = texture}
+end
+
+-- The bar: a panel out of sight above the view that slides in; its icons say their names.
+local function icon_bar()
+    add("bar", 104, 48, {type = "icon", renderable = box("20284080", "40507080"),
+                         z_offset = 0})
+    add("bar_slide", 104, 48, {type = "slide", out_offset_y = -120, base_offset_y = 30})
+    explore_dt.hang_desktop(ui.a_u, ui.f_none, "bar_slide")
+    explore_dt.hang("bar", ui.a_c, ui.f_none, "bar_slide")
+    for i, thing in ipairs({{"crate", "data/texture/crate.png"},
+                            {"ground", "data/texture/ground.png"}}) do
+        local name = "bar_" .. thing[1]
+        local element = add(name, 32, 32, {type = "icon", clickable = true,
+                                           renderable = icon(thing[2])})
+        if element then
+            element.clicked = function()
+                game_ui.say("bar " .. thing[1])
+            end
+        end
+        explore_dt.hang(name, i == 1 and ui.a_l or ui.a_r, ui.f_none, "bar")
+    end
+end
+
+-- The portrait: the player's sprite seen from the front in a box under the area's name.
+local function portrait()
+    add("portrait", 72, 72, {type = "icon", renderable = {type = "union", renderables = {
+        box("303850c0", "101420e0"),
+        {type = "sprite", area_name = "meadow", sprite_name = "player", view_type = 3},
+    }}})
+    explore_dt.hang("portrait", ui.a_bl, ui.f_y, "where")
+    local name = session_data and session_data.player_name or ""
+    if name ~= "" then
+        game_ui.text(explore_dt, "player_name", name, "title")
+        names[#names + 1] = "player_name"
+        explore_dt.hang("player_name", ui.a_bl, ui.f_y, "portrait")
+    end
+end
+
+-- The explored map in the top right corner, refreshed from the explore mode's mapper.
+local function map()
+    add("map", MAP_SIZE * 3, MAP_SIZE * 3, {type = "icon", renderable = {type = "union",
+        renderables = {box("00000060"), {type = "automap", rep_size_x = MAP_SIZE,
+                                         rep_size_y = MAP_SIZE}}}})
+    explore_dt.hang_desktop(ui.a_ur, ui.f_none, "map")
+    set_automapper(0, "")
+    map_clock = MAP_SECONDS
+end
+
+-- Which slot holds the mouse, by the slots' laid-out rectangles.
+local function slot_under_mouse()
+    local mouse = explore_dt.get_properties()
+    for i = 1, SLOT_COLUMNS * SLOT_ROWS do
+        local p = explore_dt.get_properties("slot" .. i)
+        if p and mouse.mousepos_x >= p.x and mouse.mousepos_x < p.x + p.w and
+            mouse.mousepos_y >= p.y and mouse.mousepos_y < p.y + p.h then
+            return i
+        end
+    end
+    return nil
+end
+
+-- The inventory: a grid of slots in the bottom right corner; items are dragged from slot
+-- to slot and stay where they are dropped (a drop outside every slot puts them back).
+local function inventory()
+    add("inventory", SLOT * SLOT_COLUMNS + 8, SLOT * SLOT_ROWS + 8,
+        {type = "icon", renderable = box("202020a0")})
+    explore_dt.hang_desktop(ui.a_br, ui.f_none, "inventory")
+    for i = 1, SLOT_COLUMNS * SLOT_ROWS do
+        add("slot" .. i, SLOT - 4, SLOT - 4, {type = "icon", renderable = box("50505080", "30303080")})
+        local column, row = (i - 1) % SLOT_COLUMNS, math.floor((i - 1) / SLOT_COLUMNS)
+        if column == 0 and row == 0 then
+            explore_dt.hang("slot1", ui.a_ul, ui.f_none, "inventory")
+        elseif column == 0 then
+            explore_dt.hang("slot" .. i, ui.a_bl, ui.f_y, "slot" .. (i - SLOT_COLUMNS))
+        else
+            explore_dt.hang("slot" .. i, ui.a_r, ui.f_x, "slot" .. (i - 1))
+        end
+    end
+    local items = (session_data and session_data.items) or {crate = 1, stone = 2}
+    for item, slot in pairs(items) do
+        local element = add("item_" .. item, 32, 32, {type = "icon", draggable = true,
+            renderable = {type = "icon", icon_texture = item == "crate" and
+                "data/texture/crate.png" or "data/texture/ground.png"}})
+        explore_dt.hang("item_" .. item, ui.a_c, ui.f_none, "slot" .. slot)
+        if element then
+            element.drop = function()
+                local target = slot_under_mouse()
+                if target then
+                    items[item] = target
+                    explore_dt.hang("item_" .. item, ui.a_c, ui.f_none, "slot" .. target)
+                    game_ui.say("item " .. item .. " to slot " .. target)
+                end
+            end
+        end
+    end
+    if session_data then
+        session_data.items = items
+    end
+end
+
 function explore_ui.open(area_name)
+    names = {}
     game_ui.text(explore_dt, "where", area_name, "dim")
+    names[#names + 1] = "where"
     explore_dt.hang_desktop(ui.a_ul, ui.f_none, "where")
     game_ui.text(explore_dt, "help", "Arrows walk - click names things - Escape quits", "dim")
+    names[#names + 1] = "help"
     explore_dt.hang_desktop(ui.a_b, ui.f_none, "help")
+    icon_bar()
+    portrait()
+    map()
+    inventory()
 end
 
 function explore_ui.close()
-    for _, name in ipairs({"where", "help", "picked"}) do
+    names[#names + 1] = "picked"
+    for _, name in ipairs(names) do
         if explore_dt[name] then
             explore_dt.del_element(name)
+        end
+    end
+    names = {}
+end
+
+function explore_ui.update(dt)
+    map_clock = map_clock + dt
+    if map_clock >= MAP_SECONDS then
+        map_clock = 0
+        local rep = get_automapper_rep()
+        if rep ~= "" then
+            explore_dt.control("map", {set_automap_rep = rep})
         end
     end
 end

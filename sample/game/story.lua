@@ -1,16 +1,16 @@
--- story: a short scene before the world: three lines appear one after another, then the
--- game moves on to the meadow by itself (Return skips ahead).
+-- story: a short scene before the world: the lines are revealed letter by letter in a text
+-- box, names in colour, with pauses between them; once all is shown the game moves on to
+-- the meadow by itself (Return skips ahead).
 
 story = {}
 
-local lines = {
-    "The stars went out one by one.",
-    "Morning found you on a meadow of stone blocks.",
-    "Walk with the arrow keys. Click on things to name them.",
-}
-local seconds_per_line = 1.0
-local clock = 0
-local shown = 0
+local text = table.concat({
+    "The <c title>stars<c> went out one by one.<s 0.5><n>",
+    "Morning found you on a <c button>meadow of stone blocks<c>.<s 0.5><n>",
+    "<d 2>Walk with the arrow keys.<d> Click on things to name them.",
+})
+local seconds_after_done = 1.5
+local leave_clock = nil
 
 local function leave()
     if session_data then
@@ -21,33 +21,38 @@ end
 
 function story.open()
     game_ui.say("story open")
-    clock, shown = 0, 0
+    leave_clock = nil
     set_story_show_sky_flag(true)
+    local box = story_dt.add_element("lines", 620, 96, {
+        type = "textbox", font = "simple", line_height = 24, page_lines = 4,
+        default_delay = 0.3, text_scale_x = 1, text_scale_y = 1, text_color = "ffffffff",
+        init_parse = text,
+    })
+    if box then
+        -- A full box shows its next page at once; the story is short.
+        box.more = function()
+            story_dt.control("lines", {type = "more"})
+        end
+        box.done = function()
+            leave_clock = 0
+        end
+    end
+    story_dt.hang_desktop(ui.a_c, ui.f_none, "lines")
     game_ui.button(story_dt, "skip", "Continue (Return)", "RETURN", leave)
     story_dt.hang_desktop(ui.a_b, ui.f_none, "skip")
 end
 
 function story.close()
     game_ui.say("story close")
-    for i = 1, shown do
-        story_dt.del_element("line" .. i)
-    end
+    story_dt.del_element("lines")
     story_dt.del_element("skip")
 end
 
 function story.update(dt)
-    clock = clock + dt
-    local due = math.min(#lines, math.floor(clock / seconds_per_line) + 1)
-    while shown < due do
-        shown = shown + 1
-        game_ui.text(story_dt, "line" .. shown, lines[shown], "text")
-        if shown == 1 then
-            story_dt.hang_desktop(ui.a_c, ui.f_none, "line1")
-        else
-            story_dt.hang("line" .. shown, ui.a_b, ui.f_y, "line" .. (shown - 1))
+    if leave_clock then
+        leave_clock = leave_clock + dt
+        if leave_clock > seconds_after_done then
+            leave()
         end
-    end
-    if clock > seconds_per_line * (#lines + 1) then
-        leave()
     end
 end

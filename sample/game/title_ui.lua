@@ -19,13 +19,32 @@ function title_ui.open()
     local dt = title_dt
     local heading = game_ui.text(dt, "heading", "OSSAWAY", "title", 3)
     dt.hang_desktop(ui.a_u, ui.f_none, "heading")
-    local start = game_ui.button(dt, "start", "Start (Return)", "RETURN", function()
+    local function start_game()
         -- An empty slot loads the new game; the game is saved there when it ends.
         session_slot = first_slot(false) or 1
         game_ui.say("title start in slot " .. session_slot)
         load_saveslot(session_slot)
+        if session_data then
+            session_data.player_name = title_dt.name and title_dt.name.text or ""
+        end
         set_playmode("story")
-    end)
+    end
+    local start = game_ui.button(dt, "start", "Start (Return)", "RETURN", start_game)
+    -- The player's name, above the buttons on the screen but behind them in depth (the
+    -- frame stands back), so that their shortcut keys reach them before the typing does.
+    dt.add_element("name_frame", 0, 0, {type = "move", z_offset = -3})
+    dt.hang_desktop(ui.a_c, ui.f_none, "name_frame")
+    dt.control("name_frame", {move = true, move_offset_y = -90})
+    game_ui.text(dt, "name_label", "Your name (type, then Return):", "dim")
+    dt.hang("name_label", ui.a_c, ui.f_none, "name_frame")
+    local name = dt.add_element("name", 200, 22, {
+        type = "entrybox", font = "simple", text = "Wanderer", max_length = 12,
+        text_scale_x = 1, text_scale_y = 1, color = "ffd96bff",
+    })
+    if name then
+        name.enter = start_game
+    end
+    dt.hang("name", ui.a_b, ui.f_y, "name_label")
     dt.hang_desktop(ui.a_c, ui.f_none, "start")
     local slot = first_slot(true)
     if slot then
@@ -44,7 +63,7 @@ end
 
 function title_ui.close()
     game_ui.say("title close")
-    for _, name in ipairs({"heading", "start", "continue", "quit"}) do
+    for _, name in ipairs({"heading", "name_frame", "name_label", "name", "start", "continue", "quit"}) do
         if title_dt[name] then
             title_dt.del_element(name)
         end

@@ -5,6 +5,7 @@
 #include <numbers>
 #include <optional>
 
+#include "nisk/renderable_sprite.h"
 #include "script/game_include.h"
 #include "shell/globals.h"
 #include "shell/script_callback.h"
@@ -42,10 +43,17 @@ void play_explore::init(lua_State* L) {
     view_angle = std::numbers::pi / 2;
     lua_state = L;
     render_state.set_camera_constrain(vecco<int, 2>(50, 50));
+    // The UI's sprite views draw with the scene's render state while this mode exists.
+    nisk::renderable_sprite::view_state = &render_state;
     ui.init(L, "explore_dt", vecco<double, 3>(dt_screen_w, dt_screen_h, 0));
     game::include(L, "explore_ui");
     game::include(L, "explore");
     script_callback::call(L, "explore", "init");
+}
+
+play_explore::~play_explore() {
+    if (nisk::renderable_sprite::view_state == &render_state)
+        nisk::renderable_sprite::view_state = nullptr;
 }
 
 void play_explore::open() {

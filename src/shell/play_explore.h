@@ -29,7 +29,7 @@ class play_explore : public play {
     static constexpr int max_steps = 16;
 
     play_explore() = default;
-    ~play_explore() override = default;
+    ~play_explore() override;
 
     void init(lua_State* L) override;
     void open() override;
