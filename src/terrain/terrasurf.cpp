@@ -1,5 +1,6 @@
 #include "terrain/terrasurf.h"
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 
@@ -9,6 +10,7 @@
 namespace {
 
 constexpr float no_terrain_altitude = 10;
+constexpr int max_side = 4096;
 
 int clamp_to(int v, int n) {
     return v < 0 ? 0 : (v >= n ? n - 1 : v);
@@ -27,8 +29,10 @@ double cosine_weight(double v) {
 }  // namespace
 
 void terrasurf::init(int w, int h) {
-    width = w > 0 ? w : 0;
-    height = h > 0 ? h : 0;
+    // Scripts open areas of 1 to 4096 tiles a side; a direct caller with another size still
+    // gets a surface whose reads stay inside it.
+    width = std::clamp(w, 1, max_side);
+    height = std::clamp(h, 1, max_side);
     const size_t n = size_t(width) * size_t(height);
     altitudes.assign(n, 0.0f);
     normals.assign(n, vecco<double, 3>(0, 0, -1));

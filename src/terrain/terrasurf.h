@@ -29,7 +29,7 @@ class terrasurf {
 
     virtual ~terrasurf() = default;
 
-    // Sizes the tables; every altitude 0, every normal (0, 0, -1), every label 0.
+    // Sizes the tables (each side kept within 1 to 4096); every altitude 0, every normal (0, 0, -1), every label 0.
     void init(int w, int h);
     void refresh(const std::vector<ref<terrain>>& terrains, int type);
     // One point's altitude and normal; the neighbours' normals are left as they are.

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "asset_folder.h"
+#include "support/asset_folder.h"
 #include "nisk/color.h"
 #include "nisk/element_textbox.h"
 #include "nisk/font.h"

@@ -132,6 +132,14 @@ const signature_row rows[] = {
     {"get_option", "t"},
     {"set_option", "td"},
     {"set_mixer_sample_rate", "d"},
+    {"add_terrain", "ttT"},
+    {"last_terrain_added", "t"},
+    {"get_terrain_altitude", "tnn"},
+    {"set_terrain_altitude", "tnnn"},
+    {"get_top_terrain", "tnn"},
+    {"get_top_terrain_altitude", "tnn"},
+    {"get_top_terrain_blocking", "tnn"},
+    {"get_terrain_fill_set", "tnn"},
 };
 
 // A wrong value for a position of a kind and Lua's error for it ("" when it is accepted).
