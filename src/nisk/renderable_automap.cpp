@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+
 #include "SDL.h"
 #include "nisk/element.h"
 #include "nisk/renderable_icon.h"
@@ -76,8 +78,9 @@ void renderable_automap::lua_init(lua_State* L) {
     rep_size = luahelp_table_getrloc(L, "rep_size", vecco<double, 2>());
     rep = luahelp_table_getstring(L, "rep", "");
     shade_color = luahelp_table_getfcolor(L, "shade_color", vecco<float, 4>(1, 1, 1, 1));
-    GLint limit = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &limit);
+    GLint gl_limit = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &gl_limit);
+    const int limit = std::min<int>(gl_limit, max_side);
     const int w = width(), h = height();
     if (w <= 0 || h <= 0 || w > limit || h > limit) {
         log_report('*', "renderable automap lua init fatal: map size (", rep_size[0], ",",

@@ -1,8 +1,9 @@
 // The "automap" UI renderable: a map of explored ground from a text of one character per
 // cell ("X" wall, "." open, anything else unknown), cleaned of lone walls and grown by one
 // cell, then shown as a texture of one texel per cell over rep_size desktop units. A map
-// wider or taller than the GL texture limit, or of zero or negative size, is refused with an
-// error line and draws nothing; a text shorter than the map reads its missing cells as unknown.
+// wider or taller than the GL texture limit (or max_side), or of zero or negative size, is
+// refused with an error line and draws nothing; a text shorter than the map reads its
+// missing cells as unknown.
 #pragma once
 
 #include <string>
@@ -14,6 +15,10 @@ namespace nisk {
 
 class renderable_automap : public renderable {
   public:
+    // A side above this is refused like one above the GL's limit: a script's map size
+    // must not ask for gigabytes.
+    static constexpr int max_side = 4096;
+
     void lua_init(lua_State* L) override;
     void control(const std::map<std::string, std::string>& m) override;
     void render() override;

@@ -1,6 +1,7 @@
 // The UI kinds drawn for real in an OpenGL window: the box's corner colours, the automap's
 // texture, the sprite view's fit and orientation, and one screen of every kind drawn by its
 // context with the mouse moved over a button.
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -133,7 +134,8 @@ TEST_F(ui_kinds_render_test, automap_texture_sizes_and_texel_bytes) {
 }
 
 TEST_F(ui_kinds_render_test, automap_sizes_beyond_the_limit_or_none_are_refused) {
-    const GLint limit = gl_int(GL_MAX_TEXTURE_SIZE);
+    const int limit =
+        std::min<int>(gl_int(GL_MAX_TEXTURE_SIZE), nisk::renderable_automap::max_side);
     const std::string lines[] = {
         "* renderable automap lua init fatal: map size (" + std::to_string(limit + 1) +
             ",1) is zero or below or beyond the texture limit " + std::to_string(limit),
