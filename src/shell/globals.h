@@ -13,7 +13,7 @@
 
 struct lua_State;
 struct SDL_Surface;
-struct options_struct;
+class options_struct;
 class loader_t;
 class playcontroller;
 class ridaz_mixer;

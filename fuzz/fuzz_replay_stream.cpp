@@ -1,0 +1,88 @@
+// Replay files: unpacking, the command listing of "-dumpreplay" and a playback driven the
+// way the game drives it, until the stream ends.
+#include "harness.h"
+#include "script/game_rn.h"
+#include "shell/globals.h"
+#include "shell/playcontroller_live.h"
+#include "shell/playcontroller_playback.h"
+#include "shell/playcontroller_record.h"
+
+#include "SDL.h"
+
+namespace {
+
+// The calls the game makes, in its order; the bounds only keep a run short.
+void drive(playcontroller& c, lua_State* L, int frames) {
+    c.get_usage_email();
+    c.randomize_game_seed();
+    c.get_saveslots();
+    c.start();
+    for (int frame = 0; frame < frames && !quit_flag; ++frame) {
+        c.next_frame();
+        SDL_Event e{};
+        for (int n = 0; n < 50 && c.poll_event(&e); ++n) {
+        }
+        int x = 0, y = 0;
+        c.get_mouse_state(&x, &y);
+        c.get_key_state(SDLK_a);
+        if (frame == 1) c.load_saveslot(0, L);
+        if (frame == 2) c.save_saveslot(0, L);
+    }
+}
+
+// The game's random streams exist before any controller reseeds them.
+void open_streams() {
+    static const bool opened = [] {
+        game::init_RN();
+        return true;
+    }();
+    (void)opened;
+}
+
+std::vector<std::string> seeds() {
+    SDL_Init(SDL_INIT_TIMER);
+    open_streams();
+    user_folder = fuzz::scratch_folder() + "/";
+    lua_State* L = fuzz::lua();
+    fuzz::push_lua_value(L, "{new = true, n = 7}");
+    lua_setglobal(L, "session_data");
+    {
+        playcontroller_live live;
+        playcontroller_record record;
+        record.init(&live, "seed.rpl");
+        quit_flag = false;
+        drive(record, L, 6);
+    }
+    std::vector<std::string> made = {fuzz::read_file("seed.rpl")};
+    // The unpacked stream too, which mutations reach far more easily than the gzip form.
+    playcontroller_playback unpack;
+    if (unpack.init("seed.rpl") == 0) made.push_back(fuzz::read_file("seed.rpl.raw"));
+    return made;
+}
+
+}  // namespace
+
+FUZZ_SEEDS(seeds)
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    open_streams();
+    user_folder = fuzz::scratch_folder() + "/";
+    playback_time_factor = 0;
+    lua_State* L = fuzz::lua();
+    const int top = lua_gettop(L);
+    const std::string path = fuzz::scratch_file("input.rpl");
+    fuzz::write_file(path, data, size);
+    {
+        quit_flag = false;
+        playcontroller_playback listing;
+        if (listing.init(path) == 0) listing.dump(0, static_cast<long long>(size) * 64);
+    }
+    {
+        quit_flag = false;
+        playcontroller_playback playback;
+        if (playback.init(path) == 0) drive(playback, L, 200);
+    }
+    quit_flag = false;
+    lua_settop(L, top);
+    return 0;
+}

@@ -1,0 +1,42 @@
+// The Lua value record: whatever is read is written again, and that record must read
+// back as an equal value.
+#include <sstream>
+
+#include "harness.h"
+#include "util/lua_value_record.h"
+
+namespace {
+
+std::vector<std::string> seeds() {
+    lua_State* L = fuzz::lua();
+    std::vector<std::string> made;
+    for (const char* value :
+         {"nil", "true", "-2.5", "'text'",
+          "{1, 2.5, 'x', false, {a = {b = 'c', [3] = true}}, [10] = 1e300, name = ''}"}) {
+        fuzz::push_lua_value(L, value);
+        std::ostringstream out;
+        fput_lua_object(L, -1, out);
+        lua_pop(L, 1);
+        made.push_back(out.str());
+    }
+    return made;
+}
+
+}  // namespace
+
+FUZZ_SEEDS(seeds)
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    lua_State* L = fuzz::lua();
+    const int top = lua_gettop(L);
+    std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+    fget_lua_object(L, in);
+    fuzz::require(lua_gettop(L) == top + 1, "the reader pushes exactly one value");
+    std::ostringstream written;
+    fput_lua_object(L, -1, written);
+    std::istringstream again(written.str());
+    fget_lua_object(L, again);
+    fuzz::require(fuzz::lua_values_equal(L, -2, -1), "a written record reads back equal");
+    lua_settop(L, top);
+    return 0;
+}
