@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Packs the sample game into a run folder with the game's own "-glob" tool:
 #   tools/pack-sample.sh <ossaway executable> <sample folder> <run folder>
-# data.glob holds the scripts and data/, world.glob the areas (none yet), music.glob the
-# songs. The tool writes "temp.glob" into its working directory and reads the listed
-# names from there, so it runs in a staging folder that links to the sample's folders.
+# data.glob holds the scripts and data/, world.glob the area files of world/ (the meadow's
+# altitude map), music.glob the songs. The tool writes "temp.glob" into its working
+# directory and reads the listed names from there, so it runs in a staging folder that
+# links to the sample's folders.
 set -euo pipefail
 exe="$(realpath "$1")"
 sample="$(realpath "$2")"
@@ -13,7 +14,7 @@ run="$(realpath "$run")"
 stage="$run/.pack"
 rm -rf "$stage"
 mkdir -p "$stage/home"
-for part in game data music; do
+for part in game data music world; do
   ln -s "$sample/$part" "$stage/$part"
 done
 cp "$sample/icon.png" "$run/icon.png"

@@ -1,7 +1,8 @@
--- explore: the meadow. Ground of stone cubes, a few crates and a stone, and the sprite
--- "player" that the arrow keys (or their layout aliases) move; the camera follows it.
--- A click names the sprite under the mouse. Escape ends the program. Height grows toward
--- negative z: the ground's surface is z = 0 and things stand on it at negative z.
+-- explore: the meadow. A hilly terrain whose altitudes come from "world/meadow/ground.altimap"
+-- in world.glob, a few crates and a stone, and the sprite "player" that the arrow keys (or
+-- their layout aliases) move over the hills; the camera follows it. A click names the sprite
+-- under the mouse. Escape ends the program. Height grows toward negative z: the flat ground
+-- is z = 0 and things stand on it at negative z.
 
 include("explore_ui")
 
@@ -33,24 +34,63 @@ local function cube(radius, color, texture)
         color = color, texture = texture, cube_texture_mode = texture and "topbottom" or "none"}}
 end
 
+-- Two hills, away from the crates and the player's start. A stored altitude map replaces
+-- these altitudes; the hills are shaped here only when the archive holds none, and the area
+-- is then saved, which in loose-file mode (-transparent) writes the map that the sample
+-- packs into world.glob (tools/make-meadow-altimap.sh).
+local hills = {{x = 19, y = 18, height = 1.8, spread = 10}, {x = 3, y = 4, height = 1.4, spread = 6}}
+local PEAK = hills[1]
+
+local function shape_hills()
+    for x = 0, SIZE - 1 do
+        for y = 0, SIZE - 1 do
+            local altitude = 0
+            for _, hill in ipairs(hills) do
+                local d2 = (x - hill.x) ^ 2 + (y - hill.y) ^ 2
+                altitude = altitude - hill.height * math.exp(-d2 / hill.spread)
+            end
+            set_terrain_altitude("ground", x, y, altitude)
+        end
+    end
+end
+
+-- The ground's altitude under a position: grid point (i, j) stands at (i + 0.5, j + 0.5);
+-- between points the four around are blended with cosine weights.
+local function ground_altitude(x, y)
+    local gx, gy = x - 0.5, y - 0.5
+    local i, j = math.floor(gx), math.floor(gy)
+    local fx, fy = gx - i, gy - j
+    local wx, wy = (1 - math.cos(math.pi * fx)) / 2, (1 - math.cos(math.pi * fy)) / 2
+    local function at(a, b)
+        a = math.max(0, math.min(SIZE - 1, a))
+        b = math.max(0, math.min(SIZE - 1, b))
+        return get_terrain_altitude("ground", a, b)
+    end
+    local top = (1 - wx) * at(i, j) + wx * at(i + 1, j)
+    local bottom = (1 - wx) * at(i, j + 1) + wx * at(i + 1, j + 1)
+    return (1 - wy) * top + wy * bottom
+end
+
 local function build_area()
     open_area(AREA, SIZE, SIZE)
     set_cur_area(AREA)
-    -- The ground: one flat cube per 4 x 4 tiles, not pickable.
-    for i = 0, SIZE / 4 - 1 do
-        for j = 0, SIZE / 4 - 1 do
-            local name = "ground_" .. i .. "_" .. j
-            add_sprite(AREA, name, i * 4 + 2, j * 4 + 2, 0.5)
-            set_renderable(AREA, name, cube({2, 2, 0.5}, "ffffffff", "data/texture/ground.png"))
-        end
+    add_terrain(AREA, "ground", {
+        texture = "data/texture/ground.png",
+        min_altitude = -2, min_color = "fff8d0",
+        max_altitude = 0, max_color = "a8e070",
+    })
+    if get_terrain_altitude("ground", PEAK.x, PEAK.y) == 0 then
+        shape_hills()
+        area_save(AREA)
     end
+    last_terrain_added(AREA)
     for _, thing in ipairs(things) do
-        add_sprite(AREA, thing.name, thing.x, thing.y, -0.5)
+        add_sprite(AREA, thing.name, thing.x, thing.y, ground_altitude(thing.x, thing.y) - 0.5)
         set_renderable(AREA, thing.name, cube({0.5, 0.5, 0.5}, thing.color, thing.texture))
         set_pick(AREA, thing.name, true)
     end
     local start = session_data and session_data.player or {x = 8, y = 8}
-    add_sprite(AREA, "player", start.x, start.y, -0.4)
+    add_sprite(AREA, "player", start.x, start.y, ground_altitude(start.x, start.y) - 0.4)
     set_renderable(AREA, "player", cube({0.3, 0.3, 0.4}, "e04030ff"))
     set_pick(AREA, "player", true)
 end
@@ -94,6 +134,7 @@ function explore.update(dt)
     if dx ~= 0 or dy ~= 0 then
         body.p_x = math.max(0.5, math.min(SIZE - 0.5, x + dx * SPEED * dt))
         body.p_y = math.max(0.5, math.min(SIZE - 0.5, y + dy * SPEED * dt))
+        body.p_z = ground_altitude(body.p_x, body.p_y) - 0.4
         set_sprite_particle(AREA, "player", body)
         if session_data then
             session_data.player = {x = body.p_x, y = body.p_y}
