@@ -1,0 +1,134 @@
+// Terrains: drawing a 50 x 50 and a 200 x 200 hilly terrain in pass 1 in a window under Xvfb
+// (the lists compiled once, then one list call per frame; the compile count is reported),
+// the cost of one recompilation after a change, and terrain-surface queries (goal: one
+// interpolated query under 50 ns).
+#include <GL/glew.h>
+
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "lua.hpp"
+#include "render/resting_state.h"
+#include "support/gl_window.h"
+#include "terrain/terrain.h"
+#include "terrain/terrasurf.h"
+
+namespace {
+
+constexpr int bench_w = 800, bench_h = 600;
+
+bool open_window() {
+    static const std::string error = gl_window_open(bench_w, bench_h, 32);
+    if (!error.empty()) std::fprintf(stderr, "bench_terrain: %s\n", error.c_str());
+    return error.empty();
+}
+
+// A size x size terrain of rolling hills, filtered and made visible as its area would.
+struct hilly_terrain {
+    lua_State* L = luaL_newstate();
+    ref<terrain> t;
+    terrasurf solid, visual;
+
+    explicit hilly_terrain(int size) {
+        luaL_dostring(L, "return {min_altitude = -3, max_altitude = 0}");
+        t = generate_terrain(nullptr, "bench", size, size, L);
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                t->set_altitude(x, y, -1.5 * (1 + std::sin(x * 0.3) * std::cos(y * 0.2)));
+        std::vector<ref<terrain>> list{t};
+        solid.init(size, size);
+        visual.init(size, size);
+        solid.refresh(list, terrasurf::solid_type);
+        t->refresh_filters(&solid);
+        visual.refresh(list, terrasurf::visual_type);
+        t->refresh_visibility(&visual);
+    }
+    ~hilly_terrain() { lua_close(L); }
+
+    // Looks down on the whole terrain.
+    void look(int size) {
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, size, size, 0, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+    }
+};
+
+void terrain_draw_pass_1(benchmark::State& state) {
+    if (!open_window()) {
+        state.SkipWithError("no window");
+        return;
+    }
+    const int size = int(state.range(0));
+    apply_resting_gl_state(0, 0, bench_w, bench_h);
+    hilly_terrain h(size);
+    h.look(size);
+    terrain_view view;
+    view.pass = 1;
+    h.t->render(view);  // the first drawing compiles; the frames after it only call the list
+    glFinish();
+    for (auto _ : state) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        h.t->render(view);
+        glFinish();
+    }
+    state.counters["compiles"] = h.t->compile_count;
+    apply_resting_gl_state(0, 0, bench_w, bench_h);
+}
+BENCHMARK(terrain_draw_pass_1)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+
+void terrain_recompile_after_change(benchmark::State& state) {
+    if (!open_window()) {
+        state.SkipWithError("no window");
+        return;
+    }
+    const int size = int(state.range(0));
+    apply_resting_gl_state(0, 0, bench_w, bench_h);
+    hilly_terrain h(size);
+    h.look(size);
+    terrain_view view;
+    view.pass = 1;
+    for (auto _ : state) {
+        h.t->set_altitude(1, 1, -2);
+        h.t->render(view);
+        glFinish();
+    }
+    apply_resting_gl_state(0, 0, bench_w, bench_h);
+}
+BENCHMARK(terrain_recompile_after_change)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+
+void terrasurf_get_surface(benchmark::State& state) {
+    hilly_terrain h(200);
+    double x = 0.1, y = 0.2, altitude = 0, sum = 0;
+    vecco<double, 3> normal;
+    for (auto _ : state) {
+        h.solid.get_surface({x, y, 0.0}, altitude, normal);
+        sum += altitude + normal[2];
+        x = x > 199 ? 0.1 : x + 0.37;
+        y = y > 199 ? 0.2 : y + 0.11;
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(terrasurf_get_surface);
+
+void terrasurf_point_altitude_and_label(benchmark::State& state) {
+    hilly_terrain h(200);
+    int x = 0, y = 0;
+    double sum = 0;
+    for (auto _ : state) {
+        sum += h.solid.get_point_altitude(x, y) + h.solid.get_label(x, y);
+        x = (x + 7) % 200;
+        y = (y + 3) % 200;
+    }
+    benchmark::DoNotOptimize(sum);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(terrasurf_point_altitude_and_label);
+
+}  // namespace
+
+BENCHMARK_MAIN();
