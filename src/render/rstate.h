@@ -15,7 +15,8 @@ class rstate {
 
     int cur_pass = pass_opaque;
     int pick_name = 0;
-    int select_mode = 0;  // 0 colour-ID picking, 1 OpenGL selection mode
+    int select_mode = 0;      // 0 colour-ID picking, 1 OpenGL selection mode
+    bool build_mode = false;  // the build play mode draws: block grids show their editing view
 
     double view_angle;
     double tilt_angle = 0;

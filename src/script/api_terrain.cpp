@@ -1,11 +1,14 @@
 // Lua bindings of the game functions for terrain and block grids.
 #include <set>
 #include <string>
+#include <vector>
 
 #include "lua.hpp"
 #include "script/api.h"
 #include "script/api_lookup.h"
 #include "script/args.h"
+#include "script/game_call.h"
+#include "terrain/label_table.h"
 #include "util/log.h"
 #include "util/safe_name.h"
 #include "world/area.h"
@@ -14,14 +17,35 @@ namespace game {
 
 namespace {
 
-// The current area of the script world, or null after a report line naming the function.
-area* current_area(const char* who) {
+blockgrid_script_calls protocol_calls() {
+    blockgrid_script_calls calls;
+    calls.begin = call_begin;
+    calls.call = call;
+    calls.end = call_end;
+    return calls;
+}
+
+// The world's current area for the blockgrid_ functions; without one the function reports
+// and touches nothing.
+area* current_area(const char* operation) {
     world* w = script_world();
     if (!w || !w->cur_area) {
-        log_report('*', "script ", who, " fatal: no current area");
+        log_report('*', "script ", operation, " fatal: no current area");
         return nullptr;
     }
     return w->cur_area.get();
+}
+
+// Pushes a flat list x1, y1, x2, y2 ... of the cells in ascending order.
+void push_cells(lua_State* L, const std::set<vecco<int, 2>>& cells) {
+    lua_newtable(L);
+    int k = 1;
+    for (const vecco<int, 2>& cell : cells) {
+        lua_pushnumber(L, cell[0]);
+        lua_rawseti(L, -2, k++);
+        lua_pushnumber(L, cell[1]);
+        lua_rawseti(L, -2, k++);
+    }
 }
 
 // The area named by argument 1 for the functions that look it up before reading the rest.
@@ -115,16 +139,136 @@ int script_get_terrain_fill_set(lua_State* L) {
     if (!a) return 0;
     std::set<vecco<int, 2>> cells;
     a->get_terrain_fill_set(int_arg(L, 2), int_arg(L, 3), cells);
-    // Areas are at most 4096 x 4096 tiles, so twice the count fits an int.
-    lua_createtable(L, int(cells.size() * 2), 0);
-    int k = 1;
-    for (const vecco<int, 2>& c : cells) {
-        lua_pushinteger(L, c[0]);
-        lua_rawseti(L, -2, k++);
-        lua_pushinteger(L, c[1]);
-        lua_rawseti(L, -2, k++);
+    push_cells(L, cells);
+    return 1;
+}
+
+int script_add_blockgrid(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const std::string grid_name = text_arg(L, 2);
+    const ref<area> a = script_find_area(area_name);
+    if (!a) {
+        log_report('*', "script add blockgrid fatal: couldn't find area ``", area_name, "''");
+        return 0;
+    }
+    // The name becomes the file "world/" + area + "/" + name + ".stackmap".
+    if (!is_safe_relative_name(grid_name)) {
+        log_report('*', "script add blockgrid fatal: grid name ``", grid_name,
+                   "'' is not a safe file name");
+        return 0;
+    }
+    if (a->find_blockgrid(grid_name)) {
+        log_report('*', "script add blockgrid fatal: area ``", area_name,
+                   "'' already has blockgrid ``", grid_name, "''");
+        return 0;
+    }
+    a->add_blockgrid(generate_blockgrid(grid_name, a->size[0], a->size[1], L, protocol_calls()));
+    return 0;
+}
+
+int script_blockgrid_push(lua_State* L) {
+    const std::string grid = text_arg(L, 1);
+    const int x = int_arg(L, 2), y = int_arg(L, 3);
+    const std::string type = text_arg(L, 4);
+    if (area* a = current_area("blockgrid push")) a->push_block(grid, x, y, type);
+    return 0;
+}
+
+int script_blockgrid_pop(lua_State* L) {
+    const std::string grid = text_arg(L, 1);
+    const int x = int_arg(L, 2), y = int_arg(L, 3);
+    if (area* a = current_area("blockgrid pop")) a->pop_block(grid, x, y);
+    return 0;
+}
+
+int script_blockgrid_copy(lua_State* L) {
+    const std::string grid = text_arg(L, 1);
+    const int x1 = int_arg(L, 2), y1 = int_arg(L, 3), x2 = int_arg(L, 4), y2 = int_arg(L, 5);
+    if (area* a = current_area("blockgrid copy")) a->copy_block(grid, x1, y1, x2, y2);
+    return 0;
+}
+
+int script_blockgrid_fill(lua_State* L) {
+    const std::string grid = text_arg(L, 1);
+    const int a1 = int_arg(L, 2), b1 = int_arg(L, 3), c1 = int_arg(L, 4), d1 = int_arg(L, 5);
+    if (area* a = current_area("blockgrid fill")) a->fill_blocks(grid, a1, b1, c1, d1);
+    return 0;
+}
+
+int script_blockgrid_get_stack(lua_State* L) {
+    const std::string grid = text_arg(L, 1);
+    const int x = int_arg(L, 2), y = int_arg(L, 3);
+    std::vector<std::string> names;
+    if (area* a = current_area("blockgrid get stack")) a->get_stack(grid, x, y, names);
+    lua_newtable(L);
+    for (size_t i = 0; i < names.size(); ++i) {
+        lua_pushlstring(L, names[i].data(), names[i].size());
+        lua_rawseti(L, -2, int(i) + 1);
     }
     return 1;
+}
+
+int script_blockgrid_set_stack(lua_State* L) {
+    const std::string grid = text_arg(L, 1);
+    const int x = int_arg(L, 2), y = int_arg(L, 3);
+    std::vector<std::string> names;
+    if (lua_istable(L, -1)) {
+        lua_pushnil(L);
+        while (lua_next(L, -2)) {
+            // The value is a copy on the stack: converting it leaves the traversal key alone.
+            if (lua_type(L, -1) == LUA_TSTRING || lua_type(L, -1) == LUA_TNUMBER) {
+                size_t length = 0;
+                const char* text = lua_tolstring(L, -1, &length);
+                names.emplace_back(text, length);
+            } else {
+                log_line('!',
+                         "script blockgrid set stack warning: encountered non-string element, "
+                         "skipping");
+            }
+            lua_pop(L, 1);
+        }
+    }
+    if (area* a = current_area("blockgrid set stack")) a->set_stack(grid, x, y, names);
+    return 0;
+}
+
+int script_blockgrid_transform_loc(lua_State* L) {
+    const std::string grid = text_arg(L, 1);
+    area* a = current_area("blockgrid transform loc");
+    if (!a) return 0;
+    if (!a->find_blockgrid(grid)) {
+        log_report('*', "script blockgrid transform loc fatal: can't find blockgrid ``", grid,
+                   "''");
+        return 0;
+    }
+    a->transform_blockgrid(grid, L);
+    return 0;
+}
+
+int script_blockgrid_get_fill_set(lua_State* L) {
+    const std::string grid = text_arg(L, 1);
+    const int x = int_arg(L, 2), y = int_arg(L, 3);
+    std::set<vecco<int, 2>> cells;
+    if (area* a = current_area("blockgrid get fill set")) a->get_fill_set(grid, x, y, cells);
+    push_cells(L, cells);
+    return 1;
+}
+
+int script_get_block_label(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const ref<area> a = script_find_area(area_name);
+    if (!a) {
+        log_report('*', "script get step surface fatal: couldn't find area name ``", area_name,
+                   "''");
+        return 0;
+    }
+    const vecco<double, 3> p(number_arg_or(L, 2, 0), number_arg_or(L, 3, 0),
+                             number_arg_or(L, 4, 0));
+    const bool skip_air = flag_arg(L, 5);
+    const blocklabel::label label = blocklabel::get_label(a->get_block_label(p, skip_air));
+    lua_pushnumber(L, label.kind);
+    lua_pushlstring(L, label.name.data(), label.name.size());
+    return 2;
 }
 
 const luaL_Reg api_terrain_functions[] = {
@@ -136,6 +280,16 @@ const luaL_Reg api_terrain_functions[] = {
     {"get_top_terrain_altitude", script_get_top_terrain_altitude},
     {"get_top_terrain_blocking", script_get_top_terrain_blocking},
     {"get_terrain_fill_set", script_get_terrain_fill_set},
+    {"add_blockgrid", script_add_blockgrid},
+    {"blockgrid_push", script_blockgrid_push},
+    {"blockgrid_pop", script_blockgrid_pop},
+    {"blockgrid_copy", script_blockgrid_copy},
+    {"blockgrid_fill", script_blockgrid_fill},
+    {"blockgrid_get_stack", script_blockgrid_get_stack},
+    {"blockgrid_set_stack", script_blockgrid_set_stack},
+    {"blockgrid_transform_loc", script_blockgrid_transform_loc},
+    {"blockgrid_get_fill_set", script_blockgrid_get_fill_set},
+    {"get_block_label", script_get_block_label},
     {nullptr, nullptr},
 };
 

@@ -43,14 +43,41 @@ void blocksurf::block::set_label(int level, int label) {
 }
 
 void blocksurf::init(int surface_width, int surface_height) {
+    const int old_width = width;
     width = std::max(surface_width, 0);
     height = std::max(surface_height, 0);
-    cells.resize(size_t(width) * height);
+    std::unordered_map<std::int64_t, block> kept;
+    for (auto& [at, cell] : cells) {
+        const int x = int(at % std::max(old_width, 1)), y = int(at / std::max(old_width, 1));
+        if (inside(x, y)) kept.emplace(key(x, y), std::move(cell));
+    }
+    cells.swap(kept);
+}
+
+void blocksurf::add_stack(const blockgrid& grid, int x, int y) {
+    if (!grid.inside(x, y)) return;
+    const std::vector<blockgrid::block>& s = grid.stack(x, y);
+    if (s.empty()) return;
+    block& cell = cells[key(x, y)];
+    if (cell.solid.size() < s.size()) cell.solid.resize(s.size(), false);
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (!grid.is_block_walkthrough(s[i])) cell.solid[i] = true;
+        const int type = s[i].type;
+        const bool known = type >= 0 && type < int(grid.types.size());
+        cell.set_label(int(i), known ? grid.types[size_t(type)].label_id : 0);
+    }
 }
 
 void blocksurf::refresh(std::vector<ref<blockgrid>>& grids) {
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < width; ++x) refresh_point(grids, x, y);
+    // The same as refreshing every point, y outer and x inner: per cell the grids still
+    // come in list order, but only stored cells and non-empty stacks are visited.
+    for (auto& entry : cells) entry.second.solid.clear();
+    for (const ref<blockgrid>& grid : grids) {
+        if (!grid) continue;
+        const int w = std::min(grid->width, width), h = std::min(grid->height, height);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) add_stack(*grid, x, y);
+    }
 }
 
 void blocksurf::refresh_point(std::vector<ref<blockgrid>>& grids, int x, int y) {
@@ -58,42 +85,42 @@ void blocksurf::refresh_point(std::vector<ref<blockgrid>>& grids, int x, int y) 
         log_report('*', "blocksurf refresh point fatal: point ", x, ", ", y, " out of range");
         return;
     }
-    block& cell = cells[size_t(y) * width + x];
-    cell.solid.clear();
-    for (const ref<blockgrid>& grid : grids) {
-        if (!grid || !grid->inside(x, y)) continue;
-        const std::vector<blockgrid::block>& s = grid->stack(x, y);
-        if (cell.solid.size() < s.size()) cell.solid.resize(s.size(), false);
-        for (size_t i = 0; i < s.size(); ++i) {
-            if (!grid->is_block_walkthrough(s[i])) cell.solid[i] = true;
-            const int type = s[i].type;
-            const bool known = type >= 0 && type < int(grid->types.size());
-            cell.set_label(int(i), known ? grid->types[size_t(type)].label_id : 0);
-        }
-    }
+    const auto found = cells.find(key(x, y));
+    if (found != cells.end()) found->second.solid.clear();
+    for (const ref<blockgrid>& grid : grids)
+        if (grid) add_stack(*grid, x, y);
 }
 
-const blocksurf::block* blocksurf::clamped_cell(int x, int y) const {
-    if (cells.empty()) return nullptr;
-    x = std::clamp(x, 0, width - 1);
-    y = std::clamp(y, 0, height - 1);
-    return &cells[size_t(y) * width + x];
+const blocksurf::block* blocksurf::find_cell(int x, int y) const {
+    if (!inside(x, y)) return nullptr;
+    const auto found = cells.find(key(x, y));
+    return found == cells.end() ? nullptr : &found->second;
+}
+
+const blocksurf::block& blocksurf::cell_or_empty(int x, int y) const {
+    static const block empty;
+    const block* cell = find_cell(x, y);
+    return cell ? *cell : empty;
+}
+
+const blocksurf::block& blocksurf::clamped_cell(int x, int y) const {
+    return cell_or_empty(std::clamp(x, 0, std::max(width - 1, 0)),
+                         std::clamp(y, 0, std::max(height - 1, 0)));
 }
 
 bool blocksurf::is_solid(int x, int y, double z) const {
-    if (!inside(x, y)) return false;
-    const block& cell = cells[size_t(y) * width + x];
+    const block& cell = cell_or_empty(x, y);
     const int level = level_of(z);
     return level >= 0 && level < int(cell.solid.size()) && cell.solid[size_t(level)];
 }
 
 int blocksurf::get_label(int x, int y, double z, bool skip_air) const {
-    const block* cell = clamped_cell(x, y);
+    const block& cell = clamped_cell(x, y);
     const int level = level_of(z);
-    if (!cell || level < 0 || level >= int(cell->labels.size())) return 0;
-    if (!skip_air) return cell->labels[size_t(level)];
+    if (level < 0 || level >= int(cell.labels.size())) return 0;
+    if (!skip_air) return cell.labels[size_t(level)];
     for (int i = level; i >= 0; --i)
-        if (!blocklabel::is_label_air(cell->labels[size_t(i)])) return cell->labels[size_t(i)];
+        if (!blocklabel::is_label_air(cell.labels[size_t(i)])) return cell.labels[size_t(i)];
     return 0;
 }
 
@@ -112,11 +139,10 @@ void blocksurf::walk_standing_levels(const block& cell, const std::set<std::stri
 
 double blocksurf::get_drop_altitude(int x, int y, double z,
                                     const std::set<std::string>& reqs) const {
-    const block* cell = clamped_cell(x, y);
-    if (!cell) return 0;
+    const block& cell = clamped_cell(x, y);
     const int start = level_of(z);
     int found = -1;
-    walk_standing_levels(*cell, reqs, [&](int level) {
+    walk_standing_levels(cell, reqs, [&](int level) {
         if (level > start) return false;
         found = level;
         return true;
@@ -125,10 +151,9 @@ double blocksurf::get_drop_altitude(int x, int y, double z,
 }
 
 double blocksurf::get_highest_altitude(int x, int y, const std::set<std::string>& reqs) const {
-    const block* cell = clamped_cell(x, y);
-    if (!cell) return 0;
+    const block& cell = clamped_cell(x, y);
     int found = -1;
-    walk_standing_levels(*cell, reqs, [&](int level) {
+    walk_standing_levels(cell, reqs, [&](int level) {
         found = level;
         return true;
     });
@@ -136,11 +161,10 @@ double blocksurf::get_highest_altitude(int x, int y, const std::set<std::string>
 }
 
 double blocksurf::get_altitude(int x, int y, double z, const std::set<std::string>& reqs) const {
-    const block* cell = clamped_cell(x, y);
-    if (!cell) return 0;
+    const block& cell = clamped_cell(x, y);
     int found = -1;
     double distance = 1000;
-    walk_standing_levels(*cell, reqs, [&](int level) {
+    walk_standing_levels(cell, reqs, [&](int level) {
         const double d = std::fabs(-0.5 * level - z);
         if (d < distance) {
             distance = d;
@@ -159,7 +183,7 @@ void blocksurf::inc_barrier(int x, int y, int level, const std::string& label,
                    "; x = ", x, " y = ", y);
         return;
     }
-    block& cell = cells[size_t(y) * width + x];
+    block& cell = cells[key(x, y)];
     cell.set_label(level, blocklabel::get_label_id(blocklabel::label_sprite, label, false));
     std::vector<int>& counters = cell.barriers[name];
     if (size_t(level) >= counters.size()) counters.resize(size_t(level) + 1, 0);
@@ -169,29 +193,33 @@ void blocksurf::inc_barrier(int x, int y, int level, const std::string& label,
 void blocksurf::dec_barrier(int x, int y, int level, const std::string& name) {
     if (!inside(x, y) || level < 0) return;
     // A name never raised here gets no entry: it would turn up as a requirement.
-    auto& barriers = cells[size_t(y) * width + x].barriers;
-    const auto found = barriers.find(name);
-    if (found == barriers.end() || level >= int(found->second.size())) {
+    const auto cell = cells.find(key(x, y));
+    std::vector<int>* counters = nullptr;
+    if (cell != cells.end()) {
+        const auto found = cell->second.barriers.find(name);
+        if (found != cell->second.barriers.end()) counters = &found->second;
+    }
+    if (!counters || level >= int(counters->size())) {
         log_report('*', "blocksurf dec barrier fatal: z = ", level, " out of range; x = ", x,
                    " y = ", y);
-    } else if (found->second[size_t(level)] == 0) {
+    } else if ((*counters)[size_t(level)] == 0) {
         log_report('*', "blocksurf dec barrier fatal: already zero at z = ", level, ", x = ", x,
                    " y = ", y);
     } else {
-        --found->second[size_t(level)];
+        --(*counters)[size_t(level)];
     }
 }
 
 bool blocksurf::is_barrier(int x, int y, int level, const std::string& name) const {
-    if (!inside(x, y) || level < 0) return false;
-    const block& cell = cells[size_t(y) * width + x];
+    if (level < 0) return false;
+    const block& cell = cell_or_empty(x, y);
     const auto found = cell.barriers.find(name);
     return found != cell.barriers.end() && level < int(found->second.size()) &&
            found->second[size_t(level)] > 0;
 }
 
 void blocksurf::get_all_reqs(std::set<std::string>& names) const {
-    for (const block& cell : cells)
+    for (const auto& [at, cell] : cells)
         for (const auto& entry : cell.barriers)
             if (!entry.first.empty()) names.insert(entry.first);
 }
@@ -202,7 +230,7 @@ double blocksurf::get_shadow(const vecco<double, 3>& from, const vecco<double, 3
     for (int n = 0; n < 37; ++n, p += step) {
         const int x = to_int_clamped(p[0]), y = to_int_clamped(p[1]);
         if (!inside(x, y)) return 0;
-        const block& cell = cells[size_t(y) * width + x];
+        const block& cell = cell_or_empty(x, y);
         // Whole units here, not half units.
         const int level = to_int_clamped(-p[2]);
         if (level >= 0 && level < int(cell.solid.size()) && cell.solid[size_t(level)])

@@ -1,11 +1,15 @@
 // The collision view of all block grids of one area: per cell and level whether the level
 // is solid, which surface label it carries, and the named barrier counters that scripts
 // raise and lower. Rebuilding from the grids keeps labels above the stacks and every
-// barrier. Walkers pass the barriers whose names they hold. Main thread only.
+// barrier. Walkers pass the barriers whose names they hold. Only cells that ever held a
+// block or a barrier are stored, so an area of any size costs nothing until it is built
+// on. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -34,10 +38,11 @@ class blocksurf {
     };
 
     int width = 0, height = 0;
-    std::vector<block> cells;
+    std::unordered_map<std::int64_t, block> cells;  // key y * width + x
 
     blocksurf() = default;
 
+    // Sets the size; cells outside a smaller size are dropped.
     void init(int surface_width, int surface_height);
     void refresh(std::vector<ref<blockgrid>>& grids);
     void refresh_point(std::vector<ref<blockgrid>>& grids, int x, int y);
@@ -60,9 +65,14 @@ class blocksurf {
     double get_shadow(const vecco<double, 3>& from, const vecco<double, 3>& step) const;
 
     bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < width && y < height; }
+    // The stored cell at (x, y) inside the surface; null when it holds nothing.
+    const block* find_cell(int x, int y) const;
 
   private:
-    const block* clamped_cell(int x, int y) const;
+    std::int64_t key(int x, int y) const { return std::int64_t(y) * width + x; }
+    const block& cell_or_empty(int x, int y) const;
+    const block& clamped_cell(int x, int y) const;
+    void add_stack(const blockgrid& grid, int x, int y);
     // Calls note(level) for every standing level for reqs, bottom up, while note says go on.
     template <class Note>
     void walk_standing_levels(const block& cell, const std::set<std::string>& reqs,

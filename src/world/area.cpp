@@ -14,6 +14,7 @@ namespace {
 
 constexpr int terrain_pick_base = 100;
 constexpr int sprite_pick_base = 400;
+constexpr int blockgrid_pick_base = 200;
 
 bool draws_in_pass(const sprite& s, renderpass pass) {
     switch (pass) {
@@ -53,6 +54,8 @@ void area::init(lua_State* L, const std::string& area_name, const vecco<int, 2>&
     solid_surface->init(size[0], size[1]);
     visual_surface = ref<terrasurf>(new terrasurf);
     visual_surface->init(size[0], size[1]);
+    block_surface = mkref(new blocksurf);
+    block_surface->init(size[0], size[1]);
 }
 
 void area::open() {}
@@ -60,6 +63,7 @@ void area::open() {}
 void area::close() {
     log_report('-', "area close: area ``", name, "''");
     terrains.clear();
+    blockgrids.clear();
     for (const ref<sprite>& s : sprites) s->close();
     sprites.clear();
     sprite_map.clear();
@@ -74,8 +78,11 @@ void area::save() {
     log_report('-', "area save: refreshing physics");
     solid_surface->refresh(terrains, terrasurf::solid_type);
     visual_surface->refresh(terrains, terrasurf::visual_type);
+    block_surface->refresh(blockgrids);
     log_report('-', "area save: saving terrain altimaps");
     save_terrain_altimaps();
+    log_report('-', "area save: saving blockgrid stackmaps");
+    save_blockgrid_stackmaps();
 }
 
 void area::set_neighbour(int side, const std::string& neighbour) {
@@ -95,6 +102,7 @@ void area::update(sstate& listener, double elapsed) {
     update_snapshot.clear();
     clean_sprites();
     for (const ref<terrain>& t : terrains) t->update(elapsed);
+    for (const ref<blockgrid>& grid : blockgrids) grid->update(elapsed);
     refresh_visibility();
 }
 
@@ -108,6 +116,7 @@ void area::render(rstate& rs, renderpass pass) {
         return;
     }
     draw_terrains(rs, pass);
+    draw_blockgrids(rs, pass);
     switch (pass) {
         case pass_opaque:
         case pass_transparent:
@@ -129,6 +138,23 @@ void area::draw_terrains(rstate& rs, renderpass pass) {
     for (size_t i = 0; i < terrains.size(); ++i) {
         load_pick_name(rs, terrain_pick_base + int(i));
         terrains[i]->render(view);
+    }
+}
+
+void area::draw_blockgrids(rstate& rs, renderpass pass) {
+    if (pass != pass_opaque && pass != pass_shadow_capture && pass != pass_pick) return;
+    const bool colour_pick = pass == pass_pick && !rs.select_mode;
+    blockgrid_view view;
+    view.untextured = colour_pick || pass == pass_shadow_capture;
+    // A stale list is drawn as it is while the shadow is captured and rebuilt next pass.
+    view.may_rebuild = pass != pass_shadow_capture;
+    view.build_mode = rs.build_mode;
+    view.frustum = rs.frustum;
+    for (size_t i = 0; i < blockgrids.size(); ++i) {
+        load_pick_name(rs, blockgrid_pick_base + int(i));
+        if (colour_pick) rs.pick_begin_sprite_material();
+        blockgrids[i]->render(view);
+        if (colour_pick) rs.pick_end_sprite_material();
     }
 }
 
@@ -210,6 +236,14 @@ ref<sprite> area::get_pick_sprite(int pick_name) const {
 void area::refresh_visibility() {
     player_inside = false;
     visibility_roof = -50;
+    const ref<sprite> player = find_sprite("player");
+    if (!player) return;
+    const vecco<double, 3> at = player->body->p;
+    for (const ref<blockgrid>& grid : blockgrids) {
+        if (!grid->update_visibility(at, block_surface.get())) continue;
+        player_inside = true;
+        visibility_roof = std::max(visibility_roof, grid->get_visibility_roof_altitude());
+    }
 }
 
 bool area::get_player_inside() {

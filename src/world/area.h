@@ -14,6 +14,8 @@
 #include "render/renderpass.h"
 #include "terrain/terrain.h"
 #include "terrain/terrasurf.h"
+#include "terrain/blockgrid.h"
+#include "terrain/blocksurf.h"
 #include "util/ref.h"
 #include "util/tracer.h"
 #include "util/vecco.h"
@@ -44,6 +46,8 @@ class area {
     std::vector<ref<terrain>> terrains;
     ref<terrasurf> solid_surface;
     ref<terrasurf> visual_surface;
+    std::vector<ref<blockgrid>> blockgrids;  // pick name 200 + index
+    ref<blocksurf> block_surface;
     bool closed = false;
 
     area();
@@ -74,6 +78,33 @@ class area {
 
     void refresh_visibility();
     bool get_player_inside();
+
+    // Block grids by name (area_blockgrids.cpp); a missing grid is reported by each operation.
+    ref<blockgrid> find_blockgrid(const std::string& grid_name) const;
+    // Appends the grid, loads its stack map when the file exists, rebuilds the block surface.
+    void add_blockgrid(const ref<blockgrid>& grid);
+    std::string get_blockgrid_path(const std::string& grid_name) const;
+    void get_stack(const std::string& grid, int x, int y, std::vector<std::string>& names);
+    void set_stack(const std::string& grid, int x, int y, const std::vector<std::string>& types);
+    void get_fill_set(const std::string& grid, int x, int y, std::set<vecco<int, 2>>& cells);
+    void push_block(const std::string& grid, int x, int y, const std::string& type);
+    void pop_block(const std::string& grid, int x, int y);
+    void copy_block(const std::string& grid, int x1, int y1, int x2, int y2);
+    void fill_blocks(const std::string& grid, int a, int b, int c, int d);
+    // Moves the grid's stacks through the function on top of the Lua stack; afterwards the
+    // block surface is rebuilt. False when the grid is missing or the stacks stayed.
+    bool transform_blockgrid(const std::string& grid, lua_State* L);
+    void save_blockgrid_stackmaps();
+    void refresh_physics();
+    // The direction in which something at (x, y, z) is pushed away from the blocked cells of
+    // the window x - rx ... x + rx, y - ry ... y + ry (clamped to the area).
+    vecco<double, 3> sense_barrier(int x, int y, double z, int rx, int ry) const;
+
+    // Ground questions answered from the block surface (area_ground.cpp).
+    bool is_solid(int x, int y, double z) const;
+    int get_block_label(const vecco<double, 3>& p, bool skip_air) const;
+    bool check_path_step(vecco<double, 3>& p, const std::set<std::string>& reqs) const;
+    double get_blocking_altitude(int x, int y, double z, const std::set<std::string>& reqs) const;
 
     // The area folder "world/" + name, made when the loader is in loose-file mode.
     std::string guarantee_area_dir();
@@ -115,4 +146,5 @@ class area {
 
     void draw_sprite_list(rstate& rs, renderpass pass);
     void draw_terrains(rstate& rs, renderpass pass);
+    void draw_blockgrids(rstate& rs, renderpass pass);
 };

@@ -103,13 +103,13 @@ TEST_F(blocksurf_test, barrier_counters_and_their_reports) {
     // Lowering or asking about a name never raised makes no entry for it.
     EXPECT_NE(quiet_log([&] { surf.dec_barrier(5, 5, 0, "gate"); }), "");
     EXPECT_FALSE(surf.is_barrier(5, 5, 0, "gate"));
-    EXPECT_TRUE(surf.cells[55].barriers.empty());
+    EXPECT_EQ(surf.find_cell(5, 5), nullptr);
     // Outside, negative or absurd levels: nothing happens.
     surf.inc_barrier(-1, 3, 0, "x", "x");
     surf.inc_barrier(3, 3, -1, "x", "x");
     EXPECT_EQ(quiet_log([&] { surf.inc_barrier(3, 3, 1000001, "x", "x"); }),
               "* blocksurf inc barrier fatal: z = 1000001 above 1000000; x = 3 y = 3\n");
-    EXPECT_EQ(surf.cells[33].barriers.size(), 1u);
+    EXPECT_EQ(surf.find_cell(3, 3)->barriers.size(), 1u);
     EXPECT_EQ(quiet_log([&] { surf.dec_barrier(3, 10, 0, "door"); }), "");
 }
 
@@ -128,7 +128,7 @@ TEST_F(blocksurf_test, refresh_merges_grids_and_keeps_old_labels) {
 
     grid().stack(6, 6).resize(1);
     surf.refresh_point(grids, 6, 6);
-    EXPECT_EQ(surf.cells[66].solid.size(), 1u);
+    EXPECT_EQ(surf.find_cell(6, 6)->solid.size(), 1u);
     EXPECT_EQ(blocklabel::get_label(surf.get_label(6, 6, -1.25, false)).name, "house/rock");
     EXPECT_EQ(quiet_log([&] { surf.refresh_point(grids, 10, 0); }),
               "* blocksurf refresh point fatal: point 10, 0 out of range\n");

@@ -1,0 +1,125 @@
+// The area's block grids: lookups and block operations by grid name, stack maps loaded when
+// a grid is added and written when the area is saved, the block surface rebuilt from them,
+// and the barrier sense that pushes things away from blocked cells.
+#include <algorithm>
+#include <cmath>
+
+#include "util/loader.h"
+#include "util/log.h"
+#include "util/ofstream_atomic.h"
+#include "world/area.h"
+
+ref<blockgrid> area::find_blockgrid(const std::string& grid_name) const {
+    for (const ref<blockgrid>& grid : blockgrids)
+        if (grid->name == grid_name) return grid;
+    return ref<blockgrid>();
+}
+
+std::string area::get_blockgrid_path(const std::string& grid_name) const {
+    return "world/" + name + "/" + grid_name + ".stackmap";
+}
+
+void area::add_blockgrid(const ref<blockgrid>& grid) {
+    blockgrids.push_back(grid);
+    if (loader) {
+        loader->guarantee_dir("world/" + name);
+        const std::string path = get_blockgrid_path(grid->name);
+        if (loader->file_exists(path)) {
+            byte_vector bytes;
+            if (loader->read(bytes, path) == 0)
+                grid->load_stackmap(std::string(bytes.begin(), bytes.end()));
+        }
+    }
+    block_surface->refresh(blockgrids);
+}
+
+namespace {
+
+// Runs op on the named grid, or reports the operation's missing-grid line.
+template <class Op>
+bool with_grid(const area& a, const std::string& grid, const char* operation, Op op) {
+    const ref<blockgrid> found = a.find_blockgrid(grid);
+    if (!found) {
+        log_report('*', "area ", operation, " fatal: couldn't find grid ``", grid, "''");
+        return false;
+    }
+    op(*found);
+    return true;
+}
+
+}  // namespace
+
+void area::get_stack(const std::string& grid, int x, int y, std::vector<std::string>& names) {
+    with_grid(*this, grid, "get stack", [&](blockgrid& g) { g.get_stack(x, y, names); });
+}
+
+void area::set_stack(const std::string& grid, int x, int y, const std::vector<std::string>& types) {
+    with_grid(*this, grid, "set stack", [&](blockgrid& g) { g.set_stack(x, y, types); });
+}
+
+void area::get_fill_set(const std::string& grid, int x, int y, std::set<vecco<int, 2>>& cells) {
+    with_grid(*this, grid, "get fill set", [&](blockgrid& g) { g.get_fill_set(x, y, cells); });
+}
+
+void area::push_block(const std::string& grid, int x, int y, const std::string& type) {
+    if (with_grid(*this, grid, "push block", [&](blockgrid& g) { g.push(x, y, type); }))
+        block_surface->refresh_point(blockgrids, x, y);
+}
+
+void area::pop_block(const std::string& grid, int x, int y) {
+    if (with_grid(*this, grid, "pop block", [&](blockgrid& g) { g.pop(x, y); }))
+        block_surface->refresh_point(blockgrids, x, y);
+}
+
+void area::copy_block(const std::string& grid, int x1, int y1, int x2, int y2) {
+    if (with_grid(*this, grid, "copy block", [&](blockgrid& g) { g.copy(x1, y1, x2, y2); }))
+        block_surface->refresh_point(blockgrids, x2, y2);
+}
+
+void area::fill_blocks(const std::string& grid, int a, int b, int c, int d) {
+    if (with_grid(*this, grid, "fill blocks", [&](blockgrid& g) { g.fill(a, b, c, d); }))
+        block_surface->refresh_point(blockgrids, c, d);
+}
+
+bool area::transform_blockgrid(const std::string& grid, lua_State* L) {
+    const ref<blockgrid> found = find_blockgrid(grid);
+    if (!found || !found->transform_loc(L)) return false;
+    block_surface->refresh(blockgrids);
+    return true;
+}
+
+void area::save_blockgrid_stackmaps() {
+    if (loader) loader->guarantee_dir("world/" + name);
+    for (const ref<blockgrid>& grid : blockgrids) {
+        ofstream_atomic out(get_blockgrid_path(grid->name), std::ios::out | std::ios::binary);
+        grid->save_stackmap(out);
+        out.close();
+    }
+}
+
+void area::refresh_physics() {
+    block_surface->refresh(blockgrids);
+}
+
+vecco<double, 3> area::sense_barrier(int x, int y, double z, int rx, int ry) const {
+    vecco<double, 3> sum(0.0, 0.0, 0.0);
+    // Every cell beyond the ring just outside the area fails its step alike, so the window
+    // stops there: a huge radius costs no more than the area.
+    const long i0 = std::max(long(x) - rx, -1L), i1 = std::min(long(x) + rx, long(size[0]));
+    const long j0 = std::max(long(y) - ry, -1L), j1 = std::min(long(y) + ry, long(size[1]));
+    const std::set<std::string> no_reqs;
+    for (long j = j0; j <= j1; ++j) {
+        for (long i = i0; i <= i1; ++i) {
+            if (i == x && j == y) continue;
+            vecco<double, 3> step(i + 0.5, j + 0.5, z);
+            if (!check_path_step(step, no_reqs)) {
+                sum[0] += double(x - i);
+                sum[1] += double(y - j);
+            }
+        }
+    }
+    sum[2] = 0;
+    const double length = std::hypot(sum[0], sum[1]);
+    if (length == 0) return vecco<double, 3>(1.0, 0.0, 0.0);
+    return sum / length;
+}
