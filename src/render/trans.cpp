@@ -1,5 +1,8 @@
 #include "render/trans.h"
 
+#include "render/trans_rip.h"
+#include "render/trans_slide.h"
+#include "render/trans_warp.h"
 #include "util/kind_factory.h"
 
 namespace {
@@ -7,7 +10,9 @@ namespace {
 // The "type" words of the transitions and their kinds, in the order they are documented;
 // "none", the base, is answered by the lookup itself.
 const kind_entry<trans> trans_kinds[] = {
-    {"none", make_kind<trans, trans>},
+    {"slide", make_kind<trans, trans_slide>},
+    {"rip", make_kind<trans, trans_rip>},
+    {"warp", make_kind<trans, trans_warp>},
 };
 
 }  // namespace

@@ -3,6 +3,9 @@
 // updates it until it reports finished, holds it five more updates and draws it in pass 5.
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "lua.hpp"
 #include "util/ref.h"
 
@@ -15,9 +18,14 @@ class trans {
 
     virtual void lua_init(lua_State*) {}
     virtual void update(double) {}
+    // Draws in view pixels; the view size is the render state's viewport.
     virtual void render(rstate&) {}
     virtual bool is_finished() { return true; }
     virtual bool is_paused() { return true; }
+
+    // Whether the world holding the transition has an area of that name; the world sets it
+    // when it takes the transition (areas live in a layer above). Empty: no area exists.
+    std::function<bool(const std::string&)> area_exists;
 };
 
 // Builds a transition from the description table on the stack top by its "type" word;

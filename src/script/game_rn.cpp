@@ -5,6 +5,7 @@
 #include "renderables/object_seed.h"
 #include "script/args.h"
 #include "util/log.h"
+#include "util/object_seed.h"
 #include "util/rngen.h"
 #include "util/to_int.h"
 

@@ -217,7 +217,8 @@ void play_explore::render() {
     for (renderpass pass : {pass_shadow_capture, pass_clear, pass_opaque, pass_sky,
                             pass_transparent, pass_stencil_fill, pass_trans, pass_sky_over})
         render_world_pass(pass);
-    for (const ref<::lenseffect>& effect : sorted_lenseffects) effect->render();
+    const lens_view view{screen_w, screen_h, shadows_flag};
+    for (const ref<::lenseffect>& effect : sorted_lenseffects) effect->render(view);
     render_world_pass(pass_overlay);
     ui.render();
 }

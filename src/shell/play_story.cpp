@@ -43,5 +43,5 @@ void play_story::render() {
         if (show_sky_flag && cur_world) cur_world->render(rs, pass_sky);
     }
     ui.render();
-    if (lenseffect) lenseffect->render();
+    if (lenseffect) lenseffect->render(lens_view{screen_w, screen_h, shadows_flag});
 }

@@ -141,6 +141,7 @@ void world::copy_map_edge(const ref<area>& source, int source_side, const ref<ar
 }
 
 void world::set_trans(const ref<trans>& t) {
+    if (t) t->area_exists = [this](const std::string& name) { return bool(find_area(name)); };
     trans_ref = t;
     trans_finished = 0;
 }

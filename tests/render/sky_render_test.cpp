@@ -10,27 +10,9 @@
 #include "shell/globals.h"
 #include "support/gl_state_check.h"
 #include "support/gl_window.h"
+#include "support/sky_pictures.h"
 
 namespace {
-
-ref<image> ramp(std::initializer_list<vecco<float, 4>> columns) {
-    ref<image> img = mkref(new image);
-    img->w = static_cast<int>(columns.size());
-    img->h = 1;
-    img->pixels.assign(columns.begin(), columns.end());
-    return img;
-}
-
-ref<texture> black_stars() {
-    ref<texture> t = mkref(new texture);
-    t->init_blank(4, 4, GL_RGBA);
-    const std::vector<GLubyte> black(4 * 4 * 4, 0);
-    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(t->gl_name));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, black.data());
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return t;
-}
 
 class sky_render : public gl_window {
   protected:
@@ -42,9 +24,9 @@ class sky_render : public gl_window {
         screen_h = height;
         apply_resting_gl_state(view.x, view.y, view.w, view.h);
         s.rn.seed(3);
-        s.stars = black_stars();
-        s.color_image = ramp({{1, 0, 0, 1}, {0, 1, 0, 1}, {0.2f, 0.4f, 0.6f, 1}, {0, 0, 1, 1}});
-        s.alpha_image = ramp({{0, 0, 0, 1}, {0, 0, 0, 1}, {1, 0, 0, 1}, {0.5f, 0, 0, 1}});
+        s.stars = sky_black_stars();
+        s.color_image = sky_ramp({{1, 0, 0, 1}, {0, 1, 0, 1}, {0.2f, 0.4f, 0.6f, 1}, {0, 0, 1, 1}});
+        s.alpha_image = sky_ramp({{0, 0, 0, 1}, {0, 0, 0, 1}, {1, 0, 0, 1}, {0.5f, 0, 0, 1}});
         s.set_daytime(0.5, vecco<double, 3>(0, 0, 1));
     }
     void pass(int level, int number) {

@@ -39,7 +39,7 @@ class effect_recorder : public lenseffect {
   public:
     effect_recorder(drawing_log* log, std::string name, double z)
         : log(log), name(std::move(name)), z(z) {}
-    void render() override { log->push_back(name); }
+    void render(const lens_view&) override { log->push_back(name); }
     double z_order() const override { return z; }
 
   private:

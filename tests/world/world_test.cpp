@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "render/trans_slide.h"
 #include "script/game_rn.h"
 #include "shell/globals.h"
 #include "util/tracer.h"
@@ -139,6 +140,36 @@ TEST_F(world_fixture, paused_transition_holds_the_area_but_not_the_clock) {
     EXPECT_EQ(r->updates, 1);
     cur_world->set_trans(ref<trans>());
     EXPECT_FALSE(cur_world->trans_ref);
+}
+
+TEST_F(world_fixture, slide_holds_the_area_for_its_time_and_finishes_when_its_area_is_missing) {
+    ref<area> a = open("a");
+    cur_world->set_cur_area("a");
+    recording_renderable* r = add_counted_sprite(a, "s");
+    struct row {
+        const char* area_name;
+        int held_updates;  // of 0.25 s before the area runs again
+        const char* log;
+    };
+    const row rows[] = {
+        // A second: the fourth update finishes it and the area runs in that same update.
+        {"a", 3, ""},
+        // Looked up in the world when it starts; missing, it lets the area go on at once.
+        {"b", 0, "* trans_slide update fatal: couldn't find area ``b''\n"},
+    };
+    for (const row& c : rows) {
+        auto* slide = new trans_slide;
+        slide->prev_area_name = c.area_name;
+        slide->time = slide->remaining = 1;
+        cur_world->set_trans(mkref<trans>(slide));
+        const int before = r->updates;
+        testing::internal::CaptureStdout();
+        for (int n = 0; n < c.held_updates; ++n) update(0.25);
+        update(0.25);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.log) << c.area_name;
+        EXPECT_EQ(r->updates - before, 1) << c.area_name;
+        EXPECT_FALSE(cur_world->is_trans()) << c.area_name;
+    }
 }
 
 TEST_F(world_fixture, update_runs_sprites_then_removes_dead_ones_and_closed_areas) {
