@@ -110,6 +110,16 @@ def sounds():
               lambda t: 0.4 * math.sin(2 * math.pi * (600 + 1200 * t) * t) * math.exp(-t * 12))
 
 
+def splashes():
+    """Three frames of a raindrop splash on the lens, a ring that widens and fades, with
+    alpha (the effect draws them blended)."""
+    for frame, (radius, alpha) in enumerate([(5, 0.9), (9, 0.6), (13, 0.3)], start=1):
+        subprocess.run(["convert", "-size", "32x32", "xc:none", "-fill", "none", "-stroke",
+                        "rgba(220,235,255,%.1f)" % alpha, "-strokewidth", "2", "-draw",
+                        "circle 16,16 16,%d" % (16 - radius), "-strip",
+                        "PNG32:" + path("data/shape/rainsplash1_%d.png" % frame)], check=True)
+
+
 def song():
     """Eight seconds of a slow arpeggio, stereo (the music player plays two channels only), as Ogg Vorbis at the lowest quality."""
     notes = [220.0, 277.2, 329.6, 440.0, 329.6, 277.2]
@@ -130,4 +140,5 @@ environment()
 textures()
 font()
 sounds()
+splashes()
 song()

@@ -1,7 +1,8 @@
 -- explore: the meadow. A hilly terrain whose altitudes come from "world/meadow/ground.altimap"
 -- in world.glob, a few crates and a stone, and the sprite "player" that the arrow keys (or
 -- their layout aliases) move over the hills; the camera follows it. A click names the sprite
--- under the mouse. Escape ends the program. Height grows toward negative z: the flat ground
+-- under the mouse and blinks. Around noon a heat haze wobbles over the meadow. Escape ends
+-- the program. Height grows toward negative z: the flat ground
 -- is z = 0 and things stand on it at negative z.
 
 include("explore_ui")
@@ -20,6 +21,10 @@ local SIZE = 24
 local SPEED = 6
 -- North is -y: the camera stands south of the player, looking north.
 local moves = {UP = {0, -1}, DOWN = {0, 1}, LEFT = {-1, 0}, RIGHT = {1, 0}}
+-- The haze shows between these hours; a blink lasts this many seconds.
+local HAZE_FROM, HAZE_TO = 11.5, 12.5
+local BLINK_TIME = 0.5
+local blink_left = 0
 local things = {
     {name = "crate", x = 12, y = 10, color = "ffffffff", texture = "data/texture/crate.png"},
     {name = "old_crate", x = 5, y = 14, color = "c8b090ff", texture = "data/texture/crate.png"},
@@ -120,7 +125,25 @@ local function player_position()
     return body, body and body.p_x or 0, body and body.p_y or 0
 end
 
+-- The haze at noon and the end of a blink.
+local function update_lenses(dt)
+    local hour = get_daytime_hour() or 0
+    local noon = hour >= HAZE_FROM and hour < HAZE_TO
+    if noon and not has_lenseffect("haze") then
+        add_lenseffect("haze", {type = "wavy"})
+    elseif not noon and has_lenseffect("haze") then
+        del_lenseffect("haze")
+    end
+    if blink_left > 0 then
+        blink_left = blink_left - dt
+        if blink_left <= 0 then
+            del_lenseffect("blink")
+        end
+    end
+end
+
 function explore.update(dt)
+    update_lenses(dt)
     local dx, dy = 0, 0
     for key, step in pairs(moves) do
         if get_key_state(key) then
@@ -175,6 +198,9 @@ function explore.mousebutton(button, pressed)
     if name and name ~= "" then
         game_ui.say("picked " .. name)
         play_sound("data/sound/pick.wav", 1, 0.5, 0.5)
+        -- Shut for a moment, then open as the level decays.
+        add_lenseffect("blink", {type = "blink", init_black_counter = 0.15, offset = -10})
+        blink_left = BLINK_TIME
         explore_ui.show_picked(name)
         if session_data then
             session_data.picked[#session_data.picked + 1] = name

@@ -1,6 +1,6 @@
--- story: a short scene before the world: the lines are revealed letter by letter in a text
--- box, names in colour, with pauses between them; once all is shown the game moves on to
--- the meadow by itself (Return skips ahead).
+-- story: a short scene before the world in the rain: the lines are revealed letter by
+-- letter in a text box, names in colour, with pauses between them; once all is shown
+-- the game warps into the meadow by itself (Return skips ahead).
 
 story = {}
 
@@ -16,6 +16,8 @@ local function leave()
     if session_data then
         session_data.story_seen = true
     end
+    -- The meadow comes out of a blue veil that thins away.
+    set_trans({type = "warp", direction = true})
     set_playmode("explore")
 end
 
@@ -23,6 +25,7 @@ function story.open()
     game_ui.say("story open")
     leave_clock = nil
     set_story_show_sky_flag(true)
+    add_story_lenseffect({type = "rainy", num_drops = 60, num_splashes = 10})
     local box = story_dt.add_element("lines", 620, 96, {
         type = "textbox", font = "simple", line_height = 24, page_lines = 4,
         default_delay = 0.3, text_scale_x = 1, text_scale_y = 1, text_color = "ffffffff",
@@ -44,6 +47,7 @@ end
 
 function story.close()
     game_ui.say("story close")
+    del_story_lenseffect()
     story_dt.del_element("lines")
     story_dt.del_element("skip")
 end

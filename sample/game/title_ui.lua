@@ -27,6 +27,8 @@ function title_ui.open()
         if session_data then
             session_data.player_name = title_dt.name and title_dt.name.text or ""
         end
+        -- The slide holds the meadow still until the story hands over to it.
+        set_trans({type = "slide", prev_area_name = "meadow", time = 1})
         set_playmode("story")
     end
     local start = game_ui.button(dt, "start", "Start (Return)", "RETURN", start_game)
@@ -78,5 +80,7 @@ function title_ui.continue(slot)
     game_ui.say("title continue " .. slot)
     session_slot = slot
     load_saveslot(slot)
+    -- The saved meadow tears open block by block over the sky.
+    set_trans({type = "rip", shape = "vertical"})
     set_playmode("explore")
 end
