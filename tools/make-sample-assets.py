@@ -33,6 +33,16 @@ def write_picture(name, w, h, pixel, extra=()):
     os.unlink(ppm)
 
 
+def write_sprite(name, w, h, pixel):
+    """pixel(x, y) -> (r, g, b, a) or None for a transparent pixel; written as RGBA."""
+    with tempfile.NamedTemporaryFile(suffix=".pam", delete=False) as f:
+        f.write(b"P7\nWIDTH %d\nHEIGHT %d\nDEPTH 4\nMAXVAL 255\nTUPLTYPE RGB_ALPHA\nENDHDR\n" % (w, h))
+        f.write(bytes(c for y in range(h) for x in range(w) for c in (pixel(x, y) or (0, 0, 0, 0))))
+        pam = f.name
+    subprocess.run(["convert", pam, "-strip", "PNG32:" + path(name)], check=True)
+    os.unlink(pam)
+
+
 def lerp_ramp(stops, t):
     """Colour at t (0..1) of a periodic ramp given as (t, (r, g, b)) stops."""
     for (t0, c0), (t1, c1) in zip(stops, stops[1:]):
@@ -76,6 +86,51 @@ def textures():
         return (90, 60, 30) if edge else (170, 120, 60)
     write_picture("data/texture/crate.png", 64, 64, crate)
     write_picture("icon.png", 32, 32, lambda x, y: (40, 90, 200) if (x - 16) ** 2 + (y - 16) ** 2 < 200 else (0, 0, 0))
+
+
+def figure(skin, cloth, trim):
+    """A standing figure 32 x 48: round head, a body widening downward, two legs."""
+    def pixel(x, y):
+        if (x - 16) ** 2 + (y - 9) ** 2 < 36:
+            return skin + (255,)
+        if 16 <= y < 36 and abs(x - 16) < 5 + (y - 16) // 3:
+            return (trim if y in (16, 17, 34, 35) else cloth) + (255,)
+        if 36 <= y < 48 and 2 <= abs(x - 16) < 6:
+            return (60, 50, 40, 255)
+        return None
+    return pixel
+
+
+def sprites():
+    write_sprite("data/sprite/player.png", 32, 48, figure((240, 200, 160), (220, 60, 40), (250, 210, 60)))
+    write_sprite("data/sprite/villager.png", 32, 48, figure((200, 160, 120), (60, 90, 200), (230, 230, 230)))
+
+    def stone(x, y):
+        d = ((x - 16) / 15) ** 2 + ((y - 13) / 12) ** 2
+        if d >= 1:
+            return None
+        v = int(150 - 60 * d) + (8 if (x * 7 + y * 3) % 11 < 3 else 0)
+        return (v, v, v + 20, 255)
+    write_sprite("data/sprite/stone.png", 32, 24, stone)
+
+    def flag(wave):
+        def pixel(x, y):
+            if x < 3:
+                return (110, 80, 50, 255)
+            dy = int(2 * math.sin((x + wave) / 4.0))
+            if 2 + dy <= y < 16 + dy and x < 30:
+                return ((250, 250, 250) if (x // 5 + (y - dy) // 5) % 2 else (200, 30, 40)) + (255,)
+            return None
+        return pixel
+    write_sprite("data/sprite/flag_1.png", 32, 48, flag(0))
+    write_sprite("data/sprite/flag_2.png", 32, 48, flag(6))
+    write_sprite("data/sprite/post.png", 8, 32,
+                 lambda x, y: (120, 90, 60, 255) if 1 <= x < 7 else None)
+    write_sprite("data/sprite/flower.png", 16, 16,
+                 lambda x, y: (255, 255, 255, 255) if (x - 8) ** 2 + (y - 8) ** 2 < 30 else
+                 ((250, 220, 60, 255) if (x - 8) ** 2 + (y - 8) ** 2 < 6 else None))
+    write_picture("data/texture/metal.png", 16, 16,
+                  lambda x, y: (150 + (x * 5 + y * 3) % 40,) * 3)
 
 
 def font():
@@ -138,6 +193,7 @@ def song():
 random.seed(3)
 environment()
 textures()
+sprites()
 font()
 sounds()
 splashes()

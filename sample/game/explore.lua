@@ -1,9 +1,11 @@
 -- explore: the meadow. A hilly terrain whose altitudes come from "world/meadow/ground.altimap"
--- in world.glob, a few crates and a stone, and the sprite "player" that the arrow keys (or
--- their layout aliases) move over the hills; the camera follows it. A click names the sprite
--- under the mouse and blinks. Around noon a heat haze wobbles over the meadow. Escape ends
--- the program. Height grows toward negative z: the flat ground
--- is z = 0 and things stand on it at negative z.
+-- in world.glob, a few crates, a stone and a villager, a fluttering flag, a chain fence
+-- between two posts, a crank and rod, a sign written on the ground and a bed of flowers that
+-- the script recolours; the sprite "player", which the arrow keys (or their layout aliases)
+-- move over the hills, and the camera that follows it. A click names the sprite under the
+-- mouse and blinks. Around noon a heat haze wobbles over the meadow. Escape ends the
+-- program. Height grows toward negative z: the flat ground is z = 0 and things stand on it
+-- at negative z.
 
 include("explore_ui")
 
@@ -25,11 +27,12 @@ local moves = {UP = {0, -1}, DOWN = {0, 1}, LEFT = {-1, 0}, RIGHT = {1, 0}}
 local HAZE_FROM, HAZE_TO = 11.5, 12.5
 local BLINK_TIME = 0.5
 local blink_left = 0
-local things = {
-    {name = "crate", x = 12, y = 10, color = "ffffffff", texture = "data/texture/crate.png"},
-    {name = "old_crate", x = 5, y = 14, color = "c8b090ff", texture = "data/texture/crate.png"},
-    {name = "stone", x = 15, y = 4, color = "8888a0ff"},
+local crates = {
+    {name = "crate", x = 12, y = 10, color = "ffffffff"},
+    {name = "old_crate", x = 5, y = 14, color = "c8b090ff"},
 }
+-- One texture pixel of the sprites is 1/32 of a unit.
+local PIXEL = 1 / 32
 
 -- A cube placed at its sprite (the physics kind moves its base to the body), casting and
 -- receiving shadows.
@@ -76,6 +79,80 @@ local function ground_altitude(x, y)
     return (1 - wy) * top + wy * bottom
 end
 
+-- A picture standing at its sprite and turned toward the camera, casting a shadow.
+local function standing(texture, extra)
+    local picture = {type = "picture", texture = texture, billboard_flag = true, loft = 0,
+        scale_x = PIXEL, scale_y = PIXEL}
+    for key, value in pairs(extra or {}) do
+        picture[key] = value
+    end
+    return {type = "physics", shadow_alpha = 1, base = picture}
+end
+
+-- The flag flutters by switching between two pictures of its cloth.
+local function flag()
+    local frame = function(n)
+        return {type = "picture", texture = "data/sprite/flag_" .. n .. ".png",
+            billboard_flag = true, loft = 0, scale_x = PIXEL * 1.5, scale_y = PIXEL * 1.5}
+    end
+    return {type = "physics", shadow_alpha = 1, base = {type = "animate", mode = "switcher",
+        switcher_time = 0.25, base = frame(1), switcher_renderable = frame(2)}}
+end
+
+-- A chain of metal links sagging between two posts 3 units apart along x.
+local function fence()
+    local links = {}
+    for i = 1, 12 do
+        local x = i * 0.25
+        links[i] = {p_x = x, p_z = 0.3 * (1 - ((x - 1.5) / 1.5) ^ 2)}
+    end
+    local post = function(x)
+        return {type = "transform", transform = {data = {{1, 0, 0, 0}, {0, 1, 0, 0},
+            {0, 0, 1, 0}, {x, 0, 0, 1}}}, base = {type = "picture",
+            texture = "data/sprite/post.png", billboard_flag = true, loft = 0,
+            scale_x = PIXEL, scale_y = PIXEL}}
+    end
+    return {type = "physics", base = {type = "union", renderables = {post(0), post(3),
+        {type = "chain", mode = "static", texture = "data/texture/metal.png", anchor_z = -0.8,
+            width = 0.04, height = 0.04, links = links}}}}
+end
+
+-- A crank spinning on a post and a rod linking it to a slider that rocks to and fro.
+local function crank_and_rod()
+    local block = function(size, color)
+        return {type = "cube", radius_x = size, radius_y = size, radius_z = size, color = color}
+    end
+    return {type = "physics", shadow_alpha = 1, base = {type = "linkage",
+        drives = {
+            {name = "crank", drive_type = "spin", rate = 2, center_z = -1,
+                base = block(0.15, "c04040ff")},
+            {name = "slider", drive_type = "frontback", rate = 2, range = 0.4, center_x = 2,
+                center_z = -1, base = block(0.2, "4060c0ff")},
+        },
+        linkages = {
+            {drive0 = "crank", drive1 = "slider", point0_x = 0.5,
+                base = {type = "cube", radius_x = 0.9, radius_y = 0.05, radius_z = 0.05,
+                    color = "d0d0d0ff"}},
+        }}}
+end
+
+-- The flowers are drawn from the script's own list, which explore.update recolours.
+renderable_lualist = {flowers = {}}
+local function plant_flowers()
+    local flowers = renderable_lualist.flowers
+    for i = 1, 16 do
+        flowers[i] = {x = 16 + (i % 4) * 0.7 + (i % 3) * 0.2, y = 16 + math.floor(i / 4) * 0.7,
+            c = "ffffffff"}
+        flowers[i].z = ground_altitude(flowers[i].x, flowers[i].y) - 0.01
+    end
+end
+
+local function add_thing(name, x, y, z, renderable, pick)
+    add_sprite(AREA, name, x, y, z)
+    set_renderable(AREA, name, renderable)
+    set_pick(AREA, name, pick)
+end
+
 local function build_area()
     open_area(AREA, SIZE, SIZE)
     set_cur_area(AREA)
@@ -89,15 +166,39 @@ local function build_area()
         area_save(AREA)
     end
     last_terrain_added(AREA)
-    for _, thing in ipairs(things) do
-        add_sprite(AREA, thing.name, thing.x, thing.y, ground_altitude(thing.x, thing.y) - 0.5)
-        set_renderable(AREA, thing.name, cube({0.5, 0.5, 0.5}, thing.color, thing.texture))
-        set_pick(AREA, thing.name, true)
+    for _, crate in ipairs(crates) do
+        add_thing(crate.name, crate.x, crate.y, ground_altitude(crate.x, crate.y) - 0.5,
+            cube({0.5, 0.5, 0.5}, crate.color, "data/texture/crate.png"), true)
     end
+    add_thing("stone", 15, 4, ground_altitude(15, 4), standing("data/sprite/stone.png"), true)
+    add_thing("villager", 11, 5, ground_altitude(11, 5), standing("data/sprite/villager.png"),
+        true)
+    add_thing("flag", 4, 4, ground_altitude(4, 4), flag(), true)
+    add_thing("fence", 3, 18, ground_altitude(3, 18), fence(), true)
+    add_thing("crank", 18, 10, ground_altitude(18, 10), crank_and_rod(), true)
+    -- Writing reads along -y; turned a quarter turn it reads from left to right on screen.
+    add_thing("sign", 8, 12, ground_altitude(8, 12), {type = "physics", ignore_rotation_flag = true,
+        fixed_face_angle = math.pi / 2, fixed_face_factor = 0, base = {type = "text",
+            font = "simple", text = "MEADOW", scale_x = 0.04, scale_y = 0.04, offset_z = -0.01}},
+        false)
+    plant_flowers()
+    -- The quads are drawn where the list puts them; the sprite stands in the bed's middle so
+    -- that the bed is drawn while that is in view.
+    add_thing("flowers", 17, 17, ground_altitude(17, 17), {type = "lualist", list_name = "flowers",
+        texture = "data/sprite/flower.png", size_x = 0.15, size_y = 0.15}, false)
     local start = session_data and session_data.player or {x = 8, y = 8}
-    add_sprite(AREA, "player", start.x, start.y, ground_altitude(start.x, start.y) - 0.4)
-    set_renderable(AREA, "player", cube({0.3, 0.3, 0.4}, "e04030ff"))
-    set_pick(AREA, "player", true)
+    add_thing("player", start.x, start.y, ground_altitude(start.x, start.y),
+        standing("data/sprite/player.png"), true)
+end
+
+-- The flowers shade from white to gold and back, each a little later than the one before.
+local flower_clock = 0
+local function recolour_flowers(dt)
+    flower_clock = flower_clock + dt
+    for i, flower in ipairs(renderable_lualist.flowers) do
+        local t = 0.5 + 0.5 * math.sin(flower_clock + i * 0.4)
+        flower.c = string.format("ff%02x%02xff", 255 - math.floor(40 * t), 255 - math.floor(200 * t))
+    end
 end
 
 function explore.init()
@@ -144,6 +245,7 @@ end
 
 function explore.update(dt)
     update_lenses(dt)
+    recolour_flowers(dt)
     local dx, dy = 0, 0
     for key, step in pairs(moves) do
         if get_key_state(key) then
@@ -157,7 +259,7 @@ function explore.update(dt)
     if dx ~= 0 or dy ~= 0 then
         body.p_x = math.max(0.5, math.min(SIZE - 0.5, x + dx * SPEED * dt))
         body.p_y = math.max(0.5, math.min(SIZE - 0.5, y + dy * SPEED * dt))
-        body.p_z = ground_altitude(body.p_x, body.p_y) - 0.4
+        body.p_z = ground_altitude(body.p_x, body.p_y)
         set_sprite_particle(AREA, "player", body)
         if session_data then
             session_data.player = {x = body.p_x, y = body.p_y}

@@ -79,7 +79,8 @@ const std::vector<std::string> walk_and_quit = {
     "up:Right",
     // The camera eases after the player; under load game time runs slow, so give it time.
     "sleep:1.2",
-    "click:400,300",
+    // The player's feet are in the middle of the view; its body a little above them.
+    "click:400,285",
     "sleep:0.5",
     "key:Escape",
 };
@@ -102,7 +103,7 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
     EXPECT_THAT(r.output, HasSubstr("! game: walk RIGHT from 8.00 8.00"));
     EXPECT_THAT(r.output, HasSubstr("! game: stop RIGHT at "));
     EXPECT_THAT(r.output, Not(HasSubstr("! game: stop RIGHT at 8.00 8.00")));
-    // The camera follows the player, so the click in the middle of the view lands on it.
+    // The camera follows the player, so the click just above the middle of the view lands on it.
     EXPECT_THAT(r.output, HasSubstr("! game: picked player"));
     expect_in_order(trace(), {"- main: initializing RN",
                               "- main: initializing SDL",
@@ -121,7 +122,7 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
                               "- main: preloading wav files",
                               "- --- 3 to load",
                               "- main: preloading image files",
-                              "- --- 4 to load",
+                              "- --- 12 to load",
                               "- main: setting texture downscaler = 1",
                               "- main: checking for corrupted save files",
                               "- main: entering control loop",
