@@ -5,7 +5,7 @@
 #include "render/renderpass.h"
 #include "render/rstate.h"
 #include "renderables/child_descent.h"
-#include "renderables/object_seed.h"
+#include "util/object_seed.h"
 #include "renderables/phase_wrap.h"
 #include "util/log.h"
 #include "util/luahelp.h"

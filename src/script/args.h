@@ -46,14 +46,11 @@ inline bool flag_arg(lua_State* L, int index) {
 inline bool true_arg(lua_State* L, int index) {
     return lua_isboolean(L, index) && lua_toboolean(L, index);
 }
+
 // An integer with a default by Lua's own number-to-integer rule: the nearest integer, and
 // halfway between two the even one (2.5 gives 2, 3.5 gives 4), unlike int_arg_or.
 inline int rounded_int_arg_or(lua_State* L, int index, int fallback) {
     return to_int_clamped(std::nearbyint(luaL_optnumber(L, index, fallback)));
-}
-
-inline bool flag_arg(lua_State* L, int index) {
-    return lua_toboolean(L, index) != 0;
 }
 
 // True when the argument is a table; absent, nil or any other value reads as no table.

@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include "renderables/object_seed.h"
 #include "script/args.h"
 #include "util/log.h"
 #include "util/object_seed.h"

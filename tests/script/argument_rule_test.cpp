@@ -140,6 +140,20 @@ const signature_row rows[] = {
     {"get_top_terrain_altitude", "tnn"},
     {"get_top_terrain_blocking", "tnn"},
     {"get_terrain_fill_set", "tnn"},
+    {"add_blockgrid", "ttT"},
+    {"blockgrid_push", "tnnt"},
+    {"blockgrid_pop", "tnn"},
+    {"blockgrid_copy", "tnnnn"},
+    {"blockgrid_fill", "tnnnn"},
+    {"blockgrid_get_stack", "tnn"},
+    {"blockgrid_set_stack", "tnnT"},
+    {"blockgrid_transform_loc", "tT"},
+    {"blockgrid_get_fill_set", "tnn"},
+    {"get_block_label", "tdddf"},
+    {"is_solid", "tddd"},
+    {"sense_barrier", "tddddd"},
+    {"inc_barrier", "tnnntt"},
+    {"dec_barrier", "tnnnt"},
 };
 
 // A wrong value for a position of a kind and Lua's error for it ("" when it is accepted).
