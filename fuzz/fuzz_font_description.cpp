@@ -34,17 +34,8 @@ void open_window_and_texture() {
 
 std::vector<std::string> seeds() {
     open_window_and_texture();
-    lua_State* L = fuzz::lua();
-    std::vector<std::string> made;
-    for (const char* description :
-         {sample_font, "{texture = 'font.png', pixelsize = 16, glyph_65 = {advance = 1}}"}) {
-        fuzz::push_lua_value(L, description);
-        std::ostringstream out;
-        fput_lua_object(L, -1, out);
-        lua_pop(L, 1);
-        made.push_back(out.str());
-    }
-    return made;
+    return fuzz::seeds_from_lua_values(
+        {sample_font, "{texture = 'font.png', pixelsize = 16, glyph_65 = {advance = 1}}"});
 }
 
 }  // namespace

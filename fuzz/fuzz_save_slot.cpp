@@ -6,16 +6,12 @@
 namespace {
 
 std::vector<std::string> seeds() {
-    lua_State* L = fuzz::lua();
-    std::vector<std::string> made;
-    for (const char* value : {"{new = true, n = 7}",
-                              "{area = 'meadow', player = {x = 8, y = 8.5}, flags = {1, 2, 3}}"}) {
-        fuzz::push_lua_value(L, value);
-        write_saveslot_file("savegame1.dat", L, -1);
-        lua_pop(L, 1);
-        made.push_back(fuzz::read_file("savegame1.dat"));
-    }
-    return made;
+    return fuzz::seeds_from_lua_values(
+        {"{new = true, n = 7}", "{area = 'meadow', player = {x = 8, y = 8.5}, flags = {1, 2, 3}}"},
+        [](lua_State* L) {
+            write_saveslot_file("savegame1.dat", L, -1);
+            return fuzz::read_file("savegame1.dat");
+        });
 }
 
 }  // namespace

@@ -8,18 +8,9 @@
 namespace {
 
 std::vector<std::string> seeds() {
-    lua_State* L = fuzz::lua();
-    std::vector<std::string> made;
-    for (const char* value :
-         {"nil", "true", "-2.5", "'text'",
-          "{1, 2.5, 'x', false, {a = {b = 'c', [3] = true}}, [10] = 1e300, name = ''}"}) {
-        fuzz::push_lua_value(L, value);
-        std::ostringstream out;
-        fput_lua_object(L, -1, out);
-        lua_pop(L, 1);
-        made.push_back(out.str());
-    }
-    return made;
+    return fuzz::seeds_from_lua_values(
+        {"nil", "true", "-2.5", "'text'",
+         "{1, 2.5, 'x', false, {a = {b = 'c', [3] = true}}, [10] = 1e300, name = ''}"});
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "harness.h"
 
+#include "util/lua_value_record.h"
 #include "util/ofstream_atomic.h"
 
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <sstream>
 
 namespace fuzz {
 
@@ -145,6 +147,25 @@ void push_lua_value(lua_State* L, const std::string& expression) {
         std::cerr << "fuzz seed: " << lua_tostring(L, -1) << "\n";
         std::exit(2);
     }
+}
+
+std::vector<std::string> seeds_from_lua_values(
+    const std::vector<std::string>& expressions,
+    const std::function<std::string(lua_State*)>& write) {
+    lua_State* L = lua();
+    std::vector<std::string> made;
+    for (const std::string& expression : expressions) {
+        push_lua_value(L, expression);
+        if (write) {
+            made.push_back(write(L));
+        } else {
+            std::ostringstream out;
+            fput_lua_object(L, -1, out);
+            made.push_back(out.str());
+        }
+        lua_pop(L, 1);
+    }
+    return made;
 }
 
 bool lua_values_equal(lua_State* L, int a, int b) {

@@ -29,6 +29,12 @@ lua_State* lua();
 // The value of a Lua expression, made by running "return " + expression.
 void push_lua_value(lua_State* L, const std::string& expression);
 
+// For each Lua expression, the bytes `write` makes of its value (pushed for the call and
+// popped after it); with no writer given, the value record of the value.
+std::vector<std::string> seeds_from_lua_values(
+    const std::vector<std::string>& expressions,
+    const std::function<std::string(lua_State*)>& write = nullptr);
+
 // Deep equality of the values at two stack positions; NaN equals NaN, since a round trip
 // must keep it.
 bool lua_values_equal(lua_State* L, int a, int b);
