@@ -4,6 +4,7 @@
 #include "util/filehelp.h"
 #include "util/log.h"
 #include "util/safe_name.h"
+#include "util/surface_expand.h"
 #include "util/wav_chunks.h"
 
 #include "SDL.h"
@@ -161,6 +162,7 @@ ref<texture> loader_t::load_texture(const std::string& name, bool nearest) {
                            name, "''");
                 return ref<texture>();
             }
+            surface = surface_expand(surface);
             int w = surface->w, h = surface->h;
             surface = downscale(surface, name, texture_downscaler);
             ref<texture> tex = texture_create(surface, nearest);
@@ -187,6 +189,7 @@ ref<image> loader_t::load_image(const std::string& name) {
                 log_continuation(SDL_GetError());
                 return ref<image>();
             }
+            surface = surface_expand(surface);
             ref<image> img = image_create(surface);
             SDL_FreeSurface(surface);
             if (!img)

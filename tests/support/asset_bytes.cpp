@@ -24,22 +24,78 @@ std::string chunk(const std::string& type, const std::string& data) {
 
 }  // namespace
 
-std::string png(int w, int h, int colour_type, const std::vector<uint8_t>& pixels) {
-    int bpp = colour_type == 0 ? 1 : colour_type == 2 ? 3 : 4;
+namespace {
+
+// A whole PNG from scanlines already packed (filter byte 0 added here), with the extra
+// chunks placed between the header and the image data.
+std::string png_file(int w, int h, int bit_depth, int colour_type,
+                     const std::vector<std::string>& rows, const std::string& extra_chunks,
+                     bool interlaced = false) {
     std::string raw;
-    for (int y = 0; y < h; ++y) {
-        raw += '\0';  // filter: none
-        raw.append(reinterpret_cast<const char*>(pixels.data()) + size_t(y) * w * bpp,
-                   size_t(w) * bpp);
-    }
+    for (const std::string& row : rows) raw += '\0' + row;  // filter: none
     uLongf size = compressBound(raw.size());
     std::string packed(size, '\0');
     compress(reinterpret_cast<Bytef*>(packed.data()), &size,
              reinterpret_cast<const Bytef*>(raw.data()), raw.size());
     packed.resize(size);
-    std::string header = be32(w) + be32(h) + char(8) + char(colour_type) + '\0' + '\0' + '\0';
-    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IDAT", packed) +
-           chunk("IEND", "");
+    std::string header =
+        be32(w) + be32(h) + char(bit_depth) + char(colour_type) + '\0' + '\0' + char(interlaced);
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + extra_chunks +
+           chunk("IDAT", packed) + chunk("IEND", "");
+}
+
+std::vector<std::string> byte_rows(int w, int h, int bpp, const std::vector<uint8_t>& pixels) {
+    std::vector<std::string> rows;
+    for (int y = 0; y < h; ++y)
+        rows.emplace_back(reinterpret_cast<const char*>(pixels.data()) + size_t(y) * w * bpp,
+                          size_t(w) * bpp);
+    return rows;
+}
+
+}  // namespace
+
+std::string png(int w, int h, int colour_type, const std::vector<uint8_t>& pixels) {
+    int bpp = colour_type == 0 ? 1 : colour_type == 2 ? 3 : 4;
+    return png_file(w, h, 8, colour_type, byte_rows(w, h, bpp, pixels), "");
+}
+
+std::string png_palette(int w, int h, int bit_depth, const std::vector<uint8_t>& palette_rgb,
+                        const std::vector<uint8_t>& alphas, const std::vector<uint8_t>& indices,
+                        bool interlaced) {
+    const auto pack = [&](const std::vector<uint8_t>& row_indices) {
+        std::string row;
+        for (size_t x = 0; x < row_indices.size(); ++x) {
+            if (bit_depth == 8)
+                row += char(row_indices[x]);
+            else if (x % 2 == 0)
+                row += char(row_indices[x] << 4);
+            else
+                row.back() = char(row.back() | row_indices[x]);
+        }
+        return row;
+    };
+    // Adam7's seven passes (start x, start y, step x, step y); a plain picture is one pass.
+    const int adam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                             {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    const int plain[1][4] = {{0, 0, 1, 1}};
+    std::vector<std::string> rows;
+    for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
+        const int* p = interlaced ? adam7[pass] : plain[0];
+        for (int y = p[1]; y < h; y += p[3]) {
+            std::vector<uint8_t> row_indices;
+            for (int x = p[0]; x < w; x += p[2]) row_indices.push_back(indices[size_t(y) * w + x]);
+            if (!row_indices.empty()) rows.push_back(pack(row_indices));
+        }
+    }
+    std::string extra = chunk("PLTE", std::string(palette_rgb.begin(), palette_rgb.end()));
+    if (!alphas.empty()) extra += chunk("tRNS", std::string(alphas.begin(), alphas.end()));
+    return png_file(w, h, bit_depth, 3, rows, extra, interlaced);
+}
+
+std::string png_rgb_keyed(int w, int h, const std::vector<uint8_t>& pixels, uint8_t r, uint8_t g,
+                          uint8_t b) {
+    const std::string key = {'\0', char(r), '\0', char(g), '\0', char(b)};
+    return png_file(w, h, 8, 2, byte_rows(w, h, 3, pixels), chunk("tRNS", key));
 }
 
 std::string wav(int channels, int rate, int bits, const std::string& data, int format_tag) {

@@ -295,3 +295,136 @@ TEST_F(texture_gl, DisplayListsRecordAndScreenQuadCoversItsSquare) {
     EXPECT_EQ(read_pixel(1, 1), (rgba_pixel{0, 255, 0, 255}));
     EXPECT_EQ(read_pixel(126, 126), (rgba_pixel{0, 255, 0, 255}));
 }
+
+namespace {
+
+struct texel {
+    uint8_t r, g, b, a;
+    bool operator==(const texel&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& out, const texel& t) {
+    return out << int(t.r) << ',' << int(t.g) << ',' << int(t.b) << ',' << int(t.a);
+}
+
+}  // namespace
+
+// Pictures as tools write them load with the colours and transparency they show: palette
+// pictures through their palette, one-colour transparency as alpha 0. Image and texture
+// must agree with the source, texel by texel.
+TEST_F(texture_gl, PictureFlavoursLoadWithTheirColoursAndTransparency) {
+    using asset_bytes::png_palette;
+    const std::vector<uint8_t> palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
+    const std::vector<uint8_t> indices = {0, 1, 2, 3, 3, 2, 1, 0};
+    const texel red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255},
+        dark{10, 20, 30, 255};
+    const auto clear = [](texel t) { return texel{t.r, t.g, t.b, 0}; };
+    const auto opaque_from = [](const std::vector<uint8_t>& rgb) {
+        std::vector<texel> out;
+        for (size_t i = 0; i + 2 < rgb.size(); i += 3)
+            out.push_back({rgb[i], rgb[i + 1], rgb[i + 2], 255});
+        return out;
+    };
+    const std::vector<uint8_t> rgb = {1, 2, 3, 4,   5,   6, 7, 8, 9, 4, 5, 6,
+                                      4, 5, 6, 200, 100, 0, 4, 5, 7, 0, 0, 0};
+    struct flavour {
+        const char* name;
+        std::string file;
+        std::vector<texel> expected;  // row after row, 4 x 2
+        bool has_alpha;               // the texture keeps an alpha channel
+    };
+    const std::vector<flavour> flavours = {
+        // A palette index once became the alpha of a black texel.
+        {"palette 8-bit",
+         png_palette(4, 2, 8, palette, {}, indices),
+         {red, green, blue, dark, dark, blue, green, red},
+         false},
+        {"palette 4-bit",
+         png_palette(4, 2, 4, palette, {}, indices),
+         {red, green, blue, dark, dark, blue, green, red},
+         false},
+        // One transparent entry reaches the decoder's colour key.
+        {"palette 8-bit, entry 1 transparent",
+         png_palette(4, 2, 8, palette, {255, 0}, indices),
+         {red, clear(green), blue, dark, dark, blue, clear(green), red},
+         true},
+        {"palette 4-bit, entry 0 transparent",
+         png_palette(4, 2, 4, palette, {0}, indices),
+         {clear(red), green, blue, dark, dark, blue, green, clear(red)},
+         true},
+        // Interlaced: the decoder puts the seven passes together first.
+        {"palette 4-bit interlaced, entry 1 transparent",
+         png_palette(4, 2, 4, palette, {255, 0}, indices, true),
+         {red, clear(green), blue, dark, dark, blue, clear(green), red},
+         true},
+        // Partial alphas were right already: the decoder gives RGBA.
+        {"palette, partial alphas",
+         png_palette(4, 2, 8, palette, {128, 0, 255}, indices),
+         {{255, 0, 0, 128}, clear(green), blue, dark, dark, blue, clear(green), {255, 0, 0, 128}},
+         true},
+        // A truecolour picture with one transparent colour: exact matches only.
+        {"truecolour, colour key", asset_bytes::png_rgb_keyed(4, 2, rgb, 4, 5, 6),
+         [&] {
+             std::vector<texel> t = opaque_from(rgb);
+             for (texel& x : t)
+                 if (x == texel{4, 5, 6, 255}) x.a = 0;
+             return t;
+         }(),
+         true},
+        // Plain truecolour, with and without alpha: unchanged.
+        {"truecolour", asset_bytes::png(4, 2, 2, rgb), opaque_from(rgb), false},
+    };
+    temp_folder dir;
+    glob_bytes::archive a;
+    for (const flavour& f : flavours) a.add(std::string("data/ui/") + f.name, f.file);
+    dir.write("data.glob", a.finish());
+    loader_t l;
+    l.init(false);
+    ASSERT_EQ(l.add_glob(dir.file("data.glob")), 0);
+    for (const flavour& f : flavours) {
+        SCOPED_TRACE(f.name);
+        const std::string name = std::string("data/ui/") + f.name;
+        ref<image> img = l.load_image(name);
+        ASSERT_TRUE(img);
+        ASSERT_EQ(img->pixels.size(), f.expected.size());
+        for (size_t i = 0; i < f.expected.size(); ++i) {
+            const vecco<float, 4>& p = img->pixels[i];
+            EXPECT_EQ((texel{uint8_t(p[0] * 255 + 0.5f), uint8_t(p[1] * 255 + 0.5f),
+                             uint8_t(p[2] * 255 + 0.5f), uint8_t(p[3] * 255 + 0.5f)}),
+                      f.expected[i])
+                << "image pixel " << i;
+        }
+        ref<texture> tex = l.load_texture(name, true);
+        ASSERT_TRUE(tex);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(tex->gl_name));
+        EXPECT_EQ(tex_level_int(0, GL_TEXTURE_ALPHA_SIZE) > 0, f.has_alpha);
+        const std::vector<uint8_t> bytes = level_bytes(0, GL_RGBA, 4);
+        ASSERT_EQ(bytes.size(), f.expected.size() * 4);
+        for (size_t i = 0; i < f.expected.size(); ++i) {
+            EXPECT_EQ((texel{bytes[4 * i], bytes[4 * i + 1], bytes[4 * i + 2], bytes[4 * i + 3]}),
+                      f.expected[i])
+                << "texel " << i;
+            EXPECT_EQ(tex->check_mask(int(i % 4), int(i / 4)), f.has_alpha && f.expected[i].a > 0);
+        }
+    }
+}
+
+// Grey pictures stay what 8-bit surfaces have always been: alpha maps for the texture,
+// and refused as images.
+TEST_F(texture_gl, GreyPicturesStayAlphaMaps) {
+    temp_folder dir;
+    glob_bytes::archive a;
+    a.add("data/ui/grey.png", asset_bytes::png(4, 1, 0, {0, 7, 128, 255}));
+    dir.write("data.glob", a.finish());
+    loader_t l;
+    l.init(false);
+    ASSERT_EQ(l.add_glob(dir.file("data.glob")), 0);
+    ref<texture> tex = l.load_texture("data/ui/grey.png", true);
+    ASSERT_TRUE(tex);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(tex->gl_name));
+    EXPECT_EQ(level_bytes(0, GL_ALPHA, 1), (std::vector<uint8_t>{0, 7, 128, 255}));
+    EXPECT_EQ(tex_level_int(0, GL_TEXTURE_RED_SIZE), 0);
+    CaptureStdout();
+    EXPECT_FALSE(l.load_image("data/ui/grey.png"));
+    EXPECT_THAT(GetCapturedStdout(), HasSubstr("* image load fatal: unsupported BPP 8"));
+}
