@@ -1,6 +1,6 @@
 // Terrains: drawing a 50 x 50 and a 200 x 200 hilly terrain in pass 1 in a window under Xvfb
-// (the lists compiled once, then one list call per frame; the compile count is reported),
-// the cost of one recompilation after a change, and terrain-surface queries (goal: one
+// (the lists compiled once, then one list call per frame; the compile count is reported)
+// and the cost of a frame that follows a change, and terrain-surface queries (goal: one
 // interpolated query under 50 ns).
 #include <GL/glew.h>
 
@@ -37,13 +37,9 @@ struct hilly_terrain {
         for (int y = 0; y < size; ++y)
             for (int x = 0; x < size; ++x)
                 t->set_altitude(x, y, -1.5 * (1 + std::sin(x * 0.3) * std::cos(y * 0.2)));
-        std::vector<ref<terrain>> list{t};
         solid.init(size, size);
         visual.init(size, size);
-        solid.refresh(list, terrasurf::solid_type);
-        t->refresh_filters(&solid);
-        visual.refresh(list, terrasurf::visual_type);
-        t->refresh_visibility(&visual);
+        refresh_terrain_surfaces({t}, solid, visual);
     }
     ~hilly_terrain() { lua_close(L); }
 
@@ -57,48 +53,36 @@ struct hilly_terrain {
     }
 };
 
+// Argument 0 is the terrain's size; argument 1 is 1 when every frame changes an altitude, so
+// that every frame recompiles the lists (the cost of one change), 0 for steady frames.
 void terrain_draw_pass_1(benchmark::State& state) {
     if (!open_window()) {
         state.SkipWithError("no window");
         return;
     }
     const int size = int(state.range(0));
+    const bool change_every_frame = state.range(1) != 0;
     apply_resting_gl_state(0, 0, bench_w, bench_h);
     hilly_terrain h(size);
     h.look(size);
     terrain_view view;
     view.pass = 1;
-    h.t->render(view);  // the first drawing compiles; the frames after it only call the list
+    h.t->render(view);  // the first drawing compiles; steady frames after it only call the list
     glFinish();
+    const int compiles_before = h.t->compile_count;
     for (auto _ : state) {
+        if (change_every_frame) h.t->set_altitude(1, 1, -2);
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         h.t->render(view);
         glFinish();
     }
-    state.counters["compiles"] = h.t->compile_count;
+    state.counters["compiles"] = h.t->compile_count - compiles_before;
     apply_resting_gl_state(0, 0, bench_w, bench_h);
 }
-BENCHMARK(terrain_draw_pass_1)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
-
-void terrain_recompile_after_change(benchmark::State& state) {
-    if (!open_window()) {
-        state.SkipWithError("no window");
-        return;
-    }
-    const int size = int(state.range(0));
-    apply_resting_gl_state(0, 0, bench_w, bench_h);
-    hilly_terrain h(size);
-    h.look(size);
-    terrain_view view;
-    view.pass = 1;
-    for (auto _ : state) {
-        h.t->set_altitude(1, 1, -2);
-        h.t->render(view);
-        glFinish();
-    }
-    apply_resting_gl_state(0, 0, bench_w, bench_h);
-}
-BENCHMARK(terrain_recompile_after_change)->Arg(50)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(terrain_draw_pass_1)
+    ->ArgsProduct({{50, 200}, {0, 1}})
+    ->ArgNames({"size", "change"})
+    ->Unit(benchmark::kMillisecond);
 
 void terrasurf_get_surface(benchmark::State& state) {
     hilly_terrain h(200);

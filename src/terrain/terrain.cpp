@@ -48,6 +48,11 @@ void terrain::init(area* owner_area, const std::string& terrain_name, int width,
     label_id = blocklabel::get_label_id(blocklabel::label_terrain, name, false);
     w = width > 0 ? width : 0;
     h = height > 0 ? height : 0;
+    if (w > max_terrain_side || h > max_terrain_side) {
+        log_report('*', "terrain init fatal: terrain ``", name, "'' of size ", width, " x ", height,
+                   " is beyond ", max_terrain_side, " points a side, it stays empty");
+        w = h = 0;
+    }
     rng.seed(25);
 
     ground_texture = load_named_texture(luahelp_table_getstring(L, "texture", ""), true);
@@ -114,9 +119,7 @@ void terrain::set_altitude(int x, int y, double value) {
 }
 
 terrain::point& terrain::get_edge_point(int x, int y) {
-    x = x < 0 ? 0 : (x >= w ? w - 1 : x);
-    y = y < 0 ? 0 : (y >= h ? h - 1 : y);
-    return points[index(x, y)];
+    return points[index(clamp_to_grid(x, w), clamp_to_grid(y, h))];
 }
 
 void terrain::update(double dt) {

@@ -24,6 +24,16 @@ class area;
 class blocksurf;
 class terrasurf;
 
+// The largest side of a terrain grid or surface, in points, as of an area; larger grids are
+// refused with a report, since their tables alone would take gigabytes.
+constexpr int max_terrain_side = 4096;
+
+// A grid coordinate clamped to 0 ... n - 1, the way every read at a border repeats the
+// border row or column.
+inline int clamp_to_grid(int v, int n) {
+    return v < 0 ? 0 : (v >= n ? n - 1 : v);
+}
+
 // What a terrain needs to know of the frame it is drawn in; the area fills it from the
 // render state, so the terrain stays below the render layer.
 struct terrain_view {

@@ -6,14 +6,6 @@
 #include "terrain/terrain.h"
 #include "terrain/terrasurf.h"
 
-namespace {
-
-int clamp_to(int v, int n) {
-    return v < 0 ? 0 : (v >= n ? n - 1 : v);
-}
-
-}  // namespace
-
 void terrain::refresh_filters(terrasurf* solid) {
     apply_filters(solid);
     if (transparent_flag) return;
@@ -61,7 +53,7 @@ void terrain::blur_altitudes(terrasurf*) {
             for (int dy = -1; dy <= 1; ++dy)
                 for (int dx = -1; dx <= 1; ++dx)
                     sum += weights[dy + 1][dx + 1] *
-                           scratch[index(clamp_to(x + dx, w), clamp_to(y + dy, h))];
+                           scratch[index(clamp_to_grid(x + dx, w), clamp_to_grid(y + dy, h))];
             p.filtered_altitude = float(sum / 4.15);
         }
 }
@@ -76,7 +68,7 @@ void terrain::centerize_altitudes(terrasurf* solid) {
             const int reach = raw < 0 ? 1 : 2;
             for (int dy = -reach; dy <= reach; ++dy)
                 for (int dx = -reach; dx <= reach; ++dx) {
-                    const int qx = clamp_to(x + dx, w), qy = clamp_to(y + dy, h);
+                    const int qx = clamp_to_grid(x + dx, w), qy = clamp_to_grid(y + dy, h);
                     const double q = points[index(qx, qy)].altitude;
                     if (raw >= 0) {
                         if (std::fabs(q) < 0.25 && q < m) m = q;
@@ -115,7 +107,9 @@ void terrain::compute_edge_distances() {
                 for (int dy = -1; dy <= 1 && !touches; ++dy)
                     for (int dx = -1; dx <= 1 && !touches; ++dx) {
                         if (dx == 0 && dy == 0) continue;
-                        touches = before[index(clamp_to(x + dx, w), clamp_to(y + dy, h))] == d - 1;
+                        touches =
+                            before[index(clamp_to_grid(x + dx, w), clamp_to_grid(y + dy, h))] ==
+                            d - 1;
                     }
                 if (touches) p.edge_distance = float(d);
             }

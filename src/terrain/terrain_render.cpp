@@ -15,10 +15,6 @@ namespace {
 constexpr int pass_opaque = 1;
 constexpr int pass_transparent = 3;
 
-int clamp_to(int v, int n) {
-    return v < 0 ? 0 : (v >= n ? n - 1 : v);
-}
-
 float clamp_float(float v, float lo, float hi) {
     return v < lo ? lo : (v > hi ? hi : v);
 }
@@ -65,7 +61,7 @@ void terrain::init_renderpoints() {
             bool any_visible = false;
             for (int s = 0; s < n; ++s) {
                 const point& p =
-                    points[index(clamp_to(sources[s][0], w), clamp_to(sources[s][1], h))];
+                    points[index(clamp_to_grid(sources[s][0], w), clamp_to_grid(sources[s][1], h))];
                 altitude += p.filtered_altitude;
                 edge += p.edge_distance;
                 for (int c = 0; c < 4; ++c) color[c] += p.color[c];

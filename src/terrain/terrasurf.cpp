@@ -1,20 +1,15 @@
 #include "terrain/terrasurf.h"
 
-#include <algorithm>
 #include <cmath>
 #include <numbers>
 
 #include "terrain/terrain.h"
+#include "util/log.h"
 #include "util/to_int.h"
 
 namespace {
 
 constexpr float no_terrain_altitude = 10;
-constexpr int max_side = 4096;
-
-int clamp_to(int v, int n) {
-    return v < 0 ? 0 : (v >= n ? n - 1 : v);
-}
 
 // Cross product in single precision, as the normal sums are kept.
 vecco<float, 3> cross(const vecco<float, 3>& a, const vecco<float, 3>& b) {
@@ -29,10 +24,13 @@ double cosine_weight(double v) {
 }  // namespace
 
 void terrasurf::init(int w, int h) {
-    // Scripts open areas of 1 to 4096 tiles a side; a direct caller with another size still
-    // gets a surface whose reads stay inside it.
-    width = std::clamp(w, 1, max_side);
-    height = std::clamp(h, 1, max_side);
+    width = w > 0 ? w : 0;
+    height = h > 0 ? h : 0;
+    if (width > max_terrain_side || height > max_terrain_side) {
+        log_report('*', "terrasurf init fatal: size ", w, " x ", h, " is beyond ", max_terrain_side,
+                   " points a side, the surface stays empty");
+        width = height = 0;
+    }
     const size_t n = size_t(width) * size_t(height);
     altitudes.assign(n, 0.0f);
     normals.assign(n, vecco<double, 3>(0, 0, -1));
@@ -113,7 +111,7 @@ void terrasurf::refresh_point_normal(int x, int y) {
 }
 
 int terrasurf::clamped_index(int x, int y) const {
-    return clamp_to(y, height) * width + clamp_to(x, width);
+    return clamp_to_grid(y, height) * width + clamp_to_grid(x, width);
 }
 
 double terrasurf::get_point_altitude(int x, int y) const {
@@ -133,10 +131,10 @@ void terrasurf::get_surface(const vecco<double, 3>& p, double& altitude,
         normal = vecco<double, 3>(0, 0, -1);
         return;
     }
-    const int x0 = clamp_to(to_int_clamped(p[0]), width);
-    const int y0 = clamp_to(to_int_clamped(p[1]), height);
-    const int x1 = clamp_to(x0 + 1, width);
-    const int y1 = clamp_to(y0 + 1, height);
+    const int x0 = clamp_to_grid(to_int_clamped(p[0]), width);
+    const int y0 = clamp_to_grid(to_int_clamped(p[1]), height);
+    const int x1 = clamp_to_grid(x0 + 1, width);
+    const int y1 = clamp_to_grid(y0 + 1, height);
     const double wx = cosine_weight(p[0]);
     const double wy = cosine_weight(p[1]);
     const auto alt = [&](int x, int y) { return double(altitudes[size_t(y) * width + x]); };
@@ -160,4 +158,12 @@ double terrasurf::get_shadow(const vecco<double, 3>& p, const vecco<double, 3>& 
         if (altitudes[size_t(j) * width + i] + 0.1 < qz) return shade;
     }
     return 0;
+}
+
+void refresh_terrain_surfaces(const std::vector<ref<terrain>>& terrains, terrasurf& solid,
+                              terrasurf& visual) {
+    solid.refresh(terrains, terrasurf::solid_type);
+    for (const ref<terrain>& t : terrains) t->refresh_filters(&solid);
+    visual.refresh(terrains, terrasurf::visual_type);
+    for (const ref<terrain>& t : terrains) t->refresh_visibility(&visual);
 }

@@ -50,3 +50,9 @@ class terrasurf {
   private:
     int clamped_index(int x, int y) const;
 };
+
+// The terrain refresh of one set of terrains, in the order that matters: the solid surface,
+// every terrain's filters against it (centering reads it), the visual surface from the
+// filtered altitudes, then every terrain's visibility against that.
+void refresh_terrain_surfaces(const std::vector<ref<terrain>>& terrains, terrasurf& solid,
+                              terrasurf& visual);

@@ -24,13 +24,8 @@ std::string area::get_terrain_path(const std::string& dir, const terrain& t) con
 }
 
 void area::refresh_terrain_visibility() {
-    solid_surface->refresh(terrains, terrasurf::solid_type);
-    for (const ref<terrain>& t : terrains) {
-        t->world_offset = world_offset;
-        t->refresh_filters(solid_surface.get());
-    }
-    visual_surface->refresh(terrains, terrasurf::visual_type);
-    for (const ref<terrain>& t : terrains) t->refresh_visibility(visual_surface.get());
+    for (const ref<terrain>& t : terrains) t->world_offset = world_offset;
+    refresh_terrain_surfaces(terrains, *solid_surface, *visual_surface);
 }
 
 ref<terrain> area::find_terrain(const std::string& terrain_name) const {

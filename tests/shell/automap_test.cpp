@@ -230,7 +230,9 @@ TEST(automap_test, HugeSizesGiveAnEmptyMapWithAReport) {
         automap one_shot = grid(size[0], size[1]);
         automap2 live;
         live.init(make_area(size[0], size[1]), 0, "");
-        const std::vector<std::string> lines = captured_lines();
+        std::vector<std::string> lines = captured_lines();
+        // The area refuses terrain surfaces of that size with its own lines.
+        std::erase_if(lines, [](const std::string& l) { return l.rfind("* terrasurf", 0) == 0; });
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].rfind("* automap init fatal: grid size ", 0), 0u) << lines[0];
         EXPECT_EQ(lines[1].rfind("* automap2 init fatal: area size ", 0), 0u) << lines[1];

@@ -33,13 +33,4 @@ class terrain_fixture : public testing::Test {
         for (int y = 0; y < t.h; ++y)
             for (int x = 0; x < t.w; ++x) t.set_altitude(x, y, altitudes[size_t(y) * t.w + x]);
     }
-
-    // The area's terrain refresh over a list of terrains, without an area.
-    static void refresh_all(std::vector<ref<terrain>>& terrains, terrasurf& solid,
-                            terrasurf& visual) {
-        solid.refresh(terrains, terrasurf::solid_type);
-        for (auto& t : terrains) t->refresh_filters(&solid);
-        visual.refresh(terrains, terrasurf::visual_type);
-        for (auto& t : terrains) t->refresh_visibility(&visual);
-    }
 };

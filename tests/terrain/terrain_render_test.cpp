@@ -38,13 +38,9 @@ class terrain_render : public gl_window {
         lua.push(description);
         ref<terrain> t = generate_terrain(nullptr, "ground", tiles, tiles, lua);
         lua_pop(lua.get(), 1);
-        std::vector<ref<terrain>> list{t};
         solid.init(tiles, tiles);
         visual.init(tiles, tiles);
-        solid.refresh(list, terrasurf::solid_type);
-        t->refresh_filters(&solid);
-        visual.refresh(list, terrasurf::visual_type);
-        t->refresh_visibility(&visual);
+        refresh_terrain_surfaces({t}, solid, visual);
         return t;
     }
 

@@ -125,7 +125,7 @@ TEST_F(Terrain, EdgeAndLightmapTextureCoordinates) {
         terrasurf solid, visual;
         solid.init(3, 3);
         visual.init(3, 3);
-        refresh_all(list, solid, visual);
+        refresh_terrain_surfaces(list, solid, visual);
         const terrain::renderpoint& rp = t->renderpoints[3 * 7 + 3];
         EXPECT_NEAR(rp.uv[0], c.u, 1e-6) << c.description;
         EXPECT_NEAR(rp.uv[1], c.v, 1e-6) << c.description;

@@ -131,3 +131,27 @@ TEST_F(Terrasurf, SurfaceBlendsWithCosineWeightsAndShadowsLookAlongTheLight) {
                 1e-12);                                     // fourth sample
     EXPECT_EQ(s.get_shadow({0.5, 0.5, -1}, {0, 5, 0}), 0);  // leaves the grid unhit
 }
+
+TEST_F(Terrasurf, GridsBeyondTheLargestAreaAreRefusedAndStayEmpty) {
+    const struct {
+        int w, h;
+        bool refused;
+    } cases[] = {{4096, 1, false}, {4097, 1, true}, {1, 2147483647, true}, {100000, 100000, true}};
+    for (const auto& c : cases) {
+        terrasurf s;
+        testing::internal::CaptureStdout();
+        s.init(c.w, c.h);
+        const std::string report = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(report.rfind("* terrasurf init fatal: size ", 0) == 0, c.refused) << report;
+        EXPECT_EQ(s.altitudes.empty(), c.refused);
+        EXPECT_EQ(s.get_point_altitude(c.w, c.h), c.refused ? 10 : 0);
+        testing::internal::CaptureStdout();
+        ref<terrain> t = make("{}", c.w, c.h);
+        EXPECT_EQ(
+            testing::internal::GetCapturedStdout().rfind("* terrain init fatal: terrain ", 0) == 0,
+            c.refused);
+        EXPECT_EQ(t->points.empty(), c.refused);
+        EXPECT_EQ(t->get_altitude(0, 0), 0);
+        t->set_altitude(0, 0, 1);
+    }
+}
