@@ -1,5 +1,6 @@
 // One explore frame (passes 10, 0, 1, 2, 3, 4, 5, 6, 8) of an area with 200, 1,000 and
-// 3,000 cube sprites in an 800 x 600 window under Xvfb, with and without shadows. Reports
+// 3,000 cube sprites in an 800 x 600 window under Xvfb, with and without shadows; and the
+// same frame of 1,000 sprites drawn as cubes or as standing pictures with alpha. Reports
 // milliseconds per frame and, as counters, per pass (each pass ends with glFinish so that
 // its drawing is counted in it).
 #include <GL/glew.h>
@@ -17,6 +18,8 @@
 #include "render/world_passes.h"
 #include "script/game_rn.h"
 #include "shell/globals.h"
+#include "support/asset_bytes.h"
+#include "support/asset_folder.h"
 #include "support/gl_window.h"
 #include "util/rngen.h"
 #include "world/world.h"
@@ -31,12 +34,23 @@ bool open_window() {
     return error.empty();
 }
 
-// A world whose current area holds `count` cubes scattered around the camera target.
+const char* const cube_sprite =
+    "return {type='physics', shadow_alpha=1, receive_shadows_flag=true, "
+    "base={type='cube', radius_x=0.3, radius_y=0.3, radius_z=0.3, "
+    "center_z=-0.3, color='a08060', normal_fudge=0.2}}";
+// A figure 0.6 wide and 0.9 high, standing at its sprite and turned to the camera.
+const char* const picture_sprite =
+    "return {type='physics', shadow_alpha=1, receive_shadows_flag=true, "
+    "base={type='picture', texture='figure.png', billboard_flag=true, loft=0, "
+    "scale_x=0.6/32, scale_y=0.9/48}}";
+
+// A world whose current area holds `count` sprites of one description scattered around the
+// camera target.
 struct bench_world {
     lua_State* L = luaL_newstate();
     rstate rs;
 
-    bench_world(int count, bool shadows) {
+    bench_world(int count, bool shadows, const char* description = cube_sprite) {
         screen_true_w = screen_w = bench_w;
         screen_true_h = screen_h = bench_h;
         screen_offset_x = screen_offset_y = 0;
@@ -54,10 +68,7 @@ struct bench_world {
         rngen rn;
         rn.seed(11);
         for (int i = 0; i < count; ++i) {
-            luaL_dostring(L,
-                          "return {type='physics', shadow_alpha=1, receive_shadows_flag=true, "
-                          "base={type='cube', radius_x=0.3, radius_y=0.3, radius_z=0.3, "
-                          "center_z=-0.3, color='a08060', normal_fudge=0.2}}");
+            luaL_dostring(L, description);
             const vecco<double, 3> p(10 + 30 * rn.get(), 10 + 30 * rn.get(), 0);
             ref<sprite> s = generate_sprite(a.get(), "cube" + std::to_string(i), p);
             a->add_sprite(s);
@@ -75,14 +86,8 @@ struct bench_world {
     }
 };
 
-void bm_explore_frame(benchmark::State& state) {
-    if (!open_window()) {
-        state.SkipWithError("no GL window");
-        return;
-    }
-    const int count = static_cast<int>(state.range(0));
-    const bool shadows = state.range(1) != 0;
-    bench_world w(count, shadows);
+// Runs explore frames of the world and reports the frame's and each pass's milliseconds.
+void run_frames(benchmark::State& state, bench_world& w) {
     std::map<int, double> seconds;
     auto run = [&](int pass) {
         const auto start = std::chrono::steady_clock::now();
@@ -104,11 +109,44 @@ void bm_explore_frame(benchmark::State& state) {
     state.counters["frame_ms"] = 1000 * total / frames;
 }
 
+void bm_explore_frame(benchmark::State& state) {
+    if (!open_window()) {
+        state.SkipWithError("no GL window");
+        return;
+    }
+    bench_world w(static_cast<int>(state.range(0)), state.range(1) != 0);
+    run_frames(state, w);
+}
+
+// The same 1,000 sprites as cubes (0) or as pictures (1).
+void bm_sprite_kinds(benchmark::State& state) {
+    if (!open_window()) {
+        state.SkipWithError("no GL window");
+        return;
+    }
+    asset_folder assets;
+    std::vector<uint8_t> figure;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 32; ++x) {
+            const bool opaque = (x - 16) * (x - 16) * 4 + (y - 24) * (y - 24) < 24 * 24;
+            figure.insert(figure.end(), {200, 90, 60, static_cast<uint8_t>(opaque ? 255 : 0)});
+        }
+    assets.write("figure.png", asset_bytes::png(32, 48, 6, figure));
+    const bool pictures = state.range(0) != 0;
+    bench_world w(1000, state.range(1) != 0, pictures ? picture_sprite : cube_sprite);
+    run_frames(state, w);
+}
+
 }  // namespace
 
 BENCHMARK(bm_explore_frame)
     ->ArgsProduct({{200, 1000, 3000}, {0, 1}})
     ->ArgNames({"cubes", "shadows"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(bm_sprite_kinds)
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->ArgNames({"pictures", "shadows"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 BENCHMARK_MAIN();
