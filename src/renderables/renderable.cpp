@@ -6,18 +6,21 @@
 #include "renderables/renderable_compile.h"
 #include "renderables/renderable_cube.h"
 #include "renderables/renderable_effect.h"
+#include "renderables/renderable_fire.h"
 #include "renderables/renderable_linkage.h"
 #include "renderables/renderable_lualist.h"
 #include "renderables/renderable_multicube.h"
 #include "renderables/renderable_pattern.h"
 #include "renderables/renderable_physics.h"
 #include "renderables/renderable_picture.h"
+#include "renderables/renderable_ripple.h"
 #include "renderables/renderable_sequence.h"
 #include "renderables/renderable_sway.h"
 #include "renderables/renderable_text.h"
 #include "renderables/renderable_transform.h"
 #include "renderables/renderable_unbound.h"
 #include "renderables/renderable_union.h"
+#include "renderables/renderable_water.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 
@@ -47,13 +50,16 @@ const kind_entry<renderable> renderable_kinds[] = {
     {"union", make_kind<renderable, renderable_union>},
     {"compile", make_kind<renderable, renderable_compile>},
     {"picture", make_kind<renderable, renderable_picture>},
+    {"fire", make_kind<renderable, renderable_fire>},
     {"transform", make_kind<renderable, renderable_transform>},
     {"effect", make_kind<renderable, renderable_effect>},
     {"pattern", make_kind<renderable, renderable_pattern>},
     {"billboard", make_kind<renderable, renderable_billboard>},
     {"chain", make_kind<renderable, renderable_chain>},
     {"unbound", make_kind<renderable, renderable_unbound>},
+    {"water", make_kind<renderable, renderable_water>},
     {"sway", make_kind<renderable, renderable_sway>},
+    {"ripple", make_kind<renderable, renderable_ripple>},
     {"sequence", make_kind<renderable, renderable_sequence>},
     {"linkage", make_kind<renderable, renderable_linkage>},
     {"multicube", make_kind<renderable, renderable_multicube>},

@@ -74,6 +74,11 @@ TEST_F(every_kind, EachTypeWordBuildsDrawsAtRestAndPicks) {
          true},
         {"lualist", "{type='lualist', texture='pic.png', size_x=0.5, size_y=0.5}", false},
         {"text", "{type='text', text='AAA', scale_x=0.5, scale_y=0.5}", false},
+        // Particles and splashes are blended and never picked.
+        {"fire", "{type='fire', emit_rate=100, billboard_flag=true}", false},
+        {"water", "{type='water', swatch='pic.png'}", false},
+        // Ripples draw only stencil, in the opaque pass.
+        {"ripple", "{type='ripple', texture='pic.png', min_speed=0}", false},
     };
     std::set<std::string> covered;
     for (const auto& c : cases) {
@@ -83,6 +88,7 @@ TEST_F(every_kind, EachTypeWordBuildsDrawsAtRestAndPicks) {
         ASSERT_TRUE(r);
         EXPECT_EQ(printed.find("unknown renderable type"), std::string::npos) << printed;
         particle body;
+        body.v = {6, 0, 0};
         r->update(&body, 0.1);
         for (int pass : {0, 1, 2, 3, 4, 5, 6, 7, 8, 10, 12}) draw(r, pass, &body);
         // The UI's sprite view draws with no body.
