@@ -10,6 +10,7 @@
 #include "renderables/renderable_linkage.h"
 #include "renderables/renderable_lualist.h"
 #include "renderables/renderable_multicube.h"
+#include "renderables/renderable_multigrass.h"
 #include "renderables/renderable_pattern.h"
 #include "renderables/renderable_physics.h"
 #include "renderables/renderable_picture.h"
@@ -62,6 +63,7 @@ const kind_entry<renderable> renderable_kinds[] = {
     {"ripple", make_kind<renderable, renderable_ripple>},
     {"sequence", make_kind<renderable, renderable_sequence>},
     {"linkage", make_kind<renderable, renderable_linkage>},
+    {"multigrass", make_kind<renderable, renderable_multigrass>},
     {"multicube", make_kind<renderable, renderable_multicube>},
     {"lualist", make_kind<renderable, renderable_lualist>},
     {"text", make_kind<renderable, renderable_text>},

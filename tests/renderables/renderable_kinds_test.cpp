@@ -68,6 +68,8 @@ TEST_F(every_kind, EachTypeWordBuildsDrawsAtRestAndPicks) {
          "{type='linkage', drives={{name='a', drive_type='spin', base=" PICTURE
          "}}, linkages={{drive0='a', drive1='a', base=" PICTURE "}}}",
          true},
+        {"multigrass", "{type='multigrass', texture='pic.png', patches={{length=0.5, height=1}}}",
+         true},
         {"multicube",
          "{type='multicube', texture='pic.png', cubes={{radius_x=0.5, radius_y=0.5, "
          "radius_z=0.5}}}",
