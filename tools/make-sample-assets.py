@@ -129,6 +129,11 @@ def sprites():
     write_sprite("data/sprite/flower.png", 16, 16,
                  lambda x, y: (255, 255, 255, 255) if (x - 8) ** 2 + (y - 8) ** 2 < 30 else
                  ((250, 220, 60, 255) if (x - 8) ** 2 + (y - 8) ** 2 < 6 else None))
+    write_sprite("data/sprite/grass.png", 32, 32,
+                 lambda x, y: (50 + x * 2, 150 + (x * 13) % 60, 40, 255)
+                 if y > 31 - (20 + (x * 7) % 12) and x % 4 != 3 else None)
+    write_picture("data/swatch/water1.png", 8, 8,
+                  lambda x, y: (40 + 10 * x, 90 + 8 * y, 180 + 5 * (x + y)))
     write_picture("data/texture/metal.png", 16, 16,
                   lambda x, y: (150 + (x * 5 + y * 3) % 40,) * 3)
 

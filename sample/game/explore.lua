@@ -1,7 +1,8 @@
 -- explore: the meadow. A hilly terrain whose altitudes come from "world/meadow/ground.altimap"
 -- in world.glob, a few crates, a stone and a villager, a fluttering flag, a chain fence
--- between two posts, a crank and rod, a sign written on the ground and a bed of flowers that
--- the script recolours; the sprite "player", which the arrow keys (or their layout aliases)
+-- between two posts, a crank and rod, a sign written on the ground, a bed of flowers that
+-- the script recolours, a camp fire, a patch of grass and a pond that splashes again and
+-- again; the sprite "player", which the arrow keys (or their layout aliases)
 -- move over the hills, and the camera that follows it. A click names the sprite under the
 -- mouse and blinks. Around noon a heat haze wobbles over the meadow. Escape ends the
 -- program. Height grows toward negative z: the flat ground is z = 0 and things stand on it
@@ -147,6 +148,32 @@ local function plant_flowers()
     end
 end
 
+-- A camp fire: flames rising from a small ring, turned to the camera.
+local function camp_fire()
+    return {type = "physics", base = {type = "fire", num_flames = 80, emit_rate = 40,
+        emit_radius = 0.6, rise_rate = 1.5, init_radius = 0.6, billboard_flag = true,
+        base_color = "e06020ff", grey_color = "404040ff"}}
+end
+
+-- A patch of grass blades, swaying in the breeze.
+local function grass_patch()
+    local patches = {}
+    for i = 1, 40 do
+        patches[i] = {center_x = (i % 8) * 0.3 - 1.2, center_y = math.floor(i / 8) * 0.3 - 0.75,
+            length = 0.2, height = 0.5}
+    end
+    return {type = "physics", base = {type = "multigrass", texture = "data/sprite/grass.png",
+        seed = 5, patches = patches}}
+end
+
+-- The pond splashes anew whenever the last splash has faded.
+local pond_seed = 0
+local function splash()
+    pond_seed = pond_seed + 1
+    return {type = "physics", base = {type = "water", seed = pond_seed, splash_radius = 1.5,
+        splash_density = 6, drop_radius = 0.3, loft = -0.02}}
+end
+
 local function add_thing(name, x, y, z, renderable, pick)
     add_sprite(AREA, name, x, y, z)
     set_renderable(AREA, name, renderable)
@@ -186,6 +213,9 @@ local function build_area()
     -- that the bed is drawn while that is in view.
     add_thing("flowers", 17, 17, ground_altitude(17, 17), {type = "lualist", list_name = "flowers",
         texture = "data/sprite/flower.png", size_x = 0.15, size_y = 0.15}, false)
+    add_thing("fire", 14, 14, ground_altitude(14, 14), camp_fire(), false)
+    add_thing("grass", 6, 7, ground_altitude(6, 7), grass_patch(), false)
+    add_thing("pond", 20, 6, ground_altitude(20, 6), splash(), false)
     local start = session_data and session_data.player or {x = 8, y = 8}
     add_thing("player", start.x, start.y, ground_altitude(start.x, start.y),
         standing("data/sprite/player.png"), true)
@@ -243,9 +273,15 @@ local function update_lenses(dt)
     end
 end
 
+local pond_clock = 0
 function explore.update(dt)
     update_lenses(dt)
     recolour_flowers(dt)
+    pond_clock = pond_clock + dt
+    if pond_clock > 3 then
+        pond_clock = 0
+        set_renderable(AREA, "pond", splash())
+    end
     local dx, dy = 0, 0
     for key, step in pairs(moves) do
         if get_key_state(key) then

@@ -122,7 +122,7 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
                               "- main: preloading wav files",
                               "- --- 3 to load",
                               "- main: preloading image files",
-                              "- --- 15 to load",
+                              "- --- 17 to load",
                               "- main: setting texture downscaler = 1",
                               "- main: checking for corrupted save files",
                               "- main: entering control loop",
