@@ -2,6 +2,8 @@
 #include <set>
 #include <string>
 
+#include "audio/soundable.h"
+#include "audio/soundable_step.h"
 #include "lua.hpp"
 #include "renderables/renderable.h"
 #include "script/api.h"
@@ -170,10 +172,28 @@ int script_set_renderable(lua_State* L) {
     return 0;
 }
 
+int script_set_soundable(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const std::string sprite_name = text_arg(L, 2);
+    const ref<sprite> s =
+        find_by_signature("int game::script_set_soundable(lua_State*)", area_name, sprite_name);
+    if (!s) return 0;
+    // The factory reads the stack top: the description must be the last argument.
+    const ref<soundable> made = generate_soundable(L);
+    if (!made) {
+        log_report('*', "script set soundable fatal: couldn't generate soundable");
+        return 0;
+    }
+    s->set_soundable(made);
+    return 0;
+}
+
 int script_clear_soundable(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
     const std::string sprite_name = text_arg(L, 2);
-    find_by_signature("int game::script_clear_soundable(lua_State*)", area_name, sprite_name);
+    const ref<sprite> s =
+        find_by_signature("int game::script_clear_soundable(lua_State*)", area_name, sprite_name);
+    if (s) s->set_soundable(ref<soundable>());
     return 0;
 }
 
@@ -213,6 +233,35 @@ int script_set_step_soundable_profile(lua_State* L) {
         find_not_found("script set step soundable profile fatal: ", area_name, sprite_name);
     if (s) s->set_step_soundable_profile(profile);
     return 0;
+}
+
+int script_add_step_soundable_profile_layer(lua_State* L) {
+    const std::string profile = text_arg(L, 1, "none");
+    const std::string sample = text_arg(L, 2, "none");
+    const double rate = number_arg_or(L, 3, 1);
+    const double rate_swing = number_arg_or(L, 4, 0);
+    const double volume = number_arg_or(L, 5, 0.25);
+    const double volume_swing = number_arg_or(L, 6, 0);
+    soundable_step::add_profile_layers(profile, sample, rate, rate_swing, volume, volume_swing);
+    return 0;
+}
+
+int script_get_step_sample(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const int x = int_arg(L, 2);
+    const int y = int_arg(L, 3);
+    const ref<area> a = script_find_area(area_name);
+    if (!a) {
+        log_report('*', "script get step sample fatal: couldn't load area ``", area_name, "''");
+        return 0;
+    }
+    const ref<terrain> top = a->find_top_terrain(x, y);
+    if (!top || top->step_sample.empty()) {
+        lua_pushnil(L);
+    } else {
+        lua_pushlstring(L, top->step_sample.data(), top->step_sample.size());
+    }
+    return 1;
 }
 
 int script_get_sprite_particle(lua_State* L) {
@@ -324,11 +373,14 @@ const luaL_Reg api_sprites_functions[] = {
     {"has_sprite", script_has_sprite},
     {"set_face_angle", script_set_face_angle},
     {"set_renderable", script_set_renderable},
+    {"set_soundable", script_set_soundable},
     {"clear_soundable", script_clear_soundable},
     {"is_soundable_finished", script_is_soundable_finished},
     {"set_pick", script_set_pick},
     {"set_layer", script_set_layer},
+    {"add_step_soundable_profile_layer", script_add_step_soundable_profile_layer},
     {"set_step_soundable_profile", script_set_step_soundable_profile},
+    {"get_step_sample", script_get_step_sample},
     {"get_sprite_particle", script_get_sprite_particle},
     {"set_sprite_particle", script_set_sprite_particle},
     {"sprite_point_distance", script_sprite_point_distance},

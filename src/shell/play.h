@@ -4,6 +4,7 @@
 #pragma once
 
 #include "SDL.h"
+#include "audio/sstate.h"
 #include "lua.hpp"
 #include "util/tracer.h"
 #include "util/vecco.h"
@@ -25,12 +26,4 @@ class play {
 
   private:
     TRACER_STRUCT(play);
-};
-
-// The listener state handed down every world update to the soundables, which attenuate
-// their sounds by their distance from `position` (world coordinates).
-class sstate {
-  public:
-    virtual ~sstate() = default;
-    vecco<double, 3> position{0.0, 0.0, 0.0};
 };

@@ -97,8 +97,11 @@ void area::update(sstate& listener, double elapsed) {
     // Scripts run from inside a sprite's update may add, delete or move sprites; the loop
     // walks the sprites present when it started and holds them while it does.
     update_snapshot.assign(sprites.begin(), sprites.end());
+    step_ground* const lent = listener.ground;
+    listener.ground = this;
     for (const ref<sprite>& s : update_snapshot)
         if (!s->dead) s->update(listener, elapsed);
+    listener.ground = lent;
     update_snapshot.clear();
     clean_sprites();
     for (const ref<terrain>& t : terrains) t->update(elapsed);
@@ -214,7 +217,7 @@ void area::clean_sprites() {
     std::erase_if(sprite_map, [](const auto& entry) { return entry.second->dead; });
 }
 
-ref<sprite> area::find_sprite(const std::string& sprite_name) {
+ref<sprite> area::find_sprite(const std::string& sprite_name) const {
     const auto found = sprite_map.find(sprite_name);
     if (found == sprite_map.end() || found->second->dead) return ref<sprite>();
     if (found->second->name != sprite_name)

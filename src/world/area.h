@@ -10,6 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "audio/step_ground.h"
 #include "lua.hpp"
 #include "render/renderpass.h"
 #include "terrain/terrain.h"
@@ -23,9 +24,8 @@
 #include "world/sprite.h"
 
 class rstate;
-class sstate;
 
-class area {
+class area : public step_ground {
   public:
     TRACER_STRUCT(area);
 
@@ -59,6 +59,7 @@ class area {
     void reload();
     void save();
 
+    // Lends the area to the listener as the ground under its soundables while they update.
     void update(sstate& listener, double elapsed);
     void render(rstate& rs, renderpass pass);
 
@@ -70,7 +71,7 @@ class area {
     void del_sprite(const ref<sprite>& s);
     void transfer_sprite(const ref<sprite>& s, area* destination, const vecco<double, 3>& position);
     void clean_sprites();
-    ref<sprite> find_sprite(const std::string& sprite_name);
+    ref<sprite> find_sprite(const std::string& sprite_name) const;
     bool has_sprite(const std::string& sprite_name) { return bool(find_sprite(sprite_name)); }
     ref<particle> find_sprite_particle(const std::string& sprite_name);
     ref<sprite> get_pick_sprite(int pick_name) const;
@@ -137,6 +138,9 @@ class area {
     // Adds the tiles 4-connected to (x, y) that have its top terrain; out keeps what it held.
     void get_terrain_fill_set(int x, int y, std::set<vecco<int, 2>>& out) const;
     void save_terrain_altimaps();
+    // The footstep surface at a point (area_step_ground.cpp): a terrain's or block type's
+    // step sample, or a sprite's footstep profile, by the label of the ground there.
+    std::string step_sample_at(const vecco<double, 3>& position) const override;
     std::string get_terrain_path(const std::string& dir, const terrain& t) const;
 
   private:

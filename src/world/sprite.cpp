@@ -40,8 +40,13 @@ void sprite::set_renderable(const ref<renderable>& r) {
     bounding_radius = renderable_ref ? renderable_ref->compute_bounding_radius() : 0;
 }
 
+void sprite::set_soundable(const ref<soundable>& s) {
+    soundable_ref = s;
+    if (soundable_ref) soundable_ref->set_particle(body);
+}
+
 bool sprite::is_soundable_finished() const {
-    return true;
+    return !soundable_ref || soundable_ref->is_finished();
 }
 
 void sprite::set_event_filter(double seconds) {
@@ -49,7 +54,7 @@ void sprite::set_event_filter(double seconds) {
     event_filter_time = seconds;
 }
 
-void sprite::update(sstate&, double elapsed) {
+void sprite::update(sstate& listener, double elapsed) {
     if (!std::isfinite(elapsed)) elapsed = 0;
 
     event_filter_time -= elapsed;
@@ -79,6 +84,7 @@ void sprite::update(sstate&, double elapsed) {
     body->prev_face_angle = before_angle;
 
     if (renderable_ref) renderable_ref->update(body.get(), elapsed);
+    if (soundable_ref) soundable_ref->update(listener, elapsed);
 }
 
 void sprite::render(rstate& rs) {

@@ -1,11 +1,12 @@
-// A named object of an area: owns its particle and holds the renderable that draws it
-// (and, as their families are built, its mover and soundable). The area's list and name map
-// hold it through ref<sprite>; parent is a plain back pointer, null once the sprite is
-// closed. Deleted sprites are only marked dead; their area drops them later.
+// A named object of an area: owns its particle and holds the renderable that draws it and
+// the soundable that sounds from its particle (and, as its family is built, its mover). The area's
+// list and name map hold it through ref<sprite>; parent is a plain back pointer, null once the
+// sprite is closed. Deleted sprites are only marked dead; their area drops them later.
 #pragma once
 
 #include <string>
 
+#include "audio/soundable.h"
 #include "renderables/renderable.h"
 #include "util/ref.h"
 #include "util/tracer.h"
@@ -14,7 +15,6 @@
 
 class area;
 class rstate;
-class sstate;
 
 class sprite {
   public:
@@ -23,6 +23,7 @@ class sprite {
     std::string name;
     ref<particle> body;
     ref<renderable> renderable_ref;
+    ref<soundable> soundable_ref;
     bool pick_flag = false;
     int layer = 0;
     std::string step_profile;
@@ -40,6 +41,8 @@ class sprite {
     void close();
 
     void set_renderable(const ref<renderable>& r);
+    // Hands the soundable the body, so that its sounds come from the sprite's position.
+    void set_soundable(const ref<soundable>& s);
     bool is_soundable_finished() const;
     void set_pick(bool flag) { pick_flag = flag; }
     void set_layer(int new_layer) { layer = new_layer; }

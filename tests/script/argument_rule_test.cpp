@@ -43,12 +43,15 @@ const signature_row rows[] = {
     {"has_sprite", "tt"},
     {"set_face_angle", "ttd"},  // absent or nil keeps the current angle
     {"set_renderable", "ttT"},
+    {"set_soundable", "ttT"},
     {"clear_soundable", "tt"},
     {"is_soundable_finished", "tt"},
     {"raw_play_sound", "t"},
     {"set_pick", "ttf"},
     {"set_layer", "ttn"},
+    {"add_step_soundable_profile_layer", "ttdddd"},
     {"set_step_soundable_profile", "ttt"},
+    {"get_step_sample", "tnnn"},  // the height is read but has no effect
     {"set_playmode", "t"},
     {"set_cur_area", "t"},
     {"get_cur_area", ""},
