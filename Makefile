@@ -4,17 +4,21 @@ ASAN_BUILD ?= build-asan
 BENCH_BUILD?= build-bench
 FUZZ_BUILD ?= build-fuzz
 JOBS       ?= $(shell nproc)
+# What `make run` builds: the game and its packed sample, none of the tests.
+RUN_TARGETS:= ossaway sample_game
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
-.PHONY: all deps build test test-asan bench fuzz run clean format
+.PHONY: all deps configure build test test-asan bench fuzz run clean format
 
 all: build
 
 deps:
 	@tools/install-deps.sh
 
-build:
+configure:
 	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+
+build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: deps
@@ -38,7 +42,8 @@ fuzz: deps
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
 run: deps
-	$(MAKE) build
+	$(MAKE) configure
+	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	tools/run-game.sh $(BUILD) $(ARGS)
 
 format:

@@ -69,21 +69,41 @@ def environment():
                (0.6, (230, 225, 200)), (0.75, (150, 90, 60)), (1, (20, 20, 50))]
     write_picture("data/environment/daylight_diffuse.png", 64, 4,
                   lambda x, y: lerp_ramp(diffuse, x / 63))
-    ambient = [(0, (30, 30, 60)), (0.3, (70, 70, 80)), (0.5, (90, 90, 100)), (0.7, (70, 70, 80)),
+    # A low ambient by day: the sun's share of the light (what shadows take away) is what
+    # makes shadows show, and the engine scales the sun down by the ambient's strength.
+    ambient = [(0, (30, 30, 60)), (0.3, (70, 70, 82)), (0.5, (85, 85, 97)), (0.7, (70, 70, 82)),
                (1, (30, 30, 60))]
     write_picture("data/environment/daylight_ambient.png", 64, 4,
                   lambda x, y: lerp_ramp(ambient, x / 63))
 
 
+def cloud_puff():
+    """A soft, round white puff: nearly opaque in the middle, its alpha falling smoothly to
+    nothing at the rim, so that overlapping puffs blend into one cloud."""
+    n = 64
+
+    def alpha(x, y):
+        d2 = (((x + 0.5) / n * 2 - 1) ** 2 + ((y + 0.5) / n * 2 - 1) ** 2)
+        return int(255 * max(0.0, 1 - d2) ** 2)
+    with tempfile.NamedTemporaryFile(suffix=".pgm", delete=False) as f:
+        f.write(b"P5 %d %d 255\n" % (n, n))
+        f.write(bytes(alpha(x, y) for y in range(n) for x in range(n)))
+        pgm = f.name
+    subprocess.run(["convert", "-size", "%dx%d" % (n, n), "xc:white", pgm, "-alpha", "off",
+                    "-compose", "CopyOpacity", "-composite", "-strip",
+                    "PNG32:" + path("data/environment/cloud_puff.png")], check=True)
+    os.unlink(pgm)
+
+
 def textures():
     def ground(x, y):
         v = 20 if (x // 8 + y // 8) % 2 else 0
-        return (60 + v, 140 + v, 50 + v)
+        return (95 + v, 175 + v, 75 + v)
     write_picture("data/texture/ground.png", 64, 64, ground)
 
     def crate(x, y):
         edge = x < 4 or y < 4 or x > 59 or y > 59 or abs(x - y) < 3
-        return (90, 60, 30) if edge else (170, 120, 60)
+        return (125, 85, 45) if edge else (215, 165, 100)
     write_picture("data/texture/crate.png", 64, 64, crate)
     write_picture("icon.png", 32, 32, lambda x, y: (40, 90, 200) if (x - 16) ** 2 + (y - 16) ** 2 < 200 else (0, 0, 0))
 
@@ -139,11 +159,17 @@ def sprites():
 
 
 def font():
-    """16 x 16 cells of 16 pixels, one per character code, white on transparent."""
+    """16 x 16 cells of 16 pixels, one per character code, white on transparent. Code 127
+    holds the sample's mouse pointer: an arrow with its tip at the cell's top-left corner,
+    white with a black rim so that it shows over any colour it is tinted with."""
     lines = ["push graphic-context", "fill white", "font-size 14"]
     for code in range(33, 127):
         text = chr(code).replace("\\", "\\\\").replace('"', '\\"')
         lines.append('text %d,%d "%s"' % ((code % 16) * 16 + 3, (code // 16) * 16 + 12, text))
+    arrow = [(0, 0), (0, 13), (3, 10), (6, 15), (8, 14), (5, 9), (10, 9)]
+    x0, y0 = (127 % 16) * 16 + 1, (127 // 16) * 16 + 1
+    lines.append("stroke black stroke-width 1 polygon " +
+                 " ".join("%d,%d" % (x0 + x, y0 + y) for x, y in arrow))
     lines.append("pop graphic-context")
     subprocess.run(["convert", "-size", "256x256", "xc:none", "-font", "DejaVu-Sans-Mono",
                     "-draw", "\n".join(lines), "-strip", "PNG32:" + path("data/font/simple.png")],
@@ -197,6 +223,7 @@ def song():
 
 random.seed(3)
 environment()
+cloud_puff()
 textures()
 sprites()
 font()

@@ -206,7 +206,7 @@ local function build_area()
     -- Writing reads along -y; turned a quarter turn it reads from left to right on screen.
     add_thing("sign", 8, 12, ground_altitude(8, 12), {type = "physics", ignore_rotation_flag = true,
         fixed_face_angle = math.pi / 2, fixed_face_factor = 0, base = {type = "text",
-            font = "simple", text = "MEADOW", scale_x = 0.04, scale_y = 0.04, offset_z = -0.01}},
+            font = "simple", text = "MEADOW", scale_x = 0.64, scale_y = 0.64, offset_z = -0.01}},
         false)
     plant_flowers()
     -- The quads are drawn where the list puts them; the sprite stands in the bed's middle so
@@ -239,6 +239,10 @@ function explore.open()
     game_ui.say("explore open")
     if not is_area_open(AREA) then
         build_area()
+        -- Mid-morning: at noon the sun stands straight above and every shadow hides under
+        -- its own thing; a lower sun throws them where they can be seen (the clock reaches
+        -- the noon haze a few minutes later).
+        set_game_elapsed(9.5 * 3600)
     end
     set_cur_track("player")
     warp_camera()
@@ -275,6 +279,7 @@ end
 
 local pond_clock = 0
 function explore.update(dt)
+    game_ui.pointer(explore_dt)
     update_lenses(dt)
     recolour_flowers(dt)
     pond_clock = pond_clock + dt
@@ -305,6 +310,9 @@ function explore.update(dt)
     explore_ui.update(dt)
 end
 
+-- Keys held down repeat their key-down; a walk is told once, when it starts.
+local walking = {}
+
 function explore.keydown(name)
     if name == "ESCAPE" then
         game_ui.say("explore quit")
@@ -312,7 +320,8 @@ function explore.keydown(name)
             save_saveslot(session_slot)
         end
         exit()
-    elseif moves[name] then
+    elseif moves[name] and not walking[name] then
+        walking[name] = true
         local _, x, y = player_position()
         game_ui.say(string.format("walk %s from %.2f %.2f", name, x, y))
     end
@@ -320,6 +329,7 @@ end
 
 function explore.keypressed(name)
     if moves[name] then
+        walking[name] = nil
         local _, x, y = player_position()
         game_ui.say(string.format("stop %s at %.2f %.2f", name, x, y))
     end

@@ -28,7 +28,7 @@ function story.open()
     add_story_lenseffect({type = "rainy", num_drops = 60, num_splashes = 10})
     local box = story_dt.add_element("lines", 620, 96, {
         type = "textbox", font = "simple", line_height = 24, page_lines = 4,
-        default_delay = 0.3, text_scale_x = 1, text_scale_y = 1, text_color = "ffffffff",
+        default_delay = 0.3, text_scale_x = 16, text_scale_y = 16, text_color = "ffffffff",
         init_parse = text,
     })
     if box then
@@ -53,6 +53,7 @@ function story.close()
 end
 
 function story.update(dt)
+    game_ui.pointer(story_dt)
     if leave_clock then
         leave_clock = leave_clock + dt
         if leave_clock > seconds_after_done then

@@ -1,5 +1,6 @@
--- title_ui: the title screen over the sky. Start begins a new game through the story,
--- Continue takes up the first saved slot, Quit (or Escape) ends the program.
+-- title_ui: the title screen over the sky. Start always begins a new game through the
+-- story (in the first empty slot, or, when all are used, in the last one, which its button
+-- names), Continue takes up the first saved slot, Quit (or Escape) ends the program.
 
 title_ui = {}
 
@@ -19,10 +20,21 @@ function title_ui.open()
     local dt = title_dt
     local heading = game_ui.text(dt, "heading", "OSSAWAY", "title", 3)
     dt.hang_desktop(ui.a_u, ui.f_none, "heading")
+    local slots = get_saveslots() or {}
+    local new_slot = first_slot(false)
+    local start_text = "Start (Return)"
+    if not new_slot then
+        new_slot = math.max(#slots, 1)
+        start_text = "New game in slot " .. new_slot .. " (Return)"
+    end
     local function start_game()
-        -- An empty slot loads the new game; the game is saved there when it ends.
-        session_slot = first_slot(false) or 1
+        -- An empty slot loads the new game; a used one is emptied first, so Start never
+        -- takes up a saved game. The game is saved there when it ends.
+        session_slot = new_slot
         game_ui.say("title start in slot " .. session_slot)
+        if slots[session_slot] and slots[session_slot].active then
+            del_saveslot(session_slot)
+        end
         load_saveslot(session_slot)
         if session_data then
             session_data.player_name = title_dt.name and title_dt.name.text or ""
@@ -31,7 +43,7 @@ function title_ui.open()
         set_trans({type = "slide", prev_area_name = "meadow", time = 1})
         set_playmode("story")
     end
-    local start = game_ui.button(dt, "start", "Start (Return)", "RETURN", start_game)
+    local start = game_ui.button(dt, "start", start_text, "RETURN", start_game)
     -- The player's name, above the buttons on the screen but behind them in depth (the
     -- frame stands back), so that their shortcut keys reach them before the typing does.
     dt.add_element("name_frame", 0, 0, {type = "move", z_offset = -3})
@@ -41,7 +53,7 @@ function title_ui.open()
     dt.hang("name_label", ui.a_c, ui.f_none, "name_frame")
     local name = dt.add_element("name", 200, 22, {
         type = "entrybox", font = "simple", text = "Wanderer", max_length = 12,
-        text_scale_x = 1, text_scale_y = 1, color = "ffd96bff",
+        text_scale_x = 16, text_scale_y = 16, color = "ffd96bff",
     })
     if name then
         name.enter = start_game
@@ -73,6 +85,7 @@ function title_ui.close()
 end
 
 function title_ui.update(dt)
+    game_ui.pointer(title_dt)
 end
 
 -- slot counts from 1.

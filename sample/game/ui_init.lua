@@ -3,11 +3,12 @@
 -- scripts, and the small helpers they share.
 
 -- The font picture holds 16 x 16 cells of 16 pixels, one per character code; glyph sizes
--- are given as texture fractions and scaled back to pixels by pixelsize.
+-- are given as texture fractions. pixelsize 16 makes a cell one unit high, so a text drawn
+-- at scale 24 is 24 pixels high: the engine's error screens draw at 32 and 24.
 local function simple_font()
     local cell = 1 / 16
-    local font = {texture = "data/font/simple.png", pixelsize = 256}
-    for code = 32, 126 do
+    local font = {texture = "data/font/simple.png", pixelsize = 16}
+    for code = 32, 127 do
         font["glyph_" .. code] = {
             texcoord_x = (code % 16) * cell,
             texcoord_y = math.floor(code / 16) * cell,
@@ -21,6 +22,11 @@ local function simple_font()
     return font
 end
 
+-- Text of the sample's own screens is drawn at the picture's own 16 pixels.
+local text_pixels = 16
+-- Code 127 of the font picture is the mouse pointer, its tip at the glyph's top-left.
+local pointer_glyph = string.char(127)
+
 ui.register_font("simple", simple_font())
 
 ui.register_color("text", 1, 1, 1, 1)
@@ -28,19 +34,22 @@ ui.register_color("title", 1, 0.85, 0.4, 1)
 ui.register_color("button", 0.7, 0.85, 1, 1)
 ui.register_color("button_over", 1, 1, 0.6, 1)
 ui.register_color("button_down", 1, 0.6, 0.3, 1)
-ui.register_color("dim", 0.6, 0.6, 0.7, 1)
+ui.register_color("dim", 0.92, 0.94, 1, 1)
 
 game_ui = {}
 
 -- Every game line goes through here, so a recording and its playback can be compared line
--- by line in the trace log.
+-- by line in the trace log. They are normal events: info lines, not warnings.
 function game_ui.say(text)
-    WARN("game: " .. text)
+    INFO("game: " .. text)
 end
 
+-- Labels carry a dark shadow so that they read over sky, clouds and grass alike, and sit a
+-- little above their element's bottom edge so that descenders stay inside it.
 local function label(text, color, scale)
+    local pixels = text_pixels * (scale or 1)
     return {type = "text", font = "simple", text = text, color = color, align = "center",
-            scale_x = scale or 1, scale_y = scale or 1}
+            scale_x = pixels, scale_y = pixels, offset_y = -pixels / 4, shadow_flag = true}
 end
 game_ui.label = label
 
@@ -60,6 +69,32 @@ function game_ui.button(context, name, text, shortcut, pressed)
         end
     end
     return element
+end
+
+-- The system cursor is hidden over the game window, so each screen draws its own pointer:
+-- a glyph added again at the mouse whenever the mouse has moved. Call it every update.
+function game_ui.pointer(context)
+    local at = context.get_properties()
+    if not at then
+        return
+    end
+    local x, y = at.mousepos_x, at.mousepos_y
+    if context.pointer and context.pointer_x == x and context.pointer_y == y then
+        return
+    end
+    if context.pointer then
+        context.del_element("pointer")
+    end
+    local size = 24
+    -- The tip sits one sixteenth of a glyph in from the glyph's top-left corner, and the
+    -- glyph's top lies three quarters of its size above the baseline.
+    local look = {type = "text", font = "simple", text = pointer_glyph, color = "text",
+                  scale_x = size, scale_y = size, shadow_flag = true,
+                  offset_x = x - size / 16, offset_y = y - 1 + size * 0.75 - size / 16}
+    context.add_element("pointer", 1, 1, {type = "button", up_renderable = look,
+                                          over_renderable = look, down_renderable = look})
+    context.hang_desktop(ui.a_ul, ui.f_none, "pointer")
+    context.pointer_x, context.pointer_y = x, y
 end
 
 -- A line of text that never reacts.

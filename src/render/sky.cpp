@@ -39,6 +39,11 @@ void sky::init() {
         log_line('*', "sky init fatal: couldn't load stars");
         return;
     }
+    // Looked for first, so a game without the picture gets no report for it.
+    const char* const puff_path = "data/environment/cloud_puff.png";
+    puff_picture.clear();
+    if (loader->file_exists(puff_path)) puff_picture = loader->load_texture(puff_path, false);
+    if (!holds_texture(puff_picture)) puff_picture.clear();
     set_sky_color_images("", "");
     init_weather();
 }

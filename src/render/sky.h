@@ -41,6 +41,9 @@ class sky {
 
     rngen rn;
     ref<texture> stars;
+    // A game's optional soft, round puff picture (with alpha): when it is there, each puff
+    // is drawn through it, so clouds are soft instead of flat squares; without it, flat.
+    ref<texture> puff_picture;
     double daytime = 0;
     vecco<double, 3> sun;
     double darken_amount = 0;

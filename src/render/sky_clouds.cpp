@@ -121,10 +121,15 @@ void sky::update(double dt) {
 
 namespace {
 
+// The texture coordinates matter only while a puff picture is bound.
 void puff_quad(double x, double y, double half_w, double half_h, double z) {
+    glTexCoord2d(1, 0);
     glVertex3d(x + half_w, y - half_h, z);
+    glTexCoord2d(1, 1);
     glVertex3d(x + half_w, y + half_h, z);
+    glTexCoord2d(0, 1);
     glVertex3d(x - half_w, y + half_h, z);
+    glTexCoord2d(0, 0);
     glVertex3d(x - half_w, y - half_h, z);
 }
 
@@ -141,6 +146,11 @@ void sky::render_clouds() {
     glPushMatrix();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    const bool soft = static_cast<bool>(puff_picture);
+    if (soft) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(puff_picture->gl_name));
+    }
     glBegin(GL_QUADS);
     for (const puff& p : puffs) {
         const double a = p.opacity;
@@ -164,6 +174,7 @@ void sky::render_clouds() {
                   (p.height + s) / 2, -10.01);
     }
     glEnd();
+    if (soft) glDisable(GL_TEXTURE_2D);
     glColor4f(1, 1, 1, 1);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_BLEND);

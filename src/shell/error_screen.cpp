@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <algorithm>
+
 #include "SDL.h"
 #include "nisk/font.h"
 #include "shell/globals.h"
@@ -25,20 +27,71 @@ void pop_projection() {
     glMatrixMode(GL_MODELVIEW);
 }
 
-void draw_page(const nisk::font& font, const std::string& title,
-               const std::vector<std::string>& lines) {
+// The page at the sizes it is meant to have (title 32, lines 24, pens moving 50 and 30) when
+// it fits the view; otherwise long lines are broken at blanks and, only when that is not
+// enough, everything shrinks together, so no text is ever drawn outside the window.
+struct page_layout {
+    double factor = 1;
+    std::string title;
+    std::vector<std::string> lines;
+};
+
+constexpr double page_left = 50, page_top = 50, page_right_margin = 20, page_bottom_margin = 10;
+
+// Breaks the text at blanks into pieces no wider than `width` (a single longer word is cut).
+void wrap_into(const nisk::font& font, double size, const std::string& text, double width,
+               std::vector<std::string>& out) {
+    const vecco<double, 3> scale(size, size, 0.0);
+    if (text.empty() || font.get_length(scale, text) <= width) {
+        out.push_back(text);
+        return;
+    }
+    std::string rest = text;
+    while (!rest.empty() && font.get_length(scale, rest) > width) {
+        size_t fit = 0;
+        while (fit < rest.size() && font.get_length(scale, rest.substr(0, fit + 1)) <= width) ++fit;
+        size_t cut = rest.rfind(' ', fit);
+        if (cut == std::string::npos || cut == 0) cut = std::max<size_t>(fit, 1);
+        out.push_back(rest.substr(0, cut));
+        rest.erase(0, cut);
+        while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+    }
+    if (!rest.empty()) out.push_back(rest);
+}
+
+page_layout lay_out_page(const nisk::font& font, const std::string& title,
+                         const std::vector<std::string>& lines) {
+    const double width = screen_w - page_left - page_right_margin;
+    const double bottom = screen_h - page_bottom_margin;
+    page_layout page;
+    for (double factor = 1; factor > 0.2; factor *= 0.9) {
+        page.factor = factor;
+        std::vector<std::string> titles;
+        wrap_into(font, 32 * factor, title, width, titles);
+        page.title = titles.empty() ? std::string() : titles.front();
+        page.lines.assign(titles.begin() + (titles.empty() ? 0 : 1), titles.end());
+        for (const std::string& line : lines) wrap_into(font, 24 * factor, line, width, page.lines);
+        // The last baseline, plus a quarter of a line for the letters reaching below it.
+        const double last = page_top + 50 * factor + 30 * factor * (page.lines.size() - 1);
+        if (titles.size() <= 1 && last + 6 * factor <= bottom) break;
+    }
+    return page;
+}
+
+void draw_page(const nisk::font& font, const page_layout& page) {
     push_pixel_projection();
     glDisable(GL_LIGHTING);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    double pen = 50;
-    font.render_string(vecco<double, 3>(50.0, pen, 0.0), vecco<double, 3>(32.0, 32.0, 0.0), title,
-                       false);
-    pen += 50;
-    for (const std::string& line : lines) {
-        font.render_string(vecco<double, 3>(50.0, pen, 0.0), vecco<double, 3>(24.0, 24.0, 0.0),
-                           line, false);
-        pen += 30;
+    const double f = page.factor;
+    double pen = page_top;
+    font.render_string(vecco<double, 3>(page_left, pen, 0.0), vecco<double, 3>(32 * f, 32 * f, 0.0),
+                       page.title, false);
+    pen += 50 * f;
+    for (const std::string& line : page.lines) {
+        font.render_string(vecco<double, 3>(page_left, pen, 0.0),
+                           vecco<double, 3>(24 * f, 24 * f, 0.0), line, false);
+        pen += 30 * f;
     }
     glDisable(GL_BLEND);
     glEnable(GL_LIGHTING);
@@ -71,11 +124,12 @@ void main_show_serious_error_screen(const std::string& title, std::vector<std::s
         log_line('*', "main: no font, cannot display message");
         return;
     }
+    const page_layout page = lay_out_page(*font, title, lines);
     for (bool closed = false; !closed;) {
         SDL_Delay(100);
         SDL_GL_SwapBuffers();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        draw_page(*font, title, lines);
+        draw_page(*font, page);
         closed = closing_key_pressed();
     }
 }

@@ -7,7 +7,9 @@
 #include <vector>
 
 // Shows the title and the lines, followed by the fixed apology lines, in the UI font
-// "simple"; without that font it reports and returns at once.
+// "simple" (whose glyph cells are one unit high: the title is drawn at 32, lines at 24);
+// without that font it reports and returns at once. A page wider or taller than the view
+// has its lines broken at blanks and, if still needed, all its text made smaller.
 void main_show_serious_error_screen(const std::string& title, std::vector<std::string> lines);
 // Draws and shows the bar at `fraction` (0 to 1) of the view's width.
 void show_percentage_loading_bar(double fraction);

@@ -39,7 +39,15 @@ int glob_tool(const std::string& list_file) {
     log_report('-', "main: -glob specified, scanning files from ", list_file);
     std::vector<std::string> names;
     if (!read_glob_list(list_file, names)) return -1;
-    return fileglob::create(data_folder + "temp.glob", names);
+    size_t skipped = 0;
+    if (fileglob::create(data_folder + "temp.glob", names, &skipped) != 0) return -1;
+    // An archive that lacks a listed file is not the archive that was asked for.
+    if (skipped > 0) {
+        log_report('*', "main: -glob could not read ", skipped, " of the ", names.size(),
+                   " listed files; temp.glob lacks them");
+        return -1;
+    }
+    return 0;
 }
 
 int validate_tool() {

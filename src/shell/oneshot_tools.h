@@ -10,7 +10,8 @@
 // 4095 characters. False after a report when the file cannot be opened; a longer line
 // ends the list there.
 bool read_glob_list(const std::string& path, std::vector<std::string>& names);
-// "-glob": writes data_folder-relative "temp.glob"; the process exit code.
+// "-glob": writes data_folder-relative "temp.glob"; the process exit code, -1 when the list,
+// a listed file or the archive could not be read or written.
 int glob_tool(const std::string& list_file);
 // "-validate": 0 when "data.glob", "world.glob" and "music.glob" all open and pass, else -1.
 int validate_tool();

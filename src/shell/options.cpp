@@ -1,12 +1,15 @@
 #include "shell/options.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
+#include <cstdlib>
 
 #include "render/shadowmap.h"
 #include "shell/globals.h"
 #include "util/configfile.h"
 #include "util/filehelp.h"
+#include "util/log.h"
 #include "util/to_int.h"
 
 namespace {
@@ -17,12 +20,26 @@ bool has_value(configfile& file, const char* key) {
     return !file.get_string(key).empty();
 }
 
+// A stored number; a value that is not one (music_volume=abc) would read as 0, so it
+// keeps the default like a missing key, and the player is told which line was dropped.
+bool has_number(configfile& file, const char* key) {
+    if (!has_value(file, key)) return false;
+    const std::string text = file.get_string(key);
+    char* end = nullptr;
+    std::strtod(text.c_str(), &end);
+    while (end && std::isspace(static_cast<unsigned char>(*end))) ++end;
+    if (end != text.c_str() && end && *end == '\0') return true;
+    log_report('!', "options load warning: ", key, "=", text,
+               " is not a number; keeping the default");
+    return false;
+}
+
 bool read_flag(configfile& file, const char* key, bool fallback) {
-    return has_value(file, key) ? file.get_int(key) != 0 : fallback;
+    return has_number(file, key) ? file.get_int(key) != 0 : fallback;
 }
 
 double read_double(configfile& file, const char* key, double fallback) {
-    if (!has_value(file, key)) return fallback;
+    if (!has_number(file, key)) return fallback;
     double value = file.get_double(key, fallback);
     return std::isnan(value) ? fallback : value;
 }
@@ -68,7 +85,7 @@ void options_struct::load() {
     music_volume = read_volume(file, "music_volume", music_volume);
     sound_flag = read_flag(file, "sound_flag", sound_flag);
     sound_volume = read_volume(file, "sound_volume", sound_volume);
-    if (has_value(file, "cur_saveslot")) cur_saveslot = file.get_int("cur_saveslot");
+    if (has_number(file, "cur_saveslot")) cur_saveslot = file.get_int("cur_saveslot");
     hw_mouse_flag = read_flag(file, "hw_mouse_flag", hw_mouse_flag);
     enhanced_flag_2 = read_flag(file, "enhanced_flag_2", enhanced_flag_2);
     noshadows_flag = read_flag(file, "noshadows_flag", noshadows_flag);

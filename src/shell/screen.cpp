@@ -96,7 +96,11 @@ int screen_open(int width, int height, bool fullscreen) {
     if (fullscreen) flags |= SDL_FULLSCREEN;
     screen_surface = SDL_SetVideoMode(width, height, depth, flags);
     if (!screen_surface) {
-        log_line('*', "screen open fatal: couldn't set GL mode");
+        // Name the mode and the way out: the player cannot guess either from the bare failure.
+        log_report('*', "screen open fatal: couldn't set GL mode ", width, "x", height, " at ",
+                   depth, " bits per pixel", fullscreen ? ", full screen" : ", in a window", " (",
+                   SDL_GetError(), "); change screen_res or fullscreen_flag in ",
+                   "options.txt, or start with -res <width>x<height> -windowed");
         return -1;
     }
     info = SDL_GetVideoInfo();

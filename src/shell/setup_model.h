@@ -21,6 +21,10 @@ const std::vector<std::pair<int, int>>& common_video_modes();
 std::vector<std::string> list_video_modes();
 // The first entry equal to the text, letters compared without regard to case; -1 for none.
 int find_video_mode(const std::vector<std::string>& modes, const std::string& screen_res);
+// The entry the list opens on: the equal one, else the largest mode that fits inside the
+// saved size (800x600 when the text names no size), else the smallest mode; so a saved size
+// the display lacks never opens the list blank. -1 only when no entry is a size.
+int nearest_video_mode(const std::vector<std::string>& modes, const std::string& screen_res);
 
 // A volume v as the slider's 0 to 100: v x 100 limited to the range, cut toward zero.
 int volume_to_slider(double volume);

@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "script/game_rn.h"
 #include "shell/app.h"
 #include "shell/audio_device.h"
+#include "shell/command_options.h"
 #include "shell/error_screen.h"
 #include "shell/frame_loop.h"
 #include "shell/globals.h"
@@ -239,6 +241,13 @@ bool start_tools_and_options(int argc, char** argv, int& status) {
     tracer_enable("all");
     log_line('-', "main: parsing commandline");
     command.init(argc, argv);
+    if (asks_for_help(command)) {
+        std::fputs(command_help_text().c_str(), stdout);
+        std::fflush(stdout);
+        status = quit_early(0);
+        return false;
+    }
+    report_unknown_options(command);
 
     if (command.has_arg("-glob")) {
         status = quit_early(glob_tool(command.get_arg("-glob")));

@@ -31,3 +31,10 @@ std::vector<std::string> commandline::get_args(const std::string& name) const {
     if (found == options.end()) return {};
     return found->second;
 }
+
+std::vector<std::string> commandline::names() const {
+    std::vector<std::string> given;
+    for (const auto& [name, values] : options)
+        if (!name.empty() || !values.empty()) given.push_back(name);
+    return given;
+}

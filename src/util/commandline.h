@@ -20,6 +20,8 @@ class commandline {
     // The first value, or the empty string when there is none.
     std::string get_arg(const std::string& name) const;
     std::vector<std::string> get_args(const std::string& name) const;
+    // Every option name given, in byte order; the empty name when words came before them.
+    std::vector<std::string> names() const;
 
   private:
     std::map<std::string, std::vector<std::string>> options;

@@ -42,8 +42,10 @@ class fileglob {
     static int uncompress_block(byte_vector& out, const byte_vector& block);
     static int compress_block(byte_vector& out, const byte_vector& in);
     // Writes the listed files into a new archive at path; 0, or -1 when the file could not
-    // be written or a block could not be compressed (unreadable files are only skipped).
-    static int create(const std::string& path, const std::vector<std::string>& names);
+    // be written or a block could not be compressed. Unreadable files are skipped, and
+    // counted in `skipped` when it is given, so that a caller can still fail on them.
+    static int create(const std::string& path, const std::vector<std::string>& names,
+                      size_t* skipped = nullptr);
 
     std::string filename;
     bool open_flag = false;

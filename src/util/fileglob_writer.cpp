@@ -37,7 +37,9 @@ int fileglob::compress_block(byte_vector& out, const byte_vector& in) {
     return 0;
 }
 
-int fileglob::create(const std::string& path, const std::vector<std::string>& names) {
+int fileglob::create(const std::string& path, const std::vector<std::string>& names,
+                     size_t* skipped) {
+    if (skipped) *skipped = 0;
     log_report('-', "fileglob create: creating ", path);
     std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
     if (!out.is_open()) {
@@ -54,6 +56,7 @@ int fileglob::create(const std::string& path, const std::vector<std::string>& na
         byte_vector content, stored;
         if (read_transparent_block(content, name) != 0) {
             log_report('!', "couldn't read file ", name, "; skipping");
+            if (skipped) ++*skipped;
             continue;
         }
         if (compress_block(stored, content) != 0) {

@@ -5,6 +5,8 @@
 #   key:K  down:K  up:K   an X key by its keysym name, through XTEST
 #   click:X,Y   left click at window position X,Y
 #   sleep:S     seconds
+#   window:NAME until a window of that exact name shows (at most 60 s)
+#   signal:SIG  sends the signal (TERM, INT) to the game
 # and waits for the game to end (at most 60 s, then kills it). The exit status is the
 # game's, or 99 when a step timed out.
 #   drive_game.sh <executable> <folder> <game arguments...> -- <steps...>
@@ -46,6 +48,14 @@ for step in "$@"; do
     up) find_window; xdotool keyup "$value" ;;
     click) find_window; xdotool mousemove --window "$window" "${value%,*}" "${value#*,}" click 1 ;;
     sleep) sleep "$value" ;;
+    window)
+      for i in $(seq 1 240); do
+        xdotool search --name "^$value\$" >/dev/null 2>&1 && break
+        kill -0 "$pid" 2>/dev/null || fail "game ended while waiting for window '$value'"
+        [ "$i" -eq 240 ] && fail "timed out waiting for window '$value'"
+        sleep 0.25
+      done ;;
+    signal) kill -s "$value" "$pid" ;;
   esac
 done
 for _ in $(seq 1 600); do

@@ -60,19 +60,19 @@ std::vector<std::string> game_lines(const std::string& output) {
     std::vector<std::string> lines;
     std::istringstream in(output);
     for (std::string line; std::getline(in, line);)
-        if (line.rfind("! game: ", 0) == 0) lines.push_back(line);
+        if (line.rfind("- game: ", 0) == 0) lines.push_back(line);
     return lines;
 }
 
 // Title, story skipped, a walk to the right, a click and Escape.
 const std::vector<std::string> walk_and_quit = {
-    "wait:! game: title open",
+    "wait:- game: title open",
     "sleep:0.3",
     "key:Return",
-    "wait:! game: story open",
+    "wait:- game: story open",
     "sleep:0.3",
     "key:Return",
-    "wait:! game: explore open",
+    "wait:- game: explore open",
     "sleep:0.3",
     "down:Right",
     "sleep:0.6",
@@ -100,11 +100,11 @@ void expect_in_order(const std::string& text, const std::vector<std::string>& pi
 TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
     const game_run r = play("-skip-starter -windowed -res 800x600", walk_and_quit);
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_THAT(r.output, HasSubstr("! game: walk RIGHT from 8.00 8.00"));
-    EXPECT_THAT(r.output, HasSubstr("! game: stop RIGHT at "));
-    EXPECT_THAT(r.output, Not(HasSubstr("! game: stop RIGHT at 8.00 8.00")));
+    EXPECT_THAT(r.output, HasSubstr("- game: walk RIGHT from 8.00 8.00"));
+    EXPECT_THAT(r.output, HasSubstr("- game: stop RIGHT at "));
+    EXPECT_THAT(r.output, Not(HasSubstr("- game: stop RIGHT at 8.00 8.00")));
     // The camera follows the player, so the click just above the middle of the view lands on it.
-    EXPECT_THAT(r.output, HasSubstr("! game: picked player"));
+    EXPECT_THAT(r.output, HasSubstr("- game: picked player"));
     expect_in_order(trace(), {"- main: initializing RN",
                               "- main: initializing SDL",
                               "- main: parsing commandline",
@@ -128,8 +128,8 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
                               "- main: entering control loop",
                               "- main: io failures? 0",
                               "- main: reset flag set, initializing game and so forth",
-                              "! game: explore open",
-                              "! game: explore quit",
+                              "- game: explore open",
+                              "- game: explore quit",
                               "- main: clearing preload image handles",
                               "- main: clearing preload sample handles",
                               "- main: closing explore",
@@ -150,17 +150,17 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
     // The game was saved on the way out, so the title now offers to continue it, and the
     // player stands where the walk ended.
     EXPECT_TRUE(std::filesystem::exists(dir.file("xdg/Ossaway/2002/savegame1.dat")));
-    const size_t stop = r.output.find("! game: stop RIGHT at ");
+    const size_t stop = r.output.find("- game: stop RIGHT at ");
     ASSERT_NE(stop, std::string::npos);
     const std::string where = r.output.substr(stop + 22, r.output.find('\n', stop) - stop - 22);
     const game_run again =
         play("-skip-starter -windowed",
-             {"wait:! game: title open", "sleep:0.3", "key:c", "wait:! game: explore open",
+             {"wait:- game: title open", "sleep:0.3", "key:c", "wait:- game: explore open",
               "sleep:0.3", "key:Right", "sleep:0.3", "key:Escape"});
     ASSERT_EQ(again.exit_code, 0) << again.output;
     expect_in_order(again.output,
-                    {"! game: title continue 1", "saveslot is active, loading from file",
-                     "! game: explore open", "! game: walk RIGHT from " + where});
+                    {"- game: title continue 1", "saveslot is active, loading from file",
+                     "- game: explore open", "- game: walk RIGHT from " + where});
 }
 
 TEST_F(GameRun, RecordingPlaysBackWithTheSameScriptLines) {
@@ -217,11 +217,11 @@ TEST_F(GameRun, FlippedArchiveByteShowsTheFailureScreenAfterTheLoop) {
 
 TEST_F(GameRun, AudioDumpStaysEmptyWithoutFrameDumpingAndEscapeQuitsTheTitle) {
     const game_run r = play("-skip-starter -windowed -dumpaudio -goslow",
-                            {"wait:! game: title open", "sleep:0.5", "key:Escape"});
+                            {"wait:- game: title open", "sleep:0.5", "key:Escape"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     expect_in_order(r.output, {"- main: audio dumping enabled",
                                "- main: goslow specified; framerate will be driven low",
-                               "- main: opening audio", "! game: title quit", "- main: exiting"});
+                               "- main: opening audio", "- game: title quit", "- main: exiting"});
     ASSERT_TRUE(std::filesystem::exists(dir.file("audio.raw")));
     EXPECT_EQ(std::filesystem::file_size(dir.file("audio.raw")), 0u);
 }
@@ -244,7 +244,7 @@ TEST_F(GameRun, HostileSoundFilesInTheArchiveAreRefusedAndTheTitleOpens) {
                              "' '" + dir.path().string() + "' > /dev/null";
     ASSERT_EQ(std::system(pack.c_str()), 0);
     const game_run r =
-        play("-skip-starter -windowed", {"wait:! game: title open", "sleep:0.3", "key:Escape"});
+        play("-skip-starter -windowed", {"wait:- game: title open", "sleep:0.3", "key:Escape"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     expect_in_order(r.output, {"* sample create fatal: can't convert audio (format 32784, "
                                "channels 1, rate 1) to 16-bit mono at 44100 Hz",
@@ -252,7 +252,17 @@ TEST_F(GameRun, HostileSoundFilesInTheArchiveAreRefusedAndTheTitleOpens) {
                                "``data/sound/step.wav''",
                                "* sample create fatal: can't convert audio (format 32784, "
                                "channels 1, rate 2000000000) to 16-bit mono at 44100 Hz",
-                               "! game: title quit", "- main: exiting"});
+                               "- game: title quit", "- main: exiting"});
+}
+
+TEST_F(GameRun, CtrlCAndTermCloseTheSetupDialogAndEndTheProgram) {
+    for (const char* signal : {"INT", "TERM"}) {
+        SCOPED_TRACE(signal);
+        const game_run r = play("-windowed", {"window:Ossaway - Setup Options", "sleep:0.5",
+                                              std::string("signal:") + signal});
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        expect_in_order(r.output, {"- main: opening starter", "! main: exiting from starter"});
+    }
 }
 
 TEST(GameStart, AFailedScreenOpenEndsStartUpWithMinusOne) {
@@ -269,5 +279,10 @@ TEST(GameStart, AFailedScreenOpenEndsStartUpWithMinusOne) {
     EXPECT_EQ(WEXITSTATUS(status), 255);
     const std::string output = dir.read("out.txt");
     EXPECT_THAT(output, HasSubstr("- main: opening screen"));
+    // The failure names the mode that was asked for and the options that choose it.
+    EXPECT_THAT(output, HasSubstr("* screen open fatal: couldn't set GL mode 800x600 at "));
+    EXPECT_THAT(output, HasSubstr(", in a window ("));
+    EXPECT_THAT(output, HasSubstr("); change screen_res or fullscreen_flag in options.txt, or "
+                                  "start with -res <width>x<height> -windowed\n"));
     EXPECT_THAT(output, Not(HasSubstr("- main: opening audio")));
 }

@@ -1,4 +1,5 @@
 // Runs the built executable's one-shot tools in a temporary folder, with no display.
+#include "shell/command_options.h"
 #include "support/glob_bytes.h"
 #include "support/temp_folder.h"
 #include "util/fileglob.h"
@@ -10,6 +11,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 
 using testing::HasSubstr;
 using testing::Not;
@@ -49,7 +52,8 @@ TEST(OneshotTools, GlobPacksTheListedFilesIntoTempGlob) {
     dir.write("data/empty.txt", "");
     dir.write("list.txt", "data/a.txt\r\ndata/empty.txt\nmissing.txt\ndata/a.txt\n");
     run_result r = run_ossaway(dir, "-glob list.txt");
-    EXPECT_EQ(r.exit_code, 0) << r.output;
+    // The missing file fails the run; everything that could be read is still packed.
+    EXPECT_EQ(r.exit_code, 255) << r.output;
     EXPECT_THAT(r.output,
                 HasSubstr("- folders open: user folder: " + dir.file("xdg") + "/Ossaway/2002/\n"));
     EXPECT_THAT(r.output, HasSubstr("- main: -glob specified, scanning files from list.txt\n"));
@@ -140,4 +144,41 @@ TEST(OneshotTools, UserFolderFallsBackToTheHomeFolder) {
         EXPECT_TRUE(
             std::filesystem::exists(dir.path() / "home/.local/share/Ossaway/2002/trace.txt"));
     }
+}
+
+TEST(CommandLine, HelpPrintsEveryOptionAndExitsZero) {
+    temp_folder dir;
+    for (const char* help : {"-help", "--help"}) {
+        SCOPED_TRACE(help);
+        run_result r = run_ossaway(dir, help);
+        EXPECT_EQ(r.exit_code, 0) << r.output;
+        EXPECT_THAT(r.output, HasSubstr("Usage: ossaway [options]\n"));
+        for (const char* option : {"-glob <list file>", "-validate", "-res <w>x<h>",
+                                   "-dumpreplay <file> <start> <end>", "-transparent"})
+            EXPECT_THAT(r.output, HasSubstr(std::string("  ") + option + " ")) << option;
+        EXPECT_THAT(r.output, Not(HasSubstr("main: loading options")));
+    }
+}
+
+TEST(CommandLine, EachUnknownWordIsReportedOnItsOwnLine) {
+    temp_folder dir;
+    dir.write("list.txt", "");
+    run_result r = run_ossaway(dir, "stray -glob list.txt -skip-startr -Windowed");
+    EXPECT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("! main: ignoring command-line word ``stray'' before any "
+                                    "option (ossaway -help lists the options)\n"));
+    EXPECT_THAT(r.output, HasSubstr("! main: unknown command-line option ``-skip-startr'' "
+                                    "ignored (ossaway -help lists the options)\n"));
+    EXPECT_THAT(r.output, HasSubstr("! main: unknown command-line option ``-Windowed''"));
+    EXPECT_THAT(r.output, Not(HasSubstr("option ``-glob''")));
+}
+
+TEST(CommandLine, TheReadmeNamesEveryOption) {
+    std::ifstream in(OSSAWAY_SOURCE_DIR "/README.md");
+    std::ostringstream readme;
+    readme << in.rdbuf();
+    ASSERT_FALSE(readme.str().empty());
+    for (const command_option& option : command_options())
+        EXPECT_THAT(readme.str(), HasSubstr(std::string("`") + option.name))
+            << "README lacks " << option.name;
 }

@@ -136,8 +136,10 @@ TEST_F(api_control_test, UsageEmailTrackingAndLog) {
     EXPECT_EQ(lua_text("get_usage_email()"), "me@example.org");
     EXPECT_EQ(get_track_usage_email(), "me@example.org");
     run_lua("track_usage_keyword('x', 1) track_usage_clickobject({})");
-    run_lua("WARN('careful now')");
-    EXPECT_TRUE(logged(take_log(), "! careful now"));
+    run_lua("WARN('careful now') INFO('all is well')");
+    const std::vector<std::string> log = take_log();
+    EXPECT_TRUE(logged(log, "! careful now"));
+    EXPECT_TRUE(logged(log, "- all is well"));
     EXPECT_EQ(lua_text("tracer_count('no such class')"), "-1");
     run_lua("tracer_dump() clear_caches()");
 }
@@ -176,7 +178,7 @@ TEST_F(api_control_test, KeyStateGoesThroughTheController) {
     SDL_Quit();
 }
 
-TEST_F(api_control_test, AllTwentyFiveAreRegistered) {
+TEST_F(api_control_test, AllTwentySixAreRegistered) {
     for (const char* name : {"exit",
                              "reset_game",
                              "reload_game",
@@ -201,6 +203,7 @@ TEST_F(api_control_test, AllTwentyFiveAreRegistered) {
                              "save_table",
                              "load_table",
                              "WARN",
+                             "INFO",
                              "get_key_state"})
         EXPECT_EQ(lua_text(std::string("type(") + name + ")"), "function") << name;
 }

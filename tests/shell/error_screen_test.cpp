@@ -5,10 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 
 #include "SDL.h"
 #include "nisk/font.h"
+#include "nisk/script_api.h"
 #include "shell/globals.h"
 #include "shell/screen.h"
 #include "shell_fixture.h"
@@ -119,6 +124,89 @@ TEST_F(error_screen_test, LoadingBarGrowsFromTheLeft) {
         EXPECT_EQ(clear[0] + clear[1] + clear[2] + clear[3], 0.0f);
     }
     EXPECT_TRUE(glIsEnabled(GL_DEPTH_TEST));
+}
+
+// Rows of ink (any pixel not black) in the back buffer, grouped into bands of text lines.
+struct ink_extent {
+    int left = 1 << 30, right = -1, top = 1 << 30, bottom = -1;
+    std::vector<std::pair<int, int>> bands;  // first and last row of each band, from the top
+};
+
+ink_extent read_ink(int w, int h) {
+    std::vector<GLubyte> rgba(size_t(w) * h * 4);
+    glReadBuffer(GL_BACK);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    ink_extent ink;
+    bool in_band = false;
+    for (int y = 0; y < h; ++y) {
+        const GLubyte* row = &rgba[size_t(h - 1 - y) * w * 4];
+        bool any = false;
+        for (int x = 0; x < w; ++x)
+            if (row[x * 4] + row[x * 4 + 1] + row[x * 4 + 2] > 0) {
+                any = true;
+                ink.left = std::min(ink.left, x);
+                ink.right = std::max(ink.right, x);
+            }
+        if (any) {
+            ink.top = std::min(ink.top, y);
+            ink.bottom = y;
+            if (!in_band) ink.bands.push_back({y, y});
+            ink.bands.back().second = y;
+        }
+        in_band = any;
+    }
+    return ink;
+}
+
+// The sample game's own font, registered by its own ui_init script, on both pages at the
+// smallest window and at the game's default size: every letter inside the window, and the
+// title and lines as tall as the page means them (or shrunk only as far as needed).
+TEST_F(error_screen_test, BothPagesFitTheWindowReadablyInTheSampleFont) {
+    write("data/font/simple.png", [] {
+        std::ifstream in(OSSAWAY_SOURCE_DIR "/sample/data/font/simple.png", std::ios::binary);
+        std::ostringstream bytes;
+        bytes << in.rdbuf();
+        return bytes.str();
+    }());
+    std::ifstream script(OSSAWAY_SOURCE_DIR "/sample/game/ui_init.lua");
+    std::ostringstream text;
+    text << script.rdbuf();
+    nisk::script_register_callbacks(L, "ui");
+    run_lua(text.str());
+    ASSERT_NE(nisk::get_font("simple"), nullptr);
+    set_io_failure_message(
+        "fileglob read uncompress block fatal: bad checksum for ``data/texture/crate.png''");
+    const struct {
+        int w, h;
+        const char* title;
+        std::vector<std::string> lines;
+        int min_title_height;  // pixels of the title's band: letters, not specks
+    } rows[] = {
+        // The default window: the page at its full sizes, long lines broken at blanks.
+        {800, 600, io_failure_title, io_failure_lines(), 20},
+        {800, 600, corrupted_slot_title, corrupted_slot_lines("savegame1.dat", 1), 20},
+        // The smallest window: the longest page must shrink, but stays readable.
+        {640, 480, io_failure_title, io_failure_lines(), 11},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::to_string(r.w) + "x" + std::to_string(r.h) + " " + r.title);
+        ASSERT_EQ(screen_open(r.w, r.h, false), 0);
+        glClearColor(0, 0, 0, 0);
+        push_key(SDL_KEYDOWN, SDLK_ESCAPE);
+        main_show_serious_error_screen(r.title, r.lines);
+        const ink_extent ink = read_ink(r.w, r.h);
+        ASSERT_GE(ink.bands.size(), 10u);
+        EXPECT_GE(ink.left, 48);
+        EXPECT_LT(ink.right, r.w - 4);
+        EXPECT_LT(ink.bottom, r.h - 4);
+        // The closing hint, the last line, is drawn in the lower part of the window.
+        EXPECT_GT(ink.bottom, r.h / 2);
+        const int title_height = ink.bands.front().second - ink.bands.front().first + 1;
+        EXPECT_GE(title_height, r.min_title_height);
+        EXPECT_LE(title_height, 32);
+    }
+    set_io_failure_message("");
 }
 
 TEST_F(error_screen_test, StartUpAndShutDownTexts) {

@@ -71,13 +71,18 @@ TEST(GlobTool, PacksTheListedFilesIntoTempGlobInTheDataFolder) {
     data_folder_in folder(dir);
     working_dir inside(dir.path());
     dir.write("a.txt", "alpha");
-    dir.write("list.txt", "a.txt\nmissing.txt\n");
+    dir.write("list.txt", "a.txt\n");
+    dir.write("gap.txt", "a.txt\nmissing.txt\n");
     CaptureStdout();
     EXPECT_EQ(glob_tool(dir.file("list.txt")), 0);
     EXPECT_EQ(glob_tool(dir.file("no-such-list.txt")), -1);
+    // A listed file that cannot be read fails the tool, after the rest is still packed.
+    EXPECT_EQ(glob_tool(dir.file("gap.txt")), -1);
     std::string out = GetCapturedStdout();
     EXPECT_THAT(out, HasSubstr("- main: -glob specified, scanning files from "));
     EXPECT_THAT(out, HasSubstr("! couldn't read file missing.txt; skipping\n"));
+    EXPECT_THAT(out, HasSubstr("* main: -glob could not read 1 of the 2 listed files; "
+                               "temp.glob lacks them\n"));
     fileglob glob;
     CaptureStdout();
     ASSERT_EQ(glob.open(dir.file("temp.glob"), false), 0);

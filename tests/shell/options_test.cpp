@@ -104,6 +104,12 @@ TEST_F(options_test, ValuesAreClampedToTheirRanges) {
         {"fullscreen_flag=2", 1.0, 0, true},
         {"fullscreen_flag=-1", 1.0, 0, true},
         {"fullscreen_flag=yes", 1.0, 0, false},
+        // Words that are not numbers keep the default instead of reading as 0.
+        {"music_volume=abc", 1.0, 0, false},
+        {"music_volume=0.5kg", 1.0, 0, false},
+        {"texture_downscaler_power=two", 1.0, 0, false},
+        // Blanks around a number are still a number.
+        {"music_volume= 0.5 ", 0.5, 0, false},
     };
     for (const row& r : rows) {
         write("options.txt", std::string(r.line) + "\n");
@@ -113,6 +119,19 @@ TEST_F(options_test, ValuesAreClampedToTheirRanges) {
         EXPECT_EQ(o.texture_downscaler_power, r.downscaler) << r.line;
         EXPECT_EQ(o.fullscreen_flag, r.fullscreen) << r.line;
     }
+}
+
+TEST_F(options_test, AWordWhereANumberBelongsKeepsTheDefaultAndIsReported) {
+    write("options.txt", "music_flag=off\nsound_volume=loud\ncur_saveslot=third\n");
+    options_struct o;
+    take_log();
+    o.load();
+    EXPECT_TRUE(o.music_flag);
+    EXPECT_DOUBLE_EQ(o.sound_volume, 1.0);
+    EXPECT_EQ(o.cur_saveslot, 1);
+    EXPECT_TRUE(logged(take_log(),
+                       "! options load warning: sound_volume=loud is not a number; "
+                       "keeping the default"));
 }
 
 }  // namespace

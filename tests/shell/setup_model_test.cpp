@@ -45,6 +45,25 @@ TEST(SetupModel, ModeSelectionIgnoresLetterCase) {
     EXPECT_EQ(find_video_mode({}, "800x600"), -1);
 }
 
+TEST(SetupModel, ASavedSizeTheDisplayLacksOpensOnTheNearestMode) {
+    const std::vector<std::string> modes = {"1920x1080", "1280x1024", "1024x768", "800x600"};
+    const struct {
+        const char* saved;
+        int selected;
+    } rows[] = {
+        {"1024X768", 2},   // an equal entry wins, whatever the letter case
+        {"640x480", 3},    // smaller than every mode: the smallest
+        {"1366x768", 2},   // a laptop size: the largest mode that fits inside it
+        {"3840x2160", 0},  // larger than every mode: the largest
+        {"garbage", 3},    // no size at all: the default 800x600
+        {"1280X1000", 2},  // upper-case X is still a size; 1280x1024 would not fit
+    };
+    for (const auto& r : rows) EXPECT_EQ(nearest_video_mode(modes, r.saved), r.selected) << r.saved;
+    // Only the placeholder: nothing to select.
+    EXPECT_EQ(nearest_video_mode({no_video_modes_text}, "800x600"), -1);
+    EXPECT_EQ(nearest_video_mode({}, "800x600"), -1);
+}
+
 TEST(SetupModel, VolumeSliders) {
     const std::pair<double, int> rows[] = {{0.5, 50},    {1.5, 100}, {-0.2, 0},
                                            {0.2899, 28}, {1.0, 100}, {std::nan(""), 0}};

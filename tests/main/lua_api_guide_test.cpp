@@ -1,0 +1,170 @@
+// The Lua API guide (docs/lua-api.md) against the code it describes: every game function
+// and "ui" entry a real Lua state registers, every callback the engine calls and every
+// "type" word of every factory must be named in it, and its two-file game must run.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "lua.hpp"
+#include "nisk/script_api.h"
+#include "script/game.h"
+#include "support/temp_folder.h"
+
+using testing::HasSubstr;
+
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string guide() {
+    return read_file(OSSAWAY_SOURCE_DIR "/docs/lua-api.md");
+}
+
+// The guide's section that starts with the heading, up to the next heading of its level.
+std::string section(const std::string& text, const std::string& heading) {
+    const size_t start = text.find("\n" + heading + "\n");
+    if (start == std::string::npos) return "";
+    const std::string level = heading.substr(0, heading.find(' ') + 1);
+    const size_t end = text.find("\n" + level, start + heading.size() + 1);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Global C functions (and the "ui" table's entries) of a state with the game's functions
+// registered that a state with only Lua's own libraries lacks or holds differently.
+std::set<std::string> registered_names() {
+    lua_State* plain = luaL_newstate();
+    luaL_openlibs(plain);
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    nisk::script_register_callbacks(L, "ui");
+    testing::internal::CaptureStdout();
+    game::register_callbacks(L);
+    testing::internal::GetCapturedStdout();
+    std::set<std::string> names;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX)) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_iscfunction(L, -1)) {
+            const std::string name = lua_tostring(L, -2);
+            lua_getglobal(plain, name.c_str());
+            const bool same =
+                lua_iscfunction(plain, -1) && lua_tocfunction(plain, -1) == lua_tocfunction(L, -1);
+            lua_pop(plain, 1);
+            if (!same) names.insert(name);
+        }
+        lua_pop(L, 1);
+    }
+    lua_getglobal(L, "ui");
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        if (lua_type(L, -2) == LUA_TSTRING) names.insert(std::string("ui.") + lua_tostring(L, -2));
+        lua_pop(L, 1);
+    }
+    lua_close(L);
+    lua_close(plain);
+    return names;
+}
+
+// Every match of the pattern's first group in the engine's sources.
+std::set<std::string> source_matches(const std::regex& pattern) {
+    std::set<std::string> found;
+    for (const auto& entry :
+         std::filesystem::recursive_directory_iterator(OSSAWAY_SOURCE_DIR "/src")) {
+        if (entry.path().extension() != ".cpp") continue;
+        const std::string text = read_file(entry.path());
+        for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it)
+            found.insert((*it)[1].str() + ((*it).size() > 2 ? "." + (*it)[2].str() : ""));
+    }
+    return found;
+}
+
+}  // namespace
+
+TEST(LuaApiGuide, NamesEveryRegisteredGameFunctionAndUiEntry) {
+    const std::string text = guide();
+    ASSERT_FALSE(text.empty());
+    const std::set<std::string> names = registered_names();
+    // The host's own functions and the UI's always register: the reading found the list.
+    ASSERT_TRUE(names.count("include") && names.count("WARN") && names.count("ui.add_element"));
+    for (const std::string& name : names)
+        EXPECT_THAT(text, HasSubstr("`" + name + "`")) << "the guide lacks " << name;
+}
+
+TEST(LuaApiGuide, NamesEveryCallbackTheEngineCalls) {
+    const std::string callbacks = section(guide(), "## Callbacks the engine calls");
+    ASSERT_FALSE(callbacks.empty());
+    // Calls of a function in a global table, and element callbacks, as the engine makes them.
+    std::set<std::string> calls = source_matches(
+        std::regex(R"re((?:call_begin|script_callback::call)\([^,]+,\s*"(\w+)",\s*"(\w+)")re"));
+    for (const std::string& element_callback :
+         source_matches(std::regex(R"re(callback\("(\w+)"\))re")))
+        calls.insert("an element's table." + element_callback);
+    // Reached through the Lua stack rather than a named call: the message handler.
+    calls.insert("(global).get_error");
+    ASSERT_TRUE(calls.count("explore.keydown") && calls.count("title_ui.continue"));
+    for (const std::string& call : calls) {
+        const std::string table = call.substr(0, call.rfind('.'));
+        const std::string function = call.substr(call.rfind('.') + 1);
+        const std::string table_cell = table.front() == '(' || table.front() == 'a'
+                                           ? "| " + table + " |"
+                                           : "| `" + table + "` |";
+        bool named = false;
+        std::istringstream rows(callbacks);
+        for (std::string row; std::getline(rows, row);)
+            if (row.rfind(table_cell, 0) == 0 &&
+                row.find("`" + function + "`") != std::string::npos)
+                named = true;
+        EXPECT_TRUE(named) << "the guide lacks the callback " << call;
+    }
+}
+
+TEST(LuaApiGuide, NamesEveryTypeWordOfEveryFactory) {
+    const std::string kinds = section(guide(), "## Kinds and their description keys");
+    ASSERT_FALSE(kinds.empty());
+    // Kind tables ({"cube", make_kind<...>}) and the kinds that still register themselves.
+    std::set<std::string> words =
+        source_matches(std::regex(R"re(\{\s*"(\w+)"\s*,\s*make_kind<)re"));
+    for (const std::string& word : source_matches(std::regex(R"re(KIND\(\s*"(\w+)")re")))
+        words.insert(word);
+    ASSERT_TRUE(words.count("cube") && words.count("button"));
+    words.insert("none");  // every family's do-nothing kind
+    for (const std::string& word : words)
+        EXPECT_THAT(kinds, HasSubstr("`" + word + "`")) << "the guide lacks the kind " << word;
+}
+
+TEST(LuaApiGuide, TheTwoFileGameRunsWithTransparent) {
+    if (std::system("command -v xdotool >/dev/null && command -v Xvfb >/dev/null && "
+                    "command -v flock >/dev/null") != 0)
+        GTEST_SKIP() << "xdotool, Xvfb and flock are needed";
+    temp_folder dir;
+    const std::string text = guide();
+    const std::regex file(R"re(`(game/\w+\.lua)`[^\n]*\n\n```lua\n([\s\S]*?)```)re");
+    int files = 0;
+    for (std::sregex_iterator it(text.begin(), text.end(), file), end; it != end; ++it, ++files)
+        dir.write((*it)[1].str(), (*it)[2].str());
+    ASSERT_EQ(files, 2);
+    const std::string command =
+        "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" + dir.file("xdg") +
+        "' SDL_AUDIODRIVER=dummy flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY
+        "' '" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
+        "' . -transparent -skip-starter -windowed -- 'wait:- game: hello' 'sleep:0.5' "
+        "'key:Escape'";
+    const int status = std::system(command.c_str());
+    const std::string output = dir.read("out.txt");
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    EXPECT_THAT(output, HasSubstr("- main: exiting"));
+}
