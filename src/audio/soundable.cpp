@@ -10,7 +10,7 @@
 #include "audio/soundable_step.h"
 #include "audio/soundable_sway.h"
 #include "audio/soundable_union.h"
-#include "renderables/object_seed.h"
+#include "util/object_seed.h"
 #include "util/kind_table.h"
 #include "util/log.h"
 #include "util/luahelp.h"

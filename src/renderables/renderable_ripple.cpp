@@ -8,7 +8,7 @@
 #include "render/renderpass.h"
 #include "render/rstate.h"
 #include "renderables/kind_texture.h"
-#include "renderables/object_seed.h"
+#include "util/object_seed.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 #include "util/rmatrix.h"
