@@ -39,9 +39,11 @@ ui.register_color("dim", 0.92, 0.94, 1, 1)
 game_ui = {}
 
 -- Every game line goes through here, so a recording and its playback can be compared line
--- by line in the trace log. They are normal events: info lines, not warnings.
+-- by line in the output. They are normal events: written in the form of the log's info
+-- lines, not as warnings, and flushed at once so that a watcher of the output sees them.
 function game_ui.say(text)
-    INFO("game: " .. text)
+    io.write("- game: ", text, "\n")
+    io.flush()
 end
 
 -- Labels carry a dark shadow so that they read over sky, clouds and grass alike, and sit a

@@ -252,12 +252,6 @@ int script_WARN(lua_State* L) {
     return 0;
 }
 
-// The game's normal events: a warning line for each of them would hide the real warnings.
-int script_INFO(lua_State* L) {
-    log_line('-', text_arg(L, 1));
-    return 0;
-}
-
 int script_get_key_state(lua_State* L) {
     const int key = get_sdl_key_from_key_name(text_arg(L, 1));
     lua_pushboolean(L, current_control().get_key_state(key));
@@ -289,7 +283,6 @@ const luaL_Reg api_control_functions[] = {
     {"save_table", script_save_table},
     {"load_table", script_load_table},
     {"WARN", script_WARN},
-    {"INFO", script_INFO},
     {"get_key_state", script_get_key_state},
     {nullptr, nullptr},
 };

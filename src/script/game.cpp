@@ -94,7 +94,6 @@ const std::vector<std::string_view>& game_function_names() {
         "get_top_terrain_blocking",
         "get_terrain_fill_set",
         "WARN",
-        "INFO",
         "add_trigger",
         "del_trigger",
         "scan_event_triggers",

@@ -128,8 +128,6 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
                               "- main: entering control loop",
                               "- main: io failures? 0",
                               "- main: reset flag set, initializing game and so forth",
-                              "- game: explore open",
-                              "- game: explore quit",
                               "- main: clearing preload image handles",
                               "- main: clearing preload sample handles",
                               "- main: closing explore",

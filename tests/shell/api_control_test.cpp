@@ -136,10 +136,9 @@ TEST_F(api_control_test, UsageEmailTrackingAndLog) {
     EXPECT_EQ(lua_text("get_usage_email()"), "me@example.org");
     EXPECT_EQ(get_track_usage_email(), "me@example.org");
     run_lua("track_usage_keyword('x', 1) track_usage_clickobject({})");
-    run_lua("WARN('careful now') INFO('all is well')");
+    run_lua("WARN('careful now')");
     const std::vector<std::string> log = take_log();
     EXPECT_TRUE(logged(log, "! careful now"));
-    EXPECT_TRUE(logged(log, "- all is well"));
     EXPECT_EQ(lua_text("tracer_count('no such class')"), "-1");
     run_lua("tracer_dump() clear_caches()");
 }
@@ -203,7 +202,6 @@ TEST_F(api_control_test, AllTwentySixAreRegistered) {
                              "save_table",
                              "load_table",
                              "WARN",
-                             "INFO",
                              "get_key_state"})
         EXPECT_EQ(lua_text(std::string("type(") + name + ")"), "function") << name;
 }
