@@ -15,8 +15,8 @@ export XDG_DATA_HOME="$work/xdg" SDL_AUDIODRIVER=dummy
 drive=("$root/tools/with-display.sh" "$root/tests/main/drive_game.sh" "$build/ossaway" "$work")
 
 # The recording: straight through title and story, then twelve seconds of walking.
-walk=(wait:'! game: title open' sleep:0.3 key:Return wait:'! game: story open' sleep:0.3
-      key:Return wait:'! game: explore open')
+walk=(wait:'- game: title open' sleep:0.3 key:Return wait:'- game: story open' sleep:0.3
+      key:Return wait:'- game: explore open')
 for key in Right Up Left Down Right Up; do walk+=(down:$key sleep:2 up:$key); done
 walk+=(key:Escape)
 "${drive[@]}" -skip-starter -windowed -res 800x600 -record replay.dat -- "${walk[@]}"

@@ -9,17 +9,17 @@
 
 using registration = script_fixture;
 
-TEST(registration_list, holds_157_distinct_names_and_every_binding_matches_one) {
+TEST(registration_list, holds_156_distinct_names_and_every_binding_matches_one) {
     const auto& names = game::game_function_names();
-    EXPECT_EQ(names.size(), 157u);
-    EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), 157u);
+    EXPECT_EQ(names.size(), 156u);
+    EXPECT_EQ(std::set<std::string_view>(names.begin(), names.end()).size(), 156u);
     // A binding under a misspelt name, or bound by two themes, would silently not register.
     EXPECT_EQ(game::binding_problems(), std::vector<std::string>{});
 }
 
 TEST(registration_list, reports_the_game_functions_still_without_binding) {
     std::vector<std::string> missing = game::missing_game_functions();
-    std::cout << "game functions bound: " << 157 - missing.size() << " of 157\n";
+    std::cout << "game functions bound: " << 156 - missing.size() << " of 156\n";
     for (const std::string& name : missing) std::cout << "  not yet bound: " << name << "\n";
     // The host's own six are always there.
     for (const char* own : {"lib", "include", "dofile", "RN", "RN_push_stream", "RN_pop_stream"}) {
