@@ -100,7 +100,8 @@ std::string png_rgb_keyed(int w, int h, const std::vector<uint8_t>& pixels, uint
 
 std::string wav(int channels, int rate, int bits, const std::string& data, int format_tag) {
     int align = channels * bits / 8;
-    std::string fmt = le(format_tag, 2) + le(channels, 2) + le(rate, 4) + le(rate * align, 4) +
+    std::string fmt = le(format_tag, 2) + le(channels, 2) + le(rate, 4) +
+                      le(static_cast<uint32_t>(rate) * static_cast<uint32_t>(align), 4) +
                       le(align, 2) + le(bits, 2);
     std::string body = "WAVE" + std::string("fmt ") + le(16, 4) + fmt + "data" +
                        le(static_cast<uint32_t>(data.size()), 4) + data;
