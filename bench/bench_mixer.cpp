@@ -63,12 +63,14 @@ void BM_MixTwentyVoices(benchmark::State& state) {
 }
 BENCHMARK(BM_MixTwentyVoices)->Arg(0)->Arg(1)->ArgName("unit_rate")->UseRealTime();
 
-// A ten-second stereo song looping over its whole length at full level.
+// A ten-second stereo song looping over its whole length at full level, at the mixer's
+// rate (decoded straight into the buffer) and at 48 kHz (through the resampler).
 void BM_MusicFill(benchmark::State& state) {
+    const int rate = static_cast<int>(state.range(0));
     temp_folder folder;
     const auto previous = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
-    if (!make_ogg("song.ogg", 441000) || fileglob::create("music.glob", {"song.ogg"}) != 0) {
+    if (!make_ogg("song.ogg", 10 * rate, 2, rate) || fileglob::create("music.glob", {"song.ogg"}) != 0) {
         state.SkipWithError("could not make the song");
         std::filesystem::current_path(previous);
         return;
@@ -92,7 +94,7 @@ void BM_MusicFill(benchmark::State& state) {
     ridaz_music_fileglob = nullptr;
     std::filesystem::current_path(previous);
 }
-BENCHMARK(BM_MusicFill)->UseRealTime();
+BENCHMARK(BM_MusicFill)->Arg(44100)->Arg(48000)->ArgName("rate")->UseRealTime();
 
 }  // namespace
 

@@ -16,7 +16,10 @@ namespace {
 constexpr int mix_rate = 44100;
 constexpr double fade_speed = 0.35;  // full fade in 1/0.35 s
 constexpr double mute_speed = 3.5;
-constexpr int bytes_per_frame = 4;  // two channels of 16 bits
+// Source frames the resampler asks for at a time, and the most output frames one fill may
+// ask of it (larger device buffers are filled in pieces).
+constexpr int source_chunk = 1024;
+constexpr int max_resampled_piece = 4096;
 
 std::string quoted(const std::string& name) {
     return "``" + name + "''";
@@ -188,14 +191,17 @@ int ridaz_music::open_decoder(const song& next) {
         log_report('*',
                    "ridaz music open fatal: ogg file has no info (internal to ogg lib?); opening ",
                    next.name);
-    } else if (info->channels != 2) {
+    } else if (info->channels != 1 && info->channels != 2) {
         log_report('*', "ridaz music open fatal: ogg has ", info->channels,
-                   " != 2 channels; opening ", next.name);
+                   " channels, not 1 or 2; opening ", next.name);
+    } else if (info->rate < 1000 || info->rate > 384000) {
+        log_report('*', "ridaz music open fatal: ogg rate ", info->rate,
+                   " can't be resampled to 44100; opening ", next.name);
     } else {
         if (info->rate != mix_rate)
-            log_report('!', "ridaz music open warning: ogg rate ", info->rate,
-                       " != 44100; opening ", next.name);
-        if (open_locked(next) == 0) {
+            log_report('-', "ridaz music open: ogg rate ", info->rate,
+                       " resampled to 44100; opening ", next.name);
+        if (open_locked(next, static_cast<int>(info->rate), info->channels) == 0) {
             log_line('-', "ridaz_music open: opened music");
             log_continuation("ogg file name " + next.name);
             log_continuation("sample rate " + std::to_string(info->rate));
@@ -207,21 +213,37 @@ int ridaz_music::open_decoder(const song& next) {
     return -1;
 }
 
-int ridaz_music::open_locked(const song& next) {
-    enum { opened, no_total } result = opened;
+int ridaz_music::open_locked(const song& next, int rate, int channels) {
+    enum { opened, no_total, no_resampler } result = opened;
     bool end_clamped = false, start_clamped = false;
+    SRC_STATE* made = nullptr;
+    if (rate != mix_rate || channels != 2) {
+        int error = 0;
+        made = src_callback_new(resampler_input, SRC_SINC_FASTEST, channels, &error, this);
+        if (!made) result = no_resampler;
+    }
     pthread_mutex_lock(&mix_mutex);
     current_section = 0;
     pos = 0;
+    source_rate = rate;
+    source_channels = channels;
+    if (resampler) src_delete(resampler);
+    resampler = made;
+    if (resampler) {
+        source_pcm.assign(static_cast<size_t>(source_chunk) * channels, 0);
+        source_samples.assign(source_pcm.size(), 0.0f);
+        resampled.assign(static_cast<size_t>(max_resampled_piece) * channels, 0.0f);
+    }
     const ogg_int64_t total = ov_pcm_total(&vf, -1);
     // An empty stream could never fill a buffer, so it counts as one without a length.
-    if (total <= 0) {
+    if (result == no_resampler) {
+    } else if (total <= 0) {
         result = no_total;
     } else {
         pcm_total = static_cast<int>(std::min<ogg_int64_t>(total, INT_MAX));
-        loop_start_frame = to_int_clamped(next.loop_start * mix_rate, 0);
-        loop_end_frame =
-            next.loop_end > 0 ? to_int_clamped(next.loop_end * mix_rate, 0) : pcm_total;
+        // Loop points are seconds, so they count in the song's own frames.
+        loop_start_frame = to_int_clamped(next.loop_start * rate, 0);
+        loop_end_frame = next.loop_end > 0 ? to_int_clamped(next.loop_end * rate, 0) : pcm_total;
         if (loop_end_frame > pcm_total) {
             end_clamped = true;
             loop_end_frame = pcm_total;
@@ -235,6 +257,10 @@ int ridaz_music::open_locked(const song& next) {
         open_flag = true;
     }
     pthread_mutex_unlock(&mix_mutex);
+    if (result == no_resampler) {
+        log_report('*', "ridaz music open fatal: can't make a resampler for ", next.name);
+        return -1;
+    }
     if (result == no_total) {
         log_report('*', "ridaz music open fatal: can't get pcm total from ", next.name);
         return -1;
@@ -249,6 +275,10 @@ int ridaz_music::open_locked(const song& next) {
 }
 
 void ridaz_music::free_decoder() {
+    if (resampler) {
+        src_delete(resampler);
+        resampler = nullptr;
+    }
     if (!decoder_live) return;
     ov_clear(&vf);
     decoder_live = false;
@@ -267,6 +297,8 @@ int ridaz_music::close() {
     open_flag = false;
     const int cleared = decoder_live ? ov_clear(&vf) : 0;
     decoder_live = false;
+    if (resampler) src_delete(resampler);
+    resampler = nullptr;
     pthread_mutex_unlock(&mix_mutex);
     if (cleared != 0) log_line('!', "ridaz music close warning: ov clear failed");
     return 0;
@@ -309,18 +341,19 @@ int ridaz_music::decode_pass(char* out, int bytes) {
     return counted;
 }
 
-void ridaz_music::fill_buffer_hq(short* buffer, int frames) {
+void ridaz_music::read_source(short* out, int frames) {
+    const int bytes_per_frame = 2 * source_channels;
     int written = 0;
     bool just_sought = false;
     while (written < frames) {
         const int want = std::max(0, std::min(frames - written, loop_end_frame - pos));
-        const int counted =
-            decode_pass(reinterpret_cast<char*>(buffer + 2 * written), want * bytes_per_frame);
+        const int counted = decode_pass(reinterpret_cast<char*>(out + source_channels * written),
+                                        want * bytes_per_frame);
         const int got = counted / bytes_per_frame;
         // Nothing even right after the seek to the loop start: the stream is stuck, and
         // repeating would spin under the lock. The rest stays silent; the main thread closes it.
         if (got == 0 && just_sought) {
-            std::fill(buffer + 2 * written, buffer + 2 * frames, short{0});
+            std::fill(out + source_channels * written, out + source_channels * frames, short{0});
             stalled.store(true);
             break;
         }
@@ -333,6 +366,44 @@ void ridaz_music::fill_buffer_hq(short* buffer, int frames) {
             if (ov_pcm_seek(&vf, loop_start_frame) != 0) seek_failed = true;
         }
         written += got;
+    }
+}
+
+long ridaz_music::resampler_input(void* self, float** data) {
+    ridaz_music* player = static_cast<ridaz_music*>(self);
+    player->read_source(player->source_pcm.data(), source_chunk);
+    src_short_to_float_array(player->source_pcm.data(), player->source_samples.data(),
+                             static_cast<int>(player->source_pcm.size()));
+    *data = player->source_samples.data();
+    return source_chunk;
+}
+
+void ridaz_music::fill_buffer_hq(short* buffer, int frames) {
+    if (!resampler) {
+        read_source(buffer, frames);
+    } else {
+        const double ratio = double(mix_rate) / source_rate;
+        for (int done = 0; done < frames;) {
+            const int piece = std::min(frames - done, max_resampled_piece);
+            const long got =
+                std::max(0L, src_callback_read(resampler, ratio, piece, resampled.data()));
+            for (long f = 0; f < got; ++f) {
+                const float left = resampled[static_cast<size_t>(f) * source_channels];
+                const float right =
+                    resampled[static_cast<size_t>(f) * source_channels + source_channels - 1];
+                const float clamped_left = std::clamp(left, -1.0f, 1.0f);
+                const float clamped_right = std::clamp(right, -1.0f, 1.0f);
+                buffer[2 * (done + f)] = static_cast<short>(std::lrint(clamped_left * 32767.0f));
+                buffer[2 * (done + f) + 1] =
+                    static_cast<short>(std::lrint(clamped_right * 32767.0f));
+            }
+            // The resampler gave up (a stalled stream): the rest of the buffer is silence.
+            if (got < piece) {
+                std::fill(buffer + 2 * (done + got), buffer + 2 * frames, short{0});
+                break;
+            }
+            done += piece;
+        }
     }
 
     const double g = volume.load() * fade_level.load() * mute_level.load();

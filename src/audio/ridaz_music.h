@@ -1,11 +1,14 @@
 // The music player: one Ogg Vorbis song at a time, read whole from the music archive and
 // decoded from memory into the device buffer on the audio thread (fill_buffer, under
-// mix_mutex). Everything else runs on the main thread: the song stack, fades, mute and the
-// opening and closing of streams. Volume, fade and mute levels cross threads as atomics.
+// mix_mutex). Stereo songs at 44100 Hz are decoded straight into the buffer; mono songs and
+// other rates go through a streaming resampler and play mono on both channels. Everything else runs
+// on the main thread: the song stack, fades, mute and the opening and closing of streams. Volume,
+// fade and mute levels cross threads as atomics.
 #pragma once
 
-#include <vorbis/vorbisfile.h>
 #include <pthread.h>
+#include <samplerate.h>
+#include <vorbis/vorbisfile.h>
 
 #include <atomic>
 #include <string>
@@ -69,12 +72,24 @@ class ridaz_music {
 
   private:
     int open_decoder(const song& next);
-    int open_locked(const song& next);
+    int open_locked(const song& next, int rate, int channels);
     void free_decoder();
     int decode_pass(char* out, int bytes);
+    // Audio thread: `frames` frames of the song at its own rate and channel count, looping
+    // between the loop points (silence after a stall).
+    void read_source(short* out, int frames);
+    static long resampler_input(void* self, float** data);
 
     OggVorbis_File vf{};
     bool decoder_live = false;  // vf holds an opened decoder that must be cleared
+    int source_rate = 44100;    // of the open song; loop frames count at this rate
+    int source_channels = 2;
+    // Null for stereo songs at 44100 Hz; otherwise fed by resampler_input from the
+    // buffers below, which are sized when the song opens so the audio thread never allocates.
+    SRC_STATE* resampler = nullptr;
+    std::vector<short> source_pcm;
+    std::vector<float> source_samples;
+    std::vector<float> resampled;
     pthread_mutex_t mix_mutex;
     bool mutex_ok = false;
     // The song that last failed to open (or stalled); not retried until the stack changes.

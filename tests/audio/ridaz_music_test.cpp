@@ -23,7 +23,8 @@ using ::testing::Not;
 constexpr int song_frames = 22050;  // half a second
 
 // A music archive in a temporary folder with the songs the tests play:
-// "a.ogg" and "b.ogg" (stereo, 44100 Hz), "mono.ogg" and "junk.ogg" (not Ogg at all).
+// "a.ogg" and "b.ogg" (stereo, 44100 Hz), "mono.ogg", "three.ogg" (three channels) and
+// "junk.ogg" (not Ogg at all).
 class RidazMusic : public testing::Test {
   protected:
     void SetUp() override {
@@ -32,9 +33,10 @@ class RidazMusic : public testing::Test {
         ASSERT_TRUE(make_ogg("a.ogg", song_frames));
         ASSERT_TRUE(make_ogg("b.ogg", song_frames / 2));
         ASSERT_TRUE(make_ogg("mono.ogg", 4410, 1));
+        ASSERT_TRUE(make_ogg("three.ogg", 4410, 3));
         folder.write("junk.ogg", std::string(5000, 'x'));
         testing::internal::CaptureStdout();
-        fileglob::create("music.glob", {"a.ogg", "b.ogg", "mono.ogg", "junk.ogg"});
+        fileglob::create("music.glob", {"a.ogg", "b.ogg", "mono.ogg", "three.ogg", "junk.ogg"});
         glob.open("music.glob", false);
         testing::internal::GetCapturedStdout();
         ridaz_music_fileglob = &glob;
@@ -251,7 +253,8 @@ TEST_F(RidazMusic, SongThatFailsToOpenIsRetriedOnlyWhenTheStackChanges) {
     const bad_song cases[] = {
         {"missing.ogg",
          "* ridaz music open fatal: song ``missing.ogg'' does not exist in fileglob\n"},
-        {"mono.ogg", "* ridaz music open fatal: ogg has 1 != 2 channels; opening mono.ogg\n"},
+        {"three.ogg",
+         "* ridaz music open fatal: ogg has 3 channels, not 1 or 2; opening three.ogg\n"},
         {"junk.ogg",
          "! ridaz music open fatal: ogg error -132 on ov_open; opening junk.ogg\n"
          "--- Bitstream is not vorbis data (OV_ENOTVORBIS)\n"},
@@ -406,3 +409,90 @@ TEST_F(RidazMusic, AudioThreadMixesWhileTheMainThreadChangesEverything) {
 }
 
 }  // namespace
+
+namespace {
+
+// The frequency of a channel of interleaved stereo at 44100 Hz, from its first and last
+// rising zero crossings (interpolated between frames).
+double measured_frequency(const std::vector<short>& stereo, int channel) {
+    double first = -1, last = -1;
+    int cycles = -1;
+    for (size_t f = 1; f < stereo.size() / 2; ++f) {
+        const double a = stereo[2 * (f - 1) + channel], b = stereo[2 * f + channel];
+        if (a < 0 && b >= 0) {
+            const double at = (f - 1) + a / (a - b);
+            if (first < 0) first = at;
+            last = at;
+            ++cycles;
+        }
+    }
+    return cycles > 0 ? cycles * 44100.0 / (last - first) : 0;
+}
+
+double peak(const std::vector<short>& stereo, int channel) {
+    int most = 0;
+    for (size_t f = 0; f < stereo.size() / 2; ++f)
+        most = std::max(most, std::abs(int(stereo[2 * f + channel])));
+    return most;
+}
+
+}  // namespace
+
+// Songs at other rates than the mixer's, and mono songs, play at their pitch on the right
+// channels: one second of 440 Hz (left only in stereo) at 22050, 44100 and 48000 Hz.
+TEST(RidazMusicRates, SongsOfAnyCommonRateAndMonoPlayAtTheirPitch) {
+    temp_folder folder;
+    const std::filesystem::path previous = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    struct rate_case {
+        int rate;
+        int channels;
+    };
+    const rate_case cases[] = {{22050, 1}, {22050, 2}, {44100, 1},
+                               {44100, 2}, {48000, 1}, {48000, 2}};
+    std::vector<std::string> names;
+    for (const rate_case& c : cases) {
+        std::vector<int16_t> pcm;
+        for (int f = 0; f < c.rate; ++f) {
+            pcm.push_back(static_cast<int16_t>(12000 * std::sin(2 * M_PI * 440.0 * f / c.rate)));
+            if (c.channels == 2) pcm.push_back(0);
+        }
+        const std::string name = std::to_string(c.rate) + "_" + std::to_string(c.channels) + ".ogg";
+        write_wav(name + ".wav", pcm, c.channels, c.rate);
+        ASSERT_EQ(std::system(("oggenc -Q -o '" + name + "' '" + name + ".wav'").c_str()), 0);
+        names.push_back(name);
+    }
+    testing::internal::CaptureStdout();
+    fileglob glob;
+    fileglob::create("music.glob", names);
+    glob.open("music.glob", false);
+    ridaz_music_fileglob = &glob;
+    for (size_t i = 0; i < names.size(); ++i) {
+        const rate_case& c = cases[i];
+        SCOPED_TRACE(names[i]);
+        ridaz_music player;
+        player.init();
+        player.volume = 1.0;
+        player.push_song(names[i], 0.25, 0.75);
+        player.update(0.05);
+        player.finish_fade();
+        ASSERT_TRUE(player.open_flag);
+        // Loop points are seconds whatever the rate.
+        EXPECT_EQ(player.loop_start_frame, c.rate / 4);
+        EXPECT_EQ(player.loop_end_frame, c.rate * 3 / 4);
+        std::vector<short> out(2 * 44100);
+        ASSERT_EQ(player.fill_buffer(out.data(), 44100), 44100);
+        EXPECT_NEAR(measured_frequency(out, 0), 440.0, 1.0);
+        if (c.channels == 1) {
+            EXPECT_NEAR(measured_frequency(out, 1), 440.0, 1.0);
+        } else {
+            EXPECT_LT(peak(out, 1), 300);
+        }
+        EXPECT_GT(peak(out, 0), 10000);
+        player.clear_songs();
+        player.update(10);
+    }
+    testing::internal::GetCapturedStdout();
+    ridaz_music_fileglob = nullptr;
+    std::filesystem::current_path(previous);
+}
