@@ -219,7 +219,9 @@ int ridaz_music::open_locked(const song& next, int rate, int channels) {
     SRC_STATE* made = nullptr;
     if (rate != mix_rate || channels != 2) {
         int error = 0;
-        made = src_callback_new(resampler_input, SRC_SINC_FASTEST, channels, &error, this);
+        // Linear, not sinc: the sinc converters cost the audio thread four times the
+        // decoding itself, and songs are band-limited well below either rate's limit.
+        made = src_callback_new(resampler_input, SRC_LINEAR, channels, &error, this);
         if (!made) result = no_resampler;
     }
     pthread_mutex_lock(&mix_mutex);
