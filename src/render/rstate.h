@@ -15,8 +15,7 @@ class rstate {
 
     int cur_pass = pass_opaque;
     int pick_name = 0;
-    int select_mode = 0;      // 0 colour-ID picking, 1 OpenGL selection mode
-    bool build_mode = false;  // the build play mode draws: block grids show their editing view
+    int select_mode = 0;  // 0 colour-ID picking, 1 OpenGL selection mode
 
     double view_angle;
     double tilt_angle = 0;
@@ -32,8 +31,8 @@ class rstate {
     rmatrix align;  // billboard frame: columns right, -up, forward
 
     bool shadows_on = false;
-    // The build mode's view is drawn: terrains show their raw altitudes (set by the mode
-    // that draws the frame).
+    // The build mode's view is drawn: terrains show their raw altitudes and block grids
+    // draw every block at once, invisible ones too (set by the mode that draws the frame).
     bool build_view = false;
 
     double modelview[16];

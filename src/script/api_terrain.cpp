@@ -17,35 +17,14 @@ namespace game {
 
 namespace {
 
-blockgrid_script_calls protocol_calls() {
-    blockgrid_script_calls calls;
-    calls.begin = call_begin;
-    calls.call = call;
-    calls.end = call_end;
-    return calls;
-}
-
-// The world's current area for the blockgrid_ functions; without one the function reports
-// and touches nothing.
-area* current_area(const char* operation) {
+// The current area of the script world, or null after a report line naming the function.
+area* current_area(const char* who) {
     world* w = script_world();
     if (!w || !w->cur_area) {
-        log_report('*', "script ", operation, " fatal: no current area");
+        log_report('*', "script ", who, " fatal: no current area");
         return nullptr;
     }
     return w->cur_area.get();
-}
-
-// Pushes a flat list x1, y1, x2, y2 ... of the cells in ascending order.
-void push_cells(lua_State* L, const std::set<vecco<int, 2>>& cells) {
-    lua_newtable(L);
-    int k = 1;
-    for (const vecco<int, 2>& cell : cells) {
-        lua_pushnumber(L, cell[0]);
-        lua_rawseti(L, -2, k++);
-        lua_pushnumber(L, cell[1]);
-        lua_rawseti(L, -2, k++);
-    }
 }
 
 // The area named by argument 1 for the functions that look it up before reading the rest.
@@ -54,6 +33,32 @@ area* named_area(lua_State* L, const char* who) {
     const ref<area> a = script_find_area(name);
     if (!a) log_report('*', "script ", who, " fatal: couldn't load area ``", name, "''");
     return a.get();
+}
+
+// Pushes a flat list x1, y1, x2, y2 ... of the cells in ascending order.
+void push_cells(lua_State* L, const std::set<vecco<int, 2>>& cells) {
+    // Areas are at most 4096 x 4096 tiles, so twice the count fits an int.
+    lua_createtable(L, int(cells.size() * 2), 0);
+    int k = 1;
+    for (const vecco<int, 2>& c : cells) {
+        lua_pushinteger(L, c[0]);
+        lua_rawseti(L, -2, k++);
+        lua_pushinteger(L, c[1]);
+        lua_rawseti(L, -2, k++);
+    }
+}
+
+// A name that becomes one file in the area's folder.
+bool is_safe_file_name(const std::string& name) {
+    return is_safe_relative_name(name) && name.find('/') == std::string::npos;
+}
+
+blockgrid_script_calls protocol_calls() {
+    blockgrid_script_calls calls;
+    calls.begin = call_begin;
+    calls.call = call;
+    calls.end = call_end;
+    return calls;
 }
 
 }  // namespace
@@ -72,7 +77,7 @@ int script_add_terrain(lua_State* L) {
         return 0;
     }
     // The name becomes the file "world/" + area + "/" + name + ".altimap".
-    if (!is_safe_relative_name(terrain_name) || terrain_name.find('/') != std::string::npos) {
+    if (!is_safe_file_name(terrain_name)) {
         log_report('*', "script add terrain fatal: terrain name ``", terrain_name,
                    "'' is not a safe file name");
         return 0;
@@ -152,7 +157,7 @@ int script_add_blockgrid(lua_State* L) {
         return 0;
     }
     // The name becomes the file "world/" + area + "/" + name + ".stackmap".
-    if (!is_safe_relative_name(grid_name)) {
+    if (!is_safe_file_name(grid_name)) {
         log_report('*', "script add blockgrid fatal: grid name ``", grid_name,
                    "'' is not a safe file name");
         return 0;

@@ -83,6 +83,12 @@ bool blockgrid::is_blocktype_section_rendered(int type, const vecco<int, 2>& fro
 void blockgrid::render_full_blocktype_section(int type, const vecco<int, 2>& from,
                                               const vecco<int, 2>& to, bool untextured) {
     bool texturing = false;
+    if (!untextured) {
+        // The texture shows as it is, whatever colour or material the drawer before left.
+        static const GLfloat white[4] = {1, 1, 1, 1};
+        glColor4fv(white);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, white);
+    }
     if (!untextured && types[type].texture) {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, GLuint(types[type].texture->gl_name));

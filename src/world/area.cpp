@@ -151,7 +151,7 @@ void area::draw_blockgrids(rstate& rs, renderpass pass) {
     view.untextured = colour_pick || pass == pass_shadow_capture;
     // A stale list is drawn as it is while the shadow is captured and rebuilt next pass.
     view.may_rebuild = pass != pass_shadow_capture;
-    view.build_mode = rs.build_mode;
+    view.build_mode = rs.build_view;
     view.frustum = rs.frustum;
     for (size_t i = 0; i < blockgrids.size(); ++i) {
         load_pick_name(rs, blockgrid_pick_base + int(i));

@@ -98,6 +98,8 @@ void area::save_blockgrid_stackmaps() {
 }
 
 void area::refresh_physics() {
+    solid_surface->refresh(terrains, terrasurf::solid_type);
+    visual_surface->refresh(terrains, terrasurf::visual_type);
     block_surface->refresh(blockgrids);
 }
 

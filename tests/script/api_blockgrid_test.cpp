@@ -61,6 +61,10 @@ TEST_F(api_blockgrid, added_grid_reads_its_stack_map_and_the_area_saves_it) {
     EXPECT_EQ(results("is_solid('yard', 2, 3, -0.75)"), "true");
     EXPECT_EQ(results("get_block_label('yard', 2.9, 3, -0.25)"), "2 house/stone");
     EXPECT_EQ(results("get_block_label('yard')"), "0 ");
+    // Where the blocks have no label the terrain that forms the surface names the ground.
+    lines_of("add_terrain('yard', 'grass', {}) last_terrain_added('yard')");
+    EXPECT_EQ(results("get_block_label('yard', 7, 7, 0, true)"), "1 grass");
+    EXPECT_EQ(results("get_block_label('yard', 2, 3, -0.25)"), "2 house/stone");
     EXPECT_EQ(results("#blockgrid_get_stack('house', 0, 0)"), "0");
 
     // Refused: a second grid of the name, a name that is no safe file name, a missing area.

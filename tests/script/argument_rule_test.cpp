@@ -150,7 +150,7 @@ const signature_row rows[] = {
     {"blockgrid_fill", "tnnnn"},
     {"blockgrid_get_stack", "tnn"},
     {"blockgrid_set_stack", "tnnT"},
-    {"blockgrid_transform_loc", "tT"},
+    {"blockgrid_transform_loc", "ta"},  // the function is the last argument
     {"blockgrid_get_fill_set", "tnn"},
     {"get_block_label", "tdddf"},
     {"is_solid", "tddd"},
