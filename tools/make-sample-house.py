@@ -9,7 +9,7 @@ import sys
 
 root = sys.argv[1] if len(sys.argv) > 1 else "sample"
 SIZE = 24                      # the meadow's size in cells
-X0, Y0, X1, Y1 = 6, 16, 11, 21  # the house's cells, both ends included (flat ground)
+X0, Y0, X1, Y1 = 7, 16, 12, 21  # the house's cells, both ends included (flat ground)
 DOOR = (8, 16)
 TYPES = ["air", "wall", "floor"]
 AIR, WALL, FLOOR = range(3)

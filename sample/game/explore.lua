@@ -1,14 +1,15 @@
 -- explore: the meadow. A hilly terrain whose altitudes come from "world/meadow/ground.altimap"
 -- in world.glob, a few crates, a stone and a villager, a fluttering flag, a chain fence
 -- between two posts, a crank and rod, a sign written on the ground, a bed of flowers that
--- the script recolours, a camp fire, a patch of grass and a pond that splashes again and
--- again; the sprite "player", which the arrow keys (or their layout aliases)
--- move over the hills, and the camera that follows it. A click names the sprite under the
--- mouse and blinks. Around noon a heat haze wobbles over the meadow. Escape ends the
--- program. Height grows toward negative z: the flat ground is z = 0 and things stand on it
--- at negative z.
+-- the script recolours, a camp fire, a patch of grass, a pond that splashes again and again
+-- and a house of blocks (house.lua) whose door a click opens; the sprite "player", which the
+-- arrow keys (or their layout aliases) move over the hills, and the camera that follows it.
+-- A click names the sprite under the mouse and blinks. Around noon a heat haze wobbles over
+-- the meadow. Escape ends the program. Height grows toward negative z: the flat ground is
+-- z = 0 and things stand on it at negative z.
 
 include("explore_ui")
+include("house")
 
 explore = {
     pause_flag = false,
@@ -216,6 +217,7 @@ local function build_area()
     add_thing("fire", 14, 14, ground_altitude(14, 14), camp_fire(), false)
     add_thing("grass", 6, 7, ground_altitude(6, 7), grass_patch(), false)
     add_thing("pond", 20, 6, ground_altitude(20, 6), splash(), false)
+    house.build(AREA, cube)
     local start = session_data and session_data.player or {x = 8, y = 8}
     add_thing("player", start.x, start.y, ground_altitude(start.x, start.y),
         standing("data/sprite/player.png"), true)
@@ -298,8 +300,16 @@ function explore.update(dt)
         return
     end
     if dx ~= 0 or dy ~= 0 then
-        body.p_x = math.max(0.5, math.min(SIZE - 0.5, x + dx * SPEED * dt))
-        body.p_y = math.max(0.5, math.min(SIZE - 0.5, y + dy * SPEED * dt))
+        -- Each axis on its own, so that the player slides along a wall; the leading edge
+        -- (0.3 from the centre) must stay out of walls and the closed door.
+        local nx = math.max(0.5, math.min(SIZE - 0.5, x + dx * SPEED * dt))
+        if not house.blocks(AREA, nx + dx * 0.3, y) then
+            body.p_x = nx
+        end
+        local ny = math.max(0.5, math.min(SIZE - 0.5, y + dy * SPEED * dt))
+        if not house.blocks(AREA, body.p_x, ny + dy * 0.3) then
+            body.p_y = ny
+        end
         body.p_z = ground_altitude(body.p_x, body.p_y)
         set_sprite_particle(AREA, "player", body)
         if session_data then
@@ -345,6 +355,9 @@ function explore.mousebutton(button, pressed)
     local name = pick_sprite()
     if name and name ~= "" then
         game_ui.say("picked " .. name)
+        if name == "door" then
+            house.open_door(AREA)
+        end
         play_sound("data/sound/pick.wav", 1, 0.5, 0.5)
         -- Shut for a moment, then open as the level decays.
         add_lenseffect("blink", {type = "blink", init_black_counter = 0.15, offset = -10})
