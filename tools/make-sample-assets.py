@@ -206,6 +206,38 @@ def splashes():
                         "PNG32:" + path("data/shape/rainsplash1_%d.png" % frame)], check=True)
 
 
+def smoothed(voice, keep):
+    """voice through a one-pole low-pass: keep near 1 leaves only the low rumble."""
+    state = [0.0]
+
+    def sound(t):
+        state[0] = keep * state[0] + (1 - keep) * voice(t)
+        return state[0]
+    return sound
+
+
+def noise():
+    return random.random() * 2 - 1
+
+
+def ambient_sounds():
+    """Footsteps on grass (soft and dull), stone (short and sharp) and wood (a hollow knock),
+    the brook's babble and one crackle of the fire. Seeded apart, so that they stay the same
+    whatever the sounds before them draw."""
+    random.seed(11)
+    write_wav("data/sound/step/grass.wav", 0.12,
+              smoothed(lambda t: 2.5 * noise() * math.exp(-t * 30), 0.85))
+    write_wav("data/sound/step/stone.wav", 0.06,
+              lambda t: (0.35 * noise() + 0.2 * math.sin(2 * math.pi * 2300 * t)) * math.exp(-t * 90))
+    write_wav("data/sound/step/wood.wav", 0.15,
+              lambda t: (0.45 * math.sin(2 * math.pi * 180 * t) + 0.1 * noise()) * math.exp(-t * 28))
+    write_wav("data/sound/brook.wav", 1.0,
+              smoothed(lambda t: 1.6 * noise() * (0.6 + 0.4 * math.sin(2 * math.pi * 7 * t))
+                       * math.sin(math.pi * t), 0.9))
+    write_wav("data/sound/fire.wav", 0.05,
+              lambda t: 0.5 * noise() * math.exp(-t * 120))
+
+
 def song():
     """Eight seconds of a slow arpeggio, stereo (the music player plays two channels only), as Ogg Vorbis at the lowest quality."""
     notes = [220.0, 277.2, 329.6, 440.0, 329.6, 277.2]
@@ -229,4 +261,5 @@ sprites()
 font()
 sounds()
 splashes()
+ambient_sounds()
 song()

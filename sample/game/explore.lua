@@ -5,8 +5,10 @@
 -- and a house of blocks (house.lua) whose door a click opens; the sprite "player", which the
 -- arrow keys (or their layout aliases) move over the hills, and the camera that follows it.
 -- A click names the sprite under the mouse and blinks. Around noon a heat haze wobbles over
--- the meadow. Escape ends the program. Height grows toward negative z: the flat ground is
--- z = 0 and things stand on it at negative z.
+-- the meadow. The player's footsteps sound different on the grass, the stone path and the
+-- wooden floor; the brook and the fire are heard from their places, fading with distance and
+-- leaning to their side. Escape ends the program. Height grows toward negative z: the flat
+-- ground is z = 0 and things stand on it at negative z.
 
 include("explore_ui")
 include("house")
@@ -25,6 +27,7 @@ local SIZE = 24
 local SPEED = 6
 -- North is -y: the camera stands south of the player, looking north.
 local moves = {UP = {0, -1}, DOWN = {0, 1}, LEFT = {-1, 0}, RIGHT = {1, 0}}
+local stepping = false  -- the player's footsteps are attached
 -- The haze shows between these hours; a blink lasts this many seconds.
 local HAZE_FROM, HAZE_TO = 11.5, 12.5
 local BLINK_TIME = 0.5
@@ -181,11 +184,49 @@ local function add_thing(name, x, y, z, renderable, pick)
     set_pick(AREA, name, pick)
 end
 
+-- The stone path and the hut's floor: terrains kept far below the ground except on their own
+-- tiles, where they lie just above it and so name the footsteps there.
+local patches = {
+    {name = "path", color = "a0a0a8", sample = "stone", x1 = 9, x2 = 15, y1 = 8, y2 = 9},
+    {name = "floor", color = "b08050", sample = "wood", x1 = 15, x2 = 18, y1 = 11, y2 = 13},
+}
+
+local function lay_patches()
+    for _, patch in ipairs(patches) do
+        add_terrain(AREA, patch.name, {
+            texture = "data/texture/ground.png", init_altitude = 5, step_sample = patch.sample,
+            min_altitude = -2, min_color = patch.color, max_altitude = 0, max_color = patch.color,
+        })
+        for x = patch.x1, patch.x2 do
+            for y = patch.y1, patch.y2 do
+                set_terrain_altitude(patch.name, x, y, get_terrain_altitude("ground", x, y) - 0.05)
+            end
+        end
+    end
+end
+
+-- Footstep profiles live for the whole run, across new games: they are added once.
+local function add_step_profiles()
+    if STEP_PROFILES_ADDED then
+        return
+    end
+    add_step_soundable_profile_layer("grass", "grass", 1, 0.15, 0.9, 0.3)
+    add_step_soundable_profile_layer("stone", "stone", 1, 0.1, 1, 0.2)
+    add_step_soundable_profile_layer("wood", "wood", 1, 0.1, 1, 0.2)
+    STEP_PROFILES_ADDED = true
+end
+
+-- The brook babbles and the fire crackles, each from its own place.
+local brook_sound = {type = "repeat", sound_name = "brook", delay = 0.9, delay_swing = 0.2,
+    volume = 0.6, volume_swing = 0.3, rate_swing = 0.15}
+local fire_sound = {type = "repeat", sound_name = "fire", delay = 0.12, delay_swing = 1.2,
+    volume = 0.7, volume_swing = 0.8, rate_swing = 0.5}
+
 local function build_area()
     open_area(AREA, SIZE, SIZE)
     set_cur_area(AREA)
     add_terrain(AREA, "ground", {
-        texture = "data/texture/ground.png",
+        texture = "data/texture/ground.png", step_sample = "grass",
         min_altitude = -2, min_color = "fff8d0",
         max_altitude = 0, max_color = "a8e070",
     })
@@ -193,7 +234,9 @@ local function build_area()
         shape_hills()
         area_save(AREA)
     end
+    lay_patches()
     last_terrain_added(AREA)
+    add_step_profiles()
     for _, crate in ipairs(crates) do
         add_thing(crate.name, crate.x, crate.y, ground_altitude(crate.x, crate.y) - 0.5,
             cube({0.5, 0.5, 0.5}, crate.color, "data/texture/crate.png"), true)
@@ -215,6 +258,11 @@ local function build_area()
     add_thing("flowers", 17, 17, ground_altitude(17, 17), {type = "lualist", list_name = "flowers",
         texture = "data/sprite/flower.png", size_x = 0.15, size_y = 0.15}, false)
     add_thing("fire", 14, 14, ground_altitude(14, 14), camp_fire(), false)
+    set_soundable(AREA, "fire", fire_sound)
+    -- A plain strip of water until the brook has a look of its own.
+    add_thing("brook", 2, 11, ground_altitude(2, 11) - 0.05,
+        cube({1.5, 0.4, 0.05}, "3070d0ff"), false)
+    set_soundable(AREA, "brook", brook_sound)
     add_thing("grass", 6, 7, ground_altitude(6, 7), grass_patch(), false)
     add_thing("pond", 20, 6, ground_altitude(20, 6), splash(), false)
     house.build(AREA, cube)
@@ -241,6 +289,7 @@ function explore.open()
     game_ui.say("explore open")
     if not is_area_open(AREA) then
         build_area()
+        stepping = false
         -- Mid-morning: at noon the sun stands straight above and every shadow hides under
         -- its own thing; a lower sun throws them where they can be seen (the clock reaches
         -- the noon haze a few minutes later).
@@ -279,6 +328,16 @@ local function update_lenses(dt)
     end
 end
 
+-- Footsteps keep their beat whether or not the walker moves: they sound only while walking.
+local function set_stepping(now)
+    if now and not stepping then
+        set_soundable(AREA, "player", {type = "step", delay = 0.3})
+    elseif stepping and not now then
+        clear_soundable(AREA, "player")
+    end
+    stepping = now
+end
+
 local pond_clock = 0
 function explore.update(dt)
     game_ui.pointer(explore_dt)
@@ -299,6 +358,7 @@ function explore.update(dt)
     if not body then
         return
     end
+    set_stepping(dx ~= 0 or dy ~= 0)
     if dx ~= 0 or dy ~= 0 then
         -- Each axis on its own, so that the player slides along a wall; the leading edge
         -- (0.3 from the centre) must stay out of walls and the closed door.

@@ -120,7 +120,7 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
                               "- main: seed value is ",
                               "- main: setting window manager chrome",
                               "- main: preloading wav files",
-                              "- --- 3 to load",
+                              "- --- 8 to load",
                               "- main: preloading image files",
                               "- --- 17 to load",
                               "- main: setting texture downscaler = 1",
