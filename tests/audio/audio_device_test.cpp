@@ -10,6 +10,7 @@
 #include "audio/ridaz_mixer.h"
 #include "audio/ridaz_music.h"
 #include "support/temp_folder.h"
+#include "disk_audio.h"
 #include "voice_fixture.h"
 
 namespace {
@@ -29,9 +30,7 @@ int16_t pattern(int k) {
 TEST(AudioDevice, DiskDriverRecordsTheMixedSample) {
     temp_folder folder;
     const std::string dump = folder.file("dump.raw");
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", dump.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "23", 1);
+    use_disk_audio(dump);
     ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
 
     ridaz_mixer local_mixer;
@@ -44,18 +43,10 @@ TEST(AudioDevice, DiskDriverRecordsTheMixedSample) {
     voice->set_params(1, 1, 0.5);
     voice->ready();
 
-    SDL_AudioSpec wanted{};
-    wanted.freq = 44100;
-    wanted.format = AUDIO_S16LSB;
-    wanted.channels = 2;
-    wanted.samples = 1024;
-    wanted.callback = mix_callback;
     SDL_AudioSpec obtained{};
-    ASSERT_EQ(SDL_OpenAudio(&wanted, &obtained), 0) << SDL_GetError();
+    ASSERT_TRUE(open_game_audio(mix_callback, &obtained)) << SDL_GetError();
     EXPECT_EQ(obtained.format, AUDIO_S16LSB);
-    SDL_PauseAudio(0);
-    for (int waited = 0; waited < 5000 && !voice->is_done(); waited += 50) SDL_Delay(50);
-    SDL_PauseAudio(1);
+    run_audio_until([&] { return voice->is_done(); });
     local_mixer.stop();
     SDL_CloseAudio();
     SDL_Quit();
@@ -63,10 +54,7 @@ TEST(AudioDevice, DiskDriverRecordsTheMixedSample) {
     music = nullptr;
     ASSERT_TRUE(voice->is_done());
 
-    std::ifstream raw(dump, std::ios::binary);
-    std::vector<short> stream;
-    short value;
-    while (raw.read(reinterpret_cast<char*>(&value), sizeof value)) stream.push_back(value);
+    const std::vector<short> stream = read_disk_audio(dump);
     ASSERT_GE(stream.size(), 2u * 30000);
 
     // Past the fade-in every frame is the sample itself on both channels: find where the

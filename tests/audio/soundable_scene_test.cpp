@@ -11,6 +11,7 @@
 #include "SDL.h"
 #include "audio/ridaz_mixer.h"
 #include "audio/soundable.h"
+#include "disk_audio.h"
 #include "support/asset_folder.h"
 #include "support/temp_folder.h"
 
@@ -27,9 +28,7 @@ std::pair<double, double> channel_sums(double x) {
     assets.write_wav("data/sound/hum.wav", 20000, 8000);
     temp_folder folder;
     const std::string dump = folder.file("dump.raw");
-    setenv("SDL_AUDIODRIVER", "disk", 1);
-    setenv("SDL_DISKAUDIOFILE", dump.c_str(), 1);
-    setenv("SDL_DISKAUDIODELAY", "23", 1);
+    use_disk_audio(dump);
     EXPECT_EQ(SDL_Init(SDL_INIT_AUDIO), 0) << SDL_GetError();
     ridaz_mixer pool;
     pool.init(20);
@@ -39,28 +38,19 @@ std::pair<double, double> channel_sums(double x) {
     source.set_position(vecco<double, 3>(x, 0, 0));
     source.play(sstate(), "hum", 1, 1, 0.5);
 
-    SDL_AudioSpec wanted{};
-    wanted.freq = 44100;
-    wanted.format = AUDIO_S16LSB;
-    wanted.channels = 2;
-    wanted.samples = 1024;
-    wanted.callback = mix_callback;
-    EXPECT_EQ(SDL_OpenAudio(&wanted, nullptr), 0) << SDL_GetError();
-    SDL_PauseAudio(0);
-    for (int waited = 0; waited < 5000 && !source.is_voice_done(); waited += 50) SDL_Delay(50);
-    SDL_PauseAudio(1);
+    EXPECT_TRUE(open_game_audio(mix_callback, nullptr)) << SDL_GetError();
+    run_audio_until([&] { return source.is_voice_done(); });
     pool.stop();
     SDL_CloseAudio();
     SDL_Quit();
     mixer = nullptr;
     EXPECT_TRUE(source.is_voice_done());
 
-    std::ifstream raw(dump, std::ios::binary);
+    const std::vector<short> stream = read_disk_audio(dump);
     double left = 0, right = 0;
-    short frame[2];
-    while (raw.read(reinterpret_cast<char*>(frame), sizeof frame)) {
-        left += std::abs(frame[0]);
-        right += std::abs(frame[1]);
+    for (std::size_t i = 0; i + 1 < stream.size(); i += 2) {
+        left += std::abs(stream[i]);
+        right += std::abs(stream[i + 1]);
     }
     return {left, right};
 }

@@ -68,6 +68,7 @@ const signature_row rows[] = {
     {"get_top_terrain_blocking", "tnn"},
     {"get_terrain_fill_set", "tnn"},
     {"WARN", "t"},
+    {"INFO", "t"},
     {"refresh_shadows", "t"},
     {"copy_map_edge", "tntn"},
     {"set_world_offset", "tnnn"},
@@ -199,19 +200,13 @@ std::string row_label(const ::testing::TestParamInfo<signature_row>& info) {
     return info.param.name;
 }
 
-class argument_rule : public game_api_fixture, public ::testing::WithParamInterface<signature_row> {
+class argument_rule : public game_api_all_functions_fixture,
+                      public ::testing::WithParamInterface<signature_row> {
   protected:
     void SetUp() override {
-        game_api_fixture::SetUp();
-        user_folder = folder.path().string() + "/";
+        game_api_all_functions_fixture::SetUp();
         run_lua("open_world() open_area('n', 8, 8) add_sprite('n', 'n', 1, 1, 0)");
         take_log();
-    }
-    void TearDown() override {
-        quit_flag = reset_flag = reload_flag = false;
-        reload_saveslot = 0;
-        user_folder.clear();
-        game_api_fixture::TearDown();
     }
     // Calls the function from Lua (not as a tail call, so the error names it) and returns
     // the error text without the caller's chunk position, "" when the call went through.

@@ -38,19 +38,13 @@ std::vector<call_case> every_case() {
     return cases;
 }
 
-class every_function : public game_api_fixture, public ::testing::WithParamInterface<call_case> {
+class every_function : public game_api_all_functions_fixture,
+                       public ::testing::WithParamInterface<call_case> {
   protected:
     void SetUp() override {
-        game_api_fixture::SetUp();
-        user_folder = folder.path().string() + "/";
+        game_api_all_functions_fixture::SetUp();
         if (GetParam().with_world) run_lua("open_world() open_area('', 8, 8) add_sprite('', '')");
         take_log();
-    }
-    void TearDown() override {
-        quit_flag = reset_flag = reload_flag = false;
-        reload_saveslot = 0;
-        user_folder.clear();
-        game_api_fixture::TearDown();
     }
 };
 

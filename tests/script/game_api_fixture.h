@@ -31,3 +31,19 @@ class game_api_fixture : public script_fixture {
         return take_log();
     }
 };
+
+// For tests that call every game function: save slots go to the temporary folder, and the
+// flags that exit, reset_game and reload_game raise are lowered again afterwards.
+class game_api_all_functions_fixture : public game_api_fixture {
+  protected:
+    void SetUp() override {
+        game_api_fixture::SetUp();
+        user_folder = folder.path().string() + "/";
+    }
+    void TearDown() override {
+        quit_flag = reset_flag = reload_flag = false;
+        reload_saveslot = 0;
+        user_folder.clear();
+        game_api_fixture::TearDown();
+    }
+};
