@@ -1,4 +1,5 @@
 // Lua bindings of the game functions for simulations, ground queries and barriers.
+#include <set>
 #include <string>
 
 #include "script/api.h"
@@ -66,11 +67,54 @@ int script_dec_barrier(lua_State* L) {
     return 0;
 }
 
+int script_get_drop_altitude(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const vecco<double, 3> p(number_arg(L, 2), number_arg(L, 3), number_arg(L, 4));
+    const ref<area> a = script_find_area(area_name);
+    if (!a) {
+        log_report('*', "script get drop altitude fatal: couldn't find area ``", area_name, "''");
+        return 0;
+    }
+    lua_pushnumber(L, a->get_drop_altitude(p));
+    return 1;
+}
+
+int script_get_placement_altitude(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const int x = int_arg(L, 2), y = int_arg(L, 3);
+    const ref<area> a = script_find_area(area_name);
+    if (!a) {
+        log_report('*', "script get placement altitude fatal: couldn't find area ``", area_name,
+                   "''");
+        return 0;
+    }
+    lua_pushnumber(L, a->get_placement_altitude(x, y));
+    return 1;
+}
+
+int script_area_check_path_step(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const ref<area> a = script_find_area(area_name);
+    if (!a) {
+        log_report('*', "script area check path step fatal: can't find area ``", area_name, "''");
+        return 0;
+    }
+    vecco<double, 3> p(number_arg(L, 2), number_arg(L, 3), number_arg(L, 4));
+    // Scripts cannot name requirements: the step is tested with none.
+    const bool walkable = a->check_path_step(p, std::set<std::string>());
+    lua_pushboolean(L, walkable);
+    lua_pushnumber(L, p[2]);
+    return 2;
+}
+
 const luaL_Reg api_simulations_functions[] = {
     {"is_solid", script_is_solid},
     {"sense_barrier", script_sense_barrier},
     {"inc_barrier", script_inc_barrier},
     {"dec_barrier", script_dec_barrier},
+    {"get_drop_altitude", script_get_drop_altitude},
+    {"get_placement_altitude", script_get_placement_altitude},
+    {"area_check_path_step", script_area_check_path_step},
     {nullptr, nullptr},
 };
 

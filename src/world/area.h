@@ -101,11 +101,21 @@ class area : public step_ground {
     // the window x - rx ... x + rx, y - ry ... y + ry (clamped to the area).
     vecco<double, 3> sense_barrier(int x, int y, double z, int rx, int ry) const;
 
-    // Ground questions answered from the block surface (area_ground.cpp).
+    // Ground questions (area_ground.cpp): the block surface first, the terrain surface where
+    // it answers none. Positions are truncated to tiles; no requirement names unless given.
     bool is_solid(int x, int y, double z) const;
     int get_block_label(const vecco<double, 3>& p, bool skip_air) const;
+    // Where an object at p falls to.
+    double get_drop_altitude(const vecco<double, 3>& p) const;
+    // Writes the terrain altitude into alt only where no block level stands near alt.
+    void get_surface(const vecco<double, 3>& p, double& alt) const;
+    // Whether a walker coming in at p.z may step onto p's tile; writes the walking altitude
+    // into p.z unless the tile lies outside 0 <= x < W - 1, 0 <= y < H - 1.
     bool check_path_step(vecco<double, 3>& p, const std::set<std::string>& reqs) const;
+    // The altitude a mover at (x, y, z) stands on, or z - 2 where it is blocked.
     double get_blocking_altitude(int x, int y, double z, const std::set<std::string>& reqs) const;
+    // Where scripts place an object on the blocks of a tile; 0 for none or ground level.
+    double get_placement_altitude(int x, int y) const;
 
     // The area folder "world/" + name, made when the loader is in loose-file mode.
     std::string guarantee_area_dir();

@@ -158,6 +158,10 @@ const signature_row rows[] = {
     {"sense_barrier", "tddddd"},
     {"inc_barrier", "tnnntt"},
     {"dec_barrier", "tnnnt"},
+    {"get_drop_altitude", "tnnn"},
+    {"get_placement_altitude", "tnn"},
+    {"area_check_path_step", "tnnn"},
+    {"area_build_path", "tnnnnnnna"},  // the list of requirement names may be 8th or 9th
 };
 
 // A wrong value for a position of a kind and Lua's error for it ("" when it is accepted).

@@ -1,0 +1,83 @@
+// The in-area instance of the A* search over tile positions.
+#include "world/areapath.h"
+
+#include <cmath>
+
+#include "world/area.h"
+#include "world/astar.h"
+
+namespace areapath {
+
+namespace {
+
+using position = vecco<double, 3>;
+
+// The centre of the tile holding p, its altitude rounded down to a block level boundary.
+position floor_area_pos(const position& p) {
+    return position(std::floor(p[0]) + 0.5, std::floor(p[1]) + 0.5, std::floor(2 * p[2]) * 0.5);
+}
+
+double squared_distance(const position& a, const position& b) {
+    const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
+    return dx * dx + dy * dy + dz * dz;
+}
+
+struct get_neighbours_fn {
+    // West, north, east, south: with equal costs this order decides the route.
+    static constexpr double NOffsets[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+    const area* a;
+    const std::set<std::string>* reqs;
+
+    void operator()(const position& n, std::vector<position>& out) const {
+        for (const auto& offset : NOffsets) {
+            // The candidate comes in at the altitude of the node it leaves, so the block
+            // surface answers with the floor nearest to the one walked on.
+            position c(n[0] + offset[0], n[1] + offset[1], n[2]);
+            if (a->check_path_step(c, *reqs)) out.push_back(c);
+        }
+    }
+};
+
+struct h_cost_fn {
+    position goal;
+    double operator()(const position& n) const { return std::sqrt(squared_distance(n, goal)); }
+};
+
+struct g_cost_fn {
+    const area* a;
+    // Nodes lie at tile centres of non-negative tiles, so truncation is exact here.
+    double operator()(const position&, const position& t) const {
+        return a->get_top_terrain_step_factor(int(t[0]), int(t[1]));
+    }
+};
+
+struct end_steps_fn {
+    position goal;
+    // Squared in double: a script's step count cannot overflow here.
+    double limit;
+    bool operator()(const position& n) const { return squared_distance(n, goal) <= limit; }
+};
+
+}  // namespace
+
+void build_path(area* a, const position& start, const position& end, std::vector<position>& path,
+                int steps, const std::set<std::string>& reqs) {
+    path.clear();
+    position s = floor_area_pos(start), e = floor_area_pos(end);
+    if (steps == 0) {
+        // Only the altitudes are wanted: an unwalkable start or goal tile is still searched.
+        a->check_path_step(s, reqs);
+        a->check_path_step(e, reqs);
+    }
+    const get_neighbours_fn neighbours{a, &reqs};
+    const h_cost_fn h{e};
+    const g_cost_fn g{a};
+    if (steps != 0) {
+        const double count = steps;
+        astar::build_path(s, end_steps_fn{e, count * count}, neighbours, h, g, path);
+    } else {
+        astar::build_path(s, astar::end_point_fn<position>(e), neighbours, h, g, path);
+    }
+}
+
+}  // namespace areapath
