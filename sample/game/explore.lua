@@ -338,6 +338,22 @@ local function set_stepping(now)
     stepping = now
 end
 
+-- The area's own step rule decides whether the walker may go there: a rise or fall of more
+-- than two and a half block levels, a wall, a blocking ground or the area's edge stops it.
+-- On blocks it stands on the floor the rule found; on the meadow it follows the blended
+-- surface between grid points, so it glides up the hills instead of climbing stairs.
+local function walk_to(body, x, y)
+    local walkable, z = area_check_path_step(AREA, x, y, body.p_z)
+    if not walkable then
+        return
+    end
+    body.p_x, body.p_y = x, y
+    if math.abs(z - get_terrain_altitude("ground", math.floor(x), math.floor(y))) < 1e-3 then
+        z = ground_altitude(x, y)
+    end
+    body.p_z = z
+end
+
 local pond_clock = 0
 function explore.update(dt)
     game_ui.pointer(explore_dt)
@@ -360,17 +376,10 @@ function explore.update(dt)
     end
     set_stepping(dx ~= 0 or dy ~= 0)
     if dx ~= 0 or dy ~= 0 then
-        -- Each axis on its own, so that the player slides along a wall; the leading edge
-        -- (0.3 from the centre) must stay out of walls and the closed door.
-        local nx = math.max(0.5, math.min(SIZE - 0.5, x + dx * SPEED * dt))
-        if not house.blocks(AREA, nx + dx * 0.3, y) then
-            body.p_x = nx
-        end
-        local ny = math.max(0.5, math.min(SIZE - 0.5, y + dy * SPEED * dt))
-        if not house.blocks(AREA, body.p_x, ny + dy * 0.3) then
-            body.p_y = ny
-        end
-        body.p_z = ground_altitude(body.p_x, body.p_y)
+        -- Each axis is tried on its own, so a wall or a cliff stops one and the walker
+        -- slides along it on the other.
+        walk_to(body, math.max(0.5, math.min(SIZE - 0.5, x + dx * SPEED * dt)), body.p_y)
+        walk_to(body, body.p_x, math.max(0.5, math.min(SIZE - 0.5, y + dy * SPEED * dt)))
         set_sprite_particle(AREA, "player", body)
         if session_data then
             session_data.player = {x = body.p_x, y = body.p_y}
