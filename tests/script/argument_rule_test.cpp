@@ -68,7 +68,6 @@ const signature_row rows[] = {
     {"get_top_terrain_blocking", "tnn"},
     {"get_terrain_fill_set", "tnn"},
     {"WARN", "t"},
-    {"INFO", "t"},
     {"refresh_shadows", "t"},
     {"copy_map_edge", "tntn"},
     {"set_world_offset", "tnnn"},
