@@ -23,6 +23,7 @@
 #include "support/gl_window.h"
 #include "util/rngen.h"
 #include "world/world.h"
+#include "render/screen_geometry.h"
 
 namespace {
 
@@ -51,9 +52,9 @@ struct bench_world {
     rstate rs;
 
     bench_world(int count, bool shadows, const char* description = cube_sprite) {
-        screen_true_w = screen_w = bench_w;
-        screen_true_h = screen_h = bench_h;
-        screen_offset_x = screen_offset_y = 0;
+        screen.window_w = screen.view_w = bench_w;
+        screen.window_h = screen.view_h = bench_h;
+        screen.offset_x = screen.offset_y = 0;
         apply_resting_gl_state(0, 0, bench_w, bench_h);
         shadows_flag = shadows;
         game::init_RN();

@@ -6,6 +6,7 @@
 #include "nisk/context.h"
 #include "nisk/mouse_state.h"
 #include "shell/globals.h"
+#include "render/screen_geometry.h"
 
 namespace nisk {
 
@@ -25,7 +26,7 @@ double distance(const vecco<double, 3>& a, const vecco<double, 3>& b) {
 void context::read_mouse() {
     int x = 0, y = 0;
     read_mouse_state(x, y);
-    mousepos = vecco<double, 3>(x / dt_factor, y / dt_factor, 0);
+    mousepos = vecco<double, 3>(x / screen.ui_scale, y / screen.ui_scale, 0);
 }
 
 void context::refresh_mousepos_for_render() {
@@ -58,7 +59,7 @@ bool context::notice(const SDL_Event* e) {
 
 bool context::notice(event& e) {
     if (e.type == event_motion) {
-        const vecco<double, 3> p = e.pos / dt_factor;
+        const vecco<double, 3> p = e.pos / screen.ui_scale;
         for (std::size_t k = elements.size(); k-- > 0;)
             if (!elements[k]->inactive) elements[k]->capture_mouseover(p);
         mousepos = p;

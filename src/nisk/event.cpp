@@ -1,8 +1,17 @@
 #include "nisk/event.h"
 
-#include "shell/globals.h"
+#include "render/screen_geometry.h"
 
 namespace nisk {
+
+namespace {
+
+vecco<double, 3> view_position(int window_x, int window_y) {
+    const vecco<int, 2> at = screen.window_to_view(window_x, window_y);
+    return vecco<double, 3>(at[0], at[1], 0);
+}
+
+}  // namespace
 
 void event::init(const SDL_Event* e) {
     if (!e) return;
@@ -16,7 +25,7 @@ void event::init(const SDL_Event* e) {
             break;
         case SDL_MOUSEMOTION:
             type = event_motion;
-            pos = vecco<double, 3>(e->motion.x - screen_offset_x, e->motion.y - screen_offset_y, 0);
+            pos = view_position(e->motion.x, e->motion.y);
             break;
         case SDL_MOUSEBUTTONDOWN:
         case SDL_MOUSEBUTTONUP:

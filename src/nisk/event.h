@@ -1,10 +1,11 @@
 // The toolkit's own form of one input event: elements read these fields, never the SDL
 // event. Mouse positions stay in view pixels (relative to the play view's top-left corner);
-// the context divides by dt_factor for its own use.
+// the context divides by the UI scale for its own use.
 #pragma once
 
 #include "SDL.h"
 #include "util/vecco.h"
+#include "render/screen_geometry.h"
 
 namespace nisk {
 

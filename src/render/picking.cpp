@@ -10,18 +10,13 @@
 #include "render/pick_colour.h"
 #include "render/resting_state.h"
 #include "render/rstate.h"
-#include "shell/globals.h"
+#include "render/screen_geometry.h"
 
 namespace {
 
 constexpr int select_buffer_size = 1024;
 
 }  // namespace
-
-vecco<int, 2> pick_window_point(int mouse_x, int mouse_y) {
-    return vecco<int, 2>(mouse_x + screen_offset_x,
-                         screen_true_h - 1 - (mouse_y + screen_offset_y));
-}
 
 int pick_colour_id(rstate& rs, const std::function<void()>& render_pick, int mouse_x, int mouse_y) {
     rs.select_mode = 0;
@@ -31,7 +26,7 @@ int pick_colour_id(rstate& rs, const std::function<void()>& render_pick, int mou
     render_pick();
     glEnable(GL_DITHER);
     glEnable(GL_LIGHTING);
-    const vecco<int, 2> at = pick_window_point(mouse_x, mouse_y);
+    const vecco<int, 2> at = screen.window_to_gl(mouse_x, mouse_y);
     GLubyte pixel[3] = {0, 0, 0};
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(at[0], at[1], 1, 1, GL_RGB, GL_UNSIGNED_BYTE, pixel);
@@ -74,12 +69,12 @@ int pick_select(rstate& rs, const std::function<void()>& render_pick,
     glInitNames();
     glPushName(0);
 
-    const vecco<int, 2> at = pick_window_point(mouse_x, mouse_y);
+    const vecco<int, 2> at = screen.window_to_gl(mouse_x, mouse_y);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
     gluPickMatrix(at[0], at[1], 2, 2, viewport);
-    load_resting_perspective(screen_w, screen_h);
+    load_resting_perspective(screen.view_w, screen.view_h);
     glMatrixMode(GL_MODELVIEW);
 
     render_pick();
@@ -89,5 +84,10 @@ int pick_select(rstate& rs, const std::function<void()>& render_pick,
     glPopMatrix();
     glMatrixMode(GL_MODELVIEW);
     const int hits = render_mode(GL_RENDER);
+    // The pick matrix widens the view's frustum around the point, so a point on a letterbox
+    // bar would still hit what lies beyond the view's edge; nothing is drawn there.
+    const bool in_view = at[0] >= viewport[0] && at[0] < viewport[0] + viewport[2] &&
+                         at[1] >= viewport[1] && at[1] < viewport[1] + viewport[3];
+    if (!in_view) return -1;
     return select_nearest_name(buffer.data(), select_buffer_size, hits);
 }

@@ -7,23 +7,18 @@
 #include <cstdint>
 #include <functional>
 
-#include "util/vecco.h"
-
 class rstate;
-
-// The GL window pixel (from the bottom-left) under a mouse position given in view pixels
-// from the view's top-left corner: the letterbox offset is added and the top row of the
-// window is screen_true_h - 1.
-vecco<int, 2> pick_window_point(int mouse_x, int mouse_y);
 
 // Colour-ID pick: select_mode 0, lighting and dithering off, buffers cleared, then
 // render_pick (which copies the camera and draws the world's pass 12), and the pixel under
-// the mouse decoded. 0 names nothing.
+// the mouse decoded. The mouse position is in window pixels, y downward, as SDL gives it.
+// 0 names nothing.
 int pick_colour_id(rstate& rs, const std::function<void()>& render_pick, int mouse_x, int mouse_y);
 
 // Selection-mode pick: select_mode 1, pass 12 drawn by render_pick under a pick matrix,
 // the render mode switched through render_mode (the play controller's, so a replay gives
-// the same hit count). -1 when nothing with a non-zero name was hit.
+// the same hit count). -1 when nothing with a non-zero name was hit or the mouse (window
+// pixels, y downward) lies outside the view, on a letterbox bar.
 int pick_select(rstate& rs, const std::function<void()>& render_pick,
                 const std::function<int(int mode)>& render_mode, int mouse_x, int mouse_y);
 

@@ -8,6 +8,7 @@
 
 #include "render/pick_colour.h"
 #include "shell/globals.h"
+#include "render/screen_geometry.h"
 
 rstate::rstate() : view_angle(M_PI / 2) {
     for (int i = 0; i < 16; ++i) modelview[i] = projection[i] = (i % 5 == 0) ? 1.0 : 0.0;
@@ -107,12 +108,12 @@ vecco<double, 3> rstate::window_to_worldpos(double wx, double wy, double z) cons
 }
 
 vecco<double, 3> rstate::mousepos_to_worldpos(const vecco<double, 3>& mouse, double z) const {
-    return window_to_worldpos(mouse[0], screen_true_h - mouse[1], z);
+    return window_to_worldpos(mouse[0], screen.window_h - mouse[1], z);
 }
 
 vecco<double, 3> rstate::screenpos_to_worldpos(const vecco<double, 3>& p) const {
-    const double wx = screen_w / 2.0 + p[0] * screen_h / 2.0;
-    const double wy = screen_true_h - (screen_h / 2.0 + p[1] * screen_h / 2.0);
+    const double wx = screen.view_w / 2.0 + p[0] * screen.view_h / 2.0;
+    const double wy = screen.window_h - (screen.view_h / 2.0 + p[1] * screen.view_h / 2.0);
     return window_to_worldpos(wx, wy, 0.0);
 }
 

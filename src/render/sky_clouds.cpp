@@ -7,6 +7,7 @@
 
 #include "render/sky.h"
 #include "shell/globals.h"
+#include "render/screen_geometry.h"
 
 namespace {
 
@@ -26,8 +27,8 @@ double sky::air_layer::get_moisture(const vecco<double, 3>& p) const {
 }
 
 double sky::snap(double v) {
-    if (screen_w <= 0) return v;
-    return std::floor(v * screen_w / 10.0) * 10.0 / screen_w;
+    if (screen.view_w <= 0) return v;
+    return std::floor(v * screen.view_w / 10.0) * 10.0 / screen.view_w;
 }
 
 void sky::init_air_layer(air_layer& layer) {

@@ -9,6 +9,7 @@
 #include "shell/globals.h"
 #include "util/itostr.h"
 #include "util/log.h"
+#include "render/screen_geometry.h"
 
 namespace {
 
@@ -17,7 +18,7 @@ void push_pixel_projection() {
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
-    glOrtho(0, screen_w, screen_h, 0, -1, 1);
+    glOrtho(0, screen.view_w, screen.view_h, 0, -1, 1);
     glMatrixMode(GL_MODELVIEW);
 }
 
@@ -141,8 +142,8 @@ void show_percentage_loading_bar(double fraction) {
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_LIGHTING);
     glColor4f(1, 1, 1, 0.85f);
-    const double middle = screen_h / 2;
-    const double right = fraction * screen_w;
+    const double middle = screen.view_h / 2;
+    const double right = fraction * screen.view_w;
     glBegin(GL_QUADS);
     glVertex2d(0, middle + 25);
     glVertex2d(right, middle + 25);

@@ -19,6 +19,7 @@
 #include "util/log.h"
 #include "util/rngen.h"
 #include "world/world.h"
+#include "render/screen_geometry.h"
 
 namespace {
 
@@ -66,14 +67,15 @@ void dump_frames(double dt, bool screenshot) {
     if (!frame_dumping && !screenshot) return;
     frame_dump_counter += dt;
     while (frame_dump_counter > frame_dump_interval) {
-        std::vector<unsigned char> pixels(static_cast<size_t>(std::max(screen_w, 0)) *
-                                          static_cast<size_t>(std::max(screen_h, 0)) * 3);
+        std::vector<unsigned char> pixels(static_cast<size_t>(std::max(screen.view_w, 0)) *
+                                          static_cast<size_t>(std::max(screen.view_h, 0)) * 3);
         if (!pixels.empty()) {
             glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadPixels(screen_offset_x, screen_offset_y, screen_w, screen_h, GL_RGB,
+            glReadPixels(screen.offset_x, screen.offset_y, screen.view_w, screen.view_h, GL_RGB,
                          GL_UNSIGNED_BYTE, pixels.data());
         }
-        save_jpeg("dump/frame" + itostr(frame_dump_id) + ".jpg", screen_w, screen_h, pixels.data());
+        save_jpeg("dump/frame" + itostr(frame_dump_id) + ".jpg", screen.view_w, screen.view_h,
+                  pixels.data());
         ++frame_dump_id;
         frame_dump_counter -= frame_dump_interval;
     }

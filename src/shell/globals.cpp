@@ -34,11 +34,6 @@ std::string track_usage_email;
 vecco<float, 4> clear_color;
 
 SDL_Surface* screen_surface = nullptr;
-int screen_true_w = 0, screen_true_h = 0;
-int screen_w = 0, screen_h = 0;
-int screen_offset_x = 0, screen_offset_y = 0;
-double dt_factor = 1.0;
-int dt_screen_w = 0, dt_screen_h = 0;
 
 double mixer_freq = 0.0;
 

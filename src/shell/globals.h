@@ -56,12 +56,7 @@ extern std::string track_usage_email;
 extern vecco<float, 4> clear_color;  // stored only; nothing that draws reads it
 
 // Screen values, set when the screen opens.
-extern SDL_Surface* screen_surface;
-extern int screen_true_w, screen_true_h;
-extern int screen_w, screen_h;
-extern int screen_offset_x, screen_offset_y;
-extern double dt_factor;
-extern int dt_screen_w, dt_screen_h;
+extern SDL_Surface* screen_surface;  // the window's geometry: render/screen_geometry.h
 
 // The mixing rate handed to the mixer's update; 0 until audio is set up.
 extern double mixer_freq;

@@ -13,6 +13,7 @@
 #include "util/log.h"
 #include "util/luahelp.h"
 #include "world/world.h"
+#include "render/screen_geometry.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ void play_explore::init(lua_State* L) {
     render_state.set_camera_constrain(vecco<int, 2>(50, 50));
     // The UI's sprite views draw with the scene's render state while this mode exists.
     nisk::renderable_sprite::view_state = &render_state;
-    ui.init(L, "explore_dt", vecco<double, 3>(dt_screen_w, dt_screen_h, 0));
+    ui.init(L, "explore_dt", vecco<double, 3>(screen.ui_w, screen.ui_h, 0));
     game::include(L, "explore_ui");
     game::include(L, "explore");
     script_callback::call(L, "explore", "init");
@@ -217,7 +218,7 @@ void play_explore::render() {
     for (renderpass pass : {pass_shadow_capture, pass_clear, pass_opaque, pass_sky,
                             pass_transparent, pass_stencil_fill, pass_trans, pass_sky_over})
         render_world_pass(pass);
-    const lens_view view{screen_w, screen_h, shadows_flag};
+    const lens_view view{screen.view_w, screen.view_h, shadows_flag};
     for (const ref<::lenseffect>& effect : sorted_lenseffects) effect->render(view);
     render_world_pass(pass_overlay);
     ui.render();

@@ -16,7 +16,7 @@ bool has_current_area() {
     return cur_world && cur_world->cur_area;
 }
 
-// Window coordinates kept far inside the int range, so adding the letterbox offset cannot
+// Window coordinates kept far inside the int range, so turning them into GL rows cannot
 // overflow.
 int pick_coordinate(double v) {
     return to_int_clamped(v, -1000000, 1000000);

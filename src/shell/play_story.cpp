@@ -6,10 +6,11 @@
 #include "shell/script_callback.h"
 #include "util/log.h"
 #include "world/world.h"
+#include "render/screen_geometry.h"
 
 void play_story::init(lua_State* L) {
     lua_state = L;
-    ui.init(L, "story_dt", vecco<double, 3>(dt_screen_w, dt_screen_h, 0));
+    ui.init(L, "story_dt", vecco<double, 3>(screen.ui_w, screen.ui_h, 0));
     show_sky_flag = false;
     game::include(L, "story");
 }
@@ -43,5 +44,5 @@ void play_story::render() {
         if (show_sky_flag && cur_world) cur_world->render(rs, pass_sky);
     }
     ui.render();
-    if (lenseffect) lenseffect->render(lens_view{screen_w, screen_h, shadows_flag});
+    if (lenseffect) lenseffect->render(lens_view{screen.view_w, screen.view_h, shadows_flag});
 }

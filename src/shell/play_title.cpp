@@ -4,10 +4,11 @@
 #include "script/game_include.h"
 #include "shell/globals.h"
 #include "shell/script_callback.h"
+#include "render/screen_geometry.h"
 
 void play_title::init(lua_State* L) {
     lua_state = L;
-    ui.init(L, "title_dt", vecco<double, 3>(dt_screen_w, dt_screen_h, 0));
+    ui.init(L, "title_dt", vecco<double, 3>(screen.ui_w, screen.ui_h, 0));
     game::include(L, "title_ui");
     sky = mkref(new ::sky);
     sky->init();

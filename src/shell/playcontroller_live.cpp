@@ -15,6 +15,7 @@
 #include "util/key_names.h"
 #include "util/log.h"
 #include "util/ofstream_atomic.h"
+#include "render/screen_geometry.h"
 
 namespace {
 
@@ -143,8 +144,9 @@ bool playcontroller_live::poll_event(SDL_Event* event) {
 int playcontroller_live::get_mouse_state(int* x, int* y) {
     int mx = 0, my = 0;
     const int buttons = SDL_GetMouseState(&mx, &my);
-    if (x) *x = mx - screen_offset_x;
-    if (y) *y = my - screen_offset_y;
+    const vecco<int, 2> at = screen.window_to_view(mx, my);
+    if (x) *x = at[0];
+    if (y) *y = at[1];
     return buttons;
 }
 

@@ -15,6 +15,7 @@
 #include "util/filehelp.h"
 #include "util/log.h"
 #include "util/lua_value_record.h"
+#include "render/screen_geometry.h"
 
 using namespace playcontroller_replay_types;
 
@@ -248,8 +249,9 @@ bool playcontroller_playback::poll_event(SDL_Event* event) {
 }
 
 int playcontroller_playback::get_mouse_state(int* x, int* y) {
-    if (x) *x = mouse_x - screen_offset_x;
-    if (y) *y = mouse_y - screen_offset_y;
+    const vecco<int, 2> at = screen.window_to_view(mouse_x, mouse_y);
+    if (x) *x = at[0];
+    if (y) *y = at[1];
     return mouse_buttons;
 }
 

@@ -6,14 +6,12 @@
 
 #include "SDL.h"
 #include "SDL_opengl.h"
+#include "render/screen_geometry.h"
 #include "shell/globals.h"
 #include "util/log.h"
 #include "util/to_int.h"
 
 namespace {
-
-constexpr double wide_aspect = 16.0 / 9.0;
-constexpr double narrow_aspect = 4.0 / 3.0;
 
 int read_decimal(const std::string& text) {
     return to_int_clamped(static_cast<double>(std::strtoll(text.c_str(), nullptr, 10)));
@@ -27,10 +25,10 @@ void log_gl_string(const char* what, GLenum name) {
 void set_resting_gl_state() {
     glLightModeli(GL_LIGHT_MODEL_LOCAL_VIEWER, GL_TRUE);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glViewport(screen_offset_x, screen_offset_y, screen_w, screen_h);
+    glViewport(screen.offset_x, screen.offset_y, screen.view_w, screen.view_h);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
-    gluPerspective(50.0, static_cast<double>(screen_w) / screen_h, 1.0, 100.0);
+    gluPerspective(50.0, static_cast<double>(screen.view_w) / screen.view_h, 1.0, 100.0);
     glMatrixMode(GL_MODELVIEW);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -40,25 +38,6 @@ void set_resting_gl_state() {
 }
 
 }  // namespace
-
-screen_view compute_screen_view(int true_w, int true_h) {
-    screen_view view;
-    view.w = true_w;
-    view.h = true_h;
-    const double aspect = static_cast<double>(true_w) / true_h;
-    if (aspect > wide_aspect)
-        view.w = static_cast<int>(true_h * wide_aspect);
-    else if (aspect < narrow_aspect)
-        view.h = static_cast<int>(true_w / narrow_aspect);
-    const double across = view.w / 800.0;
-    const double down = view.h / 600.0;
-    view.dt_factor = down < across ? down : across;
-    view.dt_w = static_cast<int>(view.w / view.dt_factor);
-    view.dt_h = static_cast<int>(view.h / view.dt_factor);
-    view.offset_x = (true_w - view.w) / 2;
-    view.offset_y = (true_h - view.h) / 2;
-    return view;
-}
 
 std::pair<int, int> parse_screen_res(const std::string& text) {
     const size_t x = text.find('x');
@@ -104,18 +83,9 @@ int screen_open(int width, int height, bool fullscreen) {
         return -1;
     }
     info = SDL_GetVideoInfo();
-    screen_true_w = info->current_w;
-    screen_true_h = info->current_h;
     log_report('-', "screen open: true aspect ",
-               static_cast<double>(screen_true_w) / screen_true_h);
-    const screen_view view = compute_screen_view(screen_true_w, screen_true_h);
-    screen_w = view.w;
-    screen_h = view.h;
-    screen_offset_x = view.offset_x;
-    screen_offset_y = view.offset_y;
-    dt_factor = view.dt_factor;
-    dt_screen_w = view.dt_w;
-    dt_screen_h = view.dt_h;
+               static_cast<double>(info->current_w) / info->current_h);
+    screen = screen_geometry::of_window(info->current_w, info->current_h);
 
     log_line('-', "screen open: querying GL info... ");
     log_gl_string("vendor: ", GL_VENDOR);

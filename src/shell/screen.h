@@ -7,16 +7,8 @@
 #include <string>
 #include <utility>
 
-// The view inside a window of the given size, as screen_open stores it in the globals.
-struct screen_view {
-    int w = 0, h = 0;
-    int offset_x = 0, offset_y = 0;
-    double dt_factor = 1.0;
-    int dt_w = 0, dt_h = 0;
-};
-screen_view compute_screen_view(int true_w, int true_h);
-
-// 0 when the video mode was set (globals set, GL state made), -1 after a "*" line.
+// 0 when the video mode was set (the screen geometry and globals set, GL state made), -1
+// after a "*" line.
 int screen_open(int width, int height, bool fullscreen);
 
 // "1024x768" as (1024, 768): each side read as a C decimal integer (blanks and a sign

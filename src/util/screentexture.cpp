@@ -1,7 +1,5 @@
 #include "util/screentexture.h"
 
-#include "shell/globals.h"
-
 #include <GL/glew.h>
 
 namespace {
@@ -14,11 +12,11 @@ int power_of_two_at_least(int n) {
 
 }  // namespace
 
-void screentexture::update() {
-    if (screen_w == last_w && screen_h == last_h) return;
-    last_w = screen_w;
-    last_h = screen_h;
-    int tw = power_of_two_at_least(screen_w), th = power_of_two_at_least(screen_h);
+void screentexture::update(int view_w, int view_h) {
+    if (view_w == last_w && view_h == last_h) return;
+    last_w = view_w;
+    last_h = view_h;
+    int tw = power_of_two_at_least(view_w), th = power_of_two_at_least(view_h);
     if (tw == tex_w && th == tex_h) return;
     tex_w = tw;
     tex_h = th;
@@ -31,19 +29,19 @@ void screentexture::update() {
 void screentexture::capture() {
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(tex->gl_name));
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, (tex_w - screen_w) / 2, (tex_h - screen_h) / 2, 0, 0,
-                        screen_w, screen_h);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, (tex_w - last_w) / 2, (tex_h - last_h) / 2, 0, 0, last_w,
+                        last_h);
     glDisable(GL_TEXTURE_2D);
 }
 
 void screentexture::begin(double w, double h) {
-    if (w == 0) w = screen_w;
-    if (h == 0) h = screen_h;
+    if (w == 0) w = last_w;
+    if (h == 0) h = last_h;
     glMatrixMode(GL_TEXTURE);
     glPushMatrix();
     glScaled(1, -1, 1);
-    glScaled((double(screen_w) / tex_w) / w, (double(screen_h) / tex_h) / h, 1);
-    glTranslated((tex_w - screen_w) / 2, (tex_h - screen_h) / 2, 0);
+    glScaled((double(last_w) / tex_w) / w, (double(last_h) / tex_h) / h, 1);
+    glTranslated((tex_w - last_w) / 2, (tex_h - last_h) / 2, 0);
     glMatrixMode(GL_MODELVIEW);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(tex->gl_name));
     glEnable(GL_TEXTURE_2D);

@@ -16,9 +16,9 @@ class screentexture {
 
     virtual ~screentexture() = default;
 
-    // Fits the texture to the view size (screen_w x screen_h); a new texture is made only
-    // when the view needs other powers of two.
-    void update();
+    // Fits the texture to the view's size, which capture and begin then use; a new texture
+    // is made only when the view needs other powers of two.
+    void update(int view_w, int view_h);
     // Copies the view's pixels from window position (0, 0) into the texture, centred.
     void capture();
     // Texture coordinates in view units (w, h; 0 means the view size) address the frame,

@@ -1,6 +1,7 @@
 #include "nisk/event.h"
 #include "shell/globals.h"
 #include "ui_fixture.h"
+#include "render/screen_geometry.h"
 
 namespace {
 
@@ -207,8 +208,8 @@ TEST(ui_event, keypad_enter_releases_as_return_and_motions_are_relative_to_the_v
     EXPECT_EQ(released.key, SDLK_RETURN);
 
     // A view letterboxed 80 units from the left and 10 from the top of a 960 x 620 window.
-    screen_offset_x = 80;
-    screen_offset_y = 10;
+    screen.offset_x = 80;
+    screen.offset_y = 10;
     const struct {
         int x, y;
         double want_x, want_y;
@@ -220,8 +221,8 @@ TEST(ui_event, keypad_enter_releases_as_return_and_motions_are_relative_to_the_v
         EXPECT_EQ(e.type, nisk::event_motion);
         EXPECT_EQ(e.pos, v3(r.want_x, r.want_y, 0)) << r.x << "," << r.y;
     }
-    screen_offset_x = 0;
-    screen_offset_y = 0;
+    screen.offset_x = 0;
+    screen.offset_y = 0;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "shell/globals.h"
 #include "shell/playcontroller.h"
 #include "util/luahelp.h"
+#include "render/screen_geometry.h"
 
 int test_mouse_x = 0;
 int test_mouse_y = 0;
@@ -50,9 +51,9 @@ SDL_Event sdl_key(bool down, SDLKey key) {
 }
 
 ui_harness::ui_harness(int w, int h) {
-    dt_factor = 1.0;
-    screen_offset_x = 0;
-    screen_offset_y = 0;
+    screen.ui_scale = 1.0;
+    screen.offset_x = 0;
+    screen.offset_y = 0;
     test_mouse_x = test_mouse_y = -100;
     control = &test_control;
     testing::internal::CaptureStdout();

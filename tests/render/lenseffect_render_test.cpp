@@ -12,6 +12,7 @@
 #include "support/gl_state_check.h"
 #include "support/gl_window.h"
 #include "support/lua_test_state.h"
+#include "render/screen_geometry.h"
 
 namespace {
 
@@ -24,8 +25,8 @@ class lenseffect_render : public gl_window {
     void SetUp() override {
         gl_window::SetUp();
         apply_resting_gl_state(view.x, view.y, view.w, view.h);
-        screen_w = width;
-        screen_h = height;
+        screen.view_w = width;
+        screen.view_h = height;
     }
     ref<lenseffect> make(const std::string& table) {
         L.push(table);

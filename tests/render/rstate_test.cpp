@@ -10,6 +10,7 @@
 
 #include "shell/globals.h"
 #include "support/gl_window.h"
+#include "render/screen_geometry.h"
 
 namespace {
 
@@ -170,7 +171,7 @@ TEST_F(rstate_gl, pick_pass_keeps_the_last_scene_capture) {
 
 TEST_F(rstate_gl, mouse_at_view_centre_finds_the_target) {
     set_scene_projection();
-    screen_true_h = gl_window::height;
+    screen.window_h = gl_window::height;
     rstate rs;
     rs.set_camera(10, v3(5, 5, 2));
     rs.gl_look();

@@ -49,25 +49,3 @@ TEST(select_hits, ReplayedHitCountsStayInsideTheBuffer) {
         EXPECT_EQ(name, cut >= 12 ? 403 : cut >= 8 ? 402 : cut >= 4 ? 401 : -1) << cut;
     }
 }
-
-#include "shell/globals.h"
-
-TEST(pick_window_point, AddsTheLetterboxOffsetAndCountsRowsFromTheTop) {
-    screen_true_h = 600;
-    const struct {
-        int offset_x, offset_y, mouse_x, mouse_y;
-        vecco<int, 2> window;
-    } cases[] = {
-        {0, 0, 0, 0, {0, 599}},       // top-left pixel is the window's last row
-        {0, 0, 799, 599, {799, 0}},   // bottom-right pixel is row 0
-        {0, 75, 10, 0, {10, 524}},    // letterbox bars above and below
-        {100, 0, 0, 20, {100, 579}},  // bars left and right
-    };
-    for (const auto& c : cases) {
-        screen_offset_x = c.offset_x;
-        screen_offset_y = c.offset_y;
-        EXPECT_EQ(pick_window_point(c.mouse_x, c.mouse_y), c.window)
-            << c.mouse_x << "," << c.mouse_y;
-    }
-    screen_offset_x = screen_offset_y = 0;
-}

@@ -4,13 +4,14 @@
 
 #include "render/sky.h"
 #include "shell/globals.h"
+#include "render/screen_geometry.h"
 
 namespace {
 
 struct clouds : ::testing::Test {
     sky s;
     void SetUp() override {
-        screen_w = 1000;
+        screen.view_w = 1000;
         s.rn.seed(7);
         s.init_weather();
     }

@@ -11,6 +11,7 @@
 #include "support/gl_state_check.h"
 #include "support/gl_window.h"
 #include "support/sky_pictures.h"
+#include "render/screen_geometry.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ class sky_render : public gl_window {
     const gl_view view{0, 0, gl_window::width, gl_window::height};
     void SetUp() override {
         gl_window::SetUp();
-        screen_w = width;
-        screen_h = height;
+        screen.view_w = width;
+        screen.view_h = height;
         apply_resting_gl_state(view.x, view.y, view.w, view.h);
         s.rn.seed(3);
         s.stars = sky_black_stars();

@@ -10,12 +10,13 @@
 #include "render/resting_state.h"
 #include "shell/globals.h"
 #include "support/asset_bytes.h"
+#include "render/screen_geometry.h"
 
 void kind_scene::SetUp() {
     gl_window::SetUp();
-    screen_true_w = screen_w = width;
-    screen_true_h = screen_h = height;
-    screen_offset_x = screen_offset_y = 0;
+    screen.window_w = screen.view_w = width;
+    screen.window_h = screen.view_h = height;
+    screen.offset_x = screen.offset_y = 0;
     apply_resting_gl_state(view.x, view.y, view.w, view.h);
     assets = std::make_unique<asset_folder>();
     rs.set_camera(10, v3(0, 0, 0));

@@ -18,6 +18,7 @@
 #include "support/gl_window.h"
 #include "support/lua_test_state.h"
 #include "world/world.h"
+#include "render/screen_geometry.h"
 
 namespace {
 
@@ -49,9 +50,9 @@ class scene : public gl_window {
     void SetUp() override {
         gl_window::SetUp();
         use_test_probe_kind();
-        screen_true_w = screen_w = width;
-        screen_true_h = screen_h = height;
-        screen_offset_x = screen_offset_y = 0;
+        screen.window_w = screen.view_w = width;
+        screen.window_h = screen.view_h = height;
+        screen.offset_x = screen.offset_y = 0;
         apply_resting_gl_state(view.x, view.y, view.w, view.h);
         shadows_flag = true;
         game::init_RN();

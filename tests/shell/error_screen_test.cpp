@@ -19,6 +19,7 @@
 #include "shell_fixture.h"
 #include "support/asset_bytes.h"
 #include "util/log.h"
+#include "render/screen_geometry.h"
 
 namespace {
 
@@ -58,7 +59,8 @@ class error_screen_test : public shell_fixture {
     static std::array<GLubyte, 4> pixel(GLenum buffer, int x, int y_from_top) {
         std::array<GLubyte, 4> p{};
         glReadBuffer(buffer);
-        glReadPixels(x, screen_true_h - 1 - y_from_top, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p.data());
+        glReadPixels(x, screen.window_h - 1 - y_from_top, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE,
+                     p.data());
         return p;
     }
 };

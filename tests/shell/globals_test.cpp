@@ -1,4 +1,5 @@
 #include "shell/globals.h"
+#include "render/screen_geometry.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ TEST(Globals, StartValuesBeforeStartUp) {
     EXPECT_EQ(get_clear_color(), (vecco<float, 4>(0.0f, 0.0f, 0.0f, 0.0f)));
     EXPECT_EQ(frame_dump_id, 1000000);
     EXPECT_EQ(playback_time_factor, 1.0);
-    EXPECT_EQ(dt_factor, 1.0);
+    EXPECT_EQ(screen.ui_scale, 1.0);
     EXPECT_EQ(mixer_freq, 0.0);
     EXPECT_TRUE(shadows_flag);
     EXPECT_FALSE(quit_flag || reset_flag || reload_flag || framepause_flag || gl_select_flag ||

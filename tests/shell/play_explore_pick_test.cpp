@@ -1,6 +1,7 @@
 // Picking the sprite under the mouse in a real OpenGL window, by colour IDs and by
-// selection mode: each test sprite draws a flat rectangle in eye space in the pick pass,
-// so where it lies on screen does not hang on the camera.
+// selection mode, in a window that is all view and in one letterboxed by bars above and
+// below: each test sprite draws a flat rectangle in eye space in the pick pass, so where it
+// lies in the view does not hang on the camera.
 #include <GL/glew.h>
 
 #include <gtest/gtest.h>
@@ -17,6 +18,7 @@
 #include "shell/playcontroller_live.h"
 #include "support/gl_window.h"
 #include "world/world.h"
+#include "render/screen_geometry.h"
 
 namespace {
 
@@ -54,9 +56,7 @@ class explore_picking : public gl_window {
   protected:
     void SetUp() override {
         gl_window::SetUp();
-        apply_resting_gl_state(0, 0, width, height);
-        screen_true_w = screen_w = width;
-        screen_true_h = screen_h = height;
+        use_screen(plain_window());
         control = &live;
         testing::internal::CaptureStdout();
         cur_world = new world;
@@ -78,8 +78,20 @@ class explore_picking : public gl_window {
         testing::internal::GetCapturedStdout();
         control = nullptr;
         gl_select_flag = false;
-        screen_true_w = screen_w = screen_true_h = screen_h = 0;
+        screen = screen_geometry();
         gl_window::TearDown();
+    }
+    // The whole test window as the view.
+    static screen_geometry plain_window() {
+        screen_geometry g = screen_geometry::of_window(width, height);
+        g.view_w = width;
+        g.view_h = height;
+        g.offset_x = g.offset_y = 0;
+        return g;
+    }
+    void use_screen(const screen_geometry& g) {
+        screen = g;
+        apply_resting_gl_state(g.offset_x, g.offset_y, g.view_w, g.view_h);
     }
     void add(const std::string& name, renderable* r) {
         ref<sprite> s = generate_sprite(meadow.get(), name, vecco<double, 3>(4, 4, 0));
@@ -98,22 +110,31 @@ class explore_picking : public gl_window {
     play_explore mode;
 };
 
-TEST_F(explore_picking, BothMethodsFindTheNearestSpriteUnderTheMouse) {
+TEST_F(explore_picking, BothMethodsNameTheNearestSpriteUnderTheMouseInEitherWindow) {
     struct pick_case {
+        bool letterboxed;
         int x, y;  // window pixels, y downward
         const char* name;
     };
+    // The square window letterboxed to 4:3 has a 128x96 view between bars 16 rows high.
     const pick_case cases[] = {
-        {32, 96, "far_left"},
-        {96, 96, "far_right"},
-        {32, 32, "near_top_left"},
-        {96, 32, "(none)"},
+        {false, 32, 96, "far_left"},      {false, 96, 96, "far_right"},
+        {false, 32, 32, "near_top_left"}, {false, 96, 32, "(none)"},
+        {true, 32, 20, "near_top_left"},  // just under the top bar
+        {true, 32, 8, "(none)"},          // the top bar, above the sprite
+        {true, 32, 104, "far_left"},      // just above the bottom bar
+        {true, 96, 60, "(none)"},         // just above the view's middle: the empty quarter
+        {true, 96, 70, "far_right"},      // just below it
+        {true, 96, 120, "(none)"},        // the bottom bar
     };
     for (bool select : {false, true}) {
         gl_select_flag = select;
-        for (const pick_case& k : cases)
+        for (const pick_case& k : cases) {
+            use_screen(k.letterboxed ? screen_geometry::of_window(width, height) : plain_window());
             EXPECT_EQ(picked_at(k.x, k.y), k.name)
-                << (select ? "selection " : "colour ") << k.x << "," << k.y;
+                << (select ? "selection " : "colour ") << (k.letterboxed ? "letterboxed " : "")
+                << k.x << "," << k.y;
+        }
     }
 }
 

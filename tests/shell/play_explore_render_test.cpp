@@ -15,6 +15,7 @@
 #include "shell/play_explore.h"
 #include "support/gl_window.h"
 #include "world/world.h"
+#include "render/screen_geometry.h"
 
 namespace {
 
@@ -53,8 +54,8 @@ class explore_render : public gl_window {
     void SetUp() override {
         gl_window::SetUp();
         apply_resting_gl_state(0, 0, width, height);
-        screen_true_w = screen_w = width;
-        screen_true_h = screen_h = height;
+        screen.window_w = screen.view_w = width;
+        screen.window_h = screen.view_h = height;
         shadows_flag = false;
         testing::internal::CaptureStdout();
         cur_world = new world;
@@ -75,7 +76,7 @@ class explore_render : public gl_window {
         meadow.clear();
         testing::internal::GetCapturedStdout();
         shadows_flag = true;
-        screen_true_w = screen_w = screen_true_h = screen_h = 0;
+        screen.window_w = screen.view_w = screen.window_h = screen.view_h = 0;
         gl_window::TearDown();
     }
     void add(const std::string& name, int layer) {

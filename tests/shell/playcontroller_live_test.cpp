@@ -10,6 +10,7 @@
 #include "shell/playcontroller_live.h"
 #include "shell_fixture.h"
 #include "util/key_names.h"
+#include "render/screen_geometry.h"
 
 namespace {
 
@@ -30,8 +31,8 @@ class playcontroller_live_test : public shell_fixture {
 };
 
 TEST_F(playcontroller_live_test, MouseIsRelativeToTheLetterboxedView) {
-    screen_offset_x = 80;
-    screen_offset_y = 10;
+    screen.offset_x = 80;
+    screen.offset_y = 10;
     const struct {
         Uint16 x, y;
         int want_x, want_y;

@@ -14,6 +14,7 @@
 #include "shell_fixture.h"
 #include "util/filehelp.h"
 #include "util/key_names.h"
+#include "render/screen_geometry.h"
 
 namespace {
 
@@ -229,8 +230,8 @@ TEST_F(replay_test, PlaybackMouseIsAMaskRelativeToTheView) {
     }
     playcontroller_playback playback;
     ASSERT_EQ(playback.init(folder.file("mouse.rpl")), 0);
-    screen_offset_x = 80;
-    screen_offset_y = 10;
+    screen.offset_x = 80;
+    screen.offset_y = 10;
     const int expected_masks[] = {SDL_BUTTON(3), SDL_BUTTON(3) | SDL_BUTTON(1), SDL_BUTTON(1)};
     for (int mask : expected_masks) {
         SDL_Event e;

@@ -8,6 +8,7 @@
 #include "script/game_rn.h"
 #include "shell/globals.h"
 #include "util/loader.h"
+#include "render/screen_geometry.h"
 
 void reset_shell_globals() {
     user_folder.clear();
@@ -17,10 +18,7 @@ void reset_shell_globals() {
     playback_time_factor = 1.0;
     clear_color = vecco<float, 4>(0.0f, 0.0f, 0.0f, 0.0f);
     screen_surface = nullptr;
-    screen_true_w = screen_true_h = screen_w = screen_h = 0;
-    screen_offset_x = screen_offset_y = 0;
-    dt_factor = 1.0;
-    dt_screen_w = dt_screen_h = 0;
+    screen = screen_geometry();
     mixer_freq = 0.0;
     sfx_flag = music_flag = false;
     cloudsonly_flag = false;

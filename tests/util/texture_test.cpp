@@ -215,25 +215,19 @@ TEST_F(texture_gl, ScreenTextureSizesFollowTheView) {
     };
     for (size_case c : {size_case{800, 600, 1024, 1024}, size_case{1024, 768, 1024, 1024},
                         size_case{1, 1, 1, 1}}) {
-        screen_w = c.view_w;
-        screen_h = c.view_h;
         screentexture st;
-        st.update();
+        st.update(c.view_w, c.view_h);
         EXPECT_EQ(st.tex_w, c.tex_w);
         EXPECT_EQ(st.tex_h, c.tex_h);
         ASSERT_TRUE(st.tex);
         EXPECT_EQ(st.tex->size, (vecco<double, 3>(c.tex_w, c.tex_h, 0)));
     }
-    screen_w = 800;
-    screen_h = 600;
     screentexture st;
-    st.update();
+    st.update(800, 600);
     texture* made = st.tex.get();
-    st.update();
+    st.update(800, 600);
     EXPECT_EQ(st.tex.get(), made);
-    screen_w = 900;
-    screen_h = 700;
-    st.update();
+    st.update(900, 700);
     EXPECT_EQ(st.tex.get(), made);
     EXPECT_EQ(st.last_w, 900);
     EXPECT_EQ(st.last_h, 700);
@@ -243,10 +237,8 @@ TEST_F(texture_gl, ScreenTextureSizesFollowTheView) {
 }
 
 TEST_F(texture_gl, ScreenTextureCapturesTheViewCentredAndBeginMapsViewUnits) {
-    screen_w = 100;
-    screen_h = 60;  // texture 128 x 64, offsets (14, 2)
     screentexture st;
-    st.update();
+    st.update(100, 60);  // texture 128 x 64, offsets (14, 2)
     set_pixel_projection();
     glColor3ub(255, 255, 255);
     glRecti(0, 0, 50, 60);  // left half white, right half black
