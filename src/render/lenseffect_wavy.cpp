@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+#include "render/screen_geometry.h"
+
 namespace {
 
 constexpr double two_pi = 2 * M_PI;
@@ -24,7 +26,7 @@ void lenseffect_wavy::lua_init(lua_State*) {
 }
 
 void lenseffect_wavy::update(double dt) {
-    if (capture) capture->update();
+    if (capture) capture->update(screen.view_w, screen.view_h);
     for (vecco<double, 3>& phase : phases) {
         phase[0] = std::fmod(phase[0] + wobble_rate * dt, two_pi);
         phase[1] = std::fmod(phase[1] + wobble_rate * dt, two_pi);

@@ -62,8 +62,8 @@ void wrap_into(const nisk::font& font, double size, const std::string& text, dou
 
 page_layout lay_out_page(const nisk::font& font, const std::string& title,
                          const std::vector<std::string>& lines) {
-    const double width = screen_w - page_left - page_right_margin;
-    const double bottom = screen_h - page_bottom_margin;
+    const double width = screen.view_w - page_left - page_right_margin;
+    const double bottom = screen.view_h - page_bottom_margin;
     page_layout page;
     for (double factor = 1; factor > 0.2; factor *= 0.9) {
         page.factor = factor;
