@@ -50,16 +50,19 @@ void build_path(const Node& start, const End& end, const Nbr& neighbours, const 
     // Keyed by (f, record index): records are appended in insertion order, so among equal f
     // the earlier inserted record comes first, as in a multiset that inserts after equals.
     std::set<std::pair<double, std::size_t>> open;
-    // The one open record of a node, found by lookup where a walk of the open set would
-    // find the same record.
-    std::map<Node, std::size_t> open_of;
-    std::set<Node> closed;
+    // Every node met, with its one open record or its closed mark: one lookup per successor
+    // finds what a walk of the open set and a look in the closed set would find.
+    struct node_state {
+        std::size_t record;
+        bool closed;
+    };
+    std::map<Node, node_state> met;
     std::vector<Node> successors;
 
     const double h0 = h(start);
     records.push_back(search_node<Node>{-1, start, h0, 0, h0});
     open.emplace(h0, 0);
-    open_of.emplace(start, 0);
+    met.emplace(start, node_state{0, false});
 
     std::ptrdiff_t found = -1;
     while (!open.empty()) {
@@ -68,8 +71,7 @@ void build_path(const Node& start, const End& end, const Nbr& neighbours, const 
         // Copied: records may grow and move below.
         const Node node = records[current].node;
         const double current_g = records[current].g;
-        open_of.erase(node);
-        closed.insert(node);
+        met.find(node)->second.closed = true;
         if (end(node)) {
             found = std::ptrdiff_t(current);
             break;
@@ -77,21 +79,20 @@ void build_path(const Node& start, const End& end, const Nbr& neighbours, const 
         successors.clear();
         neighbours(node, successors);
         for (const Node& s : successors) {
-            if (closed.count(s)) continue;
+            const auto [entry, fresh] = met.try_emplace(s, node_state{0, false});
+            if (!fresh && entry->second.closed) continue;
             const double next_g = current_g + g(node, s);
-            const auto existing = open_of.find(s);
-            if (existing != open_of.end()) {
-                const search_node<Node>& old = records[existing->second];
+            if (!fresh) {
+                const search_node<Node>& old = records[entry->second.record];
                 if (next_g > old.g) continue;
-                open.erase({old.f, existing->second});
-                open_of.erase(existing);
+                open.erase({old.f, entry->second.record});
             }
             const double hs = h(s);
             const std::size_t index = records.size();
             records.push_back(
                 search_node<Node>{std::ptrdiff_t(current), s, next_g + hs, next_g, hs});
             open.emplace(next_g + hs, index);
-            open_of.emplace(s, index);
+            entry->second.record = index;
         }
     }
     for (std::ptrdiff_t r = found; r >= 0; r = records[std::size_t(r)].parent)

@@ -1,0 +1,160 @@
+// Path finding inside an area: searches on 49 x 49 fixtures (an open field corner to corner,
+// an unreachable goal, a maze, two floors joined by a bridge) and on a 512 x 512 field.
+// Reports expansions per second (items) and heap allocations per search (counter).
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <new>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "world/area.h"
+#include "world/areapath.h"
+#include "world/astar.h"
+
+namespace {
+
+std::atomic<long> allocations{0};
+
+}  // namespace
+
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept {
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept {
+    std::free(p);
+}
+
+namespace {
+
+using v3 = vecco<double, 3>;
+const std::set<std::string> none;
+
+struct fixture {
+    ref<area> a;
+    v3 start, end;
+};
+
+// A barrier column of levels 0 to top - 1 at (x, y): walkers stand on it at -0.5 * top.
+void raise(area& a, int x, int y, int from, int to) {
+    for (int level = from; level < to; ++level)
+        a.block_surface->inc_barrier(x, y, level, "wall", "wall");
+}
+
+fixture make_field(int side) {
+    fixture f{mkref(new area), v3(0.5, 0.5, 0), v3(side - 1.5, side - 1.5, 0)};
+    f.a->init(nullptr, "field", vecco<int, 2>(side, side));
+    return f;
+}
+
+fixture make_unreachable() {
+    fixture f = make_field(50);
+    f.end = v3(49.5, 0.5, 0);  // the last column is never entered
+    return f;
+}
+
+// Walls four levels high in every fourth column, open at the bottom and top in turn.
+fixture make_maze() {
+    fixture f = make_field(50);
+    for (int x = 2; x < 48; x += 4) {
+        const bool open_top = (x / 4) % 2 == 0;
+        for (int y = 0; y < 49; ++y)
+            if (open_top ? y > 1 : y < 47) raise(*f.a, x, y, 0, 4);
+    }
+    return f;
+}
+
+// A bridge at -3 along row 24 from column 10 to 38, reached by ramps of half a level per
+// tile; a walker on the ground passes under it.
+fixture make_bridge() {
+    fixture f = make_field(50);
+    for (int x = 10; x <= 38; ++x) raise(*f.a, x, 24, 4, 6);
+    for (int k = 1; k <= 5; ++k) {
+        raise(*f.a, 10 - k, 24, 0, 6 - k);
+        raise(*f.a, 38 + k, 24, 0, 6 - k);
+    }
+    f.start = v3(4.5, 24.5, 0);
+    f.end = v3(24.5, 24.5, -3);
+    return f;
+}
+
+// The expansions of one search, counted through the same step rule the search uses.
+long count_expansions(const fixture& f) {
+    long expanded = 0;
+    const area* a = f.a.get();
+    auto neighbours = [&](const v3& n, std::vector<v3>& out) {
+        ++expanded;
+        const double offsets[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+        for (const auto& o : offsets) {
+            v3 c(n[0] + o[0], n[1] + o[1], n[2]);
+            if (a->check_path_step(c, none)) out.push_back(c);
+        }
+    };
+    v3 s(std::floor(f.start[0]) + 0.5, std::floor(f.start[1]) + 0.5,
+         std::floor(2 * f.start[2]) * 0.5);
+    v3 e(std::floor(f.end[0]) + 0.5, std::floor(f.end[1]) + 0.5, std::floor(2 * f.end[2]) * 0.5);
+    a->check_path_step(s, none);
+    a->check_path_step(e, none);
+    auto h = [&](const v3& n) {
+        return std::sqrt((n[0] - e[0]) * (n[0] - e[0]) + (n[1] - e[1]) * (n[1] - e[1]) +
+                         (n[2] - e[2]) * (n[2] - e[2]));
+    };
+    auto g = [&](const v3&, const v3& t) {
+        return a->get_top_terrain_step_factor(int(t[0]), int(t[1]));
+    };
+    std::vector<v3> path;
+    astar::build_path(s, astar::end_point_fn<v3>(e), neighbours, h, g, path);
+    return expanded;
+}
+
+void run(benchmark::State& state, fixture (*make)()) {
+    const fixture f = make();
+    const long expansions = count_expansions(f);
+    std::vector<v3> path;
+    long allocated = 0, searches = 0;
+    for (auto _ : state) {
+        const long before = allocations.load(std::memory_order_relaxed);
+        areapath::build_path(f.a.get(), f.start, f.end, path, 0, none);
+        allocated += allocations.load(std::memory_order_relaxed) - before;
+        ++searches;
+        benchmark::DoNotOptimize(path.data());
+    }
+    state.SetItemsProcessed(state.iterations() * expansions);
+    state.counters["expansions"] = double(expansions);
+    state.counters["path"] = double(path.size());
+    state.counters["allocs_per_search"] = searches ? double(allocated) / double(searches) : 0;
+}
+
+void BM_open_field_49(benchmark::State& state) {
+    run(state, [] { return make_field(50); });
+}
+void BM_unreachable_49(benchmark::State& state) {
+    run(state, make_unreachable);
+}
+void BM_maze_49(benchmark::State& state) {
+    run(state, make_maze);
+}
+void BM_two_floors_bridge_49(benchmark::State& state) {
+    run(state, make_bridge);
+}
+void BM_open_field_512(benchmark::State& state) {
+    run(state, [] { return make_field(513); });
+}
+
+BENCHMARK(BM_open_field_49)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_unreachable_49)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_maze_49)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_two_floors_bridge_49)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_open_field_512)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
