@@ -3,10 +3,9 @@
 // Reports expansions per second (items) and heap allocations per search (counter).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
+#include "allocation_counter.h"
+
 #include <cmath>
-#include <cstdlib>
-#include <new>
 #include <set>
 #include <string>
 #include <vector>
@@ -14,24 +13,6 @@
 #include "world/area.h"
 #include "world/areapath.h"
 #include "world/astar.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -121,9 +102,9 @@ void run(benchmark::State& state, fixture (*make)()) {
     std::vector<v3> path;
     long allocated = 0, searches = 0;
     for (auto _ : state) {
-        const long before = allocations.load(std::memory_order_relaxed);
+        const long before = heap_allocations.load(std::memory_order_relaxed);
         areapath::build_path(f.a.get(), f.start, f.end, path, 0, none);
-        allocated += allocations.load(std::memory_order_relaxed) - before;
+        allocated += heap_allocations.load(std::memory_order_relaxed) - before;
         ++searches;
         benchmark::DoNotOptimize(path.data());
     }

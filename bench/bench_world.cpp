@@ -2,9 +2,8 @@
 // heap allocations per update in steady state (the goal is none, and cost linear in count).
 #include <benchmark/benchmark.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
+#include "allocation_counter.h"
+
 #include <string>
 
 #include "renderables/renderable.h"
@@ -12,24 +11,6 @@
 #include "shell/globals.h"
 #include "shell/play.h"
 #include "world/world.h"
-
-namespace {
-
-std::atomic<long> allocations{0};
-
-}  // namespace
-
-void* operator new(std::size_t size) {
-    allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 namespace {
 
@@ -57,10 +38,10 @@ void world_update(benchmark::State& state) {
     }
     cur_world->update(unused_listener(), 0.02);  // warm-up: the update's scratch list grows once
 
-    const long before = allocations.load();
+    const long before = heap_allocations.load();
     for (auto _ : state) cur_world->update(unused_listener(), 0.02);
     state.counters["allocs_per_update"] =
-        benchmark::Counter(double(allocations.load() - before) / double(state.iterations()));
+        benchmark::Counter(double(heap_allocations.load() - before) / double(state.iterations()));
     state.counters["ns_per_sprite"] =
         benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
                                                        benchmark::Counter::kInvert);
