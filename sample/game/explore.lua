@@ -338,11 +338,15 @@ local function set_stepping(now)
     stepping = now
 end
 
--- The area's own step rule decides whether the walker may go there: a rise or fall of more
--- than two and a half block levels, a wall, a blocking ground or the area's edge stops it.
--- On blocks it stands on the floor the rule found; on the meadow it follows the blended
--- surface between grid points, so it glides up the hills instead of climbing stairs.
-local function walk_to(body, x, y)
+-- The area's own step rule decides whether the walker may go to (x, y): a rise or fall of
+-- more than two and a half block levels, a wall, a blocking ground or the area's edge stops
+-- it, and so does the closed door at its leading edge. On blocks it stands on the floor the
+-- rule found; on the meadow it follows the blended surface between grid points, so it
+-- glides up the hills instead of climbing them in steps.
+local function walk_to(body, x, y, edge_x, edge_y)
+    if house.blocks(AREA, edge_x, edge_y) then
+        return
+    end
     local walkable, z = area_check_path_step(AREA, x, y, body.p_z)
     if not walkable then
         return
@@ -376,10 +380,12 @@ function explore.update(dt)
     end
     set_stepping(dx ~= 0 or dy ~= 0)
     if dx ~= 0 or dy ~= 0 then
-        -- Each axis is tried on its own, so a wall or a cliff stops one and the walker
-        -- slides along it on the other.
-        walk_to(body, math.max(0.5, math.min(SIZE - 0.5, x + dx * SPEED * dt)), body.p_y)
-        walk_to(body, body.p_x, math.max(0.5, math.min(SIZE - 0.5, y + dy * SPEED * dt)))
+        -- Each axis on its own, so that the player slides along a wall; the leading edge
+        -- (0.3 from the centre) must stay out of walls and the closed door.
+        local nx = math.max(0.5, math.min(SIZE - 0.5, x + dx * SPEED * dt))
+        walk_to(body, nx, body.p_y, nx + dx * 0.3, body.p_y)
+        local ny = math.max(0.5, math.min(SIZE - 0.5, y + dy * SPEED * dt))
+        walk_to(body, body.p_x, ny, body.p_x, ny + dy * 0.3)
         set_sprite_particle(AREA, "player", body)
         if session_data then
             session_data.player = {x = body.p_x, y = body.p_y}
