@@ -17,6 +17,7 @@
 #include "render/shadowmap.h"
 #include "render/world_passes.h"
 #include "script/game_rn.h"
+#include "render/render_switches.h"
 #include "shell/globals.h"
 #include "support/asset_bytes.h"
 #include "support/asset_folder.h"

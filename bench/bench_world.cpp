@@ -8,6 +8,7 @@
 
 #include "renderables/renderable.h"
 #include "script/game_rn.h"
+#include "render/render_switches.h"
 #include "shell/globals.h"
 #include "shell/play.h"
 #include "world/world.h"

@@ -6,6 +6,8 @@
 #include "util/log.h"
 #include "util/to_int.h"
 
+ridaz_mixer* mixer = nullptr;
+
 void ridaz_mixer::init(int count) {
     // The audio thread walks the pool without a lock, so the pool may only be rebuilt while
     // nothing mixes it.

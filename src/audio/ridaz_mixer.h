@@ -54,5 +54,5 @@ class ridaz_mixer {
     std::atomic<bool> init_flag{false};
 };
 
-// Defined with the process-wide state of the application shell.
+// The game's one mixer: made by the audio set-up, never deleted; read by the audio callback.
 extern ridaz_mixer* mixer;

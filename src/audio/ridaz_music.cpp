@@ -9,6 +9,7 @@
 #include "util/log.h"
 #include "util/to_int.h"
 
+ridaz_music* music = nullptr;
 fileglob* ridaz_music_fileglob = nullptr;
 
 namespace {

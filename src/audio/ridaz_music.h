@@ -105,6 +105,7 @@ class ridaz_music {
     bool seek_failed = false;
 };
 
-// Defined with the process-wide state of the application shell.
+// The game's one music player: made by the audio set-up, never deleted; read by the audio
+// callback.
 extern ridaz_music* music;
 extern fileglob* ridaz_music_fileglob;

@@ -5,7 +5,6 @@
 
 #include "nisk/context.h"
 #include "nisk/mouse_state.h"
-#include "shell/globals.h"
 #include "render/screen_geometry.h"
 
 namespace nisk {

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "render/pick_colour.h"
-#include "shell/globals.h"
+#include "render/render_switches.h"
 #include "render/screen_geometry.h"
 
 rstate::rstate() : view_angle(M_PI / 2) {

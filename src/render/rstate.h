@@ -9,6 +9,8 @@
 #include "util/tracer.h"
 #include "util/vecco.h"
 
+class shadowmap;
+
 class rstate {
   public:
     TRACER_STRUCT(rstate);
@@ -34,6 +36,9 @@ class rstate {
     // The build mode's view is drawn: terrains show their raw altitudes and block grids
     // draw every block at once, invisible ones too (set by the mode that draws the frame).
     bool build_view = false;
+    // The world's shadow map while the world draws (null without one), set by the world so
+    // that renderables need not ask it.
+    shadowmap* shadow_map = nullptr;
 
     double modelview[16];
     double projection[16];

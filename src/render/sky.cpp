@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "render/renderpass.h"
-#include "script/game_rn.h"
+#include "util/random_streams.h"
 #include "util/loader.h"
 #include "util/log.h"
 #include "util/rendertools.h"

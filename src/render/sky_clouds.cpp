@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "render/sky.h"
-#include "shell/globals.h"
 #include "render/screen_geometry.h"
 
 namespace {

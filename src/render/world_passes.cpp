@@ -6,7 +6,7 @@
 #include "render/rstate.h"
 #include "render/shadowmap.h"
 #include "render/sky.h"
-#include "shell/globals.h"
+#include "render/render_switches.h"
 
 namespace {
 

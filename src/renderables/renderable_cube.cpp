@@ -5,7 +5,6 @@
 #include "render/renderpass.h"
 #include "render/rstate.h"
 #include "renderables/compiled_lists.h"
-#include "shell/globals.h"
 #include "util/loader.h"
 #include "util/luahelp.h"
 #include "util/rngen.h"

@@ -8,6 +8,7 @@
 #include "render/rstate.h"
 #include "renderables/compiled_lists.h"
 #include "renderables/kind_texture.h"
+#include "util/loader.h"
 #include "util/luahelp.h"
 #include "util/to_int.h"
 

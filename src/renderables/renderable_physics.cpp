@@ -9,24 +9,18 @@
 #include "render/rstate.h"
 #include "render/shadowmap.h"
 #include "renderables/child_descent.h"
-#include "shell/globals.h"
-#include "shell/playmode.h"
+#include "render/render_switches.h"
 #include "terrain/mesh.h"
 #include "util/clerp.h"
 #include "util/luahelp.h"
 #include "util/rngen.h"
-#include "world/particle.h"
-#include "world/world.h"
+#include "util/particle.h"
 
 namespace {
 
 // The build mode's pillar: 0.2 wide, standing from z = 0 up to z = -2; lives until exit.
 mesh::object pin_pillar;
 bool static_init_flag = false;
-
-shadowmap* world_shadowmap() {
-    return cur_world && cur_world->shadowmap_ref ? cur_world->shadowmap_ref.get() : nullptr;
-}
 
 void draw_pillar(const particle& body, double height) {
     glEnable(GL_BLEND);
@@ -110,7 +104,7 @@ void renderable_physics::render(particle* body, rstate& rs) {
         return;
     }
     if (!draws_in(rs.cur_pass)) return;
-    shadowmap* shadows = receives_shadow_in(rs.cur_pass) ? world_shadowmap() : nullptr;
+    shadowmap* shadows = receives_shadow_in(rs.cur_pass) ? rs.shadow_map : nullptr;
     if (shadows) {
         rs.enable_shadows();
         shadows->begin_texture();
@@ -131,7 +125,7 @@ void renderable_physics::render_body(particle* body, rstate& rs) {
     glRotatef(static_cast<float>(angle * 180.0 / std::numbers::pi), 0, 0, 1);
     if (base) base->render(body, rs);
     glPopMatrix();
-    if (playmode::cur_mode == playmode::build_mode) draw_pillar(*body, pillar_height);
+    if (rs.build_view) draw_pillar(*body, pillar_height);
 }
 
 void renderable_physics::update(particle* body, double dt) {

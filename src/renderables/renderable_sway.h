@@ -4,7 +4,7 @@
 #pragma once
 
 #include "renderables/renderable.h"
-#include "world/swaysim.h"
+#include "renderables/swaysim.h"
 
 class renderable_sway : public renderable {
   public:

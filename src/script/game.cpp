@@ -10,8 +10,6 @@
 
 namespace game {
 
-int call_error_fn_id = 0;
-
 namespace {
 
 const luaL_Reg* const binding_tables[] = {

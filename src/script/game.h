@@ -8,12 +8,9 @@
 #include <vector>
 
 #include "lua.hpp"
+#include "script/protected_call.h"
 
 namespace game {
-
-// Stack index at which registration left the value of get_error (0 before registration).
-// Protected calls pass it only where it still designates get_error; see protected_call.h.
-extern int call_error_fn_id;
 
 // Registers the game functions in list order, creates LIB, runs the script libraries and
 // keeps get_error; leaves exactly one value (get_error) more on the Lua stack.

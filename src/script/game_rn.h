@@ -1,32 +1,11 @@
-// The random streams that scripts and object seeds draw from: game::RN is the current
-// stream, and scripts can set it aside for a stream of their own seed and return to it
-// later, where it goes on as if never interrupted. Main thread only; lives for the run.
+// The game functions over the random streams (util/random_streams.h): RN draws from the
+// current stream, RN_push_stream and RN_pop_stream set it aside and bring it back.
 #pragma once
 
-#include <vector>
-
 #include "lua.hpp"
-
-class rngen;
+#include "util/random_streams.h"
 
 namespace game {
-
-extern rngen* RN;
-// The streams set aside, most recent last; it owns them, RN owns the current one.
-extern std::vector<rngen*>* RN_stream_stack;
-
-// Makes an empty stream stack and a current stream seeded with 1, releasing earlier ones.
-void init_RN();
-// Reseeds the current stream; init_RN must have run.
-void seed_RN(int seed);
-// A seed for an object that owns a generator: a whole number from 0 to 9999999.
-int RN_get_seed();
-
-// Sets the current stream aside and makes a new one of this seed current.
-void push_RN_stream(int seed);
-// Deletes the current stream and brings back the last one set aside; false (logged)
-// when there is none.
-bool pop_RN_stream();
 
 int script_RN(lua_State* L);
 int script_RN_push_stream(lua_State* L);

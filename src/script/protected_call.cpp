@@ -1,8 +1,8 @@
 #include "script/protected_call.h"
 
-#include "script/game.h"
-
 namespace game {
+
+int call_error_fn_id = 0;
 
 namespace {
 

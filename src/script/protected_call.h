@@ -10,6 +10,10 @@
 
 namespace game {
 
+// Stack index at which registration left the value of get_error (0 before registration).
+// Protected calls pass it only where it still designates get_error.
+extern int call_error_fn_id;
+
 // Keeps the value on top, which stays there, as the message handler of this Lua state, and
 // records its stack index in call_error_fn_id.
 void keep_error_handler(lua_State* L);

@@ -2,18 +2,12 @@
 
 commandline command;
 options_struct* options = nullptr;
-loader_t* loader = nullptr;
 playcontroller* control = nullptr;
 lua_State* script_state = nullptr;
-ridaz_mixer* mixer = nullptr;
-ridaz_music* music = nullptr;
 
 bool quit_flag = false;
 bool reset_flag = false;
 bool reload_flag = false;
-bool framepause_flag = false;
-bool shadows_flag = true;
-bool gl_select_flag = false;
 bool cloudsonly_flag = false;
 bool goslow_flag = false;
 bool is_playback = false;

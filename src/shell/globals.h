@@ -14,27 +14,20 @@
 struct lua_State;
 struct SDL_Surface;
 class options_struct;
-class loader_t;
 class playcontroller;
-class ridaz_mixer;
-class ridaz_music;
 
-// Singletons.
+// Singletons. The loader, the mixer and the music player are declared by their own
+// libraries (util/loader.h, audio/ridaz_mixer.h, audio/ridaz_music.h), the current world by
+// world/world.h.
 extern commandline command;
 extern options_struct* options;  // never deleted
-extern loader_t* loader;
 extern playcontroller* control;
 extern lua_State* script_state;
-extern ridaz_mixer* mixer;  // never deleted; read by the audio callback
-extern ridaz_music* music;  // never deleted; read by the audio callback
 
 // Flags.
 extern bool quit_flag;
 extern bool reset_flag;
 extern bool reload_flag;
-extern bool framepause_flag;
-extern bool shadows_flag;  // starts true
-extern bool gl_select_flag;
 extern bool cloudsonly_flag;
 extern bool goslow_flag;
 extern bool is_playback;

@@ -8,6 +8,7 @@
 #include "nisk/renderable_sprite.h"
 #include "script/game_include.h"
 #include "shell/globals.h"
+#include "shell/playmode.h"
 #include "shell/script_callback.h"
 #include "util/key_names.h"
 #include "util/log.h"
@@ -210,6 +211,7 @@ void play_explore::copy_camera_to_render_state() {
 // The world may go away inside a pass (a deletion waits for the outermost render), so
 // each pass looks for it again.
 void play_explore::render_world_pass(renderpass pass) {
+    render_state.build_view = playmode::cur_mode == playmode::build_mode;
     if (cur_world) cur_world->render(render_state, pass);
 }
 

@@ -4,6 +4,7 @@
 #include <GL/glew.h>
 
 #include "render/picking.h"
+#include "render/render_switches.h"
 #include "shell/globals.h"
 #include "shell/play_explore.h"
 #include "shell/playcontroller.h"

@@ -54,3 +54,7 @@ class playcontroller {
 
 // The "*" line of a refused slot number; `operation` names the controller and operation.
 void report_bad_saveslot(const char* operation, int slot);
+
+// The mouse position of the current controller (`control`), (0, 0) without one: the UI
+// toolkit's mouse reader, so that the UI plays back a recording's mouse too.
+void read_controller_mouse(int& x, int& y);

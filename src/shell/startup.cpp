@@ -14,9 +14,9 @@
 #include "audio/ridaz_music.h"
 #include "lua.hpp"
 #include "nisk/font.h"
+#include "nisk/mouse_state.h"
 #include "nisk/script_api.h"
 #include "render/shadowmap.h"
-#include "script/game.h"
 #include "script/game_include.h"
 #include "script/game_rn.h"
 #include "shell/app.h"
@@ -24,6 +24,7 @@
 #include "shell/command_options.h"
 #include "shell/error_screen.h"
 #include "shell/frame_loop.h"
+#include "render/render_switches.h"
 #include "shell/globals.h"
 #include "shell/oneshot_tools.h"
 #include "shell/options.h"
@@ -306,12 +307,13 @@ bool open_archives() {
 
 }  // namespace
 
-int script_open() {
+int script_open(game_function_registrar register_game_functions) {
     log_line('-', "main: opening script");
     script_state = luaL_newstate();
     luaL_openlibs(script_state);
     nisk::script_register_callbacks(script_state, "ui");
-    game::register_callbacks(script_state);
+    nisk::set_mouse_reader(read_controller_mouse);
+    register_game_functions(script_state);
     game::include(script_state, "ui_init");
     return 0;
 }
@@ -369,7 +371,7 @@ void control_close() {
     recorded_controller.reset();
 }
 
-int game_main(int argc, char** argv) {
+int game_main(int argc, char** argv, game_function_registrar register_game_functions) {
     folders_open(argc > 0 ? argv[0] : "");
     die_init(user_folder + "trace.txt");
     // Options and save slots half-written by a run that was killed are never read: remove them.
@@ -387,7 +389,7 @@ int game_main(int argc, char** argv) {
     open_keyboard();
     if (!open_screen()) return -1;
     open_audio();
-    script_open();
+    script_open(register_game_functions);
 
     log_line('-', "main: opening control");
     if (control_open() != 0) {

@@ -4,12 +4,18 @@
 // thread only; main() only calls game_main.
 #pragma once
 
+struct lua_State;
+
+// Registers the game functions in a Lua state. The bindings sit above the shell, so main
+// hands their registration in (game::register_callbacks).
+using game_function_registrar = void (*)(lua_State* L);
+
 // Runs start-up, the game and shut-down; the result is the process exit code.
-int game_main(int argc, char** argv);
+int game_main(int argc, char** argv, game_function_registrar register_game_functions);
 
 // Makes the Lua state with the standard libraries, the "ui" table and the game's
 // functions, then runs "ui_init"; always 0.
-int script_open();
+int script_open(game_function_registrar register_game_functions);
 // Chooses the play controller from "-dumpreplay", "-record" and "-playback" (in that order
 // of precedence); 0 when `control` is set, -1 after a report. "-dumpreplay" prints the
 // replay and ends the process with 0.

@@ -105,17 +105,6 @@ void make_cube(object& obj, const vecco<double, 3>& half, const vecco<double, 3>
     }
 }
 
-int get_cube_face(const std::string& name) {
-    static const struct {
-        const char* name;
-        int bit;
-    } names[] = {{"top", 1}, {"bottom", 2}, {"left", 4}, {"right", 8}, {"front", 16}, {"back", 32}};
-    for (const auto& face : names)
-        if (name == face.name) return face.bit;
-    log_report('!', "mesh get cube face fatal: unknown cube face ``", name, "''");
-    return 1;
-}
-
 cube_texture_modes get_cube_texture_mode(const std::string& name) {
     for (int mode = 0; mode < 7; ++mode)
         if (name == mode_names[mode]) return static_cast<cube_texture_modes>(mode);

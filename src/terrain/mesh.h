@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "util/cube_faces.h"
 #include "util/tracer.h"
 #include "util/vecco.h"
 
@@ -46,10 +47,6 @@ enum cube_texture_modes : int {
 // modes draw their texture offsets from rng, per emitted face.
 void make_cube(object& obj, const vecco<double, 3>& half, const vecco<double, 3>& centre,
                rngen& rng, int skip, cube_texture_modes mode);
-
-// The face bit of a face name, compared exactly: "top" 1, "bottom" 2, "left" 4,
-// "right" 8, "front" 16, "back" 32. Any other name is reported and gives 1.
-int get_cube_face(const std::string& name);
 
 // The mode of a mode name, compared exactly; any other name is reported and gives "none".
 cube_texture_modes get_cube_texture_mode(const std::string& name);

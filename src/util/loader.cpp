@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cstring>
 
+loader_t* loader = nullptr;
+
 namespace {
 
 SDL_RWops* memory_stream(const byte_vector& bytes) {

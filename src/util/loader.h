@@ -51,5 +51,5 @@ class loader_t {
     std::map<std::string, ref<image>> image_cache;
 };
 
-// Null until start-up makes the loader; defined with the rest of the process-wide state.
+// Null until start-up makes the loader.
 extern loader_t* loader;

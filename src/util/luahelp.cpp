@@ -1,6 +1,6 @@
 #include "util/luahelp.h"
 
-#include "terrain/mesh.h"
+#include "util/cube_faces.h"
 #include "util/itostr.h"
 #include "util/log.h"
 

@@ -6,7 +6,7 @@
 #include <iterator>
 
 #include "render/rstate.h"
-#include "shell/globals.h"
+#include "render/render_switches.h"
 #include "util/log.h"
 #include "world/world.h"
 

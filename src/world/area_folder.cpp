@@ -4,7 +4,6 @@
 #include "util/log.h"
 #include "util/lua_value_record.h"
 #include "util/ofstream_atomic.h"
-#include "shell/globals.h"
 #include "world/area.h"
 
 std::string area::guarantee_area_dir() {

@@ -4,7 +4,6 @@
 
 #include <cmath>
 
-#include "shell/globals.h"
 #include "util/loader.h"
 #include "util/log.h"
 #include "util/to_int.h"

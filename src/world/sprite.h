@@ -11,7 +11,7 @@
 #include "util/ref.h"
 #include "util/tracer.h"
 #include "util/vecco.h"
-#include "world/particle.h"
+#include "util/particle.h"
 
 class area;
 class rstate;

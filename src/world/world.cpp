@@ -6,12 +6,13 @@
 
 #include "render/rstate.h"
 #include "render/world_passes.h"
-#include "shell/globals.h"
+#include "render/render_switches.h"
 #include "util/log.h"
 #include "util/to_int.h"
 #include "world/map_edge.h"
 
 world* cur_world = nullptr;
+bool framepause_flag = false;
 
 namespace {
 
@@ -205,6 +206,7 @@ void world::render(rstate& rs, renderpass pass) {
         world_pass_drawers drawers;
         drawers.sky_drawer = sky_ref.get();
         drawers.shadows = shadowmap_ref.get();
+        rs.shadow_map = shadowmap_ref.get();
         drawers.transition_held = bool(trans_ref);
         drawers.draw_transition = [this](rstate& r) { trans_ref->render(r); };
         if (drawing)

@@ -87,3 +87,5 @@ class world {
 };
 
 extern world* cur_world;
+// Raised when the current area changes, so the frame loop's next update takes no time.
+extern bool framepause_flag;

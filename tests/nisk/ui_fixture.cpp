@@ -4,8 +4,7 @@
 #include <sstream>
 
 #include "nisk/script_api.h"
-#include "shell/globals.h"
-#include "shell/playcontroller.h"
+#include "nisk/mouse_state.h"
 #include "util/luahelp.h"
 #include "render/screen_geometry.h"
 
@@ -15,16 +14,10 @@ int test_mouse_y = 0;
 namespace {
 
 // Answers the mouse position the test has set.
-class test_controller : public playcontroller {
-  public:
-    int get_mouse_state(int* x, int* y) override {
-        *x = test_mouse_x;
-        *y = test_mouse_y;
-        return 0;
-    }
-};
-
-test_controller test_control;
+void read_test_mouse(int& x, int& y) {
+    x = test_mouse_x;
+    y = test_mouse_y;
+}
 
 }  // namespace
 
@@ -55,7 +48,7 @@ ui_harness::ui_harness(int w, int h) {
     screen.offset_x = 0;
     screen.offset_y = 0;
     test_mouse_x = test_mouse_y = -100;
-    control = &test_control;
+    nisk::set_mouse_reader(read_test_mouse);
     testing::internal::CaptureStdout();
     nisk::script_register_callbacks(lua, "ui");
     ctx = std::make_unique<nisk::context>();
@@ -66,7 +59,7 @@ ui_harness::~ui_harness() {
     ctx.reset();
     // Passed on, so that the failure messages written while capturing are seen.
     std::cout << testing::internal::GetCapturedStdout();
-    control = nullptr;
+    nisk::set_mouse_reader(nullptr);
 }
 
 double ui_harness::number(const std::string& expression) {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "render/render_switches.h"
 #include "shell/globals.h"
 #include "support/gl_window.h"
 #include "render/screen_geometry.h"

@@ -14,7 +14,7 @@
 #include "support/gl_state_check.h"
 #include "support/gl_window.h"
 #include "support/lua_test_state.h"
-#include "world/particle.h"
+#include "util/particle.h"
 
 namespace {
 

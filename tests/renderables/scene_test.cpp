@@ -13,6 +13,7 @@
 #include "render/world_passes.h"
 #include "renderables/renderable_physics.h"
 #include "script/game_rn.h"
+#include "render/render_switches.h"
 #include "shell/globals.h"
 #include "support/gl_state_check.h"
 #include "support/gl_window.h"

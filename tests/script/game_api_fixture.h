@@ -8,6 +8,7 @@
 
 #include "script/game_rn.h"
 #include "script_fixture.h"
+#include "render/render_switches.h"
 #include "shell/globals.h"
 #include "world/world.h"
 

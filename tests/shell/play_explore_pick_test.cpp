@@ -13,6 +13,7 @@
 #include "render/resting_state.h"
 #include "render/rstate.h"
 #include "renderables/renderable.h"
+#include "render/render_switches.h"
 #include "shell/globals.h"
 #include "shell/play_explore.h"
 #include "shell/playcontroller_live.h"

@@ -6,7 +6,9 @@
 
 #include "script/game.h"
 #include "script/game_rn.h"
+#include "nisk/mouse_state.h"
 #include "shell/globals.h"
+#include "shell/playcontroller.h"
 #include "util/loader.h"
 #include "render/screen_geometry.h"
 
@@ -36,6 +38,7 @@ void shell_fixture::SetUp() {
     luaL_openlibs(L);
     testing::internal::CaptureStdout();
     game::register_callbacks(L);
+    nisk::set_mouse_reader(read_controller_mouse);
     take_log();
 }
 

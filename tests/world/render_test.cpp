@@ -9,6 +9,7 @@
 
 #include "render/resting_state.h"
 #include "script/game_rn.h"
+#include "render/render_switches.h"
 #include "shell/globals.h"
 #include "support/gl_state_check.h"
 #include "support/gl_window.h"

@@ -6,6 +6,7 @@
 
 #include "render/trans_slide.h"
 #include "script/game_rn.h"
+#include "render/render_switches.h"
 #include "shell/globals.h"
 #include "util/tracer.h"
 #include "world_test_support.h"

@@ -8,7 +8,7 @@
 #include "render/rstate.h"
 #include "render/trans.h"
 #include "renderables/renderable.h"
-#include "world/particle.h"
+#include "util/particle.h"
 
 class sstate;
 

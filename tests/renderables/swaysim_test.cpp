@@ -1,13 +1,13 @@
 // The sway spring: a hand-computed step table, the limits, the noise ring, the report
 // without a body and the description defaults.
-#include "world/swaysim.h"
+#include "renderables/swaysim.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "support/lua_test_state.h"
-#include "world/particle.h"
+#include "util/particle.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The particle's frame changes and its Lua table form.
-#include "world/particle.h"
+#include "util/particle.h"
 
 #include <gtest/gtest.h>
 

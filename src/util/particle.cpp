@@ -1,4 +1,4 @@
-#include "world/particle.h"
+#include "util/particle.h"
 
 #include <cmath>
 

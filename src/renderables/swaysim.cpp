@@ -1,11 +1,11 @@
-#include "world/swaysim.h"
+#include "renderables/swaysim.h"
 
 #include <algorithm>
 #include <cmath>
 
 #include "util/log.h"
 #include "util/luahelp.h"
-#include "world/particle.h"
+#include "util/particle.h"
 
 namespace {
 
