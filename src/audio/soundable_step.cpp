@@ -4,7 +4,7 @@
 
 #include "util/log.h"
 #include "util/luahelp.h"
-#include "world/particle.h"
+#include "util/particle.h"
 
 namespace {
 

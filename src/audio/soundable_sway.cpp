@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "util/luahelp.h"
-#include "world/particle.h"
+#include "util/particle.h"
 
 void soundable_sway::lua_init(lua_State* L) {
     variation = soundable_int(L, "variation", 0);

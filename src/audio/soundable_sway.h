@@ -7,7 +7,7 @@
 
 #include "audio/soundable.h"
 #include "util/rngen.h"
-#include "world/swaysim.h"
+#include "renderables/swaysim.h"
 
 class soundable_sway : public soundable {
   public:

@@ -13,7 +13,7 @@
 #include "util/log.h"
 #include "util/luahelp.h"
 #include "util/to_int.h"
-#include "world/particle.h"
+#include "util/particle.h"
 
 namespace {
 

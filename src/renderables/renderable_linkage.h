@@ -10,7 +10,7 @@
 
 #include "renderables/renderable.h"
 #include "util/rmatrix.h"
-#include "world/particle.h"
+#include "util/particle.h"
 
 class renderable_linkage : public renderable {
   public:

@@ -9,7 +9,7 @@
 #include "renderables/renderable.h"
 #include "util/rngen.h"
 #include "util/texture.h"
-#include "world/swaysim.h"
+#include "renderables/swaysim.h"
 
 class renderable_multigrass : public renderable {
   public:

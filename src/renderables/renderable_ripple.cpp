@@ -13,7 +13,7 @@
 #include "util/luahelp.h"
 #include "util/rmatrix.h"
 #include "util/to_int.h"
-#include "world/particle.h"
+#include "util/particle.h"
 
 namespace {
 

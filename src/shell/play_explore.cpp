@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "nisk/renderable_sprite.h"
+#include "render/render_switches.h"
 #include "script/game_include.h"
 #include "shell/globals.h"
 #include "shell/playmode.h"

@@ -1,5 +1,6 @@
 #include "shell/play_story.h"
 
+#include "render/render_switches.h"
 #include "render/rstate.h"
 #include "script/game_include.h"
 #include "shell/globals.h"

@@ -5,7 +5,7 @@
 #include <map>
 
 #include "soundable_fixture.h"
-#include "world/particle.h"
+#include "util/particle.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "audio/soundable_sequence.h"
 #include "audio/soundable_sway.h"
 #include "soundable_fixture.h"
-#include "world/particle.h"
+#include "util/particle.h"
 
 namespace {
 

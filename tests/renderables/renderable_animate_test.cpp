@@ -10,7 +10,7 @@
 #include <string>
 
 #include "support/lua_test_state.h"
-#include "world/particle.h"
+#include "util/particle.h"
 
 namespace {
 

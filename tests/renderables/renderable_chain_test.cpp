@@ -8,7 +8,7 @@
 #include <numbers>
 
 #include "kind_scene.h"
-#include "world/particle.h"
+#include "util/particle.h"
 
 namespace {
 

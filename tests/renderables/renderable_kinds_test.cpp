@@ -8,7 +8,7 @@
 #include "kind_scene.h"
 #include "nisk/font.h"
 #include "render/renderpass.h"
-#include "world/particle.h"
+#include "util/particle.h"
 
 namespace {
 

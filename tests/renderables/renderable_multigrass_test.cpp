@@ -6,7 +6,7 @@
 
 #include "kind_scene.h"
 #include "render/renderpass.h"
-#include "world/particle.h"
+#include "util/particle.h"
 
 namespace {
 

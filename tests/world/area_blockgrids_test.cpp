@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "render/pick_colour.h"
+#include "render/render_switches.h"
 #include "render/resting_state.h"
 #include "script/game_rn.h"
 #include "shell/globals.h"

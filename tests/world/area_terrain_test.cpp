@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <sstream>
 
+#include "render/render_switches.h"
 #include "script/game_rn.h"
 #include "shell/globals.h"
 #include "support/lua_test_state.h"
