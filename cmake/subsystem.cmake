@@ -1,16 +1,28 @@
-# ossaway_subsystem(NAME DEPENDS targets...)
-# Declares the static library ossaway_NAME from every .cpp of the calling folder.
-# Sources are globbed so that adding a class file needs no CMake edit.
+# ossaway_subsystem(NAME [SOURCES patterns...] [EXCLUDE patterns...] DEPENDS targets...)
+# Declares the static library ossaway_NAME from the .cpp files of the calling folder: every
+# one, or those matching SOURCES, less those matching EXCLUDE. Sources are globbed so that
+# adding a class file needs no CMake edit. The libraries form a stack (see the top
+# CMakeLists.txt): each depends on the library right below it and on outside libraries,
+# never on one above, and tools/check-layers.sh fails the tests on an upward include.
 function(ossaway_subsystem name)
-  cmake_parse_arguments(ARG "" "" "DEPENDS" ${ARGN})
-  file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  cmake_parse_arguments(ARG "" "" "DEPENDS;SOURCES;EXCLUDE" ${ARGN})
+  if(NOT ARG_SOURCES)
+    set(ARG_SOURCES *.cpp)
+  endif()
+  set(sources)
+  foreach(pattern ${ARG_SOURCES})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+    list(APPEND sources ${found})
+  endforeach()
+  foreach(pattern ${ARG_EXCLUDE})
+    file(GLOB found CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${pattern})
+    if(found)
+      list(REMOVE_ITEM sources ${found})
+    endif()
+  endforeach()
   add_library(ossaway_${name} STATIC ${sources})
   target_include_directories(ossaway_${name} PUBLIC ${CMAKE_SOURCE_DIR}/src)
   target_link_libraries(ossaway_${name} PUBLIC ${ARG_DEPENDS})
-  # The subsystems call each other both ways; let the linker revisit the cycle often
-  # enough for objects pulled in late (kind registries) to find what they need.
-  set_target_properties(ossaway_${name} PROPERTIES LINK_INTERFACE_MULTIPLICITY 4)
-  set_property(GLOBAL APPEND PROPERTY OSSAWAY_LIBRARIES ossaway_${name})
 endfunction()
 
 # ossaway_test(NAME LIBS targets...)

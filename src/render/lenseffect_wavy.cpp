@@ -1,4 +1,5 @@
 #include "render/lenseffect_wavy.h"
+#include "render/screen_geometry.h"
 
 #include <GL/glew.h>
 

@@ -16,6 +16,7 @@
 #include "util/luahelp.h"
 #include "world/world.h"
 #include "render/screen_geometry.h"
+#include "render/render_switches.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include "util/log.h"
 #include "world/world.h"
 #include "render/screen_geometry.h"
+#include "render/render_switches.h"
 
 void play_story::init(lua_State* L) {
     lua_state = L;

@@ -14,6 +14,7 @@
 #include "terrain/blockgrid_fixture.h"
 #include "world/world.h"
 #include "world_test_support.h"
+#include "render/render_switches.h"
 
 namespace {
 

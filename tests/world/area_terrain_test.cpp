@@ -17,6 +17,7 @@
 #include "world/area.h"
 #include "world/world.h"
 #include "world_test_support.h"
+#include "render/render_switches.h"
 
 namespace {
 
