@@ -12,7 +12,7 @@ class blocksurf_test : public ::testing::Test {
     lua_test_state L;
     std::vector<ref<blockgrid>> grids;
     blocksurf surf;
-    const std::set<std::string> none;
+    const std::set<std::string> none{};
 
     // Label ids and air flags are process-wide: each test starts from an empty table.
     void SetUp() override {

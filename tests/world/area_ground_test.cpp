@@ -28,7 +28,7 @@ class area_ground : public ::testing::Test {
     lua_test_state L;
     ref<area> a;
     ref<blockgrid> grid;
-    const std::set<std::string> none;
+    const std::set<std::string> none{};
 
     void SetUp() override {
         blocklabel::clear_labels();
