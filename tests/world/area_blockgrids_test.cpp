@@ -32,23 +32,12 @@ class area_blockgrids : public gl_window {
         apply_resting_gl_state(view.x, view.y, view.w, view.h);
         shadows_flag = false;
         game::init_RN();
-        testing::internal::CaptureStdout();
-        cur_world = new world;
-        cur_world->init(nullptr);
-        a = mkref(new area);
-        a->init(L, "yard", vecco<int, 2>(10, 10));
-        cur_world->open_area(a);
-        cur_world->set_cur_area("yard");
-        testing::internal::GetCapturedStdout();
+        a = open_world_with_area(L, "yard", vecco<int, 2>(10, 10));
         rs.set_camera(10, v3(4, 4, 0));
     }
     void TearDown() override {
-        testing::internal::CaptureStdout();
         a.clear();
-        cur_world->close();
-        delete cur_world;
-        cur_world = nullptr;
-        testing::internal::GetCapturedStdout();
+        close_world_quietly();
         gl_window::TearDown();
     }
     ref<blockgrid> add_grid(const char* types) {

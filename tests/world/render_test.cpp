@@ -36,24 +36,9 @@ class world_render : public gl_window {
         make_world();
         rs.set_camera(10, v3(4, 4, 0));
     }
-    void make_world() {
-        testing::internal::CaptureStdout();
-        delete cur_world;
-        cur_world = nullptr;
-        cur_world = new world;
-        cur_world->init(nullptr);
-        a = mkref(new area);
-        a->init(nullptr, "a", vecco<int, 2>(8, 8));
-        cur_world->open_area(a);
-        cur_world->set_cur_area("a");
-        testing::internal::GetCapturedStdout();
-    }
+    void make_world() { a = open_world_with_area(nullptr, "a", vecco<int, 2>(8, 8)); }
     void TearDown() override {
-        testing::internal::CaptureStdout();
-        cur_world->close();
-        delete cur_world;
-        cur_world = nullptr;
-        testing::internal::GetCapturedStdout();
+        close_world_quietly();
         gl_window::TearDown();
     }
     ref<sprite> add(const std::string& name, int layer, bool pick, v3 p = v3(4, 4, 0)) {

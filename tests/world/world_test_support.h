@@ -3,17 +3,26 @@
 #pragma once
 
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "render/rstate.h"
 #include "render/trans.h"
 #include "renderables/renderable.h"
 #include "util/particle.h"
+#include "util/ref.h"
+#include "world/area.h"
 
 class sstate;
 
 // The world and its areas only hand the listener state on to soundables; no test reads it.
 sstate& unused_listener();
+
+// A new cur_world (any earlier one deleted) holding one open area of that name and size,
+// made current; the log lines of the set-up are swallowed. Returns the area.
+ref<area> open_world_with_area(lua_State* L, const std::string& name, const vecco<int, 2>& size);
+// Closes and deletes cur_world, swallowing its log lines.
+void close_world_quietly();
 
 struct recorded_draw {
     int pass;
