@@ -11,8 +11,15 @@
 #include "util/luahelp.h"
 #include "util/ref.h"
 
-template <class Base, std::size_t N>
-ref<Base> generate_kind(lua_State* L, const char* family, const kind_entry<Base> (&table)[N]) {
+// What a family does to a new object before it reads its table; most families do nothing.
+struct no_kind_preparation {
+    template <class Base>
+    void operator()(Base&) const {}
+};
+
+template <class Base, std::size_t N, class Prepare = no_kind_preparation>
+ref<Base> generate_kind(lua_State* L, const char* family, const kind_entry<Base> (&table)[N],
+                        Prepare prepare = {}) {
     if (!lua_istable(L, -1)) {
         log_report('*', "generate ", family, " fatal: not a table");
         return ref<Base>();
@@ -24,6 +31,7 @@ ref<Base> generate_kind(lua_State* L, const char* family, const kind_entry<Base>
         log_report('*', "generate ", family, " fatal: unknown type ``", word, "''");
         return ref<Base>();
     }
+    prepare(*result);
     // A Lua error inside lua_init unwinds through the handle, which deletes the object.
     result->lua_init(L);
     return result;

@@ -35,6 +35,15 @@ void sprite::close() {
     parent = nullptr;
 }
 
+void sprite::set_mover(const ref<mover>& m) {
+    mover_ref = m;
+    if (!mover_ref || !body) return;
+    if (parent) mover_ref->init(parent);
+    // Held for the call: the mover may be replaced from inside it (a script reached from it).
+    const ref<mover> applied = mover_ref;
+    applied->apply(body.get(), 0);
+}
+
 void sprite::set_renderable(const ref<renderable>& r) {
     renderable_ref = r;
     bounding_radius = renderable_ref ? renderable_ref->compute_bounding_radius() : 0;
@@ -67,6 +76,12 @@ void sprite::update(sstate& listener, double elapsed) {
 
     const vecco<double, 3> before_p = body->p;
     const double before_angle = body->face_angle;
+    if (mover_ref) {
+        // A transfer changes the parent: the mover follows the sprite into its new area.
+        if (parent && mover_ref->owner != parent) mover_ref->init(parent);
+        const ref<mover> applied = mover_ref;
+        applied->apply(body.get(), elapsed);
+    }
 
     sway_timer -= elapsed;
     int periods = 0;

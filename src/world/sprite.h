@@ -1,5 +1,5 @@
-// A named object of an area: owns its particle and holds the renderable that draws it and
-// the soundable that sounds from its particle (and, as its family is built, its mover). The area's
+// A named object of an area: owns its particle and holds the mover that moves it, the
+// renderable that draws it and the soundable that sounds from its particle. The area's
 // list and name map hold it through ref<sprite>; parent is a plain back pointer, null once the
 // sprite is closed. Deleted sprites are only marked dead; their area drops them later.
 #pragma once
@@ -12,6 +12,7 @@
 #include "util/tracer.h"
 #include "util/vecco.h"
 #include "util/particle.h"
+#include "world/mover.h"
 
 class area;
 class rstate;
@@ -22,6 +23,7 @@ class sprite {
 
     std::string name;
     ref<particle> body;
+    ref<mover> mover_ref;
     ref<renderable> renderable_ref;
     ref<soundable> soundable_ref;
     bool pick_flag = false;
@@ -40,6 +42,9 @@ class sprite {
     void init(area* owner, const std::string& sprite_name, const vecco<double, 3>& position);
     void close();
 
+    // Attaches the mover (an empty handle detaches) and applies it once with no time, so
+    // kinds that act at once (warp, face with its warp flag) take effect before the next step.
+    void set_mover(const ref<mover>& m);
     void set_renderable(const ref<renderable>& r);
     // Hands the soundable the body, so that its sounds come from the sprite's position.
     void set_soundable(const ref<soundable>& s);
