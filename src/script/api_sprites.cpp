@@ -15,6 +15,7 @@
 #include "util/log.h"
 #include "util/luahelp.h"
 #include "util/to_int.h"
+#include "world/mover_factory.h"
 
 namespace game {
 
@@ -158,6 +159,17 @@ int script_set_face_angle(lua_State* L) {
     const ref<sprite> s =
         find_by_signature("int game::script_set_face_angle(lua_State*)", area_name, sprite_name);
     if (s && has_angle) s->body->face_angle = angle;
+    return 0;
+}
+
+int script_set_mover(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const std::string sprite_name = text_arg(L, 2);
+    const ref<sprite> s =
+        find_by_words("script set mover fatal: ", "can't find", area_name, sprite_name);
+    if (!s) return 0;
+    const bool described = last_table_arg(L, 3);
+    s->set_mover(described ? generate_mover(s->parent, L) : ref<mover>());
     return 0;
 }
 
@@ -372,6 +384,7 @@ const luaL_Reg api_sprites_functions[] = {
     {"transfer_sprite", script_transfer_sprite},
     {"has_sprite", script_has_sprite},
     {"set_face_angle", script_set_face_angle},
+    {"set_mover", script_set_mover},
     {"set_renderable", script_set_renderable},
     {"set_soundable", script_set_soundable},
     {"clear_soundable", script_clear_soundable},

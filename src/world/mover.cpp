@@ -16,6 +16,7 @@ void mover::init(area* a) {
 void mover::strict_turn(double& face_angle, double goal, double k) {
     const double period = 2 * std::numbers::pi;
     if (std::isnan(face_angle)) face_angle = 0;
+    if (std::isnan(goal)) goal = 0;
     if (clerp_dist(face_angle, goal, period) < k)
         face_angle = goal;
     else

@@ -34,7 +34,7 @@ class mover {
 
   protected:
     // The strict turn: snaps onto goal when it is nearer than k radians, otherwise turns the
-    // fraction k of the way round the short side. A facing that is no number restarts at 0.
+    // fraction k of the way round the short side. A facing or goal that is no number is 0.
     static void strict_turn(double& face_angle, double goal, double k);
     // v = (1 - alpha) v + alpha wanted, once per step whatever its length.
     static void attenuate_velocity(vecco<double, 3>& v, const vecco<double, 3>& wanted,

@@ -2,13 +2,22 @@
 
 #include "util/kind_factory.h"
 #include "util/luahelp.h"
+#include "world/mover_collide.h"
+#include "world/mover_drag.h"
+#include "world/mover_face.h"
 #include "world/mover_line.h"
+#include "world/mover_path.h"
+#include "world/mover_spin.h"
+#include "world/mover_warp.h"
 
 namespace {
 
 // In the order the words are compared; "none", the base, is answered by the lookup itself.
 const kind_entry<mover> mover_kinds[] = {
-    {"line", make_kind<mover, mover_line>},
+    {"line", make_kind<mover, mover_line>}, {"collide", make_kind<mover, mover_collide>},
+    {"warp", make_kind<mover, mover_warp>}, {"path", make_kind<mover, mover_path>},
+    {"face", make_kind<mover, mover_face>}, {"drag", make_kind<mover, mover_drag>},
+    {"spin", make_kind<mover, mover_spin>},
 };
 
 }  // namespace

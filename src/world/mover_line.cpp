@@ -52,9 +52,7 @@ void mover_line::apply(particle* body, double dt) {
     }
 
     if ((s[0] != 0 || s[1] != 0 || s[2] != 0) && !disable_turning) {
-        double heading = std::atan2(s[1], s[0]);
-        if (std::isnan(heading)) heading = 0;
-        strict_turn(body->face_angle, heading, 8 * dt);
+        strict_turn(body->face_angle, std::atan2(s[1], s[0]), 8 * dt);
     }
     if (!disable_altitude && body->p[2] - ground > 2) s = vecco<double, 3>();
     body->p += s;

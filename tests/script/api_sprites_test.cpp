@@ -76,6 +76,31 @@ TEST_F(api_sprites, transfer_keeps_height_and_reports_in_order) {
     EXPECT_FALSE(find("a", "s"));
 }
 
+// A mover set from Lua is applied at once with no time, then on every world update; no table
+// detaches it, and bad descriptions are the factory's report lines.
+TEST_F(api_sprites, set_mover_attaches_applies_and_detaches) {
+    sstate listener;
+    run_lua("add_sprite('a', 's', 1, 1, 0)");
+    const lines got = lines_of(
+        "set_mover('q', 's', {}) set_mover('a', 'zz', {}) set_mover('a', 's', {type = 'Line'})"
+        " set_mover('a', 's', 'line')"
+        " set_mover('a', 's', {type = 'warp', x = 3, y = 4, z = -2, ignore_terrain = true})");
+    EXPECT_EQ(got, (lines{"* script set mover fatal: can't find area ``q''",
+                          "* script set mover fatal: can't find sprite ``zz''",
+                          "* generate mover fatal: unknown type ``Line''"}));
+    ref<sprite> s = find("a", "s");
+    ASSERT_TRUE(s);
+    EXPECT_EQ(s->body->p, (vecco<double, 3>(3, 4, -2)));  // applied on attaching
+    run_lua("set_mover('a', 's', {type = 'spin', spin_rate = 2})");
+    take_log();
+    cur_world->update(listener, 0.25);
+    EXPECT_DOUBLE_EQ(s->body->face_angle, 0.5);
+    run_lua("set_mover('a', 's')");
+    EXPECT_FALSE(s->mover_ref);
+    cur_world->update(listener, 0.25);
+    EXPECT_DOUBLE_EQ(s->body->face_angle, 0.5);
+}
+
 TEST_F(api_sprites, signature_messages_and_face_angle_default) {
     run_lua("add_sprite('a', 's') set_face_angle('a', 's', 1.5) set_face_angle('a', 's')");
     EXPECT_EQ(find("a", "s")->body->face_angle, 1.5);

@@ -42,6 +42,7 @@ const signature_row rows[] = {
     {"transfer_sprite", "tttnn"},
     {"has_sprite", "tt"},
     {"set_face_angle", "ttd"},  // absent or nil keeps the current angle
+    {"set_mover", "ttT"},
     {"set_renderable", "ttT"},
     {"set_soundable", "ttT"},
     {"clear_soundable", "tt"},
