@@ -1,9 +1,11 @@
 -- explore: the meadow. A hilly terrain whose altitudes come from "world/meadow/ground.altimap"
--- in world.glob, a few crates, a stone and a villager, a fluttering flag, a chain fence
+-- in world.glob, a few crates, a stone, a villager who walks a path to and fro between two
+-- points of the meadow, a fluttering flag, a chain fence
 -- between two posts, a crank and rod, a sign written on the ground, a bed of flowers that
 -- the script recolours, a camp fire, a patch of grass, a pond that splashes again and again
 -- and a house of blocks (house.lua) whose door a click opens; the sprite "player", which the
--- arrow keys (or their layout aliases) move over the hills, and the camera that follows it.
+-- arrow keys (or their layout aliases) move over the hills by a collide mover that stops it
+-- at walls, the closed door and steep rises, and the camera that follows it.
 -- A click names the sprite under the mouse and blinks. Around noon a heat haze wobbles over
 -- the meadow. The player's footsteps sound different on the grass, the stone path and the
 -- wooden floor; the brook and the fire are heard from their places, fading with distance and
@@ -27,6 +29,11 @@ local SIZE = 24
 local SPEED = 6
 -- North is -y: the camera stands south of the player, looking north.
 local moves = {UP = {0, -1}, DOWN = {0, 1}, LEFT = {-1, 0}, RIGHT = {1, 0}}
+local COLLIDE = {type = "collide"}
+-- The villager's walk: to and fro between two tile centres, at path points per second.
+local VILLAGER_WAY = {{x = 10.5, y = 5.5}, {x = 14.5, y = 6.5}}
+local VILLAGER_SPEED = 1.5
+local villager_goal = 1
 local stepping = false  -- the player's footsteps are attached
 -- The haze shows between these hours; a blink lasts this many seconds.
 local HAZE_FROM, HAZE_TO = 11.5, 12.5
@@ -244,6 +251,9 @@ local function build_area()
     add_thing("stone", 15, 4, ground_altitude(15, 4), standing("data/sprite/stone.png"), true)
     add_thing("villager", 11, 5, ground_altitude(11, 5), standing("data/sprite/villager.png"),
         true)
+    villager_goal = 1
+    set_mover(AREA, "villager", {type = "path", speed = VILLAGER_SPEED,
+        x = VILLAGER_WAY[1].x, y = VILLAGER_WAY[1].y})
     add_thing("flag", 4, 4, ground_altitude(4, 4), flag(), true)
     add_thing("fence", 3, 18, ground_altitude(3, 18), fence(), true)
     add_thing("crank", 18, 10, ground_altitude(18, 10), crank_and_rod(), true)
@@ -269,6 +279,21 @@ local function build_area()
     local start = session_data and session_data.player or {x = 8, y = 8}
     add_thing("player", start.x, start.y, ground_altitude(start.x, start.y),
         standing("data/sprite/player.png"), true)
+    set_mover(AREA, "player", COLLIDE)
+end
+
+-- At the end of its path the villager turns round: a path mover rests on its last point, so
+-- each leg is a new mover from where the villager stands.
+local function turn_villager()
+    local body = get_sprite_particle(AREA, "villager")
+    local goal = VILLAGER_WAY[villager_goal]
+    if not body or math.abs(body.p_x - goal.x) + math.abs(body.p_y - goal.y) > 1e-6 then
+        return
+    end
+    villager_goal = 3 - villager_goal
+    goal = VILLAGER_WAY[villager_goal]
+    set_mover(AREA, "villager", {type = "path", speed = VILLAGER_SPEED, x = goal.x, y = goal.y})
+    game_ui.say(string.format("villager walks to %.1f %.1f", goal.x, goal.y))
 end
 
 -- The flowers shade from white to gold and back, each a little later than the one before.
@@ -338,24 +363,29 @@ local function set_stepping(now)
     stepping = now
 end
 
--- The area's own step rule decides whether the walker may go to (x, y): a rise or fall of
--- more than two and a half block levels, a wall, a blocking ground or the area's edge stops
--- it, and so does the closed door at its leading edge. On blocks it stands on the floor the
--- rule found; on the meadow it follows the blended surface between grid points, so it
--- glides up the hills instead of climbing them in steps.
-local function walk_to(body, x, y, edge_x, edge_y)
-    if house.blocks(AREA, edge_x, edge_y) then
-        return
+-- The player walks by its collide mover: the keys move the particle from where it stands,
+-- and attaching the mover again walks that movement at once, before the frame is drawn,
+-- holding the player 0.1 inside a tile whose neighbour is a wall, the closed door or a rise
+-- or fall of more than 1.125, and setting it on the ground of its tile. On the meadow the
+-- height then follows the blended surface between grid points, so the player glides up the
+-- hills instead of climbing them tile by tile; on blocks and patches it keeps the tile's.
+local function walk(dx, dy, dt)
+    local body = get_sprite_particle(AREA, "player")
+    if not body then
+        return nil
     end
-    local walkable, z = area_check_path_step(AREA, x, y, body.p_z)
-    if not walkable then
-        return
+    body.prev_p_x, body.prev_p_y, body.prev_p_z = body.p_x, body.p_y, body.p_z
+    body.p_x = math.max(0.5, math.min(SIZE - 0.5, body.p_x + dx * SPEED * dt))
+    body.p_y = math.max(0.5, math.min(SIZE - 0.5, body.p_y + dy * SPEED * dt))
+    set_sprite_particle(AREA, "player", body)
+    set_mover(AREA, "player", COLLIDE)
+    body = get_sprite_particle(AREA, "player")
+    local x, y = body.p_x, body.p_y
+    if math.abs(body.p_z - get_terrain_altitude("ground", math.floor(x), math.floor(y))) < 1e-3 then
+        body.p_z = ground_altitude(x, y)
+        set_sprite_particle(AREA, "player", body)
     end
-    body.p_x, body.p_y = x, y
-    if math.abs(z - get_terrain_altitude("ground", math.floor(x), math.floor(y))) < 1e-3 then
-        z = ground_altitude(x, y)
-    end
-    body.p_z = z
+    return body
 end
 
 local pond_clock = 0
@@ -374,22 +404,14 @@ function explore.update(dt)
             dx, dy = dx + step[1], dy + step[2]
         end
     end
-    local body, x, y = player_position()
+    turn_villager()
+    local body = walk(dx, dy, dt)
     if not body then
         return
     end
     set_stepping(dx ~= 0 or dy ~= 0)
-    if dx ~= 0 or dy ~= 0 then
-        -- Each axis on its own, so that the player slides along a wall; the leading edge
-        -- (0.3 from the centre) must stay out of walls and the closed door.
-        local nx = math.max(0.5, math.min(SIZE - 0.5, x + dx * SPEED * dt))
-        walk_to(body, nx, body.p_y, nx + dx * 0.3, body.p_y)
-        local ny = math.max(0.5, math.min(SIZE - 0.5, y + dy * SPEED * dt))
-        walk_to(body, body.p_x, ny, body.p_x, ny + dy * 0.3)
-        set_sprite_particle(AREA, "player", body)
-        if session_data then
-            session_data.player = {x = body.p_x, y = body.p_y}
-        end
+    if (dx ~= 0 or dy ~= 0) and session_data then
+        session_data.player = {x = body.p_x, y = body.p_y}
     end
     explore.view_center_x, explore.view_center_y = body.p_x, body.p_y
     explore_ui.update(dt)

@@ -38,13 +38,3 @@ function house.open_door(area)
     del_sprite(area, "door")
     game_ui.say("the door opens")
 end
-
--- Whether a walker's edge at (x, y) runs into a wall or the closed door. The cell is
--- passed whole: integer arguments of is_solid round to the nearest cell.
-function house.blocks(area, x, y)
-    local cx, cy = math.floor(x), math.floor(y)
-    if is_solid(area, cx, cy, -0.25) then
-        return true
-    end
-    return not door_open and cx == DOOR.x and cy == DOOR.y
-end

@@ -103,6 +103,8 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
     EXPECT_THAT(r.output, HasSubstr("- game: walk RIGHT from 8.00 8.00"));
     EXPECT_THAT(r.output, HasSubstr("- game: stop RIGHT at "));
     EXPECT_THAT(r.output, Not(HasSubstr("- game: stop RIGHT at 8.00 8.00")));
+    // The villager's path mover brings it to its first point, and it turns for the second.
+    EXPECT_THAT(r.output, HasSubstr("- game: villager walks to 14.5 6.5"));
     // The camera follows the player, so the click just above the middle of the view lands on it.
     EXPECT_THAT(r.output, HasSubstr("- game: picked player"));
     expect_in_order(trace(), {"- main: initializing RN",
