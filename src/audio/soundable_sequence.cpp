@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "renderables/child_descent.h"
+#include "util/description_level.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 
@@ -10,7 +10,7 @@ void soundable_sequence::lua_init(lua_State* L) {
     noloop = luahelp_table_getboolean(L, "noloop_flag", false);
     index = 0;
     countdown = 0;
-    child_descent descent(L, "soundable sequence lua init");
+    description_level descent(L, "soundable sequence lua init");
     if (descent.refused()) return;
     lua_getfield(L, -1, "steps");
     for (int i = 1; lua_istable(L, -1) && i <= static_cast<int>(lua_objlen(L, -1)); ++i) {

@@ -1,10 +1,10 @@
 #include "audio/soundable_union.h"
 
-#include "renderables/child_descent.h"
+#include "util/description_level.h"
 #include "util/log.h"
 
 void soundable_union::lua_init(lua_State* L) {
-    child_descent descent(L, "soundable union lua init");
+    description_level descent(L, "soundable union lua init");
     if (descent.refused()) return;
     lua_getfield(L, -1, "soundables");
     // The length is read again before every element: building one may run script code.

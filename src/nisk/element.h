@@ -81,8 +81,4 @@ class element {
 ref<element> generate_element(nisk::context* c, const std::string& name,
                               const vecco<double, 3>& size, lua_State* L);
 
-// Room on the Lua stack for one more level of description; false after an error line
-// naming who.
-bool description_room(lua_State* L, const char* who);
-
 }  // namespace nisk

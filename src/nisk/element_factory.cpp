@@ -11,6 +11,7 @@
 #include "nisk/element_move.h"
 #include "nisk/element_slide.h"
 #include "nisk/element_textbox.h"
+#include "util/description_level.h"
 #include "util/kind_table.h"
 #include "util/log.h"
 #include "util/luahelp.h"
@@ -32,14 +33,6 @@ const kind_entry<element> element_kinds[] = {
 
 }  // namespace
 
-bool description_room(lua_State* L, const char* who) {
-    // All levels of a description run inside one C call, which Lua promises only
-    // LUA_MINSTACK slots; each level pushes a few.
-    if (lua_checkstack(L, LUA_MINSTACK)) return true;
-    log_report('*', who, " fatal: out of Lua stack space");
-    return false;
-}
-
 ref<element> generate_element(nisk::context* c, const std::string& name,
                               const vecco<double, 3>& size, lua_State* L) {
     if (!c) {
@@ -51,8 +44,8 @@ ref<element> generate_element(nisk::context* c, const std::string& name,
         return ref<element>();
     }
     // Kinds build child descriptions of their own; a table that holds itself ends here.
-    luahelp_nesting depth("generate element");
-    if (depth.too_deep() || !description_room(L, "generate element")) return ref<element>();
+    description_level level(L, "generate element");
+    if (level.refused()) return ref<element>();
     const std::string word = luahelp_table_getstring(L, "type", "");
     element* made = make_kind_by_word(element_kinds, word);
     if (!made) {

@@ -8,6 +8,7 @@
 #include "nisk/renderable_sprite.h"
 #include "nisk/renderable_text.h"
 #include "nisk/renderable_union.h"
+#include "util/description_level.h"
 #include "util/kind_table.h"
 #include "util/log.h"
 #include "util/luahelp.h"
@@ -47,8 +48,8 @@ ref<renderable> generate_renderable(element* owner, lua_State* L) {
         return ref<renderable>();
     }
     // The union and grid kinds describe their cells inside their own tables.
-    luahelp_nesting depth("generate renderable");
-    if (depth.too_deep() || !description_room(L, "generate renderable")) return ref<renderable>();
+    description_level level(L, "generate renderable");
+    if (level.refused()) return ref<renderable>();
     const std::string word = luahelp_table_getstring(L, "type", "");
     renderable* made = make_kind_by_word(renderable_kinds, word);
     if (!made) {

@@ -3,13 +3,13 @@
 #include <GL/glew.h>
 
 #include "render/rstate.h"
-#include "renderables/child_descent.h"
+#include "util/description_level.h"
 #include "util/luahelp.h"
 
 renderable_billboard::renderable_billboard() = default;
 
 void renderable_billboard::lua_init(lua_State* L) {
-    child_descent descent(L, "renderable billboard lua init");
+    description_level descent(L, "renderable billboard lua init");
     if (descent.refused()) return;
     base = generate_renderable_from_table(L, "base");
 }

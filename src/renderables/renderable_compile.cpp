@@ -4,14 +4,14 @@
 
 #include "render/renderpass.h"
 #include "render/rstate.h"
+#include "util/description_level.h"
 #include "util/log.h"
-#include "renderables/child_descent.h"
 #include "util/luahelp.h"
 
 renderable_compile::renderable_compile() = default;
 
 void renderable_compile::lua_init(lua_State* L) {
-    child_descent descent(L, "renderable compile lua init");
+    description_level descent(L, "renderable compile lua init");
     if (descent.refused()) return;
     base = generate_renderable_from_table(L, "base");
     if (!base) {

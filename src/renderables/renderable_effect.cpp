@@ -4,7 +4,7 @@
 
 #include "render/renderpass.h"
 #include "render/rstate.h"
-#include "renderables/child_descent.h"
+#include "util/description_level.h"
 #include "util/object_seed.h"
 #include "renderables/phase_wrap.h"
 #include "util/log.h"
@@ -35,7 +35,7 @@ void renderable_effect::lua_init(lua_State* L) {
     rn.seed(static_cast<unsigned long>(
         to_int_clamped(luahelp_table_getnumber(L, "seed", default_seed))));
     {
-        child_descent descent(L, "renderable effect lua init");
+        description_level descent(L, "renderable effect lua init");
         if (!descent.refused()) base = generate_renderable_from_table(L, "base");
     }
     texcoord_scale = luahelp_table_getrpos(L, "texcoord_scale", vecco<double, 3>(1, 1, 1));

@@ -4,8 +4,8 @@
 
 #include <cmath>
 
-#include "renderables/child_descent.h"
 #include "renderables/phase_wrap.h"
+#include "util/description_level.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 
@@ -41,7 +41,7 @@ void for_each_entry(lua_State* L, const char* key, const char* what, Read read) 
 renderable_linkage::renderable_linkage() = default;
 
 void renderable_linkage::lua_init(lua_State* L) {
-    child_descent descent(L, "renderable linkage lua init");
+    description_level descent(L, "renderable linkage lua init");
     if (descent.refused()) return;
     read_drives(L);
     read_linkages(L);

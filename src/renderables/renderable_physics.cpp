@@ -8,10 +8,10 @@
 #include "render/renderpass.h"
 #include "render/rstate.h"
 #include "render/shadowmap.h"
-#include "renderables/child_descent.h"
 #include "render/render_switches.h"
 #include "terrain/mesh.h"
 #include "util/clerp.h"
+#include "util/description_level.h"
 #include "util/luahelp.h"
 #include "util/rngen.h"
 #include "util/particle.h"
@@ -63,7 +63,7 @@ void renderable_physics::static_init() {
 void renderable_physics::lua_init(lua_State* L) {
     static_init();
     {
-        child_descent descent(L, "renderable physics lua init");
+        description_level descent(L, "renderable physics lua init");
         if (!descent.refused()) base = generate_renderable_from_table(L, "base");
     }
     vecco<double, 3> min, max;

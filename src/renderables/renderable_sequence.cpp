@@ -1,8 +1,8 @@
 #include "renderables/renderable_sequence.h"
 
 #include "renderables/bounding_box.h"
+#include "util/description_level.h"
 #include "util/log.h"
-#include "renderables/child_descent.h"
 #include "util/luahelp.h"
 
 renderable_sequence::renderable_sequence() = default;
@@ -11,7 +11,7 @@ void renderable_sequence::lua_init(lua_State* L) {
     noloop_flag = luahelp_table_getboolean(L, "noloop_flag", false);
     cur_step = 0;
     step_timer = 0;
-    child_descent descent(L, "renderable sequence lua init");
+    description_level descent(L, "renderable sequence lua init");
     if (descent.refused()) return;
     lua_getfield(L, -1, "steps");
     for (int i = 1; lua_istable(L, -1) && i <= static_cast<int>(lua_objlen(L, -1)); ++i) {

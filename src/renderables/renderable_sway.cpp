@@ -2,7 +2,7 @@
 
 #include <GL/glew.h>
 
-#include "renderables/child_descent.h"
+#include "util/description_level.h"
 #include "util/luahelp.h"
 #include "util/to_int.h"
 
@@ -10,7 +10,7 @@ renderable_sway::renderable_sway() = default;
 
 void renderable_sway::lua_init(lua_State* L) {
     {
-        child_descent descent(L, "renderable sway lua init");
+        description_level descent(L, "renderable sway lua init");
         if (!descent.refused()) base = generate_renderable_from_table(L, "base");
     }
     // The spring runs even without a base, so it is set up whatever happened above.

@@ -3,8 +3,8 @@
 #include <GL/glew.h>
 
 #include "renderables/bounding_box.h"
+#include "util/description_level.h"
 #include "util/log.h"
-#include "renderables/child_descent.h"
 #include "util/luahelp.h"
 
 renderable_transform::renderable_transform() = default;
@@ -33,7 +33,7 @@ bool renderable_transform::read_matrix(lua_State* L) {
 }
 
 void renderable_transform::lua_init(lua_State* L) {
-    child_descent descent(L, "renderable transform lua init");
+    description_level descent(L, "renderable transform lua init");
     if (descent.refused()) return;
     base = generate_renderable_from_table(L, "base");
     if (!read_matrix(L)) {

@@ -3,7 +3,7 @@
 #include "render/renderpass.h"
 #include "render/rstate.h"
 #include "renderables/bounding_box.h"
-#include "renderables/child_descent.h"
+#include "util/description_level.h"
 #include "util/luahelp.h"
 
 renderable_unbound::renderable_unbound() = default;
@@ -13,7 +13,7 @@ void renderable_unbound::lua_init(lua_State* L) {
     ulc = luahelp_table_getrpos(L, "ulc", vecco<double, 3>(m, m, m));
     brc = luahelp_table_getrpos(L, "brc", vecco<double, 3>(-m, -m, -m));
     unpick_flag = luahelp_table_getboolean(L, "unpick_flag", false);
-    child_descent descent(L, "renderable unbound lua init");
+    description_level descent(L, "renderable unbound lua init");
     if (descent.refused()) return;
     base = generate_renderable_from_table(L, "base");
 }

@@ -76,8 +76,6 @@ void assign(lua_State* L, const std::string& key, Push push) {
     lua_settable(L, -3);
 }
 
-int nesting_depth = 0;
-
 }  // namespace
 
 std::string luahelp_table_getstring(lua_State* L, const std::string& key,
@@ -232,17 +230,4 @@ void luahelp_get_path_table(lua_State* L, const char* const* path) {
         for (const char* const* each = path; *each; ++each) log_report('!', "--- ``", *each, "''");
         return;
     }
-}
-
-luahelp_nesting::luahelp_nesting(const char* who) : refused(nesting_depth >= luahelp_max_nesting) {
-    if (refused) {
-        log_report('*', who, " fatal: description tables nested deeper than ", luahelp_max_nesting,
-                   ", skipping");
-        return;
-    }
-    ++nesting_depth;
-}
-
-luahelp_nesting::~luahelp_nesting() {
-    if (!refused) --nesting_depth;
 }

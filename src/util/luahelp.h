@@ -49,22 +49,3 @@ void luahelp_table_clear(lua_State* L, const std::string& key);
 // path; the global itself when it is no table; the last table and the value that
 // is no table when a later name fails. Callers must check the top before use.
 void luahelp_get_path_table(lua_State* L, const char* const* path);
-
-// Description tables that hold child descriptions (composite renderables, UI
-// element trees) nest at most this deep, so a table that contains itself ends.
-constexpr int luahelp_max_nesting = 64;
-
-// Counts one level of description nesting for as long as it lives. Factories
-// make one per table they descend into and give up when too_deep() is true.
-class luahelp_nesting {
-  public:
-    explicit luahelp_nesting(const char* who);
-    ~luahelp_nesting();
-    luahelp_nesting(const luahelp_nesting&) = delete;
-    luahelp_nesting& operator=(const luahelp_nesting&) = delete;
-
-    bool too_deep() const { return refused; }
-
-  private:
-    bool refused;
-};

@@ -1,5 +1,6 @@
 #include "world/mover_factory.h"
 
+#include "util/description_level.h"
 #include "util/kind_factory.h"
 #include "util/luahelp.h"
 #include "world/mover_collide.h"
@@ -24,12 +25,8 @@ const kind_entry<mover> mover_kinds[] = {
 
 ref<mover> generate_mover(area* a, lua_State* L) {
     // A union inside itself would otherwise build children for ever.
-    luahelp_nesting depth("generate mover");
-    if (depth.too_deep()) return ref<mover>();
-    if (!lua_checkstack(L, LUA_MINSTACK)) {
-        log_report('*', "generate mover fatal: out of Lua stack space");
-        return ref<mover>();
-    }
+    description_level depth(L, "generate mover");
+    if (depth.refused()) return ref<mover>();
     // Bound before reading its table, so a kind can hand the area to the movers it builds.
     return generate_kind(L, "mover", mover_kinds, [a](mover& made) { made.init(a); });
 }

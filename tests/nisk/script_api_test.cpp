@@ -3,6 +3,7 @@
 
 #include "nisk/renderable.h"
 #include "ui_fixture.h"
+#include "util/description_level.h"
 #include "util/luahelp.h"
 
 namespace {
@@ -103,9 +104,9 @@ TEST_F(ui_test, factory_failures_return_nothing) {
 
 TEST_F(ui_test, description_nested_too_deep_ends_with_an_error_line) {
     // The levels a composite's own descriptions would have opened.
-    std::vector<std::unique_ptr<luahelp_nesting>> levels;
-    for (int i = 0; i < luahelp_max_nesting; ++i)
-        levels.push_back(std::make_unique<luahelp_nesting>("outer"));
+    std::vector<std::unique_ptr<description_level>> levels;
+    for (int i = 0; i < description_max_depth; ++i)
+        levels.push_back(std::make_unique<description_level>(ui->lua, "outer"));
     ui->take_log();
     ui->lua.push("{type = 'none'}");
     EXPECT_FALSE(nisk::generate_renderable(nullptr, ui->lua));

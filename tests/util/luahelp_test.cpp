@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -222,24 +221,4 @@ TEST(Luahelp, PathLookup) {
         }
         lua_settop(L, 0);
     }
-}
-
-TEST(Luahelp, NestingStopsAt64) {
-    int levels = 0;
-    std::string log;
-    // Descends as a factory would on a description that contains itself.
-    std::function<void()> descend = [&] {
-        luahelp_nesting level("generate renderable");
-        if (level.too_deep()) return;
-        ++levels;
-        descend();
-    };
-    testing::internal::CaptureStdout();
-    descend();
-    log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(levels, 64);
-    EXPECT_EQ(log,
-              "* generate renderable fatal: description tables nested deeper than 64, skipping\n");
-    luahelp_nesting again("again");
-    EXPECT_FALSE(again.too_deep());
 }
