@@ -1,5 +1,4 @@
 #include "render/lenseffect_wavy.h"
-#include "render/screen_geometry.h"
 
 #include <GL/glew.h>
 
@@ -61,7 +60,8 @@ void lenseffect_wavy::render_veil(const lens_view& view) {
 }
 
 void lenseffect_wavy::render_wobble(const lens_view& view) {
-    capture->capture();
+    // The viewport puts the view's corner past the bars, where the copy must start too.
+    capture->capture(screen.offset_x, screen.offset_y);
     capture->begin(view.w, view.h);
     glDepthMask(GL_FALSE);
     glEnable(GL_BLEND);

@@ -26,11 +26,11 @@ void screentexture::update(int view_w, int view_h) {
     tex->set_generate_mipmap(true);
 }
 
-void screentexture::capture() {
+void screentexture::capture(int view_x, int view_y) {
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(tex->gl_name));
-    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, (tex_w - last_w) / 2, (tex_h - last_h) / 2, 0, 0, last_w,
-                        last_h);
+    glCopyTexSubImage2D(GL_TEXTURE_2D, 0, (tex_w - last_w) / 2, (tex_h - last_h) / 2, view_x,
+                        view_y, last_w, last_h);
     glDisable(GL_TEXTURE_2D);
 }
 

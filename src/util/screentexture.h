@@ -19,8 +19,9 @@ class screentexture {
     // Fits the texture to the view's size, which capture and begin then use; a new texture
     // is made only when the view needs other powers of two.
     void update(int view_w, int view_h);
-    // Copies the view's pixels from window position (0, 0) into the texture, centred.
-    void capture();
+    // Copies the view's pixels into the texture, centred; (view_x, view_y) is the view's
+    // bottom-left window pixel as GL counts it, past any letterbox bars.
+    void capture(int view_x, int view_y);
     // Texture coordinates in view units (w, h; 0 means the view size) address the frame,
     // t running from its top row down.
     void begin(double w, double h);

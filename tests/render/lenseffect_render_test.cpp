@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "render/lenseffect.h"
+#include "render/lenseffect_wavy.h"
 #include "render/resting_state.h"
 #include "shell/globals.h"
 #include "support/gl_state_check.h"
@@ -25,6 +28,7 @@ class lenseffect_render : public gl_window {
     void SetUp() override {
         gl_window::SetUp();
         apply_resting_gl_state(view.x, view.y, view.w, view.h);
+        screen = screen_geometry{};
         screen.view_w = width;
         screen.view_h = height;
     }
@@ -80,6 +84,42 @@ TEST_F(lenseffect_render, each_kind_draws_its_pixel_over_a_known_view) {
         EXPECT_NEAR(p.g, r.expected.g, 2) << r.table;
         EXPECT_NEAR(p.b, r.expected.b, 2) << r.table;
     }
+}
+
+TEST_F(lenseffect_render, wavy_copies_the_view_of_a_letterboxed_window_and_not_its_bars) {
+    // The square window letterboxed to 4:3: a 128x96 view between bars 16 rows high.
+    screen = screen_geometry::of_window(width, height);
+    ASSERT_EQ(screen.offset_y, 16);
+    const gl_view letterboxed{screen.offset_x, screen.offset_y, screen.view_w, screen.view_h};
+    ref<lenseffect> e = make("{type = 'wavy'}");
+    e->update(0);
+    clear_to(0, 0, 0);  // the bars
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 16, 128, 48);  // the view's lower half
+    clear_to(1, 1, 1);
+    glScissor(0, 64, 128, 48);  // its upper half
+    clear_to(128 / 255.0f, 128 / 255.0f, 128 / 255.0f);
+    glDisable(GL_SCISSOR_TEST);
+    apply_resting_gl_state(letterboxed.x, letterboxed.y, letterboxed.w, letterboxed.h);
+    e->render(lens_view{screen.view_w, screen.view_h, true});
+    EXPECT_TRUE(gl_state_rests(letterboxed));
+
+    // The 128x128 copy holds the view's 96 rows centred, from its row 16 up.
+    const screentexture& copy = *static_cast<lenseffect_wavy&>(*e).capture;
+    ASSERT_EQ(copy.tex_h, 128);
+    std::vector<std::uint8_t> lum(128 * 128);
+    glBindTexture(GL_TEXTURE_2D, copy.tex->gl_name);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_LUMINANCE, GL_UNSIGNED_BYTE, lum.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    struct row_case {
+        int row, lum;
+    };
+    for (row_case c : {row_case{16, 255},    // the view's bottom row, not the bottom bar
+                       row_case{63, 255},    // the last white row
+                       row_case{64, 128},    // the first grey row
+                       row_case{111, 128}})  // the view's top row, not the top bar
+        EXPECT_NEAR(lum[c.row * 128 + 64], c.lum, 2) << c.row;
 }
 
 TEST_F(lenseffect_render, shut_blink_is_black_to_every_edge) {

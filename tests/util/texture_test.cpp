@@ -242,7 +242,7 @@ TEST_F(texture_gl, ScreenTextureCapturesTheViewCentredAndBeginMapsViewUnits) {
     set_pixel_projection();
     glColor3ub(255, 255, 255);
     glRecti(0, 0, 50, 60);  // left half white, right half black
-    st.capture();
+    st.capture(0, 0);
     glBindTexture(GL_TEXTURE_2D, st.tex->gl_name);
     std::vector<uint8_t> lum = level_bytes(0, GL_LUMINANCE, 1);
     EXPECT_EQ(lum[2 * 128 + 14], 255);
