@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "audio/ridaz_voice_filter.h"
 #include "util/ref.h"
 #include "util/sample.h"
 
@@ -53,7 +54,6 @@ class ridaz_voice {
   private:
     void reset_locked();
     void mix_locked(const sample& base, short* out, int frames, double amp, double speed);
-    void recompute_coeffs();
 
     double rate = 1.0;
     double volume = 1.0;
@@ -63,11 +63,7 @@ class ridaz_voice {
     double position = 0;
     double prev_volume = 0;
     double prev_pan = 0;
-    bool filter_flag = false;
-    double cutoff = 0;
-    double resonance = 0;
-    int c0 = 0, c1 = 0, c2 = 0;
-    int y1 = 0, y2 = 0;
+    ridaz_voice_filter filter;
     // Set only by the audio thread, cleared only by the main thread through reset_params.
     std::atomic<bool> done{true};
     // Read without the lock by set_params and set_filter.
