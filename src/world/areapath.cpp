@@ -1,7 +1,10 @@
 // The in-area instance of the A* search over tile positions.
 #include "world/areapath.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 #include "world/area.h"
 #include "world/astar.h"
@@ -21,6 +24,54 @@ double squared_distance(const position& a, const position& b) {
     const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
     return dx * dx + dy * dy + dz * dz;
 }
+
+// The met nodes of one search, found through their tile: one chain head per tile of the
+// area and one more for nodes outside it (a script's start may lie anywhere). A chain holds
+// the floors met on that tile, which differ only in altitude, so a lookup is an array read
+// and, on a bridge, a step or two along the chain.
+class tile_index {
+  public:
+    // Forgets every node, keeping the memory, for a search in an area of this size.
+    void reset(const vecco<int, 2>& area_size) {
+        width = std::max(area_size[0], 0);
+        height = std::max(area_size[1], 0);
+        heads.assign(std::size_t(width) * std::size_t(height) + 1, -1);
+        entries.clear();
+    }
+
+    astar::node_state& state(const position& n, bool& fresh) {
+        int32_t& head = heads[tile_of(n)];
+        for (int32_t e = head; e >= 0; e = entries[std::size_t(e)].next) {
+            entry& found = entries[std::size_t(e)];
+            // Exact comparison, as the ordered index compares keys.
+            if (found.node[2] == n[2] && found.node[0] == n[0] && found.node[1] == n[1]) {
+                fresh = false;
+                return found.met;
+            }
+        }
+        fresh = true;
+        entries.push_back(entry{n, head, astar::node_state{0, false}});
+        head = int32_t(entries.size() - 1);
+        return entries.back().met;
+    }
+
+  private:
+    struct entry {
+        position node;
+        int32_t next;
+        astar::node_state met;
+    };
+
+    std::size_t tile_of(const position& n) const {
+        // Compared before any cast: NaN and huge coordinates land in the outside chain.
+        if (!(n[0] >= 0 && n[0] < width && n[1] >= 0 && n[1] < height)) return heads.size() - 1;
+        return std::size_t(n[1]) * std::size_t(width) + std::size_t(n[0]);
+    }
+
+    int width = 0, height = 0;
+    std::vector<int32_t> heads;
+    std::vector<entry> entries;
+};
 
 struct get_neighbours_fn {
     // West, north, east, south: with equal costs this order decides the route.
@@ -58,6 +109,12 @@ struct end_steps_fn {
     bool operator()(const position& n) const { return squared_distance(n, goal) <= limit; }
 };
 
+// Kept between searches for their memory alone: the largest area searched so far bounds it.
+struct search_memory {
+    tile_index index;
+    astar::workspace<position> work;
+};
+
 }  // namespace
 
 void build_path(area* a, const position& start, const position& end, std::vector<position>& path,
@@ -72,11 +129,15 @@ void build_path(area* a, const position& start, const position& end, std::vector
     const get_neighbours_fn neighbours{a, &reqs};
     const h_cost_fn h{e};
     const g_cost_fn g{a};
+    thread_local search_memory memory;
+    memory.index.reset(a->size);
     if (steps != 0) {
         const double count = steps;
-        astar::build_path(s, end_steps_fn{e, count * count}, neighbours, h, g, path);
+        astar::build_path(s, end_steps_fn{e, count * count}, neighbours, h, g, memory.index,
+                          memory.work, path);
     } else {
-        astar::build_path(s, astar::end_point_fn<position>(e), neighbours, h, g, path);
+        astar::build_path(s, astar::end_point_fn<position>(e), neighbours, h, g, memory.index,
+                          memory.work, path);
     }
 }
 

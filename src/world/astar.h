@@ -1,14 +1,16 @@
 // The one best-first search every path of the world model goes through: a template over a
 // node type and four function objects (end test, neighbours, heuristic, step cost) that
-// knows nothing of areas or gateways. Nothing survives a call. Main thread only.
-// Records live in one vector per call and no leak-tracer lock is taken per node, so a
-// search costs a handful of allocations however many nodes it expands.
+// knows nothing of areas or gateways. No state survives a call. Main thread only.
+// Records live in one vector, the open set in one heap and the met nodes in one index, and
+// no leak-tracer lock is taken per node. A caller that searches often hands in a workspace
+// and an index it keeps, so that a search reuses their memory: fresh pages cost more here
+// than the search itself.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <map>
-#include <set>
 #include <utility>
 #include <vector>
 
@@ -37,41 +39,86 @@ struct end_point_fn {
     bool operator()(const Node& n) const { return n == goal; }
 };
 
+// What the search knows of a node it has met: its one open record, or its closed mark.
+struct node_state {
+    std::size_t record;
+    bool closed;
+};
+
+// The index of met nodes for any node type that orders with <. A search over a grid hands
+// build_path an index of its own that finds a node without comparing keys (an index
+// answers `state(node, fresh)`: the node's state, made with fresh set when it was unmet;
+// the reference stays valid until the next call).
+template <class Node>
+class ordered_index {
+  public:
+    node_state& state(const Node& n, bool& fresh) {
+        const auto [entry, added] = met.try_emplace(n, node_state{0, false});
+        fresh = added;
+        return entry->second;
+    }
+
+  private:
+    std::map<Node, node_state> met;
+};
+
+// The vectors of one search, kept by a caller between searches for their capacity only.
+template <class Node>
+struct workspace {
+    using open_entry = std::pair<double, std::size_t>;
+    std::vector<search_node<Node>> records;
+    // Set when a later record of the same node replaced this one in the open set: the heap
+    // keeps the stale entry and passes over it when it comes up.
+    std::vector<bool> replaced;
+    // A min-heap on (f, record index): records are appended in insertion order, so among
+    // equal f the earlier inserted record comes first, the order of a multiset that inserts
+    // after equals. The key is unique, so the expansion order is fully determined.
+    std::vector<open_entry> open;
+    std::vector<Node> successors;
+};
+
 // path receives the nodes from start to the first node the end test accepts, both included,
 // or stays empty when no reachable node passes it. Among open records of equal f the one
 // inserted first is expanded first; a successor reached again with an equal or smaller g
 // replaces its open record, a larger g leaves it; expanded nodes are never reopened. There
 // is no bound: the search ends at the goal or when every reachable node was expanded.
-template <class Node, class End, class Nbr, class H, class G>
+template <class Node, class End, class Nbr, class H, class G, class Index>
 void build_path(const Node& start, const End& end, const Nbr& neighbours, const H& h, const G& g,
-                std::vector<Node>& path) {
+                Index& index, workspace<Node>& work, std::vector<Node>& path) {
     path.clear();
-    std::vector<search_node<Node>> records;
-    // Keyed by (f, record index): records are appended in insertion order, so among equal f
-    // the earlier inserted record comes first, as in a multiset that inserts after equals.
-    std::set<std::pair<double, std::size_t>> open;
-    // Every node met, with its one open record or its closed mark: one lookup per successor
-    // finds what a walk of the open set and a look in the closed set would find.
-    struct node_state {
-        std::size_t record;
-        bool closed;
-    };
-    std::map<Node, node_state> met;
-    std::vector<Node> successors;
+    auto& records = work.records;
+    auto& replaced = work.replaced;
+    auto& open = work.open;
+    auto& successors = work.successors;
+    records.clear();
+    replaced.clear();
+    open.clear();
+    using open_entry = typename workspace<Node>::open_entry;
+    const auto later = [](const open_entry& a, const open_entry& b) { return b < a; };
 
-    const double h0 = h(start);
-    records.push_back(search_node<Node>{-1, start, h0, 0, h0});
-    open.emplace(h0, 0);
-    met.emplace(start, node_state{0, false});
+    const auto add_record = [&](std::ptrdiff_t parent, const Node& n, double next_g) {
+        const double hn = h(n);
+        const std::size_t at = records.size();
+        records.push_back(search_node<Node>{parent, n, next_g + hn, next_g, hn});
+        replaced.push_back(false);
+        open.emplace_back(next_g + hn, at);
+        std::push_heap(open.begin(), open.end(), later);
+        return at;
+    };
+
+    bool fresh = false;
+    index.state(start, fresh).record = add_record(-1, start, 0);
 
     std::ptrdiff_t found = -1;
     while (!open.empty()) {
-        const std::size_t current = open.begin()->second;
-        open.erase(open.begin());
+        std::pop_heap(open.begin(), open.end(), later);
+        const std::size_t current = open.back().second;
+        open.pop_back();
+        if (replaced[current]) continue;
         // Copied: records may grow and move below.
         const Node node = records[current].node;
         const double current_g = records[current].g;
-        met.find(node)->second.closed = true;
+        index.state(node, fresh).closed = true;
         if (end(node)) {
             found = std::ptrdiff_t(current);
             break;
@@ -79,25 +126,28 @@ void build_path(const Node& start, const End& end, const Nbr& neighbours, const 
         successors.clear();
         neighbours(node, successors);
         for (const Node& s : successors) {
-            const auto [entry, fresh] = met.try_emplace(s, node_state{0, false});
-            if (!fresh && entry->second.closed) continue;
+            node_state& met = index.state(s, fresh);
+            if (!fresh && met.closed) continue;
             const double next_g = current_g + g(node, s);
             if (!fresh) {
-                const search_node<Node>& old = records[entry->second.record];
-                if (next_g > old.g) continue;
-                open.erase({old.f, entry->second.record});
+                if (next_g > records[met.record].g) continue;
+                replaced[met.record] = true;
             }
-            const double hs = h(s);
-            const std::size_t index = records.size();
-            records.push_back(
-                search_node<Node>{std::ptrdiff_t(current), s, next_g + hs, next_g, hs});
-            open.emplace(next_g + hs, index);
-            entry->second.record = index;
+            // add_record leaves the index alone, so met still refers to this node's state.
+            met.record = add_record(std::ptrdiff_t(current), s, next_g);
         }
     }
     for (std::ptrdiff_t r = found; r >= 0; r = records[std::size_t(r)].parent)
         path.push_back(records[std::size_t(r)].node);
     std::reverse(path.begin(), path.end());
+}
+
+template <class Node, class End, class Nbr, class H, class G>
+void build_path(const Node& start, const End& end, const Nbr& neighbours, const H& h, const G& g,
+                std::vector<Node>& path) {
+    ordered_index<Node> index;
+    workspace<Node> work;
+    build_path(start, end, neighbours, h, g, index, work, path);
 }
 
 }  // namespace astar

@@ -12,6 +12,7 @@
 #include "terrain/label_table.h"
 #include "world/area.h"
 #include "world/areapath.h"
+#include "world/astar.h"
 
 namespace {
 
@@ -173,6 +174,44 @@ TEST_F(area_ground, PathsThroughTheArea) {
         std::vector<v3> path{v3(9, 9, 9)};
         areapath::build_path(a.get(), c.start, c.end, path, c.steps, none);
         EXPECT_EQ(path_text(path), c.path);
+    }
+}
+
+// The area search finds its met nodes through a per-tile index; the search with the ordered
+// index over the same step rule is the plain algorithm, and every path must match it: all
+// tile pairs of the meadow, from the ground and from the bridge, and starts outside the area.
+TEST_F(area_ground, TileIndexedPathsMatchThePlainSearch) {
+    std::vector<v3> starts;
+    for (int y = 0; y < 6; ++y)
+        for (int x = 0; x < 6; ++x) starts.push_back(v3(x + 0.5, y + 0.5, 0));
+    starts.push_back(v3(3.5, 3.5, -3));
+    starts.push_back(v3(-1.5, 0.5, 0));
+    starts.push_back(v3(1e300, 0.5, 0));
+    const area* meadow = a.get();
+    auto neighbours = [&](const v3& n, std::vector<v3>& out) {
+        const double offsets[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
+        for (const auto& o : offsets) {
+            v3 c(n[0] + o[0], n[1] + o[1], n[2]);
+            if (meadow->check_path_step(c, none)) out.push_back(c);
+        }
+    };
+    auto g = [&](const v3&, const v3& t) {
+        return meadow->get_top_terrain_step_factor(int(t[0]), int(t[1]));
+    };
+    for (v3 s : starts) {
+        for (v3 e : starts) {
+            std::vector<v3> indexed, plain;
+            areapath::build_path(a.get(), s, e, indexed, 0, none);
+            // Brought to their walking altitudes as the area search brings them.
+            a->check_path_step(s, none);
+            a->check_path_step(e, none);
+            auto h = [&](const v3& n) {
+                return std::sqrt((n[0] - e[0]) * (n[0] - e[0]) + (n[1] - e[1]) * (n[1] - e[1]) +
+                                 (n[2] - e[2]) * (n[2] - e[2]));
+            };
+            astar::build_path(s, astar::end_point_fn<v3>(e), neighbours, h, g, plain);
+            EXPECT_EQ(path_text(indexed), path_text(plain)) << path_text({s, e});
+        }
     }
 }
 
