@@ -77,8 +77,27 @@ void bare_lookup_and_pcall(benchmark::State& state) {
     }
 }
 
+// Both lookups and the call with the names already on the stack: the least that a protocol
+// which looks the table and the function up at every call can cost.
+void floor_prepushed(benchmark::State& state) {
+    lua_State* L = bench_state();
+    lua_pushstring(L, "title_ui");
+    lua_pushstring(L, "update");
+    int t = lua_gettop(L) - 1;
+    for (auto _ : state) {
+        lua_pushvalue(L, t);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        lua_pushvalue(L, t + 1);
+        lua_rawget(L, -2);
+        lua_pcall(L, 0, 0, 0);
+        lua_pop(L, 1);
+    }
+    lua_pop(L, 2);
+}
+
 }  // namespace
 
+BENCHMARK(floor_prepushed);
 BENCHMARK(bare_pcall);
 BENCHMARK(bare_lookup_and_pcall);
 BENCHMARK(call_round_trip);

@@ -1,19 +1,21 @@
 // The engine-to-script call protocol: call_begin finds a global table and a function in
 // it and pushes both, the caller pushes the arguments, call runs the function protected
 // with get_error as message handler, the caller pops the results, call_end pops the
-// table. Failures are logged, never raised. Main thread only; calls may nest.
+// table. Failures are logged, never raised. Main thread only; calls may nest. The table and
+// function are looked up at every call (a script may replace them), but each name becomes a
+// Lua string only once: later calls push the string kept in the registry.
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "lua.hpp"
+#include "script/call_name_stack.h"
 
 namespace game {
 
 // Table and function names of the calls in progress, innermost last; always equal length.
-extern std::vector<std::string> call_debug_table_names;
-extern std::vector<std::string> call_debug_func_names;
+extern call_name_stack call_debug_table_names;
+extern call_name_stack call_debug_func_names;
 
 // 0 with the table and the function pushed and the names recorded; -1 after a logged
 // line, with the Lua stack and the name stacks as they were. A name that holds no table,

@@ -86,6 +86,31 @@ TEST_F(call_protocol, lookups_follow_index_metamethods_and_see_replaced_function
     expect_balanced();
 }
 
+// Names become Lua strings once and are kept: past the number kept, and in a new state (which
+// may well get the closed one's address), every name must still reach its own function.
+TEST_F(call_protocol, names_reach_their_functions_past_the_kept_names_and_in_a_new_state) {
+    run_lua("t = {} for i = 1, 1100 do t['function_number_' .. i] = function() last = i end end");
+    for (int round = 0; round < 2; ++round) {
+        for (int i = 1; i <= 1100; ++i) {
+            ASSERT_EQ(game::call_begin(L, "t", "function_number_" + std::to_string(i)), 0) << i;
+            game::call(L, 0, 0);
+            game::call_end(L);
+            lua_getglobal(L, "last");
+            ASSERT_EQ(lua_tointeger(L, -1), i);
+            lua_pop(L, 1);
+        }
+    }
+    restart_state(marking_std);
+    run_lua("t = {function_number_7 = function() last = 'new state' end}");
+    ASSERT_TRUE(call_script("t", "function_number_7"));
+    lua_getglobal(L, "last");
+    EXPECT_STREQ(lua_tostring(L, -1), "new state");
+    lua_pop(L, 1);
+    EXPECT_EQ(game::call_begin(L, "t", "function_number_8"), -1);
+    take_log();
+    expect_balanced();
+}
+
 TEST_F(call_protocol, a_global_lookup_that_raises_counts_as_a_missing_table) {
     run_lua("setmetatable(_G, {__index = function(t, k) error('undeclared ' .. k) end})");
     EXPECT_EQ(game::call_begin(L, "undeclared", "f"), -1);
