@@ -16,6 +16,7 @@
 #include "renderables/renderable_picture.h"
 #include "renderables/renderable_ripple.h"
 #include "renderables/renderable_sequence.h"
+#include "renderables/renderable_sound.h"
 #include "renderables/renderable_sway.h"
 #include "renderables/renderable_text.h"
 #include "renderables/renderable_transform.h"
@@ -54,6 +55,7 @@ const kind_entry<renderable> renderable_kinds[] = {
     {"fire", make_kind<renderable, renderable_fire>},
     {"transform", make_kind<renderable, renderable_transform>},
     {"effect", make_kind<renderable, renderable_effect>},
+    {"sound", make_kind<renderable, renderable_sound>},
     {"pattern", make_kind<renderable, renderable_pattern>},
     {"billboard", make_kind<renderable, renderable_billboard>},
     {"chain", make_kind<renderable, renderable_chain>},

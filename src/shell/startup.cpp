@@ -45,6 +45,7 @@
 #include "util/texture.h"
 #include "util/tracer.h"
 #include "world/world.h"
+#include "world/world_sound_outlet.h"
 
 namespace {
 
@@ -116,6 +117,8 @@ void open_audio() {
                options->music_flag && !command.has_arg("-nomusic"), !dumpaudio_flag);
     if (mixer) mixer->set_global_amp(options->sound_volume);
     if (music) music->volume = options->music_volume * 0.75;
+    // The sound renderables sit below the mixer and the world and reach them through this.
+    install_world_sound_outlet();
 }
 
 void set_window_chrome() {

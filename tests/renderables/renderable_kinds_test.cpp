@@ -56,6 +56,8 @@ TEST_F(every_kind, EachTypeWordBuildsDrawsAtRestAndPicks) {
          "{type='effect', texcoord_slide_x=0.5, blend_func_src='ONE', "
          "blend_func_dst='ONE', disable_depth_test=true, base=" PICTURE "}",
          true},
+        // A sound draws nothing and has no extent.
+        {"sound", "{type='sound'}", false},
         // Blended decals and writing never join the pick pass.
         {"pattern",
          "{type='pattern', texture='pic.png', scale_x=0.5, scale_y=0.5, points={0, 0, 0}}", false},
