@@ -9,8 +9,9 @@
 -- A click names the sprite under the mouse and blinks. Around noon a heat haze wobbles over
 -- the meadow. The player's footsteps sound different on the grass, the stone path and the
 -- wooden floor; the brook and the fire are heard from their places, fading with distance and
--- leaning to their side. Escape ends the program. Height grows toward negative z: the flat
--- ground is z = 0 and things stand on it at negative z.
+-- leaning to their side. Wading through the pond leaves ripples behind the player. Escape
+-- ends the program. Height grows toward negative z: the flat ground is z = 0 and things stand
+-- on it at negative z.
 
 include("explore_ui")
 include("house")
@@ -185,6 +186,45 @@ local function splash()
         splash_density = 6, drop_radius = 0.3, loft = -0.02}}
 end
 
+-- The brook is a strip of water whose look carries its babble: a sound renderable plays
+-- brook.wav about every 0.9 s. Such a sound is heard at the volume and pan it was given, so
+-- the script gives it those of the brook's place as heard from the player (quieter with
+-- distance, leaning to its side, as the soundables are heard) and gives the brook its look
+-- again whenever they change by a step.
+local BROOK = {x = 2, y = 11}
+local brook_heard = nil
+local function brook_look(volume, pan)
+    return {type = "union", renderables = {
+        cube({1.5, 0.4, 0.05}, "3070d0ff"),
+        {type = "sound", base_sample = "data/sound/brook.wav", repeat_flag = true,
+            repeat_time = 0.9, repeat_counter = 0.5, volume = volume, pan = pan,
+            swing_flag = true, swing_rate_range = 0.15, swing_volume_range = 0.3 * volume},
+    }}
+end
+
+-- Wading through the pond leaves ripples behind the player: its look gains a ripple
+-- renderable, which opens the ground in ring shapes so that the sky shows through them.
+local POND = {x = 20, y = 6, radius = 1.6}
+local wading = false
+local function player_look(in_pond)
+    local look = standing("data/sprite/player.png")
+    if not in_pond then
+        return look
+    end
+    return {type = "union", renderables = {look, {type = "ripple",
+        texture = "data/shape/rainsplash1_2.png", ripple_z = ground_altitude(POND.x, POND.y) - 0.03,
+        ripple_rate = 6, ripple_size = 0.5, min_speed = 3}}}
+end
+
+local function wade(x, y)
+    local in_pond = (x - POND.x) ^ 2 + (y - POND.y) ^ 2 < POND.radius ^ 2
+    if in_pond ~= wading then
+        wading = in_pond
+        set_renderable(AREA, "player", player_look(in_pond))
+        game_ui.say(in_pond and "into the pond" or "out of the pond")
+    end
+end
+
 local function add_thing(name, x, y, z, renderable, pick)
     add_sprite(AREA, name, x, y, z)
     set_renderable(AREA, name, renderable)
@@ -223,9 +263,7 @@ local function add_step_profiles()
     STEP_PROFILES_ADDED = true
 end
 
--- The brook babbles and the fire crackles, each from its own place.
-local brook_sound = {type = "repeat", sound_name = "brook", delay = 0.9, delay_swing = 0.2,
-    volume = 0.6, volume_swing = 0.3, rate_swing = 0.15}
+-- The fire crackles from its place through a soundable, which follows the listener.
 local fire_sound = {type = "repeat", sound_name = "fire", delay = 0.12, delay_swing = 1.2,
     volume = 0.7, volume_swing = 0.8, rate_swing = 0.5}
 
@@ -269,16 +307,16 @@ local function build_area()
         texture = "data/sprite/flower.png", size_x = 0.15, size_y = 0.15}, false)
     add_thing("fire", 14, 14, ground_altitude(14, 14), camp_fire(), false)
     set_soundable(AREA, "fire", fire_sound)
-    -- A plain strip of water until the brook has a look of its own.
-    add_thing("brook", 2, 11, ground_altitude(2, 11) - 0.05,
-        cube({1.5, 0.4, 0.05}, "3070d0ff"), false)
-    set_soundable(AREA, "brook", brook_sound)
+    add_thing("brook", BROOK.x, BROOK.y, ground_altitude(BROOK.x, BROOK.y) - 0.05,
+        brook_look(0, 0.5), false)
+    brook_heard = nil
     add_thing("grass", 6, 7, ground_altitude(6, 7), grass_patch(), false)
     add_thing("pond", 20, 6, ground_altitude(20, 6), splash(), false)
     house.build(AREA, cube)
     local start = session_data and session_data.player or {x = 8, y = 8}
-    add_thing("player", start.x, start.y, ground_altitude(start.x, start.y),
-        standing("data/sprite/player.png"), true)
+    wading = false
+    add_thing("player", start.x, start.y, ground_altitude(start.x, start.y), player_look(false),
+        true)
     set_mover(AREA, "player", COLLIDE)
 end
 
@@ -388,6 +426,19 @@ local function walk(dx, dy, dt)
     return body
 end
 
+-- The brook's volume and pan as heard from (x, y), in steps of a twentieth.
+local function hear_brook(x, y)
+    local d = math.sqrt((BROOK.x - x) ^ 2 + (BROOK.y - y) ^ 2)
+    local volume = math.floor(0.6 / math.exp(0.1 * d) * 20 + 0.5) / 20
+    local pan = 0.5 + math.max(-0.5, math.min(0.5, -(BROOK.x - x) / 100))
+    pan = math.floor(pan * 20 + 0.5) / 20
+    local heard = volume .. " " .. pan
+    if heard ~= brook_heard then
+        brook_heard = heard
+        set_renderable(AREA, "brook", brook_look(volume, pan))
+    end
+end
+
 local pond_clock = 0
 function explore.update(dt)
     game_ui.pointer(explore_dt)
@@ -409,10 +460,15 @@ function explore.update(dt)
     if not body then
         return
     end
+    hear_brook(body.p_x, body.p_y)
     set_stepping(dx ~= 0 or dy ~= 0)
     if (dx ~= 0 or dy ~= 0) and session_data then
         session_data.player = {x = body.p_x, y = body.p_y}
     end
+    -- The walking velocity, which the ripples read.
+    body.v_x, body.v_y = dx * SPEED, dy * SPEED
+    set_sprite_particle(AREA, "player", body)
+    wade(body.p_x, body.p_y)
     explore.view_center_x, explore.view_center_y = body.p_x, body.p_y
     explore_ui.update(dt)
 end

@@ -163,6 +163,23 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
                      "- game: explore open", "- game: walk RIGHT from " + where});
 }
 
+TEST_F(GameRun, WadingThroughThePondGivesThePlayerRipples) {
+    // Two units north of the start the walk east crosses the pond at (20, 6).
+    const game_run r =
+        play("-skip-starter -windowed -res 800x600",
+             {"wait:- game: title open", "sleep:0.3", "key:Return", "wait:- game: story open",
+              "sleep:0.3", "key:Return", "wait:- game: explore open", "sleep:0.3", "down:Up",
+              "sleep:0.33", "up:Up", "down:Right", "wait:- game: into the pond", "sleep:0.3",
+              "up:Right", "sleep:0.3", "key:Escape"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("- game: into the pond"));
+    // The brook's sound and the player's ripples are renderables: none of them complains.
+    std::istringstream lines(r.output);
+    for (std::string line; std::getline(lines, line);)
+        if (line.rfind("* ", 0) == 0 || line.rfind("! ", 0) == 0)
+            EXPECT_THAT(line, Not(HasSubstr("renderable")));
+}
+
 TEST_F(GameRun, RecordingPlaysBackWithTheSameScriptLines) {
     const game_run recorded = play("-skip-starter -windowed -record replay.dat", walk_and_quit);
     ASSERT_EQ(recorded.exit_code, 0) << recorded.output;
