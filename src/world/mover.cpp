@@ -26,3 +26,7 @@ void mover::strict_turn(double& face_angle, double goal, double k) {
 void mover::attenuate_velocity(vecco<double, 3>& v, const vecco<double, 3>& wanted, double alpha) {
     v = v * (1 - alpha) + wanted * alpha;
 }
+
+bool mover::finite(const vecco<double, 3>& v) {
+    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
+}

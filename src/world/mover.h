@@ -39,4 +39,6 @@ class mover {
     // v = (1 - alpha) v + alpha wanted, once per step whatever its length.
     static void attenuate_velocity(vecco<double, 3>& v, const vecco<double, 3>& wanted,
                                    double alpha);
+    // Every component is a number and none is infinite.
+    static bool finite(const vecco<double, 3>& v);
 };

@@ -19,10 +19,6 @@ int cell_of(double coordinate) {
     return to_int_clamped(coordinate, -cell_bound, cell_bound);
 }
 
-bool finite(const vecco<double, 3>& v) {
-    return std::isfinite(v[0]) && std::isfinite(v[1]) && std::isfinite(v[2]);
-}
-
 // Holds one coordinate at the margin on the side it moves toward.
 void clamp_axis(double& q, int cell, double d) {
     if (d > 0)

@@ -21,15 +21,19 @@ void mover_line::lua_init(lua_State* L) {
 }
 
 vecco<double, 3> mover_line::wanted_velocity(const vecco<double, 3>& p, double dt) {
-    // A speed of 0 or below (or none at all) would walk backwards or divide by nothing.
-    if (!(speed > 0) || !std::isfinite(speed)) {
-        if (!speed_reported)
+    const vecco<double, 3> point(x, y, z);
+    // A speed of 0 or below (or none at all) would walk backwards or divide by nothing, and
+    // a point that is no number would make the position none.
+    const bool speed_usable = speed > 0 && std::isfinite(speed);
+    if (!speed_usable || !finite(point)) {
+        if (!speed_usable && !reported)
             log_report('!', "mover line apply warning: speed ", speed,
                        " is not positive, so not advancing");
-        speed_reported = true;
+        else if (!reported)
+            log_report('!', "mover line apply warning: target is not a number, so not advancing");
+        reported = true;
         return vecco<double, 3>();
     }
-    const vecco<double, 3> point(x, y, z);
     if (direction_flag) return point * speed;
     vecco<double, 3> d = point - p;
     const double length = d.length();
@@ -55,5 +59,11 @@ void mover_line::apply(particle* body, double dt) {
         strict_turn(body->face_angle, std::atan2(s[1], s[0]), 8 * dt);
     }
     if (!disable_altitude && body->p[2] - ground > 2) s = vecco<double, 3>();
+    // A blend weight, gravity or velocity that is no number (or overflows) stops the sprite
+    // where it is rather than losing its position.
+    if (!finite(s)) {
+        s = vecco<double, 3>();
+        body->v = vecco<double, 3>();
+    }
     body->p += s;
 }

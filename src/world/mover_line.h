@@ -22,7 +22,7 @@ class mover_line : public mover {
 
   private:
     // The "not advancing" line is written once per mover, not once per step.
-    bool speed_reported = false;
+    bool reported = false;
 
     vecco<double, 3> wanted_velocity(const vecco<double, 3>& p, double dt);
 };

@@ -32,18 +32,22 @@ void mover_path::build_path(const vecco<double, 3>& from, const vecco<double, 3>
     if (path.empty()) log_report('!', "mover path build path warning: path is 0");
 }
 
-bool mover_path::usable_speed() {
-    if (step_time > 0 && std::isfinite(step_time)) return true;
-    if (!speed_reported)
+bool mover_path::usable(const vecco<double, 3>& from) {
+    const bool speed_usable = step_time > 0 && std::isfinite(step_time);
+    // Positions that are no number name no tile to search from or to.
+    if (speed_usable && finite(from) && finite(vecco<double, 3>(x, y, z))) return true;
+    if (!speed_usable && !reported)
         log_report('!', "mover path apply warning: speed ", speed,
                    " is not positive, so not moving");
-    speed_reported = true;
+    else if (!reported)
+        log_report('!', "mover path apply warning: position is not a number, so not moving");
+    reported = true;
     return false;
 }
 
 void mover_path::apply(particle* body, double dt) {
     // No time (attaching) does not search yet; endless time has no place on the path.
-    if (dt == 0 || !std::isfinite(dt) || !owner || !usable_speed()) return;
+    if (dt == 0 || !std::isfinite(dt) || !owner || (!built && !usable(body->p))) return;
     const vecco<double, 3> destination(x, y, z);
     if (!built) {
         build_path(body->p, destination);

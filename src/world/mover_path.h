@@ -31,8 +31,9 @@ class mover_path : public mover {
 
   private:
     // The "not moving" line is written once per mover, not once per step.
-    bool speed_reported = false;
+    bool reported = false;
 
-    // False (reported once) for a speed under which a point takes no time or endless time.
-    bool usable_speed();
+    // False (reported once) for a speed under which a point takes no time or endless time,
+    // or a start or destination that is no number.
+    bool usable(const vecco<double, 3>& from);
 };

@@ -1,5 +1,6 @@
 #include "world/mover_warp.h"
 
+#include "util/log.h"
 #include "util/luahelp.h"
 #include "world/area.h"
 
@@ -16,11 +17,15 @@ void mover_warp::lua_init(lua_State* L) {
 void mover_warp::apply(particle* body, double) {
     if (velocity_flag) {
         body->v = vecco<double, 3>(x, y, z);
-    } else {
+    } else if (finite(vecco<double, 3>(x, y, z))) {
         // The query starts from the height it left last time, so a block floor found once
         // keeps the sprite on it.
         if (!ignore_terrain && owner) owner->get_surface(vecco<double, 3>(x, y, z), z);
         body->p = vecco<double, 3>(x, y, z);
+    } else if (!reported) {
+        // A place that is no number would lose the sprite (and cannot name a tile).
+        log_report('!', "mover warp apply warning: place is not a number, so not warping");
+        reported = true;
     }
     if (face_flag) body->face_angle = face_angle;
 }

@@ -16,4 +16,7 @@ class mover_warp : public mover {
     ~mover_warp() override = default;
     void lua_init(lua_State* L) override;
     void apply(particle* body, double dt) override;
+
+  private:
+    bool reported = false;  // the "not warping" line is written once
 };

@@ -141,6 +141,36 @@ TEST_F(mover_fixture, every_kind_survives_endless_and_huge_steps) {
     }
 }
 
+// Keys that are no number (0/0 from a script) leave the sprite where it is, with one line.
+TEST_F(mover_fixture, keys_that_are_no_number_never_lose_the_position) {
+    const struct {
+        const char* description;
+        const char* log;
+    } cases[] = {
+        {"{type = 'line', x = 0/0, y = 3}",
+         "! mover line apply warning: target is not a number, so not advancing\n"},
+        {"{type = 'line', x = 3, velocity_attenuation_alpha = 0/0}", ""},
+        {"{type = 'line', direction_flag = true, x = 1, gravity = 0/0}", ""},
+        {"{type = 'warp', x = 0/0, y = 3}",
+         "! mover warp apply warning: place is not a number, so not warping\n"},
+        {"{type = 'path', x = 0/0, y = 3, speed = 2}",
+         "! mover path apply warning: position is not a number, so not moving\n"},
+        {"{type = 'face', angle = 0/0}", ""},
+        {"{type = 'spin', spin_rate = 0/0}", ""},
+        {"{type = 'drag', drag_alpha = 0/0}", ""},
+    };
+    for (const auto& c : cases) {
+        ref<mover> m = make(c.description);
+        particle body;
+        body.p = body.prev_p = v3(2.5, 2.5, 0);
+        std::string log;
+        for (int i = 0; i < 3; ++i) log += apply_logged(*m, body, 0.1);
+        EXPECT_EQ(log, c.log) << c.description;
+        for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::isfinite(body.p[i])) << c.description;
+        EXPECT_TRUE(std::isfinite(body.face_angle)) << c.description;
+    }
+}
+
 TEST_F(mover_fixture, the_table_lists_the_kinds_in_the_order_they_are_tested) {
     const std::vector<std::string> expected{"none", "line", "collide", "warp",
                                             "path", "face", "drag",    "spin"};
