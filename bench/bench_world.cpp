@@ -1,16 +1,23 @@
-// world::update of one current area with 100, 500 and 2,000 sprites: time per update and
-// heap allocations per update in steady state (the goal is none, and cost linear in count).
+// world::update of one current area with 100, 500 and 2,000 sprites, first bare, then each
+// walking by movers (a line in its own direction, then collide against the ground, then face
+// toward a sprite looked up by name every step): time per update and heap allocations per
+// update in steady state (the goal is none, and cost linear in count).
 #include <benchmark/benchmark.h>
 
 #include "allocation_counter.h"
 
+#include <cmath>
 #include <string>
+#include <vector>
+
+#include "lua.hpp"
 
 #include "renderables/renderable.h"
 #include "script/game_rn.h"
 #include "render/render_switches.h"
 #include "shell/globals.h"
 #include "shell/play.h"
+#include "world/mover_factory.h"
 #include "world/world.h"
 
 namespace {
@@ -52,6 +59,68 @@ void world_update(benchmark::State& state) {
     cur_world = nullptr;
 }
 BENCHMARK(world_update)->Arg(100)->Arg(500)->Arg(2000);
+
+// Applies its movers in order, as the union kind does; stands in for it here so that the
+// walk is measured with the kinds the factory builds today.
+class mover_chain : public mover {
+  public:
+    std::vector<ref<mover>> movers;
+    void apply(particle* body, double dt) override {
+        for (const ref<mover>& m : movers) m->apply(body, dt);
+    }
+};
+
+ref<mover> walker(lua_State* L, area* a, int i) {
+    auto* made = new mover_chain;
+    made->init(a);
+    const double angle = i * 2.39996;  // the golden angle spreads the headings
+    const std::string descriptions[] = {
+        "return {type = 'line', direction_flag = true, speed = 1.5, x = " +
+            std::to_string(std::cos(angle)) + ", y = " + std::to_string(std::sin(angle)) + "}",
+        "return {type = 'collide'}",
+        "return {type = 'face', sprite = 'sprite" + std::to_string((i + 1) % 100) + "'}",
+    };
+    for (const std::string& description : descriptions) {
+        luaL_dostring(L, description.c_str());
+        made->movers.push_back(generate_mover(a, L));
+        lua_pop(L, 1);
+    }
+    return mkref<mover>(made);
+}
+
+void world_update_walkers(benchmark::State& state) {
+    game::init_RN();
+    shadows_flag = false;
+    lua_State* L = luaL_newstate();
+    cur_world = new world;
+    cur_world->init(nullptr);
+    ref<area> a = mkref(new area);
+    a->init(nullptr, "bench", vecco<int, 2>(49, 49));
+    cur_world->open_area(a);
+    cur_world->set_cur_area("bench");
+    for (int i = 0; i < state.range(0); ++i) {
+        ref<sprite> s = generate_sprite(a.get(), "sprite" + std::to_string(i),
+                                        vecco<double, 3>(0.5 + i % 48, 0.5 + (i / 48) % 48, 0));
+        a->add_sprite(s);
+        s->set_renderable(mkref(new renderable));
+        s->set_mover(walker(L, a.get(), i));
+    }
+    cur_world->update(unused_listener(), 0.02);
+
+    const long before = heap_allocations.load();
+    for (auto _ : state) cur_world->update(unused_listener(), 0.02);
+    state.counters["allocs_per_update"] =
+        benchmark::Counter(double(heap_allocations.load() - before) / double(state.iterations()));
+    state.counters["ns_per_sprite"] =
+        benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
+                                                       benchmark::Counter::kInvert);
+
+    cur_world->close();
+    delete cur_world;
+    cur_world = nullptr;
+    lua_close(L);
+}
+BENCHMARK(world_update_walkers)->Arg(100)->Arg(500)->Arg(2000);
 
 }  // namespace
 
