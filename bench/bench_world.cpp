@@ -28,21 +28,25 @@ sstate& unused_listener() {
     return listener;
 }
 
-void world_update(benchmark::State& state) {
+// Runs world::update on one current area of the given size holding state.range(0) sprites,
+// each made ready by ready(sprite, index) after a plain renderable is attached.
+template <class Ready>
+void measure_updates(benchmark::State& state, int size, Ready ready) {
     game::init_RN();
     shadows_flag = false;  // no GL context in the benchmark
     cur_world = new world;
     cur_world->init(nullptr);
     ref<area> a = mkref(new area);
-    a->init(nullptr, "bench", vecco<int, 2>(64, 64));
+    a->init(nullptr, "bench", vecco<int, 2>(size, size));
     cur_world->open_area(a);
     cur_world->set_cur_area("bench");
+    const int row = size - 1;
     for (int i = 0; i < state.range(0); ++i) {
         ref<sprite> s = generate_sprite(a.get(), "sprite" + std::to_string(i),
-                                        vecco<double, 3>(i % 64, i / 64, 0));
+                                        vecco<double, 3>(0.5 + i % row, 0.5 + (i / row) % row, 0));
         a->add_sprite(s);
         s->set_renderable(mkref(new renderable));
-        s->body->sway_f = vecco<double, 3>(1, 0, 0);
+        ready(*s, i);
     }
     cur_world->update(unused_listener(), 0.02);  // warm-up: the update's scratch list grows once
 
@@ -57,6 +61,10 @@ void world_update(benchmark::State& state) {
     cur_world->close();
     delete cur_world;
     cur_world = nullptr;
+}
+
+void world_update(benchmark::State& state) {
+    measure_updates(state, 64, [](sprite& s, int) { s.body->sway_f = vecco<double, 3>(1, 0, 0); });
 }
 BENCHMARK(world_update)->Arg(100)->Arg(500)->Arg(2000);
 
@@ -88,36 +96,10 @@ ref<mover> walker(lua_State* L, area* a, int i) {
     return mkref<mover>(made);
 }
 
+// The ground's bound of 49 tiles keeps the walkers inside: beyond it every tile blocks.
 void world_update_walkers(benchmark::State& state) {
-    game::init_RN();
-    shadows_flag = false;
     lua_State* L = luaL_newstate();
-    cur_world = new world;
-    cur_world->init(nullptr);
-    ref<area> a = mkref(new area);
-    a->init(nullptr, "bench", vecco<int, 2>(49, 49));
-    cur_world->open_area(a);
-    cur_world->set_cur_area("bench");
-    for (int i = 0; i < state.range(0); ++i) {
-        ref<sprite> s = generate_sprite(a.get(), "sprite" + std::to_string(i),
-                                        vecco<double, 3>(0.5 + i % 48, 0.5 + (i / 48) % 48, 0));
-        a->add_sprite(s);
-        s->set_renderable(mkref(new renderable));
-        s->set_mover(walker(L, a.get(), i));
-    }
-    cur_world->update(unused_listener(), 0.02);
-
-    const long before = heap_allocations.load();
-    for (auto _ : state) cur_world->update(unused_listener(), 0.02);
-    state.counters["allocs_per_update"] =
-        benchmark::Counter(double(heap_allocations.load() - before) / double(state.iterations()));
-    state.counters["ns_per_sprite"] =
-        benchmark::Counter(double(state.range(0)), benchmark::Counter::kIsIterationInvariantRate |
-                                                       benchmark::Counter::kInvert);
-
-    cur_world->close();
-    delete cur_world;
-    cur_world = nullptr;
+    measure_updates(state, 49, [&](sprite& s, int i) { s.set_mover(walker(L, s.parent, i)); });
     lua_close(L);
 }
 BENCHMARK(world_update_walkers)->Arg(100)->Arg(500)->Arg(2000);
