@@ -1,3 +1,12 @@
+// The audio subsystem owns the mixer and its voices, the music player, and the soundables
+// that place sounds in the world; it knows nothing of the world, the script or the shell,
+// which hand it a listener state and their settings. In a frame, the world's update moves
+// the soundables once per game-time step; after drawing, the frame updates the music, the
+// soundable groups and the mixer's factors, while the audio thread mixes the device's
+// blocks on its own. Process-wide state it may read: the loader (samples and music files),
+// the mixer, the music player and the soundable groups it defines itself; the audio thread
+// touches only the mixer, its voices and the music player, under their locks.
+//
 // The software mixer for sound effects: a fixed pool of voices that the main thread borrows
 // one at a time and the audio thread adds into each device buffer. The pool never changes
 // while the mixer runs, so the audio thread walks it without a lock (each voice locks itself)

@@ -37,7 +37,7 @@ area* named_area(lua_State* L, const char* who) {
 
 // Pushes a flat list x1, y1, x2, y2 ... of the cells in ascending order.
 void push_cells(lua_State* L, const std::set<vecco<int, 2>>& cells) {
-    // Areas are at most 4096 x 4096 tiles, so twice the count fits an int.
+    // Areas are at most max_area_side tiles a side, so twice the count fits an int.
     lua_createtable(L, int(cells.size() * 2), 0);
     int k = 1;
     for (const vecco<int, 2>& c : cells) {

@@ -14,12 +14,11 @@
 #include "util/safe_name.h"
 #include "util/strutil.h"
 #include "util/to_int.h"
+#include "world/area.h"
 
 namespace game {
 
 namespace {
-
-constexpr int max_area_size = 4096;
 
 // The C library's atoi (optional blanks and sign, leading digits), clamped to int instead
 // of overflowing.
@@ -104,9 +103,9 @@ int script_open_area(lua_State* L) {
         return 0;
     }
     const vecco<int, 2> size(to_int_clamped(width), to_int_clamped(height));
-    if (size[0] < 1 || size[1] < 1 || size[0] > max_area_size || size[1] > max_area_size) {
+    if (size[0] < 1 || size[1] < 1 || size[0] > max_area_side || size[1] > max_area_side) {
         log_report('*', "script open area fatal: size ", size[0], ", ", size[1], " of area ``",
-                   name, "'' is outside 1 to ", max_area_size);
+                   name, "'' is outside 1 to ", max_area_side);
         return 0;
     }
     ref<area> made = mkref(new area);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "shell/tile_open_test.h"
+#include "shell/explored_map.h"
 #include "util/log.h"
 #include "world/area.h"
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "shell/automap.h"
-#include "shell/tile_open_test.h"
+#include "shell/explored_map.h"
 #include "util/log.h"
 #include "util/to_int.h"
 #include "world/area.h"

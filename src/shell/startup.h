@@ -1,3 +1,12 @@
+// The shell owns the process: start-up and shut-down, the frame loop, the play modes and
+// the play controller (live, recorded, played back), the screen and the audio device, the
+// options and the setup dialog, and the process-wide values in shell/globals.h, which no
+// lower layer reads. Each frame it takes the controller's time and events, runs the
+// current play mode's updates and its drawing (world passes, lens effects, overlay, UI),
+// then updates the music, the soundable groups and the mixer, and writes any dumps. It may
+// read every layer's process-wide state; what a lower layer needs from it is handed down
+// (the UI's mouse reader; main hands it the game functions' registration).
+//
 // The life of the process in its fixed order: start-up (folders, log, SDL, command line and
 // its one-shot tools, options and setup dialog, archives, keyboard, screen, audio, script,
 // play controller, preloads, damaged-slot check), the frame loop, and shut-down. Main

@@ -25,6 +25,10 @@
 
 class rstate;
 
+// An area is at most this many tiles a side: a larger size is refused when the area opens,
+// and whatever is sized from an area (explored maps, counts of its tiles) relies on it.
+constexpr int max_area_side = 4096;
+
 class area : public step_ground {
   public:
     TRACER_STRUCT(area);

@@ -1,3 +1,13 @@
+// The world subsystem owns the world, its areas and their sprites, the game clock and the
+// daytime, and the path and ground queries inside an area; it draws through render and
+// renderables and plays sounds through audio, the layers below it. In a frame the explore
+// mode updates cur_world once per game-time step (sprites, their soundables, the clock,
+// then the explore script's update), and then draws it pass by pass, from the shadow
+// capture to the sky over it and, after the lens effects, the overlay; the UI is drawn
+// last, and the music and the mixer are updated after that. Process-wide state it may
+// read: the loader, the render switches, the frame pause and cur_world itself; nothing of
+// the shell.
+//
 // The single world: the open areas in opening order, the current area, the game clock, the
 // sky, the optional shadow map, the screen transition and (as it lands) the gateway graph. The
 // frame loop and the script functions reach it through cur_world. A script may ask for the

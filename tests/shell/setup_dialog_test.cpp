@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "SDL.h"
-#include "shell/app.h"
 #include "shell/globals.h"
 #include "shell/options.h"
-#include "shell/setoptions.h"
+#include "shell/setup_app.h"
+#include "shell/setup_dialog.h"
 #include "shell_fixture.h"
 #include "support/temp_folder.h"
 #include "util/filehelp.h"

@@ -1,8 +1,8 @@
-#include "shell/app.h"
+#include "shell/setup_app.h"
 
 #include <csignal>
 
-#include "shell/setoptions.h"
+#include "shell/setup_dialog.h"
 
 wxIMPLEMENT_APP_NO_MAIN(starter_app);
 

@@ -1,4 +1,4 @@
-#include "shell/setoptions.h"
+#include "shell/setup_dialog.h"
 
 #include "shell/globals.h"
 #include "shell/options.h"
