@@ -17,6 +17,7 @@
 #include "audio/soundable_step.h"
 #include "support/asset_folder.h"
 #include "support/lua_test_state.h"
+#include "support/process_values.h"
 #include "voice_fixture.h"
 
 class soundable_test : public ::testing::Test {
@@ -25,7 +26,7 @@ class soundable_test : public ::testing::Test {
         for (const char* name : {"a", "b", "a_1", "a_2", "a_3", "step/grass", "step/grass2"})
             assets.write_wav(std::string("data/sound/") + name + ".wav", 100, 1000);
         pool.init(20);
-        mixer = &pool;
+        values.set(mixer, &pool);
         init_soundable_groups();
         soundable_step::profiles().clear();
         standard_output = std::cout.rdbuf(captured.rdbuf());
@@ -34,7 +35,6 @@ class soundable_test : public ::testing::Test {
         std::cout.rdbuf(standard_output);
         soundable_step::profiles().clear();
         pool.stop();
-        mixer = nullptr;
     }
 
     // Builds a soundable from a Lua table expression; the Lua stack must come back as it was.
@@ -79,6 +79,7 @@ class soundable_test : public ::testing::Test {
 
     asset_folder assets;
     ridaz_mixer pool;
+    process_values values;  // after the pool: the global mixer is put back before it goes
     lua_test_state lua;
     sstate listener;
     std::stringstream captured;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "audio/ridaz_mixer.h"
+#include "support/process_values.h"
 #include "voice_fixture.h"
 
 namespace {
@@ -100,13 +101,12 @@ TEST_F(SoundableGroup, FinishedEntryDoesNotStopTheVoicesNextSound) {
 }
 
 TEST(SoundableGroupRegistry, LookupBeforeInitReports) {
-    soundable_group_map* saved = soundable_groups;
-    soundable_groups = nullptr;
+    process_values values;
+    values.set(soundable_groups, nullptr);
     testing::internal::CaptureStdout();
     EXPECT_FALSE(get_soundable_group("sway"));
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "* get soundable group fatal: groups not initialized\n");
-    soundable_groups = saved;
 }
 
 }  // namespace

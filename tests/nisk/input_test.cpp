@@ -1,5 +1,4 @@
 #include "nisk/event.h"
-#include "shell/globals.h"
 #include "ui_fixture.h"
 #include "render/screen_geometry.h"
 
@@ -208,6 +207,8 @@ TEST(ui_event, keypad_enter_releases_as_return_and_motions_are_relative_to_the_v
     EXPECT_EQ(released.key, SDLK_RETURN);
 
     // A view letterboxed 80 units from the left and 10 from the top of a 960 x 620 window.
+    process_values values;
+    values.keep(screen);
     screen.offset_x = 80;
     screen.offset_y = 10;
     const struct {
@@ -221,8 +222,6 @@ TEST(ui_event, keypad_enter_releases_as_return_and_motions_are_relative_to_the_v
         EXPECT_EQ(e.type, nisk::event_motion);
         EXPECT_EQ(e.pos, v3(r.want_x, r.want_y, 0)) << r.x << "," << r.y;
     }
-    screen.offset_x = 0;
-    screen.offset_y = 0;
 }
 
 }  // namespace

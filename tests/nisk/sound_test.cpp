@@ -16,11 +16,7 @@ class sound_test : public ui_test {
         assets.write_wav("beep.wav", 44100, 8000);
         pool = std::make_unique<ridaz_mixer>();
         pool->init(2);
-        mixer = pool.get();
-    }
-    void TearDown() override {
-        mixer = nullptr;
-        ui_test::TearDown();
+        ui->values.set(mixer, pool.get());
     }
     ref<nisk::sound> sound_from(const std::string& table) {
         ui->lua.push("{s = " + table + "}");

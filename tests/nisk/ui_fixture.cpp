@@ -44,6 +44,7 @@ SDL_Event sdl_key(bool down, SDLKey key) {
 }
 
 ui_harness::ui_harness(int w, int h) {
+    values.keep(screen);
     screen.ui_scale = 1.0;
     screen.offset_x = 0;
     screen.offset_y = 0;

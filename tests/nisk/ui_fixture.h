@@ -12,6 +12,7 @@
 #include "SDL.h"
 #include "nisk/context.h"
 #include "support/lua_test_state.h"
+#include "support/process_values.h"
 
 // A position, short enough to stand inside the test macros.
 inline vecco<double, 3> v3(double x, double y, double z) {
@@ -46,6 +47,7 @@ class ui_harness {
     void add_made(const ref<nisk::element>& made, const std::string& name, double w, double h,
                   const std::string& description);
 
+    process_values values;
     lua_test_state lua;
     std::unique_ptr<nisk::context> ctx;
 };

@@ -11,11 +11,11 @@
 #include "render/lenseffect.h"
 #include "render/lenseffect_wavy.h"
 #include "render/resting_state.h"
-#include "shell/globals.h"
+#include "render/screen_geometry.h"
 #include "support/gl_state_check.h"
 #include "support/gl_window.h"
 #include "support/lua_test_state.h"
-#include "render/screen_geometry.h"
+#include "support/process_values.h"
 
 namespace {
 
@@ -24,11 +24,12 @@ class lenseffect_render : public gl_window {
     const gl_view view{0, 0, gl_window::width, gl_window::height};
     lens_view lens{gl_window::width, gl_window::height, true};
     lua_test_state L;
+    process_values values;
 
     void SetUp() override {
         gl_window::SetUp();
         apply_resting_gl_state(view.x, view.y, view.w, view.h);
-        screen = screen_geometry{};
+        values.set(screen, screen_geometry{});
         screen.view_w = width;
         screen.view_h = height;
     }

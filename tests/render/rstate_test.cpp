@@ -9,9 +9,9 @@
 #include <cmath>
 
 #include "render/render_switches.h"
-#include "shell/globals.h"
-#include "support/gl_window.h"
 #include "render/screen_geometry.h"
+#include "support/gl_window.h"
+#include "support/process_values.h"
 
 namespace {
 
@@ -115,14 +115,13 @@ TEST(rstate_frustum, planes_are_tested_in_order_and_any_failure_culls) {
 }
 
 TEST(rstate_shadows, without_shadows_flag_nothing_changes) {
-    const bool saved = shadows_flag;
-    shadows_flag = false;
+    process_values values;
+    values.set(shadows_flag, false);
     rstate rs;
     rs.enable_shadows();
     EXPECT_FALSE(rs.are_shadows_enabled());
     rs.disable_shadows();
     EXPECT_FALSE(rs.are_shadows_enabled());
-    shadows_flag = saved;
 }
 
 class rstate_gl : public gl_window {};
@@ -172,7 +171,8 @@ TEST_F(rstate_gl, pick_pass_keeps_the_last_scene_capture) {
 
 TEST_F(rstate_gl, mouse_at_view_centre_finds_the_target) {
     set_scene_projection();
-    screen.window_h = gl_window::height;
+    process_values values;
+    values.keep(screen).window_h = gl_window::height;
     rstate rs;
     rs.set_camera(10, v3(5, 5, 2));
     rs.gl_look();

@@ -2,16 +2,17 @@
 
 #include <cmath>
 
-#include "render/sky.h"
-#include "shell/globals.h"
 #include "render/screen_geometry.h"
+#include "render/sky.h"
+#include "support/process_values.h"
 
 namespace {
 
 struct clouds : ::testing::Test {
     sky s;
+    process_values values;
     void SetUp() override {
-        screen.view_w = 1000;
+        values.keep(screen).view_w = 1000;
         s.rn.seed(7);
         s.init_weather();
     }

@@ -6,12 +6,12 @@
 
 #include "render/renderpass.h"
 #include "render/resting_state.h"
+#include "render/screen_geometry.h"
 #include "render/sky.h"
-#include "shell/globals.h"
 #include "support/gl_state_check.h"
 #include "support/gl_window.h"
+#include "support/process_values.h"
 #include "support/sky_pictures.h"
-#include "render/screen_geometry.h"
 
 namespace {
 
@@ -19,8 +19,10 @@ class sky_render : public gl_window {
   protected:
     sky s;
     const gl_view view{0, 0, gl_window::width, gl_window::height};
+    process_values values;
     void SetUp() override {
         gl_window::SetUp();
+        values.keep(screen);
         screen.view_w = width;
         screen.view_h = height;
         apply_resting_gl_state(view.x, view.y, view.w, view.h);

@@ -10,6 +10,7 @@
 #include "script_fixture.h"
 #include "render/render_switches.h"
 #include "shell/globals.h"
+#include "support/process_values.h"
 #include "world/world.h"
 
 class game_api_fixture : public script_fixture {
@@ -18,13 +19,14 @@ class game_api_fixture : public script_fixture {
         script_fixture::SetUp();
         register_with_std(marking_std);
         game::init_RN();
-        shadows_flag = false;  // no GL context here
+        values.set(shadows_flag, false);  // no GL context here
     }
     void TearDown() override {
         delete cur_world;
         cur_world = nullptr;
         script_fixture::TearDown();
     }
+    process_values values;
     // Runs code and returns the report lines it wrote.
     std::vector<std::string> lines_of(const std::string& code) {
         take_log();
@@ -39,12 +41,8 @@ class game_api_all_functions_fixture : public game_api_fixture {
   protected:
     void SetUp() override {
         game_api_fixture::SetUp();
-        user_folder = folder.path().string() + "/";
-    }
-    void TearDown() override {
-        quit_flag = reset_flag = reload_flag = false;
-        reload_saveslot = 0;
-        user_folder.clear();
-        game_api_fixture::TearDown();
+        values.set(user_folder, folder.path().string() + "/");
+        for (bool* raised : {&quit_flag, &reset_flag, &reload_flag}) values.keep(*raised);
+        values.keep(reload_saveslot);
     }
 };

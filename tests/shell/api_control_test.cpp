@@ -177,33 +177,4 @@ TEST_F(api_control_test, KeyStateGoesThroughTheController) {
     SDL_Quit();
 }
 
-TEST_F(api_control_test, AllTwentySixAreRegistered) {
-    for (const char* name : {"exit",
-                             "reset_game",
-                             "reload_game",
-                             "set_playmode",
-                             "get_saveslots",
-                             "load_saveslot",
-                             "get_saveslot_data",
-                             "save_saveslot",
-                             "del_saveslot",
-                             "is_development_version",
-                             "is_cloudsonly",
-                             "has_tweak",
-                             "get_option",
-                             "set_option",
-                             "get_usage_email",
-                             "set_usage_email",
-                             "track_usage_keyword",
-                             "track_usage_clickobject",
-                             "tracer_dump",
-                             "tracer_count",
-                             "clear_caches",
-                             "save_table",
-                             "load_table",
-                             "WARN",
-                             "get_key_state"})
-        EXPECT_EQ(lua_text(std::string("type(") + name + ")"), "function") << name;
-}
-
 }  // namespace

@@ -18,6 +18,7 @@
 #include "shell/play_explore.h"
 #include "shell/playcontroller_live.h"
 #include "support/gl_window.h"
+#include "support/process_values.h"
 #include "world/world.h"
 #include "render/screen_geometry.h"
 
@@ -57,8 +58,10 @@ class explore_picking : public gl_window {
   protected:
     void SetUp() override {
         gl_window::SetUp();
+        values.keep(screen);
+        values.keep(gl_select_flag);
         use_screen(plain_window());
-        control = &live;
+        values.set(control, &live);
         testing::internal::CaptureStdout();
         cur_world = new world;
         meadow = mkref(new area);
@@ -77,9 +80,6 @@ class explore_picking : public gl_window {
         cur_world = nullptr;
         meadow.clear();
         testing::internal::GetCapturedStdout();
-        control = nullptr;
-        gl_select_flag = false;
-        screen = screen_geometry();
         gl_window::TearDown();
     }
     // The whole test window as the view.
@@ -107,6 +107,7 @@ class explore_picking : public gl_window {
     }
 
     playcontroller_live live;
+    process_values values;  // after the controller: control is put back before it goes
     ref<area> meadow;
     play_explore mode;
 };

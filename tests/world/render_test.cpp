@@ -14,6 +14,7 @@
 #include "support/gl_state_check.h"
 #include "support/gl_window.h"
 #include "support/lua_test_state.h"
+#include "support/process_values.h"
 #include "world/world.h"
 #include "world_test_support.h"
 
@@ -27,11 +28,12 @@ class world_render : public gl_window {
     ref<area> a;
     rstate rs;
     const gl_view view{0, 0, gl_window::width, gl_window::height};
+    process_values values;
 
     void SetUp() override {
         gl_window::SetUp();
         apply_resting_gl_state(view.x, view.y, view.w, view.h);
-        shadows_flag = false;
+        values.set(shadows_flag, false);
         game::init_RN();
         make_world();
         rs.set_camera(10, v3(4, 4, 0));
@@ -147,7 +149,6 @@ TEST_F(world_render, shadows_on_every_pass_still_rests_and_sprites_draw) {
     const std::set<int> drawing_passes = {1, 3, 12};
     for (int pass : {10, 0, 1, 2, 3, 4, 5, 6, 8, 12})
         EXPECT_EQ(drawn_in(pass).size(), drawing_passes.count(pass)) << pass;
-    shadows_flag = false;
 }
 
 TEST_F(world_render, terrains_draw_in_their_passes_compiled_once_and_sprites_keep_their_names) {
