@@ -1,5 +1,6 @@
 // Archive read throughput: every file of a generated archive through fileglob::read,
-// beside plain zlib uncompress of the same stored blocks from memory.
+// beside plain zlib uncompress of the same stored blocks from memory. One archive of mixed
+// sizes, and archives of 256-byte, 4 KB and 1 MB files, each read both ways.
 #include "support/glob_bytes.h"
 #include "support/temp_folder.h"
 #include "util/fileglob.h"
@@ -8,27 +9,32 @@
 #include <zlib.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 
 namespace {
 
-// A few hundred files of mixed sizes, about 40 MB uncompressed, text-like so that zlib
-// packs them about as well as game scripts and data.
+// Files text-like so that zlib packs them about as well as game scripts and data. By
+// default a few hundred files of mixed sizes, about 40 MB uncompressed; with a size given,
+// count files of exactly that size.
 struct bench_archive {
     temp_folder dir;
     std::vector<std::string> names;
     std::vector<std::string> stored;  // each file's stored bytes
     size_t total_bytes = 0;
 
-    bench_archive() {
+    explicit bench_archive(size_t file_size = 0, int count = 320) {
         static const char* words[] = {"sprite", "area",     "0.25", "renderable", "=",
                                       "{",      "}",        "type", "x",          "12",
                                       "local",  "function", "end",  "\n"};
         uint32_t seed = 12345;
         auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
         glob_bytes::archive a;
-        for (int i = 0; i < 320; ++i) {
-            size_t size = i % 40 == 0 ? 2000000 : i % 8 == 0 ? 300000 : 1000 + next() % 60000;
+        for (int i = 0; i < count; ++i) {
+            size_t size = file_size     ? file_size
+                          : i % 40 == 0 ? 2000000
+                          : i % 8 == 0  ? 300000
+                                        : 1000 + next() % 60000;
             std::string content;
             while (content.size() < size) {
                 content += words[(next() >> 8) % 14];
@@ -45,13 +51,19 @@ struct bench_archive {
     }
 };
 
-bench_archive& shared_archive() {
-    static std::unique_ptr<bench_archive> archive(new bench_archive);
+// range 0 is the mixed archive, else the size of every file.
+bench_archive& shared_archive(size_t file_size = 0) {
+    static std::map<size_t, std::unique_ptr<bench_archive>> archives;
+    std::unique_ptr<bench_archive>& archive = archives[file_size];
+    if (!archive) {
+        const int count = file_size == 0 ? 320 : file_size >= (1 << 20) ? 16 : 512;
+        archive.reset(new bench_archive(file_size, count));
+    }
     return *archive;
 }
 
 void BM_fileglob_read(benchmark::State& state) {
-    bench_archive& archive = shared_archive();
+    bench_archive& archive = shared_archive(size_t(state.range(0)));
     fileglob glob;
     if (glob.open(archive.dir.file("bench.glob"), false) != 0) {
         state.SkipWithError("archive does not open");
@@ -66,10 +78,15 @@ void BM_fileglob_read(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * archive.total_bytes);
 }
-BENCHMARK(BM_fileglob_read)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_fileglob_read)
+    ->Arg(0)
+    ->Arg(256)
+    ->Arg(4096)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMicrosecond);
 
 void BM_zlib_uncompress_from_memory(benchmark::State& state) {
-    bench_archive& archive = shared_archive();
+    bench_archive& archive = shared_archive(size_t(state.range(0)));
     std::vector<unsigned char> out(2000000);
     for (auto _ : state) {
         for (const std::string& s : archive.stored) {
@@ -81,7 +98,12 @@ void BM_zlib_uncompress_from_memory(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * archive.total_bytes);
 }
-BENCHMARK(BM_zlib_uncompress_from_memory)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_zlib_uncompress_from_memory)
+    ->Arg(0)
+    ->Arg(256)
+    ->Arg(4096)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -6,8 +6,12 @@
 
 #include <zlib.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <sstream>
 
@@ -46,6 +50,62 @@ bool stat_size(const std::string& path, uint64_t& size) {
     return true;
 }
 
+// zlib's uncompress with one inflate state per thread that is reset instead of made anew:
+// the same results and status codes, without the state's and the window's allocation (and
+// their fresh pages) on every read, which cost more than inflating a small file.
+class reused_inflate {
+  public:
+    reused_inflate() { ready = inflateInit(&stream) == Z_OK; }
+    ~reused_inflate() {
+        if (ready) inflateEnd(&stream);
+    }
+    reused_inflate(const reused_inflate&) = delete;
+    reused_inflate& operator=(const reused_inflate&) = delete;
+
+    int uncompress(unsigned char* dest, uLongf* dest_length, const unsigned char* source,
+                   uLong source_length) {
+        if (!ready) return ::uncompress(dest, dest_length, source, source_length);
+        inflateReset(&stream);
+        const uInt max = UINT_MAX;
+        unsigned char spare;
+        uLong left = *dest_length;
+        if (left) {
+            *dest_length = 0;
+        } else {
+            left = 1;
+            dest = &spare;
+        }
+        stream.next_in = const_cast<unsigned char*>(source);
+        stream.avail_in = 0;
+        stream.next_out = dest;
+        stream.avail_out = 0;
+        int err;
+        do {
+            if (stream.avail_out == 0) {
+                stream.avail_out = left > uLong(max) ? max : uInt(left);
+                left -= stream.avail_out;
+            }
+            if (stream.avail_in == 0) {
+                stream.avail_in = source_length > uLong(max) ? max : uInt(source_length);
+                source_length -= stream.avail_in;
+            }
+            err = inflate(&stream, Z_NO_FLUSH);
+        } while (err == Z_OK);
+        if (dest != &spare)
+            *dest_length = stream.total_out;
+        else if (stream.total_out && err == Z_BUF_ERROR)
+            left = 1;
+        return err == Z_STREAM_END                                 ? Z_OK
+               : err == Z_NEED_DICT                                ? Z_DATA_ERROR
+               : err == Z_BUF_ERROR && left + stream.avail_out > 0 ? Z_DATA_ERROR
+                                                                   : err;
+    }
+
+  private:
+    z_stream stream{};
+    bool ready = false;
+};
+
 int uncompress_stored(byte_vector& out, const unsigned char* block, size_t size) {
     if (size == 0) {
         out.clear();
@@ -67,8 +127,9 @@ int uncompress_stored(byte_vector& out, const unsigned char* block, size_t size)
     out.resize(static_cast<size_t>(expected));
     unsigned char spare = 0;  // zlib wants somewhere to write even for an empty output
     uLongf produced = out.size();
-    int status = ::uncompress(out.empty() ? &spare : out.data(), &produced, block + 4,
-                              static_cast<uLong>(compressed));
+    thread_local reused_inflate inflater;
+    int status = inflater.uncompress(out.empty() ? &spare : out.data(), &produced, block + 4,
+                                     static_cast<uLong>(compressed));
     if (status != Z_OK) {
         log_report('*', "fileglob uncompress fatal: uncompress failed, status ", status);
         return -1;
@@ -81,7 +142,29 @@ int uncompress_stored(byte_vector& out, const unsigned char* block, size_t size)
     return 0;
 }
 
+// Reads size bytes at offset, going on after short reads and interruptions; the count read,
+// less than size only at the end of the file or on an error.
+int64_t read_at(int fd, unsigned char* into, int64_t size, int64_t offset) {
+    int64_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::pread(fd, into + done, size_t(size - done), off_t(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) break;
+        done += got;
+    }
+    return done;
+}
+
 }  // namespace
+
+fileglob::~fileglob() {
+    close_fd();
+}
+
+void fileglob::close_fd() {
+    if (fd >= 0) ::close(fd);
+    fd = -1;
+}
 
 int fileglob::open(const std::string& path, bool transparent) {
     if (open_flag) {
@@ -110,8 +193,11 @@ int fileglob::open(const std::string& path, bool transparent) {
         return -1;
     }
     stream.open(path, std::ios::in | std::ios::binary);
-    if (!stream.is_open()) {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (!stream.is_open() || fd < 0) {
         log_report('*', "fileglob open fatal: couldn't open ", path);
+        stream.close();
+        close_fd();
         return -1;
     }
     int32_t index_offset = fget_int(stream);
@@ -119,6 +205,7 @@ int fileglob::open(const std::string& path, bool transparent) {
     if (index_offset == -1) {
         log_line('*', "fileglob open fatal: glob file index not present");
         stream.close();
+        close_fd();
         return -1;
     }
     byte_vector content;
@@ -129,6 +216,7 @@ int fileglob::open(const std::string& path, bool transparent) {
     }
     if (result == 1) {  // a count out of range has reported itself
         stream.close();
+        close_fd();
         return -1;
     }
     if (result != 0) {
@@ -139,10 +227,28 @@ int fileglob::open(const std::string& path, bool transparent) {
         offsets.clear();
         checksums.clear();
         stream.close();
+        close_fd();
         return -1;
     }
+    build_blocks(index_offset);
     open_flag = true;
     return 0;
+}
+
+void fileglob::build_blocks(int32_t index_offset) {
+    // Every offset the archive names starts a block; the index block is the last one.
+    std::vector<int64_t> starts;
+    starts.reserve(offsets.size() + 1);
+    for (const auto& [name, offset] : offsets) starts.push_back(offset);
+    starts.push_back(index_offset);
+    std::sort(starts.begin(), starts.end());
+    blocks.clear();
+    blocks.reserve(offsets.size());
+    for (const auto& [name, offset] : offsets) {
+        const auto next = std::upper_bound(starts.begin(), starts.end(), int64_t(offset));
+        const int64_t end = next == starts.end() ? int64_t(file_size) : *next;
+        blocks.emplace(name, block_entry{offset, checksums[name], end - offset});
+    }
 }
 
 // 0 when the index was read; 1 for a count out of range (reported here, a plain open
@@ -197,7 +303,7 @@ bool fileglob::exists(const std::string& name) {
         return false;
     }
     if (transparent_flag) return loose_name_allowed(name, "exists") && fexist(name);
-    return offsets.count(name) != 0;
+    return blocks.count(name) != 0;
 }
 
 int fileglob::read(byte_vector& out, const std::string& name) {
@@ -211,13 +317,13 @@ int fileglob::read(byte_vector& out, const std::string& name) {
         log_report('*', "fileglob read fatal: error reading ", name);
         return -1;
     }
-    auto found = offsets.find(name);
-    if (found == offsets.end()) {
+    auto found = blocks.find(name);
+    if (found == blocks.end()) {
         log_report('*', "fileglob read: no index for file ", name);
         return -1;
     }
-    seek_block(found->second);
-    if (read_uncompress_block(out, checksums[name]) == 0) return 0;
+    const block_entry& b = found->second;
+    if (read_block_at(out, b.offset, b.span, b.checksum, true) == 0) return 0;
     log_report('&', "unable to read/uncompress block for ", name);
     set_io_failure_message("unable to read/uncompress block for " + name);
     io_failure_flag = true;
@@ -235,9 +341,12 @@ void fileglob::close() {
     filename.clear();
     transparent_flag = false;
     stream.close();
+    close_fd();
     file_size = 0;
     offsets.clear();
     checksums.clear();
+    blocks.clear();
+    window_size = 0;
 }
 
 void fileglob::seek_block(int32_t offset) {
@@ -250,40 +359,89 @@ void fileglob::seek_block(int32_t offset) {
 }
 
 int fileglob::read_uncompress_block(byte_vector& out, int expected_checksum) {
+    const std::streamoff start = stream.tellg();
+    if (!stream || start < 0) {
+        log_line('*', "fileglob read block fatal: attempt to read block past the end of the file");
+        return -1;
+    }
+    return read_block_at(out, start, 0, expected_checksum, false);
+}
+
+int fileglob::read_block_at(byte_vector& out, int64_t offset, int64_t span, int expected_checksum,
+                            bool through_window) {
     const char* past_end =
         "fileglob read block fatal: attempt to read block past the end of the file";
-    std::streamoff start = stream.tellg();
-    int32_t stored_size = fget_int(stream);
-    if (!stream || start < 0) {
+    const int64_t left = int64_t(file_size) - offset;
+    if (fd < 0 || offset < 0 || left < 4) {
         log_line('*', past_end);
         return -1;
     }
-    uint32_t length = static_cast<uint32_t>(stored_size);
+    // bytes: the length field and as many stored bytes as held says.
+    const unsigned char* bytes = nullptr;
+    int64_t held = 0;
+    if (through_window && span >= 4 && span <= int64_t(window_capacity) && span <= left) {
+        const auto in_window = [&] {
+            return offset >= window_offset && offset + span <= window_offset + window_size;
+        };
+        if (!in_window()) {
+            window.resize(window_capacity);
+            window_offset = offset;
+            window_size =
+                read_at(fd, window.data(), std::min<int64_t>(window_capacity, left), offset);
+        }
+        if (in_window()) {
+            bytes = window.data() + (offset - window_offset);
+            held = span;
+        }
+    }
+    // One scratch buffer per thread for blocks the window does not hold, grown to the
+    // largest block read so far: once warm, a read costs no allocation and no page faults.
+    thread_local byte_vector block;
+    if (!bytes) {
+        // The span is a guess from the index: never more than the file holds or a block
+        // may be.
+        const int64_t first =
+            std::clamp<int64_t>(span, 4, std::min<int64_t>(left, 4 + max_stored_size));
+        if (int64_t(block.size()) < first) block.resize(size_t(first));
+        held = read_at(fd, block.data(), first, offset);
+        bytes = block.data();
+        if (held < 4) {
+            log_line('*', past_end);
+            return -1;
+        }
+    }
+    const int32_t stored_size = le32_at(bytes);
+    const uint32_t length = static_cast<uint32_t>(stored_size);
     if (length > max_stored_size) {
         log_report('*', "fileglob read block fatal: block size (", stored_size,
                    ") is out of range");
         return -1;
     }
-    if (static_cast<int64_t>(length) > int64_t(file_size) - (start + 4)) {
+    if (int64_t(length) > left - 4) {
         log_line('*', past_end);
         return -1;
     }
-    // One scratch buffer per thread, grown to the largest block read so far: a read costs
-    // no allocation and no page faults once the buffer is warm.
-    thread_local byte_vector block;
-    if (block.size() < length) block.resize(length);
-    stream.read(reinterpret_cast<char*>(block.data()), length);
-    if (static_cast<uint32_t>(stream.gcount()) != length) {
-        log_line('*', past_end);
-        return -1;
+    const int64_t whole = 4 + int64_t(length);
+    if (held < whole) {
+        // A block longer than its span (damaged, or laid out by another writer): the rest
+        // comes after what is held, in the scratch buffer.
+        if (int64_t(block.size()) < whole) block.resize(size_t(whole));
+        if (bytes != block.data()) std::copy(bytes, bytes + held, block.data());
+        bytes = block.data();
+        held += read_at(fd, block.data() + held, whole - held, offset + held);
+        if (held < whole) {
+            log_line('*', past_end);
+            return -1;
+        }
     }
-    int actual = checksum_of(block.data(), length);
+    const unsigned char* stored = bytes + 4;
+    int actual = checksum_of(stored, length);
     if (actual != expected_checksum) {
         log_report('*', "fileglob read block fatal: checksum failure, expected ", expected_checksum,
                    " but actual is ", actual);
         return -1;
     }
-    if (uncompress_stored(out, block.data(), length) == 0) return 0;
+    if (uncompress_stored(out, stored, length) == 0) return 0;
     log_line('*', "fileglob read uncompress block fatal: could not uncompress block");
     return -1;
 }

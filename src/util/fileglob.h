@@ -3,6 +3,8 @@
 // lock for a whole read, so two threads may read one archive; everything else is unlocked
 // and meant for the main thread. Archives are outside input: every size, count and offset
 // read from one is bounded by the file and by fixed caps before anything is allocated.
+// A read is one hashed index lookup and at most one positioned read: small files come from
+// a window of the archive that one read fetched, so reading neighbours costs no system call.
 #pragma once
 
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using byte_vector = std::vector<unsigned char>;
@@ -23,7 +26,7 @@ class fileglob {
     static constexpr uint32_t max_uncompressed_size = 64000000;
 
     fileglob() = default;
-    virtual ~fileglob() = default;
+    virtual ~fileglob();
     fileglob(const fileglob&) = delete;
     fileglob& operator=(const fileglob&) = delete;
 
@@ -57,6 +60,32 @@ class fileglob {
     std::map<std::string, uint8_t> checksums;
 
   private:
+    // What a read needs of one indexed file, found with one lookup. span is the distance to
+    // the next block the archive's offsets know of (or to the end of the file): for an
+    // archive the writer made exactly the block, so one positioned read fetches the length
+    // and the stored bytes together.
+    struct block_entry {
+        int32_t offset;
+        uint8_t checksum;
+        int64_t span;
+    };
+    // The block at offset, read with positioned reads of fd (span bytes first when it is
+    // above 4), or taken from the window when through_window is set (the caller holds the
+    // mutex, which guards the window); 0 or -1 after the reports.
+    int read_block_at(byte_vector& out, int64_t offset, int64_t span, int expected_checksum,
+                      bool through_window);
+    void build_blocks(int32_t index_offset);
+    void close_fd();
+
+    std::unordered_map<std::string, block_entry> blocks;
+    int fd = -1;
+    // The archive bytes from window_offset on, as one positioned read found them; blocks
+    // of at most window_capacity bytes are read from here.
+    static constexpr size_t window_capacity = 64 * 1024;
+    byte_vector window;
+    int64_t window_offset = 0;
+    int64_t window_size = 0;
+
     // Clears the stream's error state and moves to offset, so that one damaged block
     // never spoils the reads after it.
     void seek_block(int32_t offset);

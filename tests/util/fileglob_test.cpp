@@ -10,6 +10,8 @@
 
 #include <functional>
 
+#include <zlib.h>
+
 using namespace glob_bytes;
 using testing::HasSubstr;
 using testing::internal::CaptureStdout;
@@ -166,6 +168,83 @@ TEST(Fileglob, ReadsFilesAndKeepsTheLaterOfTwoDuplicates) {
     EXPECT_FALSE(glob.exists("DUP"));
     EXPECT_EQ(glob.offsets.size(), 3u);
     EXPECT_EQ(glob.validate(), 0);
+}
+
+// Blocks are inflated with one reused zlib state per thread; it must answer exactly as
+// zlib's uncompress does, status codes included, for whole, cut, flipped and mis-sized
+// streams.
+TEST(Fileglob, InflatingAnswersAsUncompressDoes) {
+    const std::string content = repeat("reused inflate state ", 300);
+    const std::string good = stored(content);
+    const std::string stream = good.substr(4);
+    std::vector<std::pair<int32_t, std::string>> variants;  // the size field, the stream
+    for (int32_t n :
+         {int32_t(content.size()), int32_t(content.size()) - 1, int32_t(content.size()) + 1, 0})
+        variants.emplace_back(n, stream);
+    for (size_t cut = 0; cut < stream.size(); cut += 7)
+        variants.emplace_back(int32_t(content.size()), stream.substr(0, cut));
+    for (size_t at = 0; at < stream.size(); at += 5) {
+        std::string flipped = stream;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0x21);
+        variants.emplace_back(int32_t(content.size()), flipped);
+    }
+    variants.emplace_back(int32_t(content.size()), stream + "trailing");
+    for (const auto& [n, bytes] : variants) {
+        std::vector<unsigned char> expected(std::max<int32_t>(n, 1));
+        uLongf produced = uLongf(n);
+        unsigned char spare = 0;
+        const int status =
+            ::uncompress(n ? expected.data() : &spare, &produced,
+                         reinterpret_cast<const Bytef*>(bytes.data()), uLong(bytes.size()));
+        const std::string block_bytes = le32(n) + bytes;
+        byte_vector out;
+        CaptureStdout();
+        const int result =
+            fileglob::uncompress_block(out, byte_vector(block_bytes.begin(), block_bytes.end()));
+        const std::string log = GetCapturedStdout();
+        if (log.find(") is out of range for ") != std::string::npos) {
+            // Refused before zlib is asked: the stream is too short for the size it claims.
+            EXPECT_EQ(result, -1);
+        } else if (status != Z_OK) {
+            EXPECT_EQ(result, -1);
+            EXPECT_THAT(log, HasSubstr("uncompress failed, status " + std::to_string(status)));
+        } else if (produced != uLongf(n)) {
+            EXPECT_EQ(result, -1);
+            EXPECT_THAT(log, HasSubstr("not true uncompressed size (" + std::to_string(produced)));
+        } else {
+            EXPECT_EQ(result, 0);
+            EXPECT_EQ(out, byte_vector(expected.begin(), expected.begin() + n));
+        }
+    }
+}
+
+// Small blocks come from a window of the archive that one read fetched; blocks larger than
+// the window are read alone. Reads in any order, across window edges, give each file back.
+TEST(Fileglob, ReadsInAnyOrderAcrossTheReadWindow) {
+    uint32_t seed = 7;
+    auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+    archive a;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (int i = 0; i < 80; ++i) {
+        // Noise does not compress, so the archive spans several windows; every 20th file is
+        // larger than a window.
+        std::string content(i % 20 == 7 ? 100000 : next() % 5000, '\0');
+        for (char& c : content) c = static_cast<char>(next() >> 24);
+        files.emplace_back("f" + std::to_string(i), content);
+        a.add(files.back().first, content);
+    }
+    temp_folder dir;
+    dir.write("x.glob", a.finish());
+    fileglob glob;
+    ASSERT_EQ(glob.open(dir.file("x.glob"), false), 0);
+    for (int round = 0; round < 3; ++round) {
+        for (size_t i = files.size(); i > 1; --i) std::swap(files[i - 1], files[next() % i]);
+        for (const auto& [name, content] : files) {
+            byte_vector out;
+            ASSERT_EQ(glob.read(out, name), 0) << name;
+            EXPECT_EQ(glob_bytes::text(out), content) << name;
+        }
+    }
 }
 
 // A bad block raises the failure state; a missing name does not; neither spoils the
