@@ -202,27 +202,28 @@ local function brook_look(volume, pan)
     }}
 end
 
--- Wading through the pond leaves ripples behind the player: its look gains a ripple
--- renderable, which opens the ground in ring shapes so that the sky shows through them.
-local POND = {x = 20, y = 6, radius = 1.6}
+-- Wading through the pond leaves ripples behind the player: its look carries a ripple
+-- renderable, which opens the ground in ring shapes so that the sky shows through them. The
+-- ripples spawn only while the body moves fast enough, so the walking velocity is given to
+-- the body in the pond alone, and the last ripples fade out on their own after it.
+-- East of the start, at the end of the stone path.
+local POND = {x = 20, y = 8, radius = 1.6}
 local wading = false
-local function player_look(in_pond)
-    local look = standing("data/sprite/player.png")
-    if not in_pond then
-        return look
-    end
-    return {type = "union", renderables = {look, {type = "ripple",
+local function player_look()
+    return {type = "union", renderables = {standing("data/sprite/player.png"), {type = "ripple",
         texture = "data/shape/rainsplash1_2.png", ripple_z = ground_altitude(POND.x, POND.y) - 0.03,
-        ripple_rate = 6, ripple_size = 0.5, min_speed = 3}}}
+        ripple_rate = 8, ripple_size = 0.6, ripple_alpha = 1, ripple_alpha_rate = -1.2,
+        min_speed = 3}}}
 end
 
-local function wade(x, y)
-    local in_pond = (x - POND.x) ^ 2 + (y - POND.y) ^ 2 < POND.radius ^ 2
+-- Sets the body's velocity to the walk's in the pond and to none elsewhere.
+local function wade(body, vx, vy)
+    local in_pond = (body.p_x - POND.x) ^ 2 + (body.p_y - POND.y) ^ 2 < POND.radius ^ 2
     if in_pond ~= wading then
         wading = in_pond
-        set_renderable(AREA, "player", player_look(in_pond))
         game_ui.say(in_pond and "into the pond" or "out of the pond")
     end
+    body.v_x, body.v_y = in_pond and vx or 0, in_pond and vy or 0
 end
 
 local function add_thing(name, x, y, z, renderable, pick)
@@ -311,12 +312,11 @@ local function build_area()
         brook_look(0, 0.5), false)
     brook_heard = nil
     add_thing("grass", 6, 7, ground_altitude(6, 7), grass_patch(), false)
-    add_thing("pond", 20, 6, ground_altitude(20, 6), splash(), false)
+    add_thing("pond", POND.x, POND.y, ground_altitude(POND.x, POND.y), splash(), false)
     house.build(AREA, cube)
     local start = session_data and session_data.player or {x = 8, y = 8}
     wading = false
-    add_thing("player", start.x, start.y, ground_altitude(start.x, start.y), player_look(false),
-        true)
+    add_thing("player", start.x, start.y, ground_altitude(start.x, start.y), player_look(), true)
     set_mover(AREA, "player", COLLIDE)
 end
 
@@ -465,10 +465,8 @@ function explore.update(dt)
     if (dx ~= 0 or dy ~= 0) and session_data then
         session_data.player = {x = body.p_x, y = body.p_y}
     end
-    -- The walking velocity, which the ripples read.
-    body.v_x, body.v_y = dx * SPEED, dy * SPEED
+    wade(body, dx * SPEED, dy * SPEED)
     set_sprite_particle(AREA, "player", body)
-    wade(body.p_x, body.p_y)
     explore.view_center_x, explore.view_center_y = body.p_x, body.p_y
     explore_ui.update(dt)
 end

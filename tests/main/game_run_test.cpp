@@ -164,13 +164,12 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
 }
 
 TEST_F(GameRun, WadingThroughThePondGivesThePlayerRipples) {
-    // Two units north of the start the walk east crosses the pond at (20, 6).
+    // The walk east from the start crosses the pond at (20, 8), however fast it goes.
     const game_run r =
         play("-skip-starter -windowed -res 800x600",
              {"wait:- game: title open", "sleep:0.3", "key:Return", "wait:- game: story open",
-              "sleep:0.3", "key:Return", "wait:- game: explore open", "sleep:0.3", "down:Up",
-              "sleep:0.33", "up:Up", "down:Right", "wait:- game: into the pond", "sleep:0.3",
-              "up:Right", "sleep:0.3", "key:Escape"});
+              "sleep:0.3", "key:Return", "wait:- game: explore open", "sleep:0.3", "down:Right",
+              "wait:- game: into the pond", "sleep:0.3", "up:Right", "sleep:0.3", "key:Escape"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("- game: into the pond"));
     // The brook's sound and the player's ripples are renderables: none of them complains.
