@@ -1,8 +1,9 @@
-// One explore frame (passes 10, 0, 1, 2, 3, 4, 5, 6, 8) of an area with 200, 1,000 and
-// 3,000 cube sprites in an 800 x 600 window under Xvfb, with and without shadows; and the
-// same frame of 1,000 sprites drawn as cubes or as standing pictures with alpha. Reports
+// One explore frame (passes 10, 0, 1, 2, 3, 4, 5, 6, 8) of an area with 1,000, 3,000 and
+// 10,000 lit, textured cube sprites in an 800 x 600 window under Xvfb, with and without
+// shadows, beside the limit program's frame of the same cubes (bench/cube_limit.h); and the
+// frame of 1,000 sprites drawn as cubes or as standing pictures with alpha. Reports
 // milliseconds per frame and, as counters, per pass (each pass ends with glFinish so that
-// its drawing is counted in it).
+// its drawing is counted in it); at the end a table of the engine's frame against the limit.
 #include <GL/glew.h>
 
 #include <benchmark/benchmark.h>
@@ -10,7 +11,9 @@
 #include <chrono>
 #include <cstdio>
 #include <map>
+#include <memory>
 
+#include "cube_limit.h"
 #include "lua.hpp"
 #include "render/resting_state.h"
 #include "render/rstate.h"
@@ -22,6 +25,7 @@
 #include "support/asset_bytes.h"
 #include "support/asset_folder.h"
 #include "support/gl_window.h"
+#include "terrain/mesh.h"
 #include "util/rngen.h"
 #include "world/world.h"
 #include "render/screen_geometry.h"
@@ -38,7 +42,7 @@ bool open_window() {
 
 const char* const cube_sprite =
     "return {type='physics', shadow_alpha=1, receive_shadows_flag=true, "
-    "base={type='cube', radius_x=0.3, radius_y=0.3, radius_z=0.3, "
+    "base={type='cube', texture='cube.png', radius_x=0.3, radius_y=0.3, radius_z=0.3, "
     "center_z=-0.3, color='a08060', normal_fudge=0.2}}";
 // A figure 0.6 wide and 0.9 high, standing at its sprite and turned to the camera.
 const char* const picture_sprite =
@@ -46,32 +50,68 @@ const char* const picture_sprite =
     "base={type='picture', texture='figure.png', billboard_flag=true, loft=0, "
     "scale_x=0.6/32, scale_y=0.9/48}}";
 
+// The cubes' texture: an 8 x 8 checker of two browns.
+std::vector<uint8_t> cube_texels() {
+    std::vector<uint8_t> texels;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const uint8_t v = ((x + y) % 2) ? 255 : 200;
+            texels.insert(texels.end(), {v, v, v, 255});
+        }
+    return texels;
+}
+
+// Where the sprites stand: scattered around the camera target, the same for both programs.
+std::vector<vecco<double, 3>> cube_positions(int count) {
+    rngen rn;
+    rn.seed(11);
+    std::vector<vecco<double, 3>> positions;
+    for (int i = 0; i < count; ++i) {
+        const double x = 10 + 30 * rn.get();
+        positions.emplace_back(x, 10 + 30 * rn.get(), 0);
+    }
+    return positions;
+}
+
+void set_bench_screen(bool shadows) {
+    screen.window_w = screen.view_w = bench_w;
+    screen.window_h = screen.view_h = bench_h;
+    screen.offset_x = screen.offset_y = 0;
+    apply_resting_gl_state(0, 0, bench_w, bench_h);
+    shadows_flag = shadows;
+}
+
+const vecco<double, 3> sun_travel(0.6, 0.2, 0.8);
+
 // A world whose current area holds `count` sprites of one description scattered around the
 // camera target.
 struct bench_world {
+    asset_folder assets;
     lua_State* L = luaL_newstate();
     rstate rs;
 
     bench_world(int count, bool shadows, const char* description = cube_sprite) {
-        screen.window_w = screen.view_w = bench_w;
-        screen.window_h = screen.view_h = bench_h;
-        screen.offset_x = screen.offset_y = 0;
-        apply_resting_gl_state(0, 0, bench_w, bench_h);
-        shadows_flag = shadows;
+        assets.write("cube.png", asset_bytes::png(8, 8, 6, cube_texels()));
+        std::vector<uint8_t> figure;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 32; ++x) {
+                const bool opaque = (x - 16) * (x - 16) * 4 + (y - 24) * (y - 24) < 24 * 24;
+                figure.insert(figure.end(), {200, 90, 60, uint8_t(opaque ? 255 : 0)});
+            }
+        assets.write("figure.png", asset_bytes::png(32, 48, 6, figure));
+        set_bench_screen(shadows);
         game::init_RN();
         cur_world = new world;
         cur_world->init(L);
-        if (cur_world->shadowmap_ref)
-            cur_world->shadowmap_ref->set_light_direction(vecco<double, 3>(0.6, 0.2, 0.8));
+        if (cur_world->shadowmap_ref) cur_world->shadowmap_ref->set_light_direction(sun_travel);
         ref<area> a = mkref(new area);
         a->init(nullptr, "bench", vecco<int, 2>(64, 64));
         cur_world->open_area(a);
         cur_world->set_cur_area("bench");
-        rngen rn;
-        rn.seed(11);
+        const std::vector<vecco<double, 3>> positions = cube_positions(count);
         for (int i = 0; i < count; ++i) {
             luaL_dostring(L, description);
-            const vecco<double, 3> p(10 + 30 * rn.get(), 10 + 30 * rn.get(), 0);
+            const vecco<double, 3>& p = positions[size_t(i)];
             ref<sprite> s = generate_sprite(a.get(), "cube" + std::to_string(i), p);
             a->add_sprite(s);
             s->set_renderable(generate_renderable(L));
@@ -89,7 +129,7 @@ struct bench_world {
 };
 
 // Runs explore frames of the world and reports the frame's and each pass's milliseconds.
-void run_frames(benchmark::State& state, bench_world& w) {
+double run_frames(benchmark::State& state, bench_world& w) {
     std::map<int, double> seconds;
     auto run = [&](int pass) {
         const auto start = std::chrono::steady_clock::now();
@@ -109,15 +149,69 @@ void run_frames(benchmark::State& state, bench_world& w) {
         total += s;
     }
     state.counters["frame_ms"] = 1000 * total / frames;
+    return 1000 * total / frames;
 }
+
+// Milliseconds per frame by (cubes, shadows): the engine's and the limit's, for the table.
+std::map<std::pair<int, int>, std::pair<double, double>> frame_table;
 
 void bm_explore_frame(benchmark::State& state) {
     if (!open_window()) {
         state.SkipWithError("no GL window");
         return;
     }
-    bench_world w(static_cast<int>(state.range(0)), state.range(1) != 0);
-    run_frames(state, w);
+    const int cubes = static_cast<int>(state.range(0)), shadows = static_cast<int>(state.range(1));
+    bench_world w(cubes, shadows != 0);
+    frame_table[{cubes, shadows}].first = run_frames(state, w);
+}
+
+// The limit program's frame of the same cubes under the same camera, sun and shadow map size.
+void bm_limit_frame(benchmark::State& state) {
+    if (!open_window()) {
+        state.SkipWithError("no GL window");
+        return;
+    }
+    const int cubes = static_cast<int>(state.range(0)), shadows = static_cast<int>(state.range(1));
+    set_bench_screen(shadows != 0);
+    mesh::object cube;
+    rngen generator;
+    generator.seed(10);
+    mesh::make_cube(cube, vecco<double, 3>(0.3, 0.3, 0.3), vecco<double, 3>(0, 0, -0.3), generator,
+                    0, mesh::cube_texture_none);
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    const std::vector<uint8_t> texels = cube_texels();
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 8, 8, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    std::unique_ptr<shadowmap> map;
+    if (shadows) {
+        map = std::make_unique<shadowmap>();
+        map->init(vecco<int, 2>(256, 256));
+        map->set_light_direction(sun_travel);
+    }
+    rstate rs;
+    rs.set_camera(25, vecco<double, 3>(25, 25, 0));
+    // Light 0 shines from where the sun's light comes.
+    const float sun[4] = {-float(sun_travel[0]), -float(sun_travel[1]), -float(sun_travel[2]), 0};
+    double seconds = 0;
+    {
+        cube_limit limit(cube, cube_positions(cubes), texture, map.get());
+        for (auto _ : state) {
+            const auto start = std::chrono::steady_clock::now();
+            limit.frame(rs, sun);
+            glFinish();
+            seconds +=
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        }
+    }
+    glDeleteTextures(1, &texture);
+    shadows_flag = false;
+    const double ms = 1000 * seconds / static_cast<double>(state.iterations());
+    state.counters["frame_ms"] = ms;
+    frame_table[{cubes, shadows}].second = ms;
 }
 
 // The same 1,000 sprites as cubes (0) or as pictures (1).
@@ -126,14 +220,6 @@ void bm_sprite_kinds(benchmark::State& state) {
         state.SkipWithError("no GL window");
         return;
     }
-    asset_folder assets;
-    std::vector<uint8_t> figure;
-    for (int y = 0; y < 48; ++y)
-        for (int x = 0; x < 32; ++x) {
-            const bool opaque = (x - 16) * (x - 16) * 4 + (y - 24) * (y - 24) < 24 * 24;
-            figure.insert(figure.end(), {200, 90, 60, static_cast<uint8_t>(opaque ? 255 : 0)});
-        }
-    assets.write("figure.png", asset_bytes::png(32, 48, 6, figure));
     const bool pictures = state.range(0) != 0;
     bench_world w(1000, state.range(1) != 0, pictures ? picture_sprite : cube_sprite);
     run_frames(state, w);
@@ -142,7 +228,12 @@ void bm_sprite_kinds(benchmark::State& state) {
 }  // namespace
 
 BENCHMARK(bm_explore_frame)
-    ->ArgsProduct({{200, 1000, 3000}, {0, 1}})
+    ->ArgsProduct({{1000, 3000, 10000}, {0, 1}})
+    ->ArgNames({"cubes", "shadows"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(bm_limit_frame)
+    ->ArgsProduct({{1000, 3000, 10000}, {0, 1}})
     ->ArgNames({"cubes", "shadows"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
@@ -151,4 +242,15 @@ BENCHMARK(bm_sprite_kinds)
     ->ArgNames({"pictures", "shadows"})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    if (frame_table.empty()) return 0;
+    std::printf("\n%8s %8s %12s %12s %7s\n", "cubes", "shadows", "engine ms", "limit ms", "ratio");
+    for (const auto& [key, ms] : frame_table)
+        std::printf("%8d %8s %12.2f %12.2f %7.2f\n", key.first, key.second ? "on" : "off", ms.first,
+                    ms.second, ms.second > 0 ? ms.first / ms.second : 0.0);
+    return 0;
+}

@@ -15,7 +15,10 @@
 #include "script/game_rn.h"
 #include "render/render_switches.h"
 #include "shell/globals.h"
+#include "support/asset_bytes.h"
+#include "support/asset_folder.h"
 #include "support/gl_state_check.h"
+#include "support/golden_picture.h"
 #include "support/gl_window.h"
 #include "support/lua_test_state.h"
 #include "world/world.h"
@@ -247,5 +250,91 @@ TEST_F(scene, PhysicsTurnsByTheBlendOfFixedAngleAndFacing) {
         EXPECT_NEAR(std::atan2(call.modelview[1], call.modelview[0]), c.angle, 1e-6) << c.keys;
         EXPECT_DOUBLE_EQ(call.modelview[12],
                          std::string(c.keys).find("position") == std::string::npos ? 5 : 0);
+    }
+}
+
+// A shadowed scene of receivers and non-receivers, opaque, transparent, textured, picture and
+// overlay sprites: the pictures after each scene pass and of the colour-ID pick stay the
+// same whatever way the passes set their state.
+TEST_F(scene, ShadowedSceneDrawsItsGoldenPictures) {
+    asset_folder assets;
+    std::vector<uint8_t> checker, figure;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const uint8_t v = ((x + y) % 2) ? 255 : 120;
+            checker.insert(checker.end(), {v, v, 255, 255});
+            const bool opaque = (x - 4) * (x - 4) + (y - 4) * (y - 4) < 12;
+            figure.insert(figure.end(), {250, 200, 40, uint8_t(opaque ? 255 : 0)});
+        }
+    assets.write("checker.png", asset_bytes::png(8, 8, 6, checker));
+    assets.write("figure.png", asset_bytes::png(8, 8, 6, figure));
+    auto physics = [&](const std::string& keys, const std::string& base) {
+        return build("{type='physics', " + keys + " base=" + base + "}");
+    };
+    const std::string caster = "shadow_alpha=1, ";
+    const std::string receiver = "receive_shadows_flag=true, ";
+    // The floor receives and casts nothing; the light travels along +x and down.
+    add("floor", 0, true,
+        physics(receiver,
+                "{type='cube', radius_x=4, radius_y=4, radius_z=0.1, center_z=0.1, "
+                "color='a0c080'}"));
+    add("caster receiver", 0, true,
+        physics(caster + receiver,
+                "{type='cube', radius_x=0.5, radius_y=0.5, center_z=-1, "
+                "color='c08040', normal_fudge=0.2}"),
+        v3(2.5, 3, 0));
+    add("textured receiver", 0, true,
+        physics(caster + receiver,
+                "{type='cube', texture='checker.png', radius_x=0.4, "
+                "radius_y=0.4, radius_z=0.4, center_z=-0.4, "
+                "cube_texture_mode='random'}"),
+        v3(5, 2.5, 0));
+    add("caster only", 0, false,
+        physics(caster,
+                "{type='cube', radius_x=0.3, radius_y=0.6, radius_z=0.7, "
+                "center_z=-0.7, color='4060c0'}"),
+        v3(3.5, 5, 0));
+    add("double sided", 0, true,
+        physics("",
+                "{type='cube', radius_x=0.4, radius_y=0.4, radius_z=0.2, center_z=-0.2, "
+                "double_sided_flag=true, skip_faces={'top'}, color='e0e0e0'}"),
+        v3(5.5, 4.5, 0));
+    add("glass receiver", 0, true,
+        physics(caster + receiver + "transparent_flag=true, ",
+                "{type='cube', radius_x=0.4, radius_y=0.4, radius_z=0.6, center_z=-0.6, "
+                "color='40c0c080'}"),
+        v3(4, 4, 0));
+    add("figure receiver", 0, true,
+        physics(caster + receiver,
+                "{type='picture', texture='figure.png', billboard_flag=true, "
+                "loft=0, scale_x=0.1, scale_y=0.15}"),
+        v3(3, 2, 0));
+    add("overlay", 1, false,
+        physics("",
+                "{type='cube', radius_x=0.2, radius_y=0.2, radius_z=0.2, center_z=-2, "
+                "color='ff2020'}"),
+        v3(4.5, 3.5, 0));
+
+    for (int round = 0; round < 2; ++round) {  // the second frame draws from compiled state
+        const char* scene_passes[] = {"after pass 1", "after pass 3", "after pass 8"};
+        int shot = 0;
+        for (int pass : explore_passes_before_lenses) {
+            cur_world->render(rs, renderpass(pass));
+            ASSERT_TRUE(gl_state_rests(view)) << "after pass " << pass;
+            if (pass == pass_opaque || pass == pass_transparent)
+                EXPECT_TRUE(matches_golden_picture(
+                    std::string("shadowed_scene_pass") + (pass == pass_opaque ? "1" : "3"), width,
+                    height, read_pixels(0, 0, width, height)))
+                    << scene_passes[shot++];
+        }
+        cur_world->render(rs, renderpass(explore_pass_after_lenses));
+        ASSERT_TRUE(gl_state_rests(view));
+        EXPECT_TRUE(matches_golden_picture("shadowed_scene_pass8", width, height,
+                                           read_pixels(0, 0, width, height)));
+        pick_colour_id(
+            rs, [&] { cur_world->render(rs, pass_pick); }, 64, 64);
+        ASSERT_TRUE(gl_state_rests(view));
+        EXPECT_TRUE(matches_golden_picture("shadowed_scene_pick", width, height,
+                                           read_pixels(0, 0, width, height)));
     }
 }
