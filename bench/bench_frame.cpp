@@ -138,6 +138,10 @@ double run_frames(benchmark::State& state, bench_world& w) {
         seconds[pass] +=
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     };
+    // One frame untimed: the first call of each display list and shader variant is dear.
+    for (int pass : explore_passes_before_lenses) cur_world->render(w.rs, renderpass(pass));
+    cur_world->render(w.rs, renderpass(explore_pass_after_lenses));
+    glFinish();
     for (auto _ : state) {
         for (int pass : explore_passes_before_lenses) run(pass);
         run(explore_pass_after_lenses);
@@ -199,6 +203,8 @@ void bm_limit_frame(benchmark::State& state) {
     double seconds = 0;
     {
         cube_limit limit(cube, cube_positions(cubes), texture, map.get());
+        limit.frame(rs, sun);
+        glFinish();
         for (auto _ : state) {
             const auto start = std::chrono::steady_clock::now();
             limit.frame(rs, sun);

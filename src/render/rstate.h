@@ -5,6 +5,7 @@
 #pragma once
 
 #include "render/renderpass.h"
+#include "render/sprite_run.h"
 #include "util/rmatrix.h"
 #include "util/tracer.h"
 #include "util/vecco.h"
@@ -39,6 +40,8 @@ class rstate {
     // The world's shadow map while the world draws (null without one), set by the world so
     // that renderables need not ask it.
     shadowmap* shadow_map = nullptr;
+    // State left set from one sprite to the next within the area's sprite run of a pass.
+    sprite_run run;
 
     double modelview[16];
     double projection[16];

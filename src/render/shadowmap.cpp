@@ -167,6 +167,12 @@ void shadowmap::begin_texture() {
     glActiveTexture(GL_TEXTURE0);
 }
 
+void shadowmap::restore_unit0() {
+    glBindTexture(GL_TEXTURE_2D, white_texture());
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_COMBINE);
+}
+
 void shadowmap::end_texture() {
     glActiveTexture(GL_TEXTURE1);
     glDisable(GL_TEXTURE_2D);

@@ -45,6 +45,9 @@ class shadowmap {
     // draws its plain colour; a drawer with one binds it over the white.
     void begin_texture();
     void end_texture();
+    // Unit 0 (active) back to what begin_texture set after a drawer bound, enabled or
+    // disabled its own texture there: the white texture bound, 2D texturing on, combine.
+    void restore_unit0();
 
     // The capture's eye, and near and far planes, for a light direction.
     struct capture_frame {

@@ -88,6 +88,14 @@ void renderable_cube::render(particle*, rstate& rs) {
         rs.pick_end_sprite_material();
         return;
     }
+    if (rs.run.root == this) {
+        // Blending, colour material and the texture stay on from one such cube to the next;
+        // the geometry-only list draws under them as the full list would.
+        rs.run.cube_material(has_texture ? static_cast<GLuint>(texture->gl_name) : 0);
+        glColor4f(color[0], color[1], color[2], color[3]);
+        call_list(pick_list);
+        return;
+    }
     glColor4f(color[0], color[1], color[2], color[3]);
     call_list(list);
 }

@@ -8,6 +8,7 @@
 #include "render/renderpass.h"
 #include "render/rstate.h"
 #include "render/shadowmap.h"
+#include "renderables/renderable_cube.h"
 #include "render/render_switches.h"
 #include "terrain/mesh.h"
 #include "util/clerp.h"
@@ -104,15 +105,26 @@ void renderable_physics::render(particle* body, rstate& rs) {
         return;
     }
     if (!draws_in(rs.cur_pass)) return;
-    shadowmap* shadows = receives_shadow_in(rs.cur_pass) ? rs.shadow_map : nullptr;
-    if (shadows) {
+    const bool receives = receives_shadow_in(rs.cur_pass) && rs.shadow_map;
+    if (rs.run.root == this) {
+        // Handed the pass by its sprite: the shadow texturing stays as the previous sprite
+        // left it when that is what this one needs.
+        rs.run.shadows(rs, receives);
+        render_body(body, rs);
+        return;
+    }
+    // Inside another drawer: the shadow texturing is that drawer's, switched on and off
+    // around this one's body only when it receives.
+    rs.run.settle_material();
+    if (receives) {
         rs.enable_shadows();
-        shadows->begin_texture();
+        rs.shadow_map->begin_texture();
     }
     render_body(body, rs);
-    if (shadows) {
-        shadows->end_texture();
+    if (receives) {
+        rs.shadow_map->end_texture();
         rs.disable_shadows();
+        rs.run.shadows_dropped();
     }
 }
 
@@ -123,9 +135,24 @@ void renderable_physics::render_body(particle* body, rstate& rs) {
                                                          fixed_face_factor, 2 * std::numbers::pi)
                                               : body->face_angle;
     glRotatef(static_cast<float>(angle * 180.0 / std::numbers::pi), 0, 0, 1);
-    if (base) base->render(body, rs);
+    if (base) {
+        const bool in_run = rs.run.root == this;
+        if (in_run && dynamic_cast<renderable_cube*>(base.get())) {
+            // A cube placed by the sprite's own physics may leave its material for the next.
+            rs.run.root = base.get();
+            base->render(body, rs);
+            rs.run.root = this;
+        } else {
+            rs.run.settle_material();
+            base->render(body, rs);
+            if (in_run) rs.run.unit0_touched();
+        }
+    }
     glPopMatrix();
-    if (rs.build_view) draw_pillar(*body, pillar_height);
+    if (rs.build_view) {
+        rs.run.settle_material();
+        draw_pillar(*body, pillar_height);
+    }
 }
 
 void renderable_physics::update(particle* body, double dt) {

@@ -33,9 +33,10 @@ bool draws_in_pass(const sprite& s, renderpass pass) {
 }
 
 // Both picking protocols read the name: selection mode from the GL name stack, colour-ID
-// picking from the render state.
-void load_pick_name(rstate& rs, int pick_name) {
-    glLoadName(pick_name);
+// picking from the render state. The name stack is read only by a pick, so the other
+// passes leave it alone (a GL call per object costs more than many an object's drawing).
+void load_pick_name(rstate& rs, renderpass pass, int pick_name) {
+    if (pass == pass_pick) glLoadName(pick_name);
     rs.pick_name = pick_name;
 }
 
@@ -111,11 +112,13 @@ void area::update(sstate& listener, double elapsed) {
 
 void area::render(rstate& rs, renderpass pass) {
     if (!spotlight_names.empty() && (pass == pass_opaque || pass == pass_pick)) {
+        rs.run.start();
         for (size_t i = 0; i < sprites.size(); ++i) {
-            load_pick_name(rs, sprite_pick_base + int(i));
+            load_pick_name(rs, pass, sprite_pick_base + int(i));
             sprite& s = *sprites[i];
             if (!s.dead && spotlight_names.count(s.name)) s.render(rs);
         }
+        rs.run.settle(rs);
         return;
     }
     draw_terrains(rs, pass);
@@ -139,7 +142,7 @@ void area::draw_terrains(rstate& rs, renderpass pass) {
     view.eye = rs.eye;
     view.build_view = rs.build_view;
     for (size_t i = 0; i < terrains.size(); ++i) {
-        load_pick_name(rs, terrain_pick_base + int(i));
+        load_pick_name(rs, pass, terrain_pick_base + int(i));
         terrains[i]->render(view);
     }
 }
@@ -154,7 +157,7 @@ void area::draw_blockgrids(rstate& rs, renderpass pass) {
     view.build_mode = rs.build_view;
     view.frustum = rs.frustum;
     for (size_t i = 0; i < blockgrids.size(); ++i) {
-        load_pick_name(rs, blockgrid_pick_base + int(i));
+        load_pick_name(rs, pass, blockgrid_pick_base + int(i));
         if (colour_pick) rs.pick_begin_sprite_material();
         blockgrids[i]->render(view);
         if (colour_pick) rs.pick_end_sprite_material();
@@ -168,11 +171,13 @@ void area::draw_sprite_list(rstate& rs, renderpass pass) {
     shadowmap* shadows = (toggle_shadows && cur_world) ? cur_world->shadowmap_ref.get() : nullptr;
     if (shadows) shadows->end_texture();
     if (toggle_shadows) rs.disable_shadows();
+    rs.run.start();
     for (size_t i = 0; i < sprites.size(); ++i) {
-        load_pick_name(rs, sprite_pick_base + int(i));
+        load_pick_name(rs, pass, sprite_pick_base + int(i));
         sprite& s = *sprites[i];
         if (!s.dead && draws_in_pass(s, pass)) s.render(rs);
     }
+    rs.run.settle(rs);
     if (toggle_shadows) rs.enable_shadows();
     if (shadows) shadows->begin_texture();
 }

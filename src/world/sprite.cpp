@@ -3,6 +3,8 @@
 #include <cmath>
 
 #include "render/rstate.h"
+#include "renderables/renderable_cube.h"
+#include "renderables/renderable_physics.h"
 #include "util/log.h"
 #include "world/area.h"
 
@@ -47,6 +49,16 @@ void sprite::set_mover(const ref<mover>& m) {
 void sprite::set_renderable(const ref<renderable>& r) {
     renderable_ref = r;
     bounding_radius = renderable_ref ? renderable_ref->compute_bounding_radius() : 0;
+    draw_passes = ~0u;
+    renderable_run = run_kind::settled;
+    if (auto* physics = dynamic_cast<renderable_physics*>(renderable_ref.get())) {
+        renderable_run = run_kind::physics;
+        draw_passes = 0;
+        for (unsigned pass = 0; pass < 32; ++pass)
+            if (physics->draws_in(int(pass))) draw_passes |= 1u << pass;
+    } else if (dynamic_cast<renderable_cube*>(renderable_ref.get())) {
+        renderable_run = run_kind::cube;
+    }
 }
 
 void sprite::set_soundable(const ref<soundable>& s) {
@@ -104,10 +116,19 @@ void sprite::update(sstate& listener, double elapsed) {
 
 void sprite::render(rstate& rs) {
     if (!renderable_ref) return;
+    if (rs.cur_pass >= 0 && rs.cur_pass < 32 && !(draw_passes >> rs.cur_pass & 1u)) return;
     const vecco<double, 3>& p = body->p;
     if (parent && parent->player_inside && p[2] <= parent->visibility_roof) return;
     if (!rs.sphere_in_frustum(p, bounding_radius)) return;
+    // The physics kind sets the shadow texturing it needs itself; a cube needs it off;
+    // any other drawer finds the pass's state as the area set it.
+    if (renderable_run == run_kind::cube)
+        rs.run.shadows(rs, false);
+    else if (renderable_run == run_kind::settled)
+        rs.run.settle(rs);
+    rs.run.root = renderable_ref.get();
     renderable_ref->render(body.get(), rs);
+    rs.run.root = nullptr;
 }
 
 ref<sprite> generate_sprite(area* owner, const std::string& name,

@@ -33,6 +33,11 @@ class sprite {
     double event_filter_time = 0;
     area* parent = nullptr;
     double bounding_radius = 0;
+    // Taken from the renderable when it is attached (its pass choices never change): the
+    // passes in which it can draw at all, one bit each, and what the sprite's run of a pass
+    // may leave lingering around it.
+    unsigned draw_passes = ~0u;
+    enum class run_kind { settled, physics, cube } renderable_run = run_kind::settled;
     double sway_timer = 0;
     bool dead = false;
 

@@ -309,6 +309,39 @@ TEST_F(scene, ShadowedSceneDrawsItsGoldenPictures) {
                 "{type='picture', texture='figure.png', billboard_flag=true, "
                 "loft=0, scale_x=0.1, scale_y=0.15}"),
         v3(3, 2, 0));
+    // Runs that change what unit 0 holds between receivers: a textured then an untextured
+    // receiver, a picture then a cube receiver; then a bare cube and a union holding a
+    // receiving physics beside a cube, both after a receiver.
+    add("textured then", 0, true,
+        physics(caster + receiver,
+                "{type='cube', texture='checker.png', radius_x=0.3, "
+                "radius_y=0.3, radius_z=0.3, center_z=-0.3, "
+                "cube_texture_mode='random'}"),
+        v3(1.5, 5.5, 0));
+    add("untextured after", 0, true,
+        physics(caster + receiver,
+                "{type='cube', radius_x=0.3, radius_y=0.3, radius_z=0.5, "
+                "center_z=-0.5, color='d0d040'}"),
+        v3(1.2, 6.5, 0));
+    add("second figure", 0, true,
+        physics(caster + receiver,
+                "{type='picture', texture='figure.png', "
+                "billboard_flag=true, loft=0, scale_x=0.08, scale_y=0.1}"),
+        v3(6.5, 6, 0));
+    add("cube after figure", 0, true,
+        physics(caster + receiver,
+                "{type='cube', radius_x=0.3, radius_y=0.3, radius_z=0.3, "
+                "center_z=-0.3, color='e08080'}"),
+        v3(6.8, 5.2, 0));
+    add("bare cube", 0, true,
+        build("{type='cube', radius_x=0.3, radius_y=0.3, radius_z=0.3, center_x=6.5, "
+              "center_y=1.5, center_z=-0.3, color='80e0e0'}"));
+    add("union", 0, true,
+        build("{type='union', renderables={{type='physics', receive_shadows_flag=true, "
+              "base={type='cube', radius_x=0.25, radius_y=0.25, radius_z=0.6, center_z=-0.6, "
+              "color='ffffff'}}, {type='cube', radius_x=0.2, radius_y=0.2, radius_z=0.2, "
+              "center_x=1.5, center_y=1.5, center_z=-0.2, color='ff80ff'}}}"),
+        v3(2, 1, 0));
     add("overlay", 1, false,
         physics("",
                 "{type='cube', radius_x=0.2, radius_y=0.2, radius_z=0.2, center_z=-2, "

@@ -1,0 +1,67 @@
+#include "render/sprite_run.h"
+
+#include "render/rstate.h"
+#include "render/shadowmap.h"
+
+void sprite_run::shadows(rstate& rs, bool on) {
+    if (on == shadows_lit()) {
+        if (on && unit0_dirty) {
+            lit_map->restore_unit0();
+            unit0_texture = 0;
+        }
+        unit0_dirty = false;
+        return;
+    }
+    if (on) {
+        if (!rs.shadow_map) return;
+        lit_map = rs.shadow_map;
+        rs.enable_shadows();
+        lit_map->begin_texture();
+    } else {
+        lit_map->end_texture();
+        rs.disable_shadows();
+        lit_map = nullptr;
+    }
+    // Both switches set unit 0 whole: a drawer's texture left there goes with them.
+    unit0_texture = 0;
+    unit0_dirty = false;
+}
+
+void sprite_run::use_texture(GLuint texture) {
+    if (texture == unit0_texture) return;
+    if (texture != 0) {
+        glBindTexture(GL_TEXTURE_2D, texture);
+        // Shadow texturing keeps unit 0 on already.
+        if (unit0_texture == 0 && !lit_map) glEnable(GL_TEXTURE_2D);
+    } else if (lit_map) {
+        lit_map->restore_unit0();
+    } else {
+        glDisable(GL_TEXTURE_2D);
+    }
+    unit0_texture = texture;
+}
+
+void sprite_run::cube_material(GLuint texture) {
+    if (!material_on) {
+        glEnable(GL_COLOR_MATERIAL);
+        glEnable(GL_BLEND);
+        material_on = true;
+    }
+    use_texture(texture);
+}
+
+void sprite_run::settle_material() {
+    use_texture(0);
+    if (!material_on) return;
+    // Colour material goes off before the colour is reset, so the material keeps the last
+    // cube's colour as it does after the cube's own list.
+    glDisable(GL_BLEND);
+    glDisable(GL_COLOR_MATERIAL);
+    glColor4f(1, 1, 1, 1);
+    material_on = false;
+}
+
+void sprite_run::settle(rstate& rs) {
+    settle_material();
+    shadows(rs, false);
+}

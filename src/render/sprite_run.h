@@ -1,0 +1,50 @@
+// The OpenGL state that a run of sprites in one scene pass leaves set from one sprite to the
+// next instead of switching it off and on around each: the sun's shadow texturing of
+// receivers, and the cube's blending, colour material and texture on unit 0. Only drawers
+// that know it (the physics renderable a sprite hands the pass to, and a cube it places)
+// use it; everything else finds the state settled, and the area settles it at the run's end.
+#pragma once
+
+#include <GL/glew.h>
+
+class rstate;
+class shadowmap;
+
+class sprite_run {
+  public:
+    // The renderable the sprite is handing the pass to right now (null between sprites):
+    // only that one, and a cube it places, may leave state lingering for the next sprite.
+    const void* root = nullptr;
+
+    // A new run: nothing lingers (the caller has the shadow texturing off, or as the pass
+    // set it, which a receiver then sets again as it always would).
+    void start() { *this = sprite_run(); }
+
+    // Shadow texturing on (begin_texture with the unit 1 switch) or off (end_texture),
+    // changed only when it differs; while on, unit 0 is put back to the shadow set-up when
+    // a drawer that does not know this run may have changed it.
+    void shadows(rstate& rs, bool on);
+    bool shadows_lit() const { return lit_map != nullptr; }
+    // A drawer switched the shadow texturing off itself.
+    void shadows_dropped() {
+        lit_map = nullptr;
+        unit0_texture = 0;
+    }
+    // A drawer outside this run's knowledge drew under the lingering shadow texturing.
+    void unit0_touched() { unit0_dirty = true; }
+    // Blending and colour material on, and unit 0 textured with `texture` (0: unit 0 as the
+    // shadow texturing, or the resting state, has it).
+    void cube_material(GLuint texture);
+    // Blending, colour material and unit 0 back to what a drawer expects on entry.
+    void settle_material();
+    // Everything back to the state of the pass: material, then shadow texturing off.
+    void settle(rstate& rs);
+
+  private:
+    void use_texture(GLuint texture);
+
+    shadowmap* lit_map = nullptr;  // the map whose texturing is on; null while off
+    bool material_on = false;
+    bool unit0_dirty = false;
+    GLuint unit0_texture = 0;  // a drawer's own texture left bound and enabled on unit 0
+};
