@@ -15,6 +15,7 @@
 
 #include "cube_limit.h"
 #include "lua.hpp"
+#include "render/driver_memory.h"
 #include "render/resting_state.h"
 #include "render/rstate.h"
 #include "render/shadowmap.h"
@@ -35,6 +36,7 @@ namespace {
 constexpr int bench_w = 800, bench_h = 600;
 
 bool open_window() {
+    keep_driver_memory();  // as the game's screen does
     static const std::string error = gl_window_open(bench_w, bench_h, 32);
     if (!error.empty()) std::fprintf(stderr, "bench_frame: %s\n", error.c_str());
     return error.empty();

@@ -6,6 +6,7 @@
 
 #include "SDL.h"
 #include "SDL_opengl.h"
+#include "render/driver_memory.h"
 #include "render/screen_geometry.h"
 #include "shell/globals.h"
 #include "util/log.h"
@@ -73,6 +74,7 @@ int screen_open(int width, int height, bool fullscreen) {
     log_line('-', "setting video mode");
     Uint32 flags = SDL_OPENGL | SDL_HWSURFACE;
     if (fullscreen) flags |= SDL_FULLSCREEN;
+    keep_driver_memory();
     screen_surface = SDL_SetVideoMode(width, height, depth, flags);
     if (!screen_surface) {
         // Name the mode and the way out: the player cannot guess either from the bare failure.
