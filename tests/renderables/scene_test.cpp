@@ -268,85 +268,87 @@ TEST_F(scene, ShadowedSceneDrawsItsGoldenPictures) {
         }
     assets.write("checker.png", asset_bytes::png(8, 8, 6, checker));
     assets.write("figure.png", asset_bytes::png(8, 8, 6, figure));
-    auto physics = [&](const std::string& keys, const std::string& base) {
-        return build("{type='physics', " + keys + " base=" + base + "}");
+    const std::string caster = "shadow_alpha=1, ", receiver = "receive_shadows_flag=true, ";
+    const std::string both = caster + receiver;
+    const struct {
+        const char* name;
+        int layer;
+        bool pick;
+        std::string physics_keys;  // "-": the description is the sprite's renderable itself
+        const char* description;
+        v3 at;
+    } sprites[] = {
+        // The floor receives and casts nothing; the light travels along +x and down.
+        {"floor", 0, true, receiver,
+         "{type='cube', radius_x=4, radius_y=4, radius_z=0.1, center_z=0.1, color='a0c080'}",
+         v3(4, 4, 0)},
+        {"caster receiver", 0, true, both,
+         "{type='cube', radius_x=0.5, radius_y=0.5, center_z=-1, color='c08040', "
+         "normal_fudge=0.2}",
+         v3(2.5, 3, 0)},
+        {"textured receiver", 0, true, both,
+         "{type='cube', texture='checker.png', radius_x=0.4, radius_y=0.4, radius_z=0.4, "
+         "center_z=-0.4, cube_texture_mode='random'}",
+         v3(5, 2.5, 0)},
+        // Non-receivers right after a receiver, one of them drawing its back faces.
+        {"caster only", 0, false, caster,
+         "{type='cube', radius_x=0.3, radius_y=0.6, radius_z=0.7, center_z=-0.7, "
+         "color='4060c0'}",
+         v3(3.5, 5, 0)},
+        {"double sided", 0, true, "",
+         "{type='cube', radius_x=0.4, radius_y=0.4, radius_z=0.2, center_z=-0.2, "
+         "double_sided_flag=true, skip_faces={'top'}, color='e0e0e0'}",
+         v3(5.5, 4.5, 0)},
+        // The transparent pass's one receiver.
+        {"glass receiver", 0, true, both + "transparent_flag=true, ",
+         "{type='cube', radius_x=0.4, radius_y=0.4, radius_z=0.6, center_z=-0.6, "
+         "color='40c0c080'}",
+         v3(4, 4, 0)},
+        {"figure receiver", 0, true, both,
+         "{type='picture', texture='figure.png', billboard_flag=true, loft=0, scale_x=0.1, "
+         "scale_y=0.15}",
+         v3(3, 2, 0)},
+        // A textured then an untextured receiver: unit 0 goes back to the shadow set-up.
+        {"textured then", 0, true, both,
+         "{type='cube', texture='checker.png', radius_x=0.3, radius_y=0.3, radius_z=0.3, "
+         "center_z=-0.3, cube_texture_mode='random'}",
+         v3(1.5, 5.5, 0)},
+        {"untextured after", 0, true, both,
+         "{type='cube', radius_x=0.3, radius_y=0.3, radius_z=0.5, center_z=-0.5, "
+         "color='d0d040'}",
+         v3(1.2, 6.5, 0)},
+        // A picture (which switches unit 0's texturing itself) then a cube receiver.
+        {"second figure", 0, true, both,
+         "{type='picture', texture='figure.png', billboard_flag=true, loft=0, scale_x=0.08, "
+         "scale_y=0.1}",
+         v3(6.5, 6, 0)},
+        {"cube after figure", 0, true, both,
+         "{type='cube', radius_x=0.3, radius_y=0.3, radius_z=0.3, center_z=-0.3, "
+         "color='e08080'}",
+         v3(6.8, 5.2, 0)},
+        // After a receiver: a cube that is the sprite's renderable itself, and a union of
+        // a receiving physics beside a cube.
+        {"bare cube", 0, true, "-",
+         "{type='cube', radius_x=0.3, radius_y=0.3, radius_z=0.3, center_x=6.5, "
+         "center_y=1.5, center_z=-0.3, color='80e0e0'}",
+         v3(4, 4, 0)},
+        {"union", 0, true, "-",
+         "{type='union', renderables={{type='physics', receive_shadows_flag=true, "
+         "base={type='cube', radius_x=0.25, radius_y=0.25, radius_z=0.6, center_z=-0.6, "
+         "color='ffffff'}}, {type='cube', radius_x=0.2, radius_y=0.2, radius_z=0.2, "
+         "center_x=1.5, center_y=1.5, center_z=-0.2, color='ff80ff'}}}",
+         v3(2, 1, 0)},
+        {"overlay", 1, false, "",
+         "{type='cube', radius_x=0.2, radius_y=0.2, radius_z=0.2, center_z=-2, "
+         "color='ff2020'}",
+         v3(4.5, 3.5, 0)},
     };
-    const std::string caster = "shadow_alpha=1, ";
-    const std::string receiver = "receive_shadows_flag=true, ";
-    // The floor receives and casts nothing; the light travels along +x and down.
-    add("floor", 0, true,
-        physics(receiver,
-                "{type='cube', radius_x=4, radius_y=4, radius_z=0.1, center_z=0.1, "
-                "color='a0c080'}"));
-    add("caster receiver", 0, true,
-        physics(caster + receiver,
-                "{type='cube', radius_x=0.5, radius_y=0.5, center_z=-1, "
-                "color='c08040', normal_fudge=0.2}"),
-        v3(2.5, 3, 0));
-    add("textured receiver", 0, true,
-        physics(caster + receiver,
-                "{type='cube', texture='checker.png', radius_x=0.4, "
-                "radius_y=0.4, radius_z=0.4, center_z=-0.4, "
-                "cube_texture_mode='random'}"),
-        v3(5, 2.5, 0));
-    add("caster only", 0, false,
-        physics(caster,
-                "{type='cube', radius_x=0.3, radius_y=0.6, radius_z=0.7, "
-                "center_z=-0.7, color='4060c0'}"),
-        v3(3.5, 5, 0));
-    add("double sided", 0, true,
-        physics("",
-                "{type='cube', radius_x=0.4, radius_y=0.4, radius_z=0.2, center_z=-0.2, "
-                "double_sided_flag=true, skip_faces={'top'}, color='e0e0e0'}"),
-        v3(5.5, 4.5, 0));
-    add("glass receiver", 0, true,
-        physics(caster + receiver + "transparent_flag=true, ",
-                "{type='cube', radius_x=0.4, radius_y=0.4, radius_z=0.6, center_z=-0.6, "
-                "color='40c0c080'}"),
-        v3(4, 4, 0));
-    add("figure receiver", 0, true,
-        physics(caster + receiver,
-                "{type='picture', texture='figure.png', billboard_flag=true, "
-                "loft=0, scale_x=0.1, scale_y=0.15}"),
-        v3(3, 2, 0));
-    // Runs that change what unit 0 holds between receivers: a textured then an untextured
-    // receiver, a picture then a cube receiver; then a bare cube and a union holding a
-    // receiving physics beside a cube, both after a receiver.
-    add("textured then", 0, true,
-        physics(caster + receiver,
-                "{type='cube', texture='checker.png', radius_x=0.3, "
-                "radius_y=0.3, radius_z=0.3, center_z=-0.3, "
-                "cube_texture_mode='random'}"),
-        v3(1.5, 5.5, 0));
-    add("untextured after", 0, true,
-        physics(caster + receiver,
-                "{type='cube', radius_x=0.3, radius_y=0.3, radius_z=0.5, "
-                "center_z=-0.5, color='d0d040'}"),
-        v3(1.2, 6.5, 0));
-    add("second figure", 0, true,
-        physics(caster + receiver,
-                "{type='picture', texture='figure.png', "
-                "billboard_flag=true, loft=0, scale_x=0.08, scale_y=0.1}"),
-        v3(6.5, 6, 0));
-    add("cube after figure", 0, true,
-        physics(caster + receiver,
-                "{type='cube', radius_x=0.3, radius_y=0.3, radius_z=0.3, "
-                "center_z=-0.3, color='e08080'}"),
-        v3(6.8, 5.2, 0));
-    add("bare cube", 0, true,
-        build("{type='cube', radius_x=0.3, radius_y=0.3, radius_z=0.3, center_x=6.5, "
-              "center_y=1.5, center_z=-0.3, color='80e0e0'}"));
-    add("union", 0, true,
-        build("{type='union', renderables={{type='physics', receive_shadows_flag=true, "
-              "base={type='cube', radius_x=0.25, radius_y=0.25, radius_z=0.6, center_z=-0.6, "
-              "color='ffffff'}}, {type='cube', radius_x=0.2, radius_y=0.2, radius_z=0.2, "
-              "center_x=1.5, center_y=1.5, center_z=-0.2, color='ff80ff'}}}"),
-        v3(2, 1, 0));
-    add("overlay", 1, false,
-        physics("",
-                "{type='cube', radius_x=0.2, radius_y=0.2, radius_z=0.2, center_z=-2, "
-                "color='ff2020'}"),
-        v3(4.5, 3.5, 0));
+    for (const auto& s : sprites)
+        add(s.name, s.layer, s.pick,
+            build(s.physics_keys == "-"
+                      ? std::string(s.description)
+                      : "{type='physics', " + s.physics_keys + " base=" + s.description + "}"),
+            s.at);
 
     for (int round = 0; round < 2; ++round) {  // the second frame draws from compiled state
         const char* scene_passes[] = {"after pass 1", "after pass 3", "after pass 8"};
