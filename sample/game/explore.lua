@@ -1,11 +1,11 @@
 -- explore: the meadow. A hilly terrain whose altitudes come from "world/meadow/ground.altimap"
 -- in world.glob, a few crates, a stone, a villager who walks a path to and fro between two
--- points of the meadow, a fluttering flag, a chain fence
--- between two posts, a crank and rod, a sign written on the ground, a bed of flowers that
--- the script recolours, a camp fire, a patch of grass, a pond that splashes again and again
--- and a house of blocks (house.lua) whose door a click opens; the sprite "player", which the
--- arrow keys (or their layout aliases) move over the hills by a collide mover that stops it
--- at walls, the closed door and steep rises, and the camera that follows it.
+-- points of the meadow, a fluttering flag, a chain fence between two posts, a crank and rod,
+-- a sign written on the ground, a bed of flowers that the script recolours, a camp fire, a
+-- patch of grass that sways as the player walks through it, a pond that splashes again and
+-- again and a house of blocks (house.lua) whose door a click opens; the sprite "player",
+-- which the arrow keys (or their layout aliases) move over the hills by a collide mover that
+-- stops it at walls, the closed door and steep rises, and the camera that follows it.
 -- A click names the sprite under the mouse and blinks. Around noon a heat haze wobbles over
 -- the meadow. The player's footsteps sound different on the grass, the stone path and the
 -- wooden floor; the brook and the fire are heard from their places, fading with distance and
@@ -312,6 +312,8 @@ local function build_area()
         brook_look(0, 0.5), false)
     brook_heard = nil
     add_thing("grass", 6, 7, ground_altitude(6, 7), grass_patch(), false)
+    -- The grass's push also drives a sway simulation, which tells when the patch swings.
+    add_simulation(AREA, "grass", {type = "sway", sprite_name = "grass", seed = 5})
     add_thing("pond", POND.x, POND.y, ground_altitude(POND.x, POND.y), splash(), false)
     house.build(AREA, cube)
     local start = session_data and session_data.player or {x = 8, y = 8}
@@ -439,6 +441,32 @@ local function hear_brook(x, y)
     end
 end
 
+-- Walking through the grass pushes it along the walk; the sway simulation driven by that push
+-- tells the game when the patch swings and when it has settled again.
+local GRASS_X, GRASS_Y, GRASS_REACH = 6, 7, 1.5
+local SWAYING_SPEED, SETTLED_SPEED = 0.05, 0.01
+local grass_swaying = false
+local function brush_grass(x, y, dx, dy)
+    if (dx ~= 0 or dy ~= 0) and (x - GRASS_X) ^ 2 + (y - GRASS_Y) ^ 2 < GRASS_REACH ^ 2 then
+        local grass = get_sprite_particle(AREA, "grass")
+        if grass then
+            grass.sway_f_x, grass.sway_f_y = dx * 3, dy * 3
+            set_sprite_particle(AREA, "grass", grass)
+        end
+    end
+    local state = get_simulation_state(AREA, "grass")
+    if not state then
+        return
+    end
+    if not grass_swaying and state.velocity > SWAYING_SPEED then
+        grass_swaying = true
+        game_ui.say("grass sways")
+    elseif grass_swaying and state.velocity < SETTLED_SPEED then
+        grass_swaying = false
+        game_ui.say("grass settles")
+    end
+end
+
 local pond_clock = 0
 function explore.update(dt)
     game_ui.pointer(explore_dt)
@@ -467,6 +495,7 @@ function explore.update(dt)
     end
     wade(body, dx * SPEED, dy * SPEED)
     set_sprite_particle(AREA, "player", body)
+    brush_grass(body.p_x, body.p_y, dx, dy)
     explore.view_center_x, explore.view_center_y = body.p_x, body.p_y
     explore_ui.update(dt)
 end

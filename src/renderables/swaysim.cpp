@@ -21,14 +21,16 @@ void scale_to(vecco<double, 3>& v, double m) {
 
 }  // namespace
 
+double sway_usable_mass(double mass) {
+    if (mass != 0.0 && std::isfinite(mass)) return mass;
+    log_report('!', "simulation sway init warning: mass must be finite and non-zero, using 1");
+    return 1.0;
+}
+
 void swaysim::init(double mass_, double snapback_, double snapspeed_, double dampening_,
                    double noise_factor_, double breeze_factor_, double max_speed_,
                    double max_distance_, int seed) {
-    mass = mass_;
-    if (mass == 0.0 || !std::isfinite(mass)) {
-        log_report('!', "simulation sway init warning: mass must be finite and non-zero, using 1");
-        mass = 1.0;
-    }
+    mass = sway_usable_mass(mass_);
     snapback = snapback_;
     snapspeed = snapspeed_;
     dampening = dampening_;
@@ -37,7 +39,7 @@ void swaysim::init(double mass_, double snapback_, double snapspeed_, double dam
     max_speed = max_speed_;
     max_distance = max_distance_;
     rn.seed(static_cast<unsigned long>(static_cast<unsigned int>(seed)));
-    breeze = draw_breeze();
+    breeze = sway_random_direction(rn, breeze_factor);
     damping_timer = 0;
     breeze_timer = 0;
     for (int i = 0; i < noise_table_size; ++i) noise_table.push_back(2.0 * rn.get() - 1.0);
@@ -71,7 +73,7 @@ void swaysim::update_cycle(particle* body, double dt) {
 
     breeze_timer -= dt;
     while (breeze_timer < 0) {
-        breeze = breeze * 0.75 + draw_breeze() * 0.25;
+        breeze = breeze * 0.75 + sway_random_direction(rn, breeze_factor) * 0.25;
         breeze_timer += period;
     }
 
@@ -92,12 +94,12 @@ void swaysim::update_cycle(particle* body, double dt) {
     }
 }
 
-vecco<double, 3> swaysim::draw_breeze() {
+vecco<double, 3> sway_random_direction(rngen& rn, double length) {
     vecco<double, 3> r;
     for (int i = 0; i < 3; ++i) r[i] = 2.0 * rn.get() - 1.0;
     const double len = r.length();
     if (len == 0.0) return vecco<double, 3>(1, 0, 0);
-    return r * breeze_factor / len;
+    return r * length / len;
 }
 
 vecco<double, 3> swaysim::get_noise(double m) {

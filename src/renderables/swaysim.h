@@ -12,6 +12,13 @@
 
 class particle;
 
+// The mass a spring divides its push by: a mass of 0 or one that is not finite is reported
+// and taken as 1, so that the push stays finite.
+double sway_usable_mass(double mass);
+// Three draws of rn as a random direction of that length; (1, 0, 0) when all three give the
+// zero vector.
+vecco<double, 3> sway_random_direction(rngen& rn, double length);
+
 class swaysim {
   public:
     TRACER_STRUCT(swaysim);
@@ -52,8 +59,6 @@ class swaysim {
 
   private:
     void update_cycle(particle* body, double dt);
-    // A random direction of length breeze_factor; (1, 0, 0) in the degenerate case.
-    vecco<double, 3> draw_breeze();
     // The next horizontal noise vector of length m, from two consecutive table values.
     vecco<double, 3> get_noise(double m);
 };

@@ -9,6 +9,53 @@
 
 namespace game {
 
+namespace {
+
+// The area's live simulation of that name, each missing one reported with prefix; empty
+// when either is missing. The simulation name is read only once the area was found.
+ref<simulation> find_simulation_by(lua_State* L, const char* prefix) {
+    const std::string area_name = text_arg(L, 1);
+    const ref<area> a = script_find_area(area_name);
+    if (!a) {
+        log_report('*', prefix, "no area ``", area_name, "''");
+        return ref<simulation>();
+    }
+    const std::string simulation_name = text_arg(L, 2);
+    const ref<simulation> s = a->find_simulation(simulation_name);
+    if (!s) log_report('*', prefix, "no simulation ``", simulation_name, "'' on area");
+    return s;
+}
+
+}  // namespace
+
+int script_add_simulation(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const ref<area> a = script_find_area(area_name);
+    if (!a) {
+        log_report('*', "script del simulation fatal: no area ``", area_name, "''");
+        return 0;
+    }
+    const std::string simulation_name = text_arg(L, 2);
+    // The factory reads the stack top: the description must be the last argument.
+    if (!last_table_arg(L, 3)) lua_pushnil(L);
+    const ref<simulation> made = generate_simulation(simulation_name, L);
+    if (made) a->add_simulation(made);
+    return 0;
+}
+
+int script_del_simulation(lua_State* L) {
+    const ref<simulation> s = find_simulation_by(L, "script del simulation fatal: ");
+    if (s) s->deleted = true;
+    return 0;
+}
+
+int script_get_simulation_state(lua_State* L) {
+    const ref<simulation> s = find_simulation_by(L, "script get simulation state fatal: ");
+    if (!s) return 0;
+    s->push_state(L);
+    return 1;
+}
+
 int script_is_solid(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
     const ref<area> a = script_find_area(area_name);
@@ -108,6 +155,9 @@ int script_area_check_path_step(lua_State* L) {
 }
 
 const luaL_Reg api_simulations_functions[] = {
+    {"add_simulation", script_add_simulation},
+    {"del_simulation", script_del_simulation},
+    {"get_simulation_state", script_get_simulation_state},
     {"is_solid", script_is_solid},
     {"sense_barrier", script_sense_barrier},
     {"inc_barrier", script_inc_barrier},

@@ -105,6 +105,7 @@ void area::update(sstate& listener, double elapsed) {
     listener.ground = lent;
     update_snapshot.clear();
     clean_sprites();
+    update_simulations(elapsed);
     for (const ref<terrain>& t : terrains) t->update(elapsed);
     for (const ref<blockgrid>& grid : blockgrids) grid->update(elapsed);
     refresh_visibility();

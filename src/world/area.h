@@ -21,6 +21,7 @@
 #include "util/tracer.h"
 #include "util/vecco.h"
 #include "world/areaside.h"
+#include "world/simulation.h"
 #include "world/sprite.h"
 
 class rstate;
@@ -43,6 +44,8 @@ class area : public step_ground {
     double visibility_roof = -50;
     std::string place_render;
     std::set<std::string> area_reqs;
+    // In the order added, never an empty handle; deleted ones stay until the next update.
+    std::vector<ref<simulation>> simulations;
     std::vector<ref<sprite>> sprites;
     std::unordered_map<std::string, ref<sprite>> sprite_map;
     // Terrains in the order added (pick name 100 + index), and the two surfaces that
@@ -83,6 +86,13 @@ class area : public step_ground {
 
     void refresh_visibility();
     bool get_player_inside();
+
+    // Simulations (area_simulations.cpp). An empty handle is refused with a report line.
+    void add_simulation(const ref<simulation>& s);
+    // The first simulation in list order that is not deleted and bears the name; empty if none.
+    ref<simulation> find_simulation(const std::string& simulation_name) const;
+    // Erases the deleted simulations and updates the others, in list order.
+    void update_simulations(double dt);
 
     // Block grids by name (area_blockgrids.cpp); a missing grid is reported by each operation.
     ref<blockgrid> find_blockgrid(const std::string& grid_name) const;

@@ -179,6 +179,18 @@ TEST_F(GameRun, WadingThroughThePondGivesThePlayerRipples) {
             EXPECT_THAT(line, Not(HasSubstr("renderable")));
 }
 
+TEST_F(GameRun, WalkingThroughTheGrassSwaysItUntilItSettles) {
+    // The grass stands two tiles west of the start; the walk ends in it.
+    const game_run r =
+        play("-skip-starter -windowed",
+             {"wait:- game: title open", "sleep:0.3", "key:Return", "wait:- game: story open",
+              "sleep:0.3", "key:Return", "wait:- game: explore open", "sleep:0.3", "down:Left",
+              "wait:- game: grass sways", "up:Left", "wait:- game: grass settles", "key:Escape"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    expect_in_order(r.output, {"- game: walk LEFT", "- game: grass sways", "- game: stop LEFT",
+                               "- game: grass settles"});
+}
+
 TEST_F(GameRun, RecordingPlaysBackWithTheSameScriptLines) {
     const game_run recorded = play("-skip-starter -windowed -record replay.dat", walk_and_quit);
     ASSERT_EQ(recorded.exit_code, 0) << recorded.output;

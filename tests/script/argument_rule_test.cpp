@@ -154,6 +154,9 @@ const signature_row rows[] = {
     {"blockgrid_transform_loc", "ta"},  // the function is the last argument
     {"blockgrid_get_fill_set", "tnn"},
     {"get_block_label", "tdddf"},
+    {"add_simulation", "ttT"},
+    {"del_simulation", "tt"},
+    {"get_simulation_state", "tt"},
     {"is_solid", "tddd"},
     {"sense_barrier", "tddddd"},
     {"inc_barrier", "tnnntt"},
