@@ -4,11 +4,9 @@
 
 #include "util/luahelp.h"
 
-namespace {
-
 // Written out rather than through a traced rmatrix: renderables transform points every
 // frame, and this stays free of allocation.
-void turn(vecco<double, 3>& w, double angle) {
+void turn_about_z(vecco<double, 3>& w, double angle) {
     if (angle == 0) return;
     const double c = std::cos(angle);
     const double s = std::sin(angle);
@@ -17,25 +15,23 @@ void turn(vecco<double, 3>& w, double angle) {
     w[1] = x * s + w[1] * c;
 }
 
-}  // namespace
-
 void particle::transform(vecco<double, 3>& w) const {
-    turn(w, face_angle);
+    turn_about_z(w, face_angle);
     w += p;
 }
 
 void particle::prev_transform(vecco<double, 3>& w) const {
-    turn(w, prev_face_angle);
+    turn_about_z(w, prev_face_angle);
     w += prev_p;
 }
 
 void particle::inverse_transform(vecco<double, 3>& w) const {
     w -= p;
-    turn(w, -face_angle);
+    turn_about_z(w, -face_angle);
 }
 
 void particle::rotate(vecco<double, 3>& w) const {
-    turn(w, face_angle);
+    turn_about_z(w, face_angle);
 }
 
 void luahelp_particle_to_table(lua_State* L, const particle* body) {

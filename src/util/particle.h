@@ -27,6 +27,9 @@ class particle {
     void rotate(vecco<double, 3>& w) const;
 };
 
+// Turns w about the +z axis by angle (from +x toward +y).
+void turn_about_z(vecco<double, 3>& w, double angle);
+
 // Pushes a new table with p, v, radius, face_angle, prev_p and sway_f.
 void luahelp_particle_to_table(lua_State* L, const particle* body);
 // Reads the table on top of the stack into the particle; every missing field becomes 0.

@@ -22,6 +22,15 @@ class mover_fixture : public ::testing::Test {
     // Builds a mover from a Lua expression; its log lines go to *log when given. The test
     // fails when the factory changes the Lua stack.
     ref<mover> make(const std::string& description, std::string* log = nullptr);
+    // The same as its kind, held by the fixture until the next call; null, with a failure, when
+    // the factory made no mover of that kind.
+    template <class Kind>
+    Kind* make_as(const std::string& description, std::string* log = nullptr) {
+        last_made = make(description, log);
+        Kind* kind = dynamic_cast<Kind*>(last_made.get());
+        EXPECT_NE(kind, nullptr) << description;
+        return kind;
+    }
     ref<sprite> add(const std::string& name, v3 p = v3());
     // The meadow's altitude at one tile (up is negative).
     void set_altitude(int x, int y, double altitude);
@@ -30,4 +39,7 @@ class mover_fixture : public ::testing::Test {
 
     void SetUp() override;
     void TearDown() override;
+
+  private:
+    ref<mover> last_made;
 };

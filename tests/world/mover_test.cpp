@@ -124,6 +124,13 @@ TEST_F(mover_fixture, every_kind_survives_endless_and_huge_steps) {
         "{type = 'face', sprite = 'other'}",
         "{type = 'drag', drag_alpha = 0.5, slow_rate = 1}",
         "{type = 'spin', spin_rate = 3}",
+        "{type = 'union', movers = {{type = 'line', x = 5}, {type = 'collide'}}}",
+        "{type = 'arc', x = 5, y = 5}",
+        "{type = 'attach', attach_sprite = 'other', offset_x = 1}",
+        "{type = 'orbit', center_sprite = 'other'}",
+        "{type = 'follow', follow_sprite = 'other'}",
+        "{type = 'hover', layers = {{rate = 1, range = 1}}}",
+        "{type = 'jump'}",
     };
     add("other", v3(4, 4, 0));
     for (const char* description : descriptions) {
@@ -172,8 +179,9 @@ TEST_F(mover_fixture, keys_that_are_no_number_never_lose_the_position) {
 }
 
 TEST_F(mover_fixture, the_table_lists_the_kinds_in_the_order_they_are_tested) {
-    const std::vector<std::string> expected{"none", "line", "collide", "warp",
-                                            "path", "face", "drag",    "spin"};
+    const std::vector<std::string> expected{"none",  "line",   "collide", "union", "warp",
+                                            "path",  "face",   "drag",    "arc",   "attach",
+                                            "orbit", "follow", "hover",   "jump",  "spin"};
     EXPECT_EQ(mover_type_words(), expected);
 }
 
