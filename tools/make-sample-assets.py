@@ -152,6 +152,38 @@ def sprites():
     write_sprite("data/sprite/grass.png", 32, 32,
                  lambda x, y: (50 + x * 2, 150 + (x * 13) % 60, 40, 255)
                  if y > 31 - (20 + (x * 7) % 12) and x % 4 != 3 else None)
+    # The bird circles the meadow with its wings spread; the ball is a striped beach ball; the
+    # leaf is an autumn one, tilted, with a pale rib.
+    def bird(x, y):
+        if (x - 15) ** 2 / 30 + (y - 10) ** 2 / 5 < 1 or (x - 21) ** 2 + (y - 9) ** 2 < 4:
+            return (60, 55, 70, 255)
+        if 23 <= x < 26 and y == 9:
+            return (240, 160, 40, 255)
+        reach = abs(x - 15)
+        if 2 <= reach <= 15:
+            middle = 10 - 6 * math.sin(math.pi * reach / 18)
+            if abs(y - middle) < 1.6 - reach / 15:
+                return (45, 40, 55, 255)
+        return None
+    write_sprite("data/sprite/bird.png", 32, 16, bird)
+
+    def ball(x, y):
+        d = (x - 11.5) ** 2 + (y - 11.5) ** 2
+        if d >= 121:
+            return None
+        light = 1.0 - 0.35 * (((x - 8) ** 2 + (y - 8) ** 2) / 242)
+        c = [(220, 40, 40), (250, 250, 250), (40, 90, 220), (250, 250, 250)][int((x + y) / 6) % 4]
+        return tuple(int(v * light) for v in c) + (255,)
+    write_sprite("data/sprite/ball.png", 24, 24, ball)
+
+    def leaf(x, y):
+        u, v = (x - 8 + y - 8) / 1.414, (y - 8 - (x - 8)) / 1.414
+        if u * u / 49 + v * v / 12 >= 1:
+            return None
+        if abs(v) < 0.6:
+            return (250, 220, 140, 255)
+        return (230 + int(u * 3), 120 + int(v * 8) + int(u * 6), 30, 255)
+    write_sprite("data/sprite/leaf.png", 16, 16, leaf)
     write_picture("data/swatch/water1.png", 8, 8,
                   lambda x, y: (40 + 10 * x, 90 + 8 * y, 180 + 5 * (x + y)))
     write_picture("data/texture/metal.png", 16, 16,

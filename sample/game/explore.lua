@@ -2,10 +2,11 @@
 -- in world.glob, a few crates, a stone, a villager who walks a path to and fro between two
 -- points of the meadow, a fluttering flag, a chain fence between two posts, a crank and rod,
 -- a sign written on the ground, a bed of flowers that the script recolours, a camp fire, a
--- patch of grass that sways as the player walks through it, a pond that splashes again and
--- again and a house of blocks (house.lua) whose door a click opens; the sprite "player",
--- which the arrow keys (or their layout aliases) move over the hills by a collide mover that
--- stops it at walls, the closed door and steep rises, and the camera that follows it.
+-- patch of grass that sways as the player walks through it, a bird circling overhead, a
+-- hopping ball, a drifting leaf, a pond that splashes again and again and a house of blocks
+-- (house.lua) whose door a click opens; the sprite "player", which the arrow keys (or their
+-- layout aliases) move over the hills by a collide mover that stops it at walls, the closed
+-- door and steep rises, and the camera that follows it.
 -- A click names the sprite under the mouse and blinks. Around noon a heat haze wobbles over
 -- the meadow. The player's footsteps sound different on the grass, the stone path and the
 -- wooden floor; the brook and the fire are heard from their places, fading with distance and
@@ -232,6 +233,52 @@ local function add_thing(name, x, y, z, renderable, pick)
     set_pick(AREA, name, pick)
 end
 
+-- A bird circles high over the north of the meadow, a beach ball hops by the sign and a leaf
+-- drifts in small circles by the grass, rising and sinking on two waves. Their pictures keep
+-- facing the camera: the circles leave their facing alone.
+local BIRD_CENTER = {x = 13, y = 5}
+local BALL = {x = 10.5, y = 12.5}
+local LEAF = {x = 6.5, y = 8.5}
+local BALL_HOP = {type = "jump", jump_speed = -5, gravity = 12}
+local HOP_EVERY = 2
+
+local function add_flyers()
+    -- Out of reach of the mouse: it never hides what a click means to name.
+    add_thing("bird", BIRD_CENTER.x + 4, BIRD_CENTER.y, -3,
+        standing("data/sprite/bird.png", {scale_x = PIXEL * 1.5, scale_y = PIXEL * 1.5}), false)
+    set_mover(AREA, "bird", {type = "orbit", center_x = BIRD_CENTER.x, center_y = BIRD_CENTER.y,
+        range_base = 4, altitude_base = -3, theta_rate = -0.5, face_attenuation_alpha = 0})
+    game_ui.say("bird orbits")
+    add_thing("ball", BALL.x, BALL.y, ground_altitude(BALL.x, BALL.y),
+        standing("data/sprite/ball.png"), true)
+    local leaf_z = ground_altitude(LEAF.x, LEAF.y) - 1.2
+    add_thing("leaf", LEAF.x, LEAF.y + 0.5, leaf_z,
+        standing("data/sprite/leaf.png", {scale_x = PIXEL * 1.5, scale_y = PIXEL * 1.5}), true)
+    set_mover(AREA, "leaf", {type = "union", movers = {
+        {type = "orbit", center_x = LEAF.x, center_y = LEAF.y, range_base = 0.5, theta_rate = 1.2,
+            face_attenuation_alpha = 0},
+        {type = "hover", base_altitude = leaf_z, layers = {{rate = 1.5, range = 0.25},
+            {rate = 4.1, range = 0.06, phase = 1}}},
+    }})
+    game_ui.say("leaf hovers")
+end
+
+-- The ball takes a new hop every few seconds: a jump lands once and then rests.
+local hop_clock = HOP_EVERY
+local hopped = false
+local function hop_ball(dt)
+    hop_clock = hop_clock + dt
+    if hop_clock < HOP_EVERY then
+        return
+    end
+    hop_clock = 0
+    set_mover(AREA, "ball", BALL_HOP)
+    if not hopped then
+        hopped = true
+        game_ui.say("ball jumps")
+    end
+end
+
 -- The stone path and the hut's floor: terrains kept far below the ground except on their own
 -- tiles, where they lie just above it and so name the footsteps there.
 local patches = {
@@ -315,6 +362,7 @@ local function build_area()
     -- The grass's push also drives a sway simulation, which tells when the patch swings.
     add_simulation(AREA, "grass", {type = "sway", sprite_name = "grass", seed = 5})
     add_thing("pond", POND.x, POND.y, ground_altitude(POND.x, POND.y), splash(), false)
+    add_flyers()
     house.build(AREA, cube)
     local start = session_data and session_data.player or {x = 8, y = 8}
     wading = false
@@ -472,6 +520,7 @@ function explore.update(dt)
     game_ui.pointer(explore_dt)
     update_lenses(dt)
     recolour_flowers(dt)
+    hop_ball(dt)
     pond_clock = pond_clock + dt
     if pond_clock > 3 then
         pond_clock = 0

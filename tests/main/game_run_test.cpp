@@ -124,7 +124,7 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
                               "- main: preloading wav files",
                               "- --- 8 to load",
                               "- main: preloading image files",
-                              "- --- 17 to load",
+                              "- --- 20 to load",
                               "- main: setting texture downscaler = 1",
                               "- main: checking for corrupted save files",
                               "- main: entering control loop",
@@ -179,15 +179,17 @@ TEST_F(GameRun, WadingThroughThePondGivesThePlayerRipples) {
             EXPECT_THAT(line, Not(HasSubstr("renderable")));
 }
 
-TEST_F(GameRun, WalkingThroughTheGrassSwaysItUntilItSettles) {
-    // The grass stands two tiles west of the start; the walk ends in it.
+TEST_F(GameRun, TheMeadowMovesAndItsGrassSwaysUntilItSettles) {
+    // The bird, the leaf and the ball get their movers as the meadow is made; the grass stands
+    // two tiles west of the start, and the walk ends in it.
     const game_run r =
         play("-skip-starter -windowed",
              {"wait:- game: title open", "sleep:0.3", "key:Return", "wait:- game: story open",
               "sleep:0.3", "key:Return", "wait:- game: explore open", "sleep:0.3", "down:Left",
               "wait:- game: grass sways", "up:Left", "wait:- game: grass settles", "key:Escape"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    expect_in_order(r.output, {"- game: walk LEFT", "- game: grass sways", "- game: stop LEFT",
+    expect_in_order(r.output, {"- game: bird orbits", "- game: leaf hovers", "- game: ball jumps",
+                               "- game: walk LEFT", "- game: grass sways", "- game: stop LEFT",
                                "- game: grass settles"});
 }
 
