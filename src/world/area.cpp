@@ -59,7 +59,9 @@ void area::init(lua_State* L, const std::string& area_name, const vecco<int, 2>&
     block_surface->init(size[0], size[1]);
 }
 
-void area::open() {}
+void area::open() {
+    load_places();
+}
 
 void area::close() {
     log_report('-', "area close: area ``", name, "''");
@@ -68,10 +70,12 @@ void area::close() {
     for (const ref<sprite>& s : sprites) s->close();
     sprites.clear();
     sprite_map.clear();
+    close_triggers();
 }
 
 void area::reload() {
     close();
+    load_places();
 }
 
 void area::save() {
@@ -84,6 +88,8 @@ void area::save() {
     save_terrain_altimaps();
     log_report('-', "area save: saving blockgrid stackmaps");
     save_blockgrid_stackmaps();
+    log_report('-', "area save: saving places");
+    save_places();
 }
 
 void area::set_neighbour(int side, const std::string& neighbour) {

@@ -1,10 +1,11 @@
 // One named piece of the world: a tile grid of a fixed size with six neighbour names, a
-// world offset and the sprites that live in it (terrains, block grids, places, triggers and
-// simulations join as their parts are built). Holds its sprites through ref<sprite> in
+// world offset and what lives in it: sprites, terrains, block grids, triggers and places
+// (simulations join as their part is built). Holds its sprites through ref<sprite> in
 // list order (pick name 400 + index) and by name; deleted sprites stay listed, dead and
 // numbered, until clean_sprites. Main thread only.
 #pragma once
 
+#include <ostream>
 #include <set>
 #include <string>
 #include <unordered_map>
@@ -21,8 +22,10 @@
 #include "util/tracer.h"
 #include "util/vecco.h"
 #include "world/areaside.h"
+#include "world/place.h"
 #include "world/simulation.h"
 #include "world/sprite.h"
+#include "world/trigger.h"
 
 class rstate;
 
@@ -55,6 +58,10 @@ class area : public step_ground {
     ref<terrasurf> visual_surface;
     std::vector<ref<blockgrid>> blockgrids;  // pick name 200 + index
     ref<blocksurf> block_surface;
+    // In the order added; deleted triggers stay listed, flagged, until the area closes.
+    std::vector<ref<trigger>> triggers;
+    // Rebuilt from the area folder's places file at every open and reload.
+    std::vector<ref<place>> places;
     bool closed = false;
 
     area();
@@ -136,9 +143,41 @@ class area : public step_ground {
     // The largest N such that dir + 0 ... N + ".dat" all exist; -1 without "0.dat".
     static int get_latest_table_version_id(const std::string& dir);
     // Writes world[name].data of the area's Lua state as the next numbered table version
-    // and returns its number.
+    // and returns its number; -1 when world[name] is no table or the file could not be
+    // written (the files there stay).
     int save_table_version();
     int restore_table_version();
+    std::string guarantee_table_versions_dir();
+    static std::string get_table_version_path(const std::string& dir, int n);
+    // "" when dir holds no "0.dat".
+    static std::string get_table_version_path_latest(const std::string& dir);
+    static std::string get_table_version_path_new(const std::string& dir);
+    // Writes world[name].data as one value record; false after a report when world[name]
+    // is no table.
+    bool save_table(std::ostream& out);
+    // Pushes world[name][field] of the area's Lua state and returns true; a step of the
+    // path that is no table (the field itself too, when must_be_table) gets a "*" line
+    // naming who asked, and the stack stays as it was.
+    bool push_script_field(const char* field, const char* who, bool must_be_table);
+
+    // Triggers (area_triggers.cpp): the scans skip deleted ones and keep what the output held.
+    void add_trigger(const ref<trigger>& t);
+    void del_trigger(const ref<trigger>& t);
+    ref<trigger> find_trigger(const std::string& trigger_name) const;
+    void scan_triggers(const ref<sprite>& s, std::vector<std::string>& names) const;
+    void scan_event_triggers(const ref<sprite>& s, std::set<std::string>& event_types) const;
+
+    // Places (area_places.cpp).
+    void add_place(const ref<place>& p);
+    // Removes the first handle holding this very place; a place not listed is reported.
+    void del_place(const ref<place>& p);
+    ref<place> find_place(const std::string& place_name) const;
+    // The first place with a tile under the position.
+    ref<place> detect_place(const vecco<double, 3>& position) const;
+    std::string get_places_path();
+    // False when the file could not be written (the old one stays) or read whole.
+    bool save_places();
+    bool load_places();
 
     // Terrains. Adding appends and loads the terrain's stored altitude map when one exists;
     // nothing is refreshed until refresh_terrain_visibility, which a script runs after its
@@ -168,6 +207,8 @@ class area : public step_ground {
     std::string get_terrain_path(const std::string& dir, const terrain& t) const;
 
   private:
+    void close_triggers();
+
     // The sprites present when an update starts; kept as a member so that a steady-state
     // update reuses its capacity instead of allocating.
     std::vector<ref<sprite>> update_snapshot;

@@ -69,6 +69,20 @@ const signature_row rows[] = {
     {"get_top_terrain_blocking", "tnn"},
     {"get_terrain_fill_set", "tnn"},
     {"WARN", "t"},
+    {"add_trigger", "ttT"},
+    {"del_trigger", "tt"},
+    {"scan_event_triggers", "tt"},
+    {"add_place", "tt"},
+    {"del_place", "tt"},
+    {"set_place_tile", "ttnnnf"},
+    {"fill_place_tiles", "ttnnnf"},
+    {"set_place_render", "tt"},
+    {"get_places", "t"},
+    {"get_place", "tt"},
+    {"check_place", "ttnnn"},  // the name once the area, the numbers once the place was found
+    {"detect_place", "tnnn"},  // the numbers are read once the area was found
+    {"add_req", "tt"},         // the name is read once the area was found
+    {"del_req", "tt"},
     {"refresh_shadows", "t"},
     {"copy_map_edge", "tntn"},
     {"set_world_offset", "tnnn"},

@@ -146,7 +146,8 @@ TEST_F(area_terrain, AltitudeMapsAreSavedAndLoadedWhenTheTerrainIsAdded) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "- area save: area ``meadow''\n- area save: refreshing physics\n"
               "- area save: saving terrain altimaps\n"
-              "- area save: saving blockgrid stackmaps\n");
+              "- area save: saving blockgrid stackmaps\n"
+              "- area save: saving places\n");
     EXPECT_EQ(std::filesystem::file_size("world/meadow/ground.altimap"), 12u + 8 * 12);
     EXPECT_EQ(a->solid_surface->get_point_altitude(3, 2), -4.25);
 
