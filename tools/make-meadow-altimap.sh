@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Makes the sample meadow's altitude map with the game's own save: runs the game from loose
-# files (-transparent) in a staging folder without a stored map, walks from the title to the
-# meadow, whose script shapes the hills and saves the area, and copies the written
-# "world/meadow/ground.altimap" into sample/world/meadow/.
+# Makes the sample meadow's altitude map and places file with the game's own save: runs the
+# game from loose files (-transparent) in a staging folder without stored ones, walks from
+# the title to the meadow, whose script shapes the hills, draws the places and saves the
+# area, and copies the written "world/meadow/ground.altimap" and "places.dat" into
+# sample/world/meadow/.
 #   tools/make-meadow-altimap.sh [build folder]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,5 +22,7 @@ XDG_DATA_HOME="$stage/home" SDL_AUDIODRIVER=dummy "$root/tools/with-display.sh" 
   exit 1
 }
 mkdir -p "$root/sample/world/meadow"
-cp "$stage/world/meadow/ground.altimap" "$root/sample/world/meadow/ground.altimap"
-echo "wrote sample/world/meadow/ground.altimap"
+for file in ground.altimap places.dat; do
+  cp "$stage/world/meadow/$file" "$root/sample/world/meadow/$file"
+  echo "wrote sample/world/meadow/$file"
+done

@@ -10,12 +10,14 @@
 -- A click names the sprite under the mouse and blinks. Around noon a heat haze wobbles over
 -- the meadow. The player's footsteps sound different on the grass, the stone path and the
 -- wooden floor; the brook and the fire are heard from their places, fading with distance and
--- leaning to their side. Wading through the pond leaves ripples behind the player. Escape
--- ends the program. Height grows toward negative z: the flat ground is z = 0 and things stand
--- on it at negative z.
+-- leaning to their side. Wading through the pond leaves ripples behind the player. The place
+-- the player stands on is named under the portrait, and near the east edge a line of story
+-- text tells of the wood (landmarks.lua). Escape ends the program. Height grows toward
+-- negative z: the flat ground is z = 0 and things stand on it at negative z.
 
 include("explore_ui")
 include("house")
+include("landmarks")
 
 explore = {
     pause_flag = false,
@@ -323,8 +325,13 @@ local function build_area()
         min_altitude = -2, min_color = "fff8d0",
         max_altitude = 0, max_color = "a8e070",
     })
+    local shaped = false
     if get_terrain_altitude("ground", PEAK.x, PEAK.y) == 0 then
         shape_hills()
+        shaped = true
+    end
+    -- The places lie on the hills, so they are drawn after them.
+    if landmarks.build(AREA, SIZE) or shaped then
         area_save(AREA)
     end
     lay_patches()
@@ -546,6 +553,7 @@ function explore.update(dt)
     set_sprite_particle(AREA, "player", body)
     brush_grass(body.p_x, body.p_y, dx, dy)
     explore.view_center_x, explore.view_center_y = body.p_x, body.p_y
+    landmarks.update(AREA, body)
     explore_ui.update(dt)
 end
 

@@ -1,6 +1,8 @@
 -- explore_ui: the explore mode's overlay: the area's name in a corner, the name of the
 -- last thing clicked, an icon bar that slides in from the top, the player's portrait in a
--- box, the explored map, and an inventory of slots whose items are dragged between them.
+-- box with the name of the place the player stands on under it, a line of story text told
+-- now and then, the explored map, and an inventory of slots whose items are dragged
+-- between them.
 
 explore_ui = {}
 
@@ -10,6 +12,9 @@ local MAP_SIZE = 24
 local MAP_SECONDS = 0.5
 local map_clock = 0
 local names = {}
+local TELL_SECONDS = 8
+local tell_clock = nil
+local place_anchor = "portrait" -- the place's name hangs under this element
 
 local function add(name, w, h, description)
     names[#names + 1] = name
@@ -52,11 +57,13 @@ local function portrait()
         {type = "sprite", area_name = "meadow", sprite_name = "player", view_type = 3},
     }}})
     explore_dt.hang("portrait", ui.a_bl, ui.f_y, "where")
+    place_anchor = "portrait"
     local name = session_data and session_data.player_name or ""
     if name ~= "" then
         game_ui.text(explore_dt, "player_name", name, "title")
         names[#names + 1] = "player_name"
         explore_dt.hang("player_name", ui.a_bl, ui.f_y, "portrait")
+        place_anchor = "player_name"
     end
 end
 
@@ -138,6 +145,9 @@ end
 
 function explore_ui.close()
     names[#names + 1] = "picked"
+    names[#names + 1] = "place"
+    names[#names + 1] = "told"
+    tell_clock = nil
     for _, name in ipairs(names) do
         if explore_dt[name] then
             explore_dt.del_element(name)
@@ -147,6 +157,13 @@ function explore_ui.close()
 end
 
 function explore_ui.update(dt)
+    if tell_clock then
+        tell_clock = tell_clock + dt
+        if tell_clock > TELL_SECONDS then
+            tell_clock = nil
+            explore_dt.del_element("told")
+        end
+    end
     map_clock = map_clock + dt
     if map_clock >= MAP_SECONDS then
         map_clock = 0
@@ -163,4 +180,29 @@ function explore_ui.show_picked(name)
     end
     game_ui.text(explore_dt, "picked", "This is " .. name, "title")
     explore_dt.hang_desktop(ui.a_u, ui.f_none, "picked")
+end
+
+-- The name of the place under the player, small and dim under the portrait ("" for none).
+function explore_ui.show_place(text)
+    if explore_dt.place then
+        explore_dt.del_element("place")
+    end
+    if text ~= "" then
+        game_ui.text(explore_dt, "place", text, "dim", 0.75)
+        explore_dt.hang("place", ui.a_bl, ui.f_y, place_anchor)
+    end
+end
+
+-- A line of story text revealed letter by letter above the help line, gone after a while.
+function explore_ui.tell(text)
+    if explore_dt.told then
+        explore_dt.del_element("told")
+    end
+    explore_dt.add_element("told", 620, 56, {
+        type = "textbox", font = "simple", line_height = 24, page_lines = 2,
+        default_delay = 0.04, text_scale_x = 16, text_scale_y = 16, text_color = "ffffffff",
+        init_parse = text,
+    })
+    explore_dt.hang("told", ui.a_u, ui.f_y, "help")
+    tell_clock = 0
 end

@@ -101,6 +101,8 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
     const game_run r = play("-skip-starter -windowed -res 800x600", walk_and_quit);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("- game: walk RIGHT from 8.00 8.00"));
+    // The meadow's places come from the places file packed into world.glob.
+    EXPECT_THAT(r.output, HasSubstr("- game: places read 7"));
     EXPECT_THAT(r.output, HasSubstr("- game: stop RIGHT at "));
     EXPECT_THAT(r.output, Not(HasSubstr("- game: stop RIGHT at 8.00 8.00")));
     // The villager's path mover brings it to its first point, and it turns for the second.
