@@ -34,15 +34,19 @@ void push_tile_list(lua_State* L, const place& p) {
     }
 }
 
+// The area of that name; a missing one gets the line who + " fatal: " + missing + " ``" +
+// name + "''", in the words each function's row gives.
+ref<area> find_area_or_report(const std::string& area_name, const char* who,
+                              const char* missing = "can't find area") {
+    const ref<area> a = script_find_area(area_name);
+    if (!a) log_report('*', who, " fatal: ", missing, " ``", area_name, "''");
+    return a;
+}
+
 // A place of an area for the functions that change one; both misses are reported with
 // the function's own words.
-ref<place> find_area_place(const std::string& area_name, const std::string& place_name,
-                           const char* who) {
-    const ref<area> a = script_find_area(area_name);
-    if (!a) {
-        log_report('*', who, " fatal: can't find area ``", area_name, "''");
-        return ref<place>();
-    }
+ref<place> find_area_place(const ref<area>& a, const std::string& place_name, const char* who) {
+    if (!a) return ref<place>();
     const ref<place> p = a->find_place(place_name);
     if (!p) log_report('*', who, " fatal: can't find place ``", place_name, "''");
     return p;
@@ -53,11 +57,8 @@ ref<place> find_area_place(const std::string& area_name, const std::string& plac
 int script_add_trigger(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
     const std::string trigger_name = text_arg(L, 2);
-    const ref<area> a = script_find_area(area_name);
-    if (!a) {
-        log_report('*', "script add trigger fatal: can't find area ``", area_name, "''");
-        return 0;
-    }
+    const ref<area> a = find_area_or_report(area_name, "script add trigger");
+    if (!a) return 0;
     a->add_trigger(generate_trigger(a.get(), trigger_name, L));
     return 0;
 }
@@ -65,11 +66,8 @@ int script_add_trigger(lua_State* L) {
 int script_del_trigger(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
     const std::string trigger_name = text_arg(L, 2);
-    const ref<area> a = script_find_area(area_name);
-    if (!a) {
-        log_report('*', "script del trigger fatal: can't find area ``", area_name, "''");
-        return 0;
-    }
+    const ref<area> a = find_area_or_report(area_name, "script del trigger");
+    if (!a) return 0;
     const ref<trigger> t = a->find_trigger(trigger_name);
     if (!t) {
         log_report('*', "script del trigger fatal: can't find trigger ``", trigger_name, "''");
@@ -82,11 +80,8 @@ int script_del_trigger(lua_State* L) {
 int script_scan_event_triggers(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
     const std::string sprite_name = text_arg(L, 2);
-    const ref<area> a = script_find_area(area_name);
-    if (!a) {
-        log_report('*', "script scan effect triggers fatal: no area ``", area_name, "''");
-        return 0;
-    }
+    const ref<area> a = find_area_or_report(area_name, "script scan effect triggers", "no area");
+    if (!a) return 0;
     const ref<sprite> s = a->find_sprite(sprite_name);
     if (!s) {
         log_report('*', "script scan effect triggers fatal: no sprite ``", sprite_name, "''");
@@ -106,11 +101,8 @@ int script_scan_event_triggers(lua_State* L) {
 int script_add_place(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
     const std::string place_name = text_arg(L, 2);
-    const ref<area> a = script_find_area(area_name);
-    if (!a) {
-        log_report('*', "script add place fatal: can't find area ``", area_name, "''");
-        return 0;
-    }
+    const ref<area> a = find_area_or_report(area_name, "script add place");
+    if (!a) return 0;
     ref<place> made = mkref(new place);
     made->init(place_name);
     a->add_place(made);
@@ -120,59 +112,51 @@ int script_add_place(lua_State* L) {
 int script_del_place(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
     const std::string place_name = text_arg(L, 2);
-    const ref<area> a = script_find_area(area_name);
-    if (!a) {
-        log_report('*', "script del place fatal: can't find area ``", area_name, "''");
-        return 0;
-    }
-    const ref<place> p = a->find_place(place_name);
-    if (!p) {
-        log_report('*', "script del place fatal: can't find place ``", place_name, "''");
-        return 0;
-    }
-    a->del_place(p);
+    const ref<area> a = find_area_or_report(area_name, "script del place");
+    if (!a) return 0;
+    const ref<place> p = find_area_place(a, place_name, "script del place");
+    if (p) a->del_place(p);
     return 0;
 }
 
-int script_set_place_tile(lua_State* L) {
+namespace {
+
+// set_place_tile and fill_place_tiles: area, place, x, y, z and the add flag, all read before
+// the lookups, then the place's operation.
+int change_place_tiles(lua_State* L, const char* who,
+                       void (place::*change)(const vecco<double, 3>&, bool)) {
     const std::string area_name = text_arg(L, 1);
     const std::string place_name = text_arg(L, 2);
-    const vecco<double, 3> tile = position_args(L, 3);
+    const vecco<double, 3> position = position_args(L, 3);
     const bool add = flag_arg(L, 6);
-    const ref<place> p = find_area_place(area_name, place_name, "script set place tile");
-    if (p) p->set_tile(tile, add);
+    const ref<place> p = find_area_place(find_area_or_report(area_name, who), place_name, who);
+    if (p) (p.get()->*change)(position, add);
     return 0;
+}
+
+}  // namespace
+
+int script_set_place_tile(lua_State* L) {
+    return change_place_tiles(L, "script set place tile", &place::set_tile);
 }
 
 int script_fill_place_tiles(lua_State* L) {
-    const std::string area_name = text_arg(L, 1);
-    const std::string place_name = text_arg(L, 2);
-    const vecco<double, 3> seed = position_args(L, 3);
-    const bool add = flag_arg(L, 6);
-    const ref<place> p = find_area_place(area_name, place_name, "script fill place tiles");
-    if (p) p->fill_tiles(seed, add);
-    return 0;
+    return change_place_tiles(L, "script fill place tiles", &place::fill_tiles);
 }
 
 int script_set_place_render(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
     const std::string text = text_arg(L, 2);
-    const ref<area> a = script_find_area(area_name);
-    if (!a) {
-        log_report('*', "script set place render fatal: no area ``", area_name, "''");
-        return 0;
-    }
+    const ref<area> a = find_area_or_report(area_name, "script set place render", "no area");
+    if (!a) return 0;
     a->place_render = text;
     return 0;
 }
 
 int script_get_places(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
-    const ref<area> a = script_find_area(area_name);
-    if (!a) {
-        log_report('*', "script get places fatal: can't find area ``", area_name, "''");
-        return 0;
-    }
+    const ref<area> a = find_area_or_report(area_name, "script get places");
+    if (!a) return 0;
     lua_newtable(L);
     for (const ref<place>& p : a->places) {
         lua_pushlstring(L, p->name.data(), p->name.size());
@@ -185,11 +169,8 @@ int script_get_places(lua_State* L) {
 int script_get_place(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
     const std::string place_name = text_arg(L, 2);
-    const ref<area> a = script_find_area(area_name);
-    if (!a) {
-        log_report('*', "script get place fatal: can't find area ``", area_name, "''");
-        return 0;
-    }
+    const ref<area> a = find_area_or_report(area_name, "script get place");
+    if (!a) return 0;
     const ref<place> p = a->find_place(place_name);
     if (!p) {
         log_report('*', "script get place fatal: can't find place ``", place_name, "'' in area ``",
@@ -202,11 +183,8 @@ int script_get_place(lua_State* L) {
 
 int script_check_place(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
-    const ref<area> a = script_find_area(area_name);
-    if (!a) {
-        log_report('*', "script check place fatal: couldn't load area ``", area_name, "''");
-        return 0;
-    }
+    const ref<area> a = find_area_or_report(area_name, "script check place", "couldn't load area");
+    if (!a) return 0;
     const std::string place_name = text_arg(L, 2);
     const ref<place> p = a->find_place(place_name);
     if (!p) {
@@ -221,12 +199,8 @@ int script_check_place(lua_State* L) {
 
 int script_detect_place(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
-    const ref<area> a = script_find_area(area_name);
-    if (!a) {
-        log_report('*', "int game::script_detect_place(lua_State*) fatal: can't find area ``",
-                   area_name, "''");
-        return 0;
-    }
+    const ref<area> a = find_area_or_report(area_name, "int game::script_detect_place(lua_State*)");
+    if (!a) return 0;
     const ref<place> p = a->detect_place(position_args(L, 2));
     if (!p) return 0;
     lua_pushlstring(L, p->name.data(), p->name.size());
@@ -235,22 +209,16 @@ int script_detect_place(lua_State* L) {
 
 int script_add_req(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
-    const ref<area> a = script_find_area(area_name);
-    if (!a) {
-        log_report('*', "script add req fatal: can't find area ``", area_name, "''");
-        return 0;
-    }
+    const ref<area> a = find_area_or_report(area_name, "script add req");
+    if (!a) return 0;
     a->area_reqs.insert(text_arg(L, 2));
     return 0;
 }
 
 int script_del_req(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
-    const ref<area> a = script_find_area(area_name);
-    if (!a) {
-        log_report('*', "script del req fatal: can't find area ``", area_name, "''");
-        return 0;
-    }
+    const ref<area> a = find_area_or_report(area_name, "script del req");
+    if (!a) return 0;
     const std::string req = text_arg(L, 2);
     if (!a->area_reqs.erase(req)) {
         log_report('*', "script del req fatal: can't find req ``", req, "'' on area ``", area_name,

@@ -17,6 +17,7 @@ class triggers : public ::testing::Test {
   protected:
     lua_test_state lua;
     ref<area> a;
+    std::vector<ref<sprite>> made;  // closed after the test, so none warns when it goes
 
     void SetUp() override {
         tracer_enable("all");
@@ -26,6 +27,7 @@ class triggers : public ::testing::Test {
     }
     void TearDown() override {
         testing::internal::CaptureStdout();
+        for (const ref<sprite>& s : made) s->close();
         a->close();
         testing::internal::GetCapturedStdout();
     }
@@ -40,6 +42,7 @@ class triggers : public ::testing::Test {
     ref<sprite> sprite_at(const std::string& name, const position& p) {
         ref<sprite> s = mkref(new sprite);
         s->init(a.get(), name, p);
+        made.push_back(s);
         return s;
     }
     std::set<std::string> events_of(const ref<sprite>& s) {
