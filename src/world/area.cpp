@@ -84,6 +84,8 @@ void area::save() {
     solid_surface->refresh(terrains, terrasurf::solid_type);
     visual_surface->refresh(terrains, terrasurf::visual_type);
     block_surface->refresh(blockgrids);
+    log_report('-', "area save: merging gateways");
+    merge_gateways();
     log_report('-', "area save: saving terrain altimaps");
     save_terrain_altimaps();
     log_report('-', "area save: saving blockgrid stackmaps");

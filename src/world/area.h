@@ -22,6 +22,7 @@
 #include "util/tracer.h"
 #include "util/vecco.h"
 #include "world/areaside.h"
+#include "world/gateway.h"
 #include "world/place.h"
 #include "world/simulation.h"
 #include "world/sprite.h"
@@ -32,6 +33,14 @@ class rstate;
 // An area is at most this many tiles a side: a larger size is refused when the area opens,
 // and whatever is sized from an area (explored maps, counts of its tiles) relies on it.
 constexpr int max_area_side = 4096;
+
+// What the gateway scan reads of one place of the area: its name, its tiles and its
+// central tile (the tile nearest the mean of its tiles).
+struct place_outline {
+    std::string name;
+    std::vector<vecco<double, 3>> tiles;
+    vecco<double, 3> central_tile;
+};
 
 class area : public step_ground {
   public:
@@ -205,6 +214,24 @@ class area : public step_ground {
     // step sample, or a sprite's footstep profile, by the label of the ground there.
     std::string step_sample_at(const vecco<double, 3>& position) const override;
     std::string get_terrain_path(const std::string& dir, const terrain& t) const;
+
+    // Gateways (area_gateways.cpp): the area's share of the gateway graph, recomputed by save
+    // and merged into the current world's map (or the given one), replacing the old share.
+    void merge_gateways();
+    void merge_gateways(gateway::map& into);
+    // Link nodes, one per run of passable border tiles of a horizontal side.
+    void scan_side_gateways(int side, std::vector<ref<gateway::node>>& nodes) const;
+    // One link node from the run, at its tile of smallest step factor nearest its centroid.
+    void merge_side_gateway_node(int side, std::vector<vecco<double, 3>>& run,
+                                 std::vector<ref<gateway::node>>& nodes) const;
+    // A link node per place named "link..." touching the border, a dest node per other place.
+    void scan_places(const std::vector<place_outline>& outlines,
+                     std::vector<ref<gateway::node>>& nodes) const;
+    // The walks joining each pair of nodes, with the fewest barrier names each needs.
+    void build_gateway_edges(const std::vector<ref<gateway::node>>& nodes,
+                             std::vector<gateway::edge>& edges);
+    // The area's places as the gateway scan reads them.
+    std::vector<place_outline> place_outlines() const;
 
   private:
     void close_triggers();

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cassert>
 #include <iostream>
+#include <sstream>
 
 #include "render/rstate.h"
 #include "render/world_passes.h"
 #include "render/render_switches.h"
+#include "util/loader.h"
 #include "util/log.h"
+#include "util/ofstream_atomic.h"
 #include "util/to_int.h"
 #include "world/map_edge.h"
 
@@ -17,6 +20,7 @@ bool framepause_flag = false;
 namespace {
 
 constexpr int trans_tail_updates = 5;
+constexpr const char* gateways_path = "world/gateways.dat";
 
 // Counts a running update or render, so that a deletion asked for meanwhile waits.
 class busy_scope {
@@ -53,10 +57,17 @@ void world::init(lua_State* L) {
 
 void world::open() {
     log_report('-', "world open: loading gateways");
+    byte_vector bytes;
+    if (loader) loader->read(bytes, gateways_path);
+    std::istringstream in(std::string(bytes.begin(), bytes.end()));
+    gateways.load(in);
 }
 
 void world::save() {
     log_report('-', "world save: saving gateways");
+    ofstream_atomic out(gateways_path, std::ios::out | std::ios::binary);
+    gateways.save(out);
+    out.close();
 }
 
 void world::close() {

@@ -9,7 +9,7 @@
 // the shell.
 //
 // The single world: the open areas in opening order, the current area, the game clock, the
-// sky, the optional shadow map, the screen transition and (as it lands) the gateway graph. The
+// sky, the optional shadow map, the screen transition and the gateway graph. The
 // frame loop and the script functions reach it through cur_world. A script may ask for the
 // world's deletion while the world itself is running (update or render on the call stack):
 // the deletion then waits until that outermost call returns. Main thread only.
@@ -27,6 +27,7 @@
 #include "util/tracer.h"
 #include "world/area.h"
 #include "world/daytime.h"
+#include "world/gateway.h"
 
 class rstate;
 class sstate;
@@ -44,6 +45,7 @@ class world {
     int trans_tail = 0;
     std::vector<ref<area>> areas;
     ref<area> cur_area;
+    gateway::map gateways;         // area saves merge into it; open and save keep it in its file
     ref<shadowmap> shadowmap_ref;  // only while shadows_flag is set
 
     world();

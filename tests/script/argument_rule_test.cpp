@@ -179,6 +179,9 @@ const signature_row rows[] = {
     {"get_placement_altitude", "tnn"},
     {"area_check_path_step", "tnnn"},
     {"area_build_path", "tnnnnnnna"},  // the list of requirement names may be 8th or 9th
+    {"world_build_path", "tta"},       // the list of requirement names is the last argument
+    {"world_get_node", "t"},
+    {"get_place_node", "t"},
 };
 
 // A wrong value for a position of a kind and Lua's error for it ("" when it is accepted).

@@ -145,6 +145,9 @@ TEST_F(area_terrain, AltitudeMapsAreSavedAndLoadedWhenTheTerrainIsAdded) {
     a->save();
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "- area save: area ``meadow''\n- area save: refreshing physics\n"
+              "- area save: merging gateways\n"
+              // Saved outside a world: the gateway step has no map to merge into.
+              "* area merge gateways fatal: no world to merge into\n"
               "- area save: saving terrain altimaps\n"
               "- area save: saving blockgrid stackmaps\n"
               "- area save: saving places\n");

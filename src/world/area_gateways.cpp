@@ -1,0 +1,169 @@
+// The area's share of the gateway graph, made again at every save: link nodes along its four
+// horizontal sides and at its "link" places, dest nodes at its other places, and one walk
+// per pair of nodes with the smallest set of barrier names that opens it. The subsets of the
+// barrier names are counted out by bit mask and capped, so a save never takes factorial time.
+#include <algorithm>
+#include <limits>
+#include <sstream>
+
+#include "util/log.h"
+#include "world/area.h"
+#include "world/areapath.h"
+#include "world/powerset.h"
+#include "world/world.h"
+
+namespace {
+
+// 2^12 subsets per pair of nodes at most; the walks of more names are not looked for.
+constexpr std::size_t max_gateway_req_names = 12;
+constexpr double no_distance = double(std::numeric_limits<float>::max());
+
+using node_list = std::vector<ref<gateway::node>>;
+using position = vecco<double, 3>;
+
+// "<name> (x,y,z)" of a node for the merged-path line.
+std::string node_label(const gateway::node& n) {
+    std::ostringstream text;
+    text << n.name << " (" << n.p[0] << "," << n.p[1] << "," << n.p[2] << ")";
+    return text.str();
+}
+
+}  // namespace
+
+void area::merge_gateways() {
+    if (!cur_world) {
+        log_line('*', "area merge gateways fatal: no world to merge into");
+        return;
+    }
+    merge_gateways(cur_world->gateways);
+}
+
+void area::merge_gateways(gateway::map& into) {
+    log_line('-', "area merge gateways: merging...");
+    node_list nodes;
+    for (int side : {north, east, south, west}) scan_side_gateways(side, nodes);
+    scan_places(place_outlines(), nodes);
+    std::vector<gateway::edge> edges;
+    build_gateway_edges(nodes, edges);
+    into.merge_area_map(name, nodes, edges);
+}
+
+void area::scan_side_gateways(int side, node_list& nodes) const {
+    if (!is_horizontal_area_side(side)) return;
+    const int along = get_area_side_scan_axis(side);
+    const int across = 1 - along;
+    const int length = size[along];
+    if (length < 2) return;
+    const double fixed = get_area_side_far(side) ? size[across] - 1.5 : 0.5;
+    const std::set<std::string> no_reqs;
+    std::vector<position> run;
+    for (int i = 0; i <= length - 2; ++i) {
+        position p;
+        p[along] = i + 0.5;
+        p[across] = fixed;
+        p[2] = 0;
+        if (check_path_step(p, no_reqs))
+            run.push_back(p);
+        else if (!run.empty())
+            merge_side_gateway_node(side, run, nodes);
+    }
+    if (!run.empty()) merge_side_gateway_node(side, run, nodes);
+}
+
+void area::merge_side_gateway_node(int side, std::vector<position>& run, node_list& nodes) const {
+    position centroid;
+    for (const position& q : run) centroid += q;
+    if (!run.empty()) centroid /= double(run.size());
+    position choice = centroid;
+    double best_factor = no_distance;
+    double best_distance = no_distance;
+    for (const position& q : run) {
+        const double factor = get_top_terrain_step_factor(int(q[0]), int(q[1]));
+        if (factor > best_factor) continue;
+        if (factor < best_factor) best_distance = no_distance;
+        const double distance = (q - centroid).length();
+        if (distance < best_distance) {
+            choice = q;
+            best_distance = distance;
+        }
+        best_factor = factor;
+    }
+    run.clear();
+    ref<gateway::node> n = mkref(new gateway::node);
+    n->init(gateway::node::link, "", choice, name, world_offset,
+            is_area_side(side) ? neighbours[side] : std::string(), area_sides(side));
+    nodes.push_back(n);
+}
+
+void area::scan_places(const std::vector<place_outline>& outlines, node_list& nodes) const {
+    const int w = size[0];
+    const int h = size[1];
+    for (const place_outline& pl : outlines) {
+        int side = -1;
+        if (pl.name.compare(0, 4, "link") == 0 && pl.name.size() >= 4) {
+            for (const position& t : pl.tiles) {
+                if (t[0] < 1)
+                    side = west;
+                else if (t[0] > w - 2)
+                    side = east;
+                else if (t[1] < 1)
+                    side = north;
+                else if (t[1] > h - 2)
+                    side = south;
+            }
+        }
+        ref<gateway::node> n = mkref(new gateway::node);
+        if (side < 0) {
+            log_report('-', "area scan places: dest node ", pl.name, " on area ", name);
+            n->init(gateway::node::dest, pl.name, pl.central_tile, name, world_offset, "", north);
+        } else {
+            log_report('-', "area scan places: area link: ", side, " vs ", pl.name, " on area ",
+                       name);
+            n->init(gateway::node::link, "", pl.central_tile, name, world_offset, neighbours[side],
+                    area_sides(side));
+        }
+        nodes.push_back(n);
+    }
+}
+
+void area::build_gateway_edges(const node_list& nodes, std::vector<gateway::edge>& edges) {
+    std::set<std::string> names;
+    if (block_surface) block_surface->get_all_reqs(names);
+    if (names.size() > max_gateway_req_names) {
+        log_report('!', "area merge gateways warning: area ``", name, "'' has ", names.size(),
+                   " barrier names; walks are searched with the first ", max_gateway_req_names,
+                   " only");
+        names.erase(std::next(names.begin(), long(max_gateway_req_names)), names.end());
+    }
+    const std::set<std::set<std::string>> subset_set = powerset(names);
+    std::vector<std::set<std::string>> subsets(subset_set.begin(), subset_set.end());
+    std::stable_sort(subsets.begin(), subsets.end(), set_size_comparator<std::string>());
+
+    std::vector<position> path;
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        for (std::size_t j = i + 1; j < nodes.size(); ++j) {
+            const gateway::node& from = *nodes[i];
+            const gateway::node& to = *nodes[j];
+            // More names only open more barriers: a pair the whole set cannot join, no
+            // subset joins, so its other searches are skipped.
+            if (subsets.size() > 1) {
+                areapath::build_path(this, from.p, to.p, path, 0, subsets.back());
+                if (path.empty()) continue;
+            }
+            for (const std::set<std::string>& reqs : subsets) {
+                areapath::build_path(this, from.p, to.p, path, 0, reqs);
+                if (path.empty()) continue;
+                log_report('-', "merged path ", node_label(from), " to ", node_label(to), " in ",
+                           path.size(), " steps");
+                edges.emplace_back();
+                edges.back().init(nodes[i], nodes[j], path, reqs);
+                break;
+            }
+        }
+    }
+}
+
+std::vector<place_outline> area::place_outlines() const {
+    // The area holds no places of its own yet; the scan reads them through this one list.
+    return {};
+}
