@@ -34,14 +34,6 @@ class rstate;
 // and whatever is sized from an area (explored maps, counts of its tiles) relies on it.
 constexpr int max_area_side = 4096;
 
-// What the gateway scan reads of one place of the area: its name, its tiles and its
-// central tile (the tile nearest the mean of its tiles).
-struct place_outline {
-    std::string name;
-    std::vector<vecco<double, 3>> tiles;
-    vecco<double, 3> central_tile;
-};
-
 class area : public step_ground {
   public:
     TRACER_STRUCT(area);
@@ -225,13 +217,10 @@ class area : public step_ground {
     void merge_side_gateway_node(int side, std::vector<vecco<double, 3>>& run,
                                  std::vector<ref<gateway::node>>& nodes) const;
     // A link node per place named "link..." touching the border, a dest node per other place.
-    void scan_places(const std::vector<place_outline>& outlines,
-                     std::vector<ref<gateway::node>>& nodes) const;
+    void scan_places(std::vector<ref<gateway::node>>& nodes) const;
     // The walks joining each pair of nodes, with the fewest barrier names each needs.
     void build_gateway_edges(const std::vector<ref<gateway::node>>& nodes,
                              std::vector<gateway::edge>& edges);
-    // The area's places as the gateway scan reads them.
-    std::vector<place_outline> place_outlines() const;
 
   private:
     void close_triggers();

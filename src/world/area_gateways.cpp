@@ -42,7 +42,7 @@ void area::merge_gateways(gateway::map& into) {
     log_line('-', "area merge gateways: merging...");
     node_list nodes;
     for (int side : {north, east, south, west}) scan_side_gateways(side, nodes);
-    scan_places(place_outlines(), nodes);
+    scan_places(nodes);
     std::vector<gateway::edge> edges;
     build_gateway_edges(nodes, edges);
     into.merge_area_map(name, nodes, edges);
@@ -95,10 +95,11 @@ void area::merge_side_gateway_node(int side, std::vector<position>& run, node_li
     nodes.push_back(n);
 }
 
-void area::scan_places(const std::vector<place_outline>& outlines, node_list& nodes) const {
+void area::scan_places(node_list& nodes) const {
     const int w = size[0];
     const int h = size[1];
-    for (const place_outline& pl : outlines) {
+    for (const ref<place>& each : places) {
+        const place& pl = *each;
         int side = -1;
         if (pl.name.compare(0, 4, "link") == 0 && pl.name.size() >= 4) {
             for (const position& t : pl.tiles) {
@@ -115,12 +116,13 @@ void area::scan_places(const std::vector<place_outline>& outlines, node_list& no
         ref<gateway::node> n = mkref(new gateway::node);
         if (side < 0) {
             log_report('-', "area scan places: dest node ", pl.name, " on area ", name);
-            n->init(gateway::node::dest, pl.name, pl.central_tile, name, world_offset, "", north);
+            n->init(gateway::node::dest, pl.name, pl.get_central_tile(), name, world_offset, "",
+                    north);
         } else {
             log_report('-', "area scan places: area link: ", side, " vs ", pl.name, " on area ",
                        name);
-            n->init(gateway::node::link, "", pl.central_tile, name, world_offset, neighbours[side],
-                    area_sides(side));
+            n->init(gateway::node::link, "", pl.get_central_tile(), name, world_offset,
+                    neighbours[side], area_sides(side));
         }
         nodes.push_back(n);
     }
@@ -161,9 +163,4 @@ void area::build_gateway_edges(const node_list& nodes, std::vector<gateway::edge
             }
         }
     }
-}
-
-std::vector<place_outline> area::place_outlines() const {
-    // The area holds no places of its own yet; the scan reads them through this one list.
-    return {};
 }

@@ -105,56 +105,60 @@ TEST(area_gateways_size, NarrowAreasScanOneTileOrNone) {
 TEST_F(area_gateways, PlacesGiveLinkAndDestNodes) {
     const struct {
         const char* why;
-        place_outline place;
+        const char* name;
+        std::vector<v3> tiles;
         gateway::node::types type;
         int side;
     } cases[] = {
-        {"a link place on the west column",
-         {"link", {v3(0.5, 2, 0)}, v3(0.5, 2, 0)},
-         gateway::node::link,
-         west},
+        {"a link place on the west column", "link", {v3(0.5, 2, 0)}, gateway::node::link, west},
         {"a longer name beginning with link counts",
-         {"linkage", {v3(4.5, 3, 0)}, v3(4.5, 3, 0)},
+         "linkage",
+         {v3(4.5, 3, 0)},
          gateway::node::link,
          east},
         {"the last border point decides; corners count for west or east",
-         {"link_a", {v3(2, 0, 0), v3(0, 4, 0)}, v3(2, 0, 0)},
+         "link_a",
+         {v3(2, 0, 0), v3(0, 4, 0)},
          gateway::node::link,
          west},
         {"a link place off the border is a dest node named link",
-         {"link", {v3(2, 2, 0)}, v3(2, 2, 0)},
+         "link",
+         {v3(2, 2, 0)},
          gateway::node::dest,
          north},
         {"a name shorter than four letters is a dest",
-         {"lin", {v3(0, 2, 0)}, v3(0, 2, 0)},
+         "lin",
+         {v3(0, 2, 0)},
          gateway::node::dest,
          north},
-        {"any other place is a dest",
-         {"well", {v3(2, 4, 0)}, v3(2, 4, 0)},
-         gateway::node::dest,
-         north},
+        {"any other place is a dest", "well", {v3(2, 4, 0)}, gateway::node::dest, north},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
+        ref<place> pl = mkref(new place);
+        pl->init(c.name);
+        for (const v3& t : c.tiles) pl->set_tile(t, true);
+        a->places = {pl};
         node_list nodes;
         CaptureStdout();
-        a->scan_places({c.place}, nodes);
+        a->scan_places(nodes);
         const std::string log = GetCapturedStdout();
         ASSERT_EQ(nodes.size(), 1u);
         const gateway::node& n = *nodes[0];
         EXPECT_EQ(n.type, c.type);
         EXPECT_EQ(n.side, c.side);
-        EXPECT_EQ(n.p, c.place.central_tile);
+        EXPECT_EQ(n.p, pl->get_central_tile());
         EXPECT_EQ(n.wp, v3(100.0, 0.0, 0.0));
         if (c.type == gateway::node::dest) {
-            EXPECT_EQ(n.name, c.place.name);
+            EXPECT_EQ(n.name, std::string(c.name));
             EXPECT_EQ(n.neighbour, "");
-            EXPECT_EQ(log, "- area scan places: dest node " + c.place.name + " on area meadow\n");
+            EXPECT_EQ(log,
+                      "- area scan places: dest node " + std::string(c.name) + " on area meadow\n");
         } else {
             EXPECT_EQ(n.name, "");
             EXPECT_EQ(n.neighbour, a->neighbours[c.side]);
             EXPECT_EQ(log, "- area scan places: area link: " + std::to_string(c.side) + " vs " +
-                               c.place.name + " on area meadow\n");
+                               std::string(c.name) + " on area meadow\n");
         }
     }
 }

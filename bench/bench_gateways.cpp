@@ -1,0 +1,118 @@
+// The gateway graph: routes corner to corner across lattices of 200, 1,000 and 5,000 nodes
+// (walks of varied length, every seventh one gated by a barrier name), and an area's gateway
+// merge with n border nodes and k barrier names in the area.
+#include <benchmark/benchmark.h>
+
+#include <iostream>
+#include <streambuf>
+#include <string>
+#include <vector>
+
+#include "support/lua_test_state.h"
+#include "terrain/terrain.h"
+#include "world/area.h"
+#include "world/gateway.h"
+
+namespace {
+
+using v3 = vecco<double, 3>;
+
+// Swallows the report lines of the timed work, and gives the stream back afterwards.
+class quiet_log {
+  public:
+    quiet_log() : kept(std::cout.rdbuf(&sink)) {}
+    ~quiet_log() { std::cout.rdbuf(kept); }
+
+  private:
+    struct null_buffer : std::streambuf {
+        int overflow(int c) override { return c; }
+    } sink;
+    std::streambuf* kept;
+};
+
+gateway::map make_lattice(int node_count) {
+    gateway::map m;
+    int side = 1;
+    while (side * side < node_count) ++side;
+    for (int i = 0; i < node_count; ++i) {
+        ref<gateway::node> n = mkref(new gateway::node);
+        const double x = 10.0 * (i % side);
+        const double y = 10.0 * (i / side);
+        n->init(gateway::node::dest, "n" + std::to_string(i), v3(x, y, 0.0),
+                "area" + std::to_string(i / 50), v3(0.0, 0.0, 0.0), "", north);
+        m.nodes.push_back(n);
+    }
+    for (int i = 0; i < node_count; ++i) {
+        for (int j : {i + 1, i + side}) {
+            if (j >= node_count || (j == i + 1 && j % side == 0)) continue;
+            gateway::edge e;
+            std::vector<v3> steps(std::size_t(10 + (i * 7 + j) % 9), v3(0.0, 0.0, 0.0));
+            std::set<std::string> reqs;
+            if ((i + j) % 7 == 0) reqs.insert("gate");
+            e.init(m.nodes[std::size_t(i)], m.nodes[std::size_t(j)], steps, reqs);
+            m.edges.push_back(e);
+        }
+    }
+    return m;
+}
+
+void BM_route(benchmark::State& state) {
+    const gateway::map m = make_lattice(int(state.range(0)));
+    std::vector<ref<gateway::node>> route;
+    for (auto _ : state) {
+        m.build_path(m.nodes.front(), m.nodes.back(), {"gate"}, route);
+        benchmark::DoNotOptimize(route.data());
+    }
+    state.counters["route"] = double(route.size());
+    state.counters["edges"] = double(m.edges.size());
+}
+
+// A square area whose north and south sides are passable on every other tile only (the
+// corners shut), so each side gives one link node per open tile: n / 2 on each. k barrier
+// names stand on single inner tiles, which the walks go around.
+ref<area> make_gated_area(lua_test_state& L, int node_count, int name_count) {
+    const int per_side = node_count / 2;
+    const int size = 2 * per_side + 2;
+    ref<area> a = mkref(new area);
+    a->init(nullptr, "field", vecco<int, 2>(size, size));
+    L.push("{}");
+    a->add_terrain(generate_terrain(a.get(), "ground", size, size, L));
+    lua_pop(L.get(), 1);
+    a->refresh_physics();
+    for (int i = 0; i < name_count; ++i)
+        a->block_surface->inc_barrier(2 + i % (size - 4), 2 + 2 * (i / (size - 4)), 0, "gate",
+                                      "g" + std::to_string(i));
+    return a;
+}
+
+// Shuts border tiles by raising their ground out of the scan's reach.
+void shut_borders(area& a) {
+    const int size = a.size[0];
+    for (int x = 0; x < size - 1; x += 2)
+        for (int y : {0, size - 2}) a.set_altitude("ground", x, y, -3);
+    for (int y = 0; y < size - 1; ++y)
+        for (int x : {0, size - 2}) a.set_altitude("ground", x, y, -3);
+}
+
+void BM_area_merge(benchmark::State& state) {
+    lua_test_state L;
+    ref<area> a = make_gated_area(L, int(state.range(0)), int(state.range(1)));
+    shut_borders(*a);
+    gateway::map m;
+    {
+        quiet_log quiet;
+        a->merge_gateways(m);
+    }
+    for (auto _ : state) {
+        quiet_log quiet;
+        a->merge_gateways(m);
+    }
+    state.counters["nodes"] = double(m.nodes.size());
+    state.counters["edges"] = double(m.edges.size());
+}
+
+}  // namespace
+
+BENCHMARK(BM_route)->Arg(200)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_area_merge)->ArgsProduct({{10, 30, 60}, {0, 4, 8, 12}})->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
