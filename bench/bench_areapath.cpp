@@ -1,6 +1,7 @@
 // Path finding inside an area: searches on 49 x 49 fixtures (an open field corner to corner,
 // an unreachable goal, a maze, two floors joined by a bridge) and on a 512 x 512 field.
-// Reports expansions per second (items) and heap allocations per search (counter).
+// Reports expansions per second (items) and heap allocations per search (counters: the
+// first search of a run, and each search after it).
 #include <benchmark/benchmark.h>
 
 #include "allocation_counter.h"
@@ -100,6 +101,11 @@ void run(benchmark::State& state, fixture (*make)()) {
     const fixture f = make();
     const long expansions = count_expansions(f);
     std::vector<v3> path;
+    // The first search grows the memory that later searches reuse; it is counted apart.
+    const long cold_before = heap_allocations.load(std::memory_order_relaxed);
+    areapath::build_path(f.a.get(), f.start, f.end, path, 0, none);
+    state.counters["allocs_first_search"] =
+        double(heap_allocations.load(std::memory_order_relaxed) - cold_before);
     long allocated = 0, searches = 0;
     for (auto _ : state) {
         const long before = heap_allocations.load(std::memory_order_relaxed);

@@ -425,8 +425,9 @@ int fileglob::read_block_at(byte_vector& out, int64_t offset, int64_t span, int 
     if (held < whole) {
         // A block longer than its span (damaged, or laid out by another writer): the rest
         // comes after what is held, in the scratch buffer.
+        const bool from_window = bytes != block.data();
         if (int64_t(block.size()) < whole) block.resize(size_t(whole));
-        if (bytes != block.data()) std::copy(bytes, bytes + held, block.data());
+        if (from_window) std::copy(bytes, bytes + held, block.data());
         bytes = block.data();
         held += read_at(fd, block.data() + held, whole - held, offset + held);
         if (held < whole) {
