@@ -62,48 +62,6 @@ class ordered_index {
     std::map<Node, node_state> met;
 };
 
-// The open set is a four-way min-heap: half the levels of a binary heap, and the children of
-// a node side by side in one cache line, which matters once the open set outgrows the cache.
-namespace quad_heap {
-
-template <class T>
-void push(std::vector<T>& items, const T& value) {
-    std::size_t i = items.size();
-    items.push_back(value);
-    while (i > 0) {
-        const std::size_t parent = (i - 1) / 4;
-        if (!(value < items[parent])) break;
-        items[i] = items[parent];
-        i = parent;
-    }
-    items[i] = value;
-}
-
-template <class T>
-T pop(std::vector<T>& items) {
-    const T top = items.front();
-    const T last = items.back();
-    items.pop_back();
-    const std::size_t n = items.size();
-    if (n == 0) return top;
-    std::size_t i = 0;
-    for (;;) {
-        const std::size_t first = 4 * i + 1;
-        if (first >= n) break;
-        std::size_t least = first;
-        const std::size_t end = std::min(first + 4, n);
-        for (std::size_t c = first + 1; c < end; ++c)
-            if (items[c] < items[least]) least = c;
-        if (!(items[least] < last)) break;
-        items[i] = items[least];
-        i = least;
-    }
-    items[i] = last;
-    return top;
-}
-
-}  // namespace quad_heap
-
 // The vectors of one search, kept by a caller between searches for their capacity only.
 template <class Node>
 struct workspace {
@@ -135,13 +93,16 @@ void build_path(const Node& start, const End& end, const Nbr& neighbours, const 
     records.clear();
     replaced.clear();
     open.clear();
+    using open_entry = typename workspace<Node>::open_entry;
+    const auto later = [](const open_entry& a, const open_entry& b) { return b < a; };
 
     const auto add_record = [&](std::ptrdiff_t parent, const Node& n, double next_g) {
         const double hn = h(n);
         const std::size_t at = records.size();
         records.push_back(search_node<Node>{parent, n, next_g + hn, next_g, hn});
         replaced.push_back(false);
-        quad_heap::push(open, typename workspace<Node>::open_entry(next_g + hn, at));
+        open.emplace_back(next_g + hn, at);
+        std::push_heap(open.begin(), open.end(), later);
         return at;
     };
 
@@ -150,7 +111,9 @@ void build_path(const Node& start, const End& end, const Nbr& neighbours, const 
 
     std::ptrdiff_t found = -1;
     while (!open.empty()) {
-        const std::size_t current = quad_heap::pop(open).second;
+        std::pop_heap(open.begin(), open.end(), later);
+        const std::size_t current = open.back().second;
+        open.pop_back();
         if (replaced[current]) continue;
         // Copied: records may grow and move below.
         const Node node = records[current].node;
