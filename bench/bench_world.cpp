@@ -1,14 +1,13 @@
 // world::update of one current area with 100, 500 and 2,000 sprites, first bare, then each
-// walking by movers (a line in its own direction, then collide against the ground, then face
-// toward a sprite looked up by name every step): time per update and heap allocations per
-// update in steady state (the goal is none, and cost linear in count).
+// walking by union(line + collide) + face (a line in its own direction, collide against the
+// ground, face toward a sprite looked up by name every step): time per update and heap
+// allocations per update in steady state (the goal is none, and cost linear in count).
 #include <benchmark/benchmark.h>
 
 #include "allocation_counter.h"
 
 #include <cmath>
 #include <string>
-#include <vector>
 
 #include "lua.hpp"
 
@@ -68,32 +67,22 @@ void world_update(benchmark::State& state) {
 }
 BENCHMARK(world_update)->Arg(100)->Arg(500)->Arg(2000);
 
-// Applies its movers in order, as the union kind does; stands in for it here so that the
-// walk is measured with the kinds the factory builds today.
-class mover_chain : public mover {
-  public:
-    std::vector<ref<mover>> movers;
-    void apply(particle* body, double dt) override {
-        for (const ref<mover>& m : movers) m->apply(body, dt);
-    }
-};
-
+// A union of a walk (a line in its own direction, then collide) and a face toward the next
+// sprite, built from its description as a script would.
 ref<mover> walker(lua_State* L, area* a, int i) {
-    auto* made = new mover_chain;
-    made->init(a);
     const double angle = i * 2.39996;  // the golden angle spreads the headings
-    const std::string descriptions[] = {
-        "return {type = 'line', direction_flag = true, speed = 1.5, x = " +
-            std::to_string(std::cos(angle)) + ", y = " + std::to_string(std::sin(angle)) + "}",
-        "return {type = 'collide'}",
-        "return {type = 'face', sprite = 'sprite" + std::to_string((i + 1) % 100) + "'}",
-    };
-    for (const std::string& description : descriptions) {
-        luaL_dostring(L, description.c_str());
-        made->movers.push_back(generate_mover(a, L));
-        lua_pop(L, 1);
-    }
-    return mkref<mover>(made);
+    const std::string description =
+        "return {type = 'union', movers = {"
+        "{type = 'union', movers = {"
+        "{type = 'line', direction_flag = true, speed = 1.5, x = " +
+        std::to_string(std::cos(angle)) + ", y = " + std::to_string(std::sin(angle)) +
+        "}, {type = 'collide'}}}, "
+        "{type = 'face', sprite = 'sprite" +
+        std::to_string((i + 1) % 100) + "'}}}";
+    luaL_dostring(L, description.c_str());
+    ref<mover> made = generate_mover(a, L);
+    lua_pop(L, 1);
+    return made;
 }
 
 // The ground's bound of 49 tiles keeps the walkers inside: beyond it every tile blocks.
