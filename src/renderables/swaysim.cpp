@@ -67,13 +67,11 @@ void swaysim::update_cycle(particle* body, double dt) {
         log_report('*', "simulation sway update fatal: no body particle for simulation");
         return;
     }
-    const double distance = position.length();
-    vecco<double, 3> spring = -position;
-    scale_to(spring, (distance * snapback) * (distance * snapback) * snapspeed);
+    const vecco<double, 3> spring = sway_spring_pull(position, snapback, snapspeed);
 
     breeze_timer -= dt;
     while (breeze_timer < 0) {
-        breeze = breeze * 0.75 + sway_random_direction(rn, breeze_factor) * 0.25;
+        sway_breeze_change(breeze, rn, breeze_factor);
         breeze_timer += period;
     }
 
@@ -92,6 +90,18 @@ void swaysim::update_cycle(particle* body, double dt) {
         velocity *= dampening;
         damping_timer += period;
     }
+}
+
+vecco<double, 3> sway_spring_pull(const vecco<double, 3>& position, double snapback,
+                                  double snapspeed) {
+    const double distance = position.length();
+    vecco<double, 3> spring = -position;
+    scale_to(spring, (distance * snapback) * (distance * snapback) * snapspeed);
+    return spring;
+}
+
+void sway_breeze_change(vecco<double, 3>& breeze, rngen& rn, double breeze_factor) {
+    breeze = breeze * 0.75 + sway_random_direction(rn, breeze_factor) * 0.25;
 }
 
 vecco<double, 3> sway_random_direction(rngen& rn, double length) {

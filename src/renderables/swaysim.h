@@ -18,6 +18,12 @@ double sway_usable_mass(double mass);
 // Three draws of rn as a random direction of that length; (1, 0, 0) when all three give the
 // zero vector.
 vecco<double, 3> sway_random_direction(rngen& rn, double length);
+// The pull back toward rest: against the displacement, growing with its square.
+vecco<double, 3> sway_spring_pull(const vecco<double, 3>& position, double snapback,
+                                  double snapspeed);
+// One change of the wandering breeze: three quarters of the old and a quarter of a new
+// random direction of length breeze_factor.
+void sway_breeze_change(vecco<double, 3>& breeze, rngen& rn, double breeze_factor);
 
 class swaysim {
   public:

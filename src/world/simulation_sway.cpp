@@ -85,14 +85,11 @@ void simulation_sway::update(double dt) {
         log_report('*', "simulation sway update fatal: no body particle for simulation");
         return;
     }
-    const double distance = position.length();
-    vecco<double, 3> spring = -position;
-    scale_to(spring, (distance * snapback) * (distance * snapback) * snapspeed);
+    const vecco<double, 3> spring = sway_spring_pull(position, snapback, snapspeed);
 
     breeze_timer -= dt;
     const double breeze_changes = std::min(take_due_periods(breeze_timer), period_cap);
-    for (double i = 0; i < breeze_changes; ++i)
-        breeze = breeze * 0.75 + sway_random_direction(rn, breeze_factor) * 0.25;
+    for (double i = 0; i < breeze_changes; ++i) sway_breeze_change(breeze, rn, breeze_factor);
 
     acceleration = body->sway_f / mass;
     // Horizontal, and only there while the body is pushed.
