@@ -43,11 +43,7 @@ class api_blockgrid : public game_api_fixture {
     }
 
     std::string results(const std::string& expression) {
-        run_lua("result = show(" + expression + ")");
-        lua_getglobal(L, "result");
-        std::string text = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return text;
+        return text_of("show(" + expression + ")");
     }
 };
 

@@ -29,14 +29,6 @@ class api_paths : public game_api_fixture {
         game_api_fixture::TearDown();
     }
 
-    std::string text_of(const std::string& expression) {
-        run_lua("result = tostring(" + expression + ")");
-        lua_getglobal(L, "result");
-        std::string text = lua_tostring(L, -1);
-        lua_pop(L, 1);
-        return text;
-    }
-
     ref<gateway::node> add_node(gateway::node::types type, const std::string& name,
                                 const std::string& area_name, v3 p) {
         ref<gateway::node> n = mkref(new gateway::node);

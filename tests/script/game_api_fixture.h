@@ -27,6 +27,14 @@ class game_api_fixture : public script_fixture {
         script_fixture::TearDown();
     }
     process_values values;
+    // The value of a Lua expression as text, through tostring.
+    std::string text_of(const std::string& expression) {
+        run_lua("result = tostring(" + expression + ")");
+        lua_getglobal(L, "result");
+        std::string text = lua_tostring(L, -1);
+        lua_pop(L, 1);
+        return text;
+    }
     // Runs code and returns the report lines it wrote.
     std::vector<std::string> lines_of(const std::string& code) {
         take_log();
