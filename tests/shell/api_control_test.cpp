@@ -17,13 +17,8 @@ class api_control_test : public shell_fixture {
   protected:
     void SetUp() override {
         shell_fixture::SetUp();
-        options = &settings;
-        control = &live;
-    }
-    void TearDown() override {
-        control = nullptr;
-        options = nullptr;
-        shell_fixture::TearDown();
+        values.set(options, &settings);
+        values.set(control, &live);
     }
 
     options_struct settings;

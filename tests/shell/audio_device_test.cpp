@@ -17,7 +17,9 @@ namespace {
 
 class audio_device_test : public ::testing::Test {
   protected:
+    process_values values;
     void SetUp() override {
+        keep_shell_globals(values);
         setenv("SDL_AUDIODRIVER", "dummy", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_AUDIO | SDL_INIT_TIMER), 0) << SDL_GetError();
     }
@@ -30,7 +32,7 @@ class audio_device_test : public ::testing::Test {
         delete music;
         mixer = nullptr;
         music = nullptr;
-        reset_shell_globals();
+        values.restore();
     }
 };
 

@@ -15,6 +15,7 @@
 #include "shell/globals.h"
 #include "shell/play_explore.h"
 #include "support/gl_window.h"
+#include "support/process_values.h"
 #include "world/world.h"
 #include "render/screen_geometry.h"
 
@@ -55,9 +56,10 @@ class explore_render : public gl_window {
     void SetUp() override {
         gl_window::SetUp();
         apply_resting_gl_state(0, 0, width, height);
+        values.keep(screen);
         screen.window_w = screen.view_w = width;
         screen.window_h = screen.view_h = height;
-        shadows_flag = false;
+        values.set(shadows_flag, false);
         testing::internal::CaptureStdout();
         cur_world = new world;
         meadow = mkref(new area);
@@ -76,8 +78,6 @@ class explore_render : public gl_window {
         cur_world = nullptr;
         meadow.clear();
         testing::internal::GetCapturedStdout();
-        shadows_flag = true;
-        screen.window_w = screen.view_w = screen.window_h = screen.view_h = 0;
         gl_window::TearDown();
     }
     void add(const std::string& name, int layer) {
@@ -88,6 +88,7 @@ class explore_render : public gl_window {
     }
 
     drawing_log log;
+    process_values values;
     ref<area> meadow;
     play_explore mode;
 };

@@ -34,13 +34,15 @@ TEST(ScreenView, ParseScreenRes) {
 
 class screen_window : public ::testing::Test {
   protected:
+    process_values values;
     void SetUp() override {
+        keep_shell_globals(values);
         setenv("SDL_VIDEODRIVER", "x11", 1);
         ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     }
     void TearDown() override {
         SDL_Quit();
-        reset_shell_globals();
+        values.restore();
     }
 };
 

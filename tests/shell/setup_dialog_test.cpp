@@ -20,13 +20,15 @@ TEST(SetupDialog, BuildsShowsTheOptionsAndSavesOnPlayAndClose) {
     setenv("NO_AT_BRIDGE", "1", 1);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     temp_folder folder;
+    process_values values;
+    keep_shell_globals(values);
     user_folder = folder.path().string() + "/";
     options_struct settings;
     settings.screen_res = "1024X768";
     settings.music_volume = 0.5;
     settings.keyboard_layout_type = "azerty";
     settings.cur_saveslot = 3;
-    options = &settings;
+    values.set(options, &settings);
 
     int argc = 1;
     char name[] = "test_shell";
@@ -63,8 +65,7 @@ TEST(SetupDialog, BuildsShowsTheOptionsAndSavesOnPlayAndClose) {
 
     wxEntryCleanup();
     SDL_Quit();
-    options = nullptr;
-    reset_shell_globals();
+    values.restore();
 }
 
 }  // namespace

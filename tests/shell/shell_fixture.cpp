@@ -12,23 +12,24 @@
 #include "util/loader.h"
 #include "render/screen_geometry.h"
 
-void reset_shell_globals() {
-    user_folder.clear();
-    track_usage_email.clear();
-    quit_flag = reset_flag = reload_flag = false;
-    reload_saveslot = 0;
-    playback_time_factor = 1.0;
-    clear_color = vecco<float, 4>(0.0f, 0.0f, 0.0f, 0.0f);
-    screen_surface = nullptr;
-    screen = screen_geometry();
-    mixer_freq = 0.0;
-    sfx_flag = music_flag = false;
-    cloudsonly_flag = false;
+void keep_shell_globals(process_values& values) {
+    values.keep(user_folder);
+    values.keep(track_usage_email);
+    for (bool* flag :
+         {&quit_flag, &reset_flag, &reload_flag, &sfx_flag, &music_flag, &cloudsonly_flag})
+        values.keep(*flag);
+    values.keep(reload_saveslot);
+    values.keep(playback_time_factor);
+    values.keep(clear_color);
+    values.keep(screen_surface);
+    values.keep(screen);
+    values.keep(mixer_freq);
 }
 
 void shell_fixture::SetUp() {
     old_working_folder = std::filesystem::current_path();
     std::filesystem::current_path(folder.path());
+    keep_shell_globals(values);
     user_folder = folder.path().string() + "/";
     loader = new loader_t;
     loader->init(true);
@@ -49,7 +50,7 @@ void shell_fixture::TearDown() {
     lua_close(L);
     delete loader;
     loader = nullptr;
-    reset_shell_globals();
+    values.restore();
     std::filesystem::current_path(old_working_folder);
 }
 

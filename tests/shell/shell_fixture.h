@@ -10,11 +10,12 @@
 #include <vector>
 
 #include "lua.hpp"
+#include "support/process_values.h"
 #include "support/temp_folder.h"
 
-// Puts the shell's globals that the tests change back to their start values, so tests
-// that check start values pass in any order within one process.
-void reset_shell_globals();
+// Has `values` put back every shell global that tests change, so tests that check start
+// values pass in any order within one process.
+void keep_shell_globals(process_values& values);
 
 class shell_fixture : public ::testing::Test {
   protected:
@@ -34,6 +35,7 @@ class shell_fixture : public ::testing::Test {
 
     temp_folder folder;
     lua_State* L = nullptr;
+    process_values values;  // put back at the end of TearDown
 
   private:
     std::filesystem::path old_working_folder;
