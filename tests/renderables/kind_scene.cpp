@@ -14,6 +14,7 @@
 
 void kind_scene::SetUp() {
     gl_window::SetUp();
+    values.keep(screen);
     screen.window_w = screen.view_w = width;
     screen.window_h = screen.view_h = height;
     screen.offset_x = screen.offset_y = 0;

@@ -14,6 +14,7 @@
 #include "support/gl_state_check.h"
 #include "support/gl_window.h"
 #include "support/lua_test_state.h"
+#include "support/process_values.h"
 
 class particle;
 
@@ -25,6 +26,7 @@ class kind_scene : public gl_window {
     std::unique_ptr<asset_folder> assets;
     rstate rs;
     const gl_view view{0, 0, gl_window::width, gl_window::height};
+    process_values values;
     std::string printed;  // the report lines of the last build
 
     void SetUp() override;

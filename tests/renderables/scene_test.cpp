@@ -21,6 +21,7 @@
 #include "support/golden_picture.h"
 #include "support/gl_window.h"
 #include "support/lua_test_state.h"
+#include "support/process_values.h"
 #include "world/world.h"
 #include "render/screen_geometry.h"
 
@@ -50,15 +51,17 @@ class scene : public gl_window {
     ref<area> a;
     rstate rs;
     const gl_view view{0, 0, gl_window::width, gl_window::height};
+    process_values values;
 
     void SetUp() override {
         gl_window::SetUp();
         use_test_probe_kind();
+        values.keep(screen);
         screen.window_w = screen.view_w = width;
         screen.window_h = screen.view_h = height;
         screen.offset_x = screen.offset_y = 0;
         apply_resting_gl_state(view.x, view.y, view.w, view.h);
-        shadows_flag = true;
+        values.set(shadows_flag, true);
         game::init_RN();
         testing::internal::CaptureStdout();
         cur_world = new world;
@@ -80,7 +83,6 @@ class scene : public gl_window {
         delete cur_world;
         cur_world = nullptr;
         testing::internal::GetCapturedStdout();
-        shadows_flag = false;
         gl_window::TearDown();
     }
     ref<renderable> build(const std::string& description) {

@@ -11,6 +11,7 @@
 #include "shell/globals.h"
 #include "support/gl_state_check.h"
 #include "support/gl_window.h"
+#include "support/process_values.h"
 #include "terrain/blockgrid_fixture.h"
 #include "world/world.h"
 #include "world_test_support.h"
@@ -26,11 +27,12 @@ class area_blockgrids : public gl_window {
     ref<area> a;
     rstate rs;
     const gl_view view{0, 0, gl_window::width, gl_window::height};
+    process_values values;
 
     void SetUp() override {
         gl_window::SetUp();
         apply_resting_gl_state(view.x, view.y, view.w, view.h);
-        shadows_flag = false;
+        values.set(shadows_flag, false);
         game::init_RN();
         a = open_world_with_area(L, "yard", vecco<int, 2>(10, 10));
         rs.set_camera(10, v3(4, 4, 0));

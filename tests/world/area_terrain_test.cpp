@@ -10,6 +10,7 @@
 #include "script/game_rn.h"
 #include "shell/globals.h"
 #include "support/lua_test_state.h"
+#include "support/process_values.h"
 #include "support/temp_folder.h"
 #include "support/working_dir.h"
 #include "terrain/label_table.h"
@@ -138,7 +139,8 @@ TEST_F(area_terrain, AltitudeMapsAreSavedAndLoadedWhenTheTerrainIsAdded) {
     loader_t files;
     files.init(true);
     ASSERT_EQ(files.add_glob("world.glob"), 0);
-    loader = &files;
+    process_values values;
+    values.set(loader, &files);
     ref<terrain> ground = add("ground", "{init_altitude = 2}");
     ground->set_altitude(3, 2, -4.25);
     testing::internal::CaptureStdout();
@@ -168,7 +170,6 @@ TEST_F(area_terrain, AltitudeMapsAreSavedAndLoadedWhenTheTerrainIsAdded) {
     EXPECT_THAT(testing::internal::GetCapturedStdout(),
                 testing::HasSubstr("* terrain load fatal: width or height mismatch\n"));
     EXPECT_EQ(refused->get_altitude(3, 2), 2);
-    loader = nullptr;
 }
 
 TEST_F(area_terrain, UpdateDriftsCloseEmptiesAndInitMakesBothSurfaces) {
@@ -186,7 +187,8 @@ TEST_F(area_terrain, UpdateDriftsCloseEmptiesAndInitMakesBothSurfaces) {
 
 TEST_F(area_terrain, CopyingAMapEdgeCopiesEachTerrainOfTheSameName) {
     game::init_RN();
-    shadows_flag = false;  // no GL context here
+    process_values values;
+    values.set(shadows_flag, false);  // no GL context here
     cur_world = new world;
     testing::internal::CaptureStdout();
     cur_world->init(nullptr);

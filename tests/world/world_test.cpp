@@ -8,6 +8,7 @@
 #include "script/game_rn.h"
 #include "render/render_switches.h"
 #include "shell/globals.h"
+#include "support/process_values.h"
 #include "util/tracer.h"
 #include "world_test_support.h"
 
@@ -18,12 +19,14 @@ class world_fixture : public ::testing::Test {
     void SetUp() override {
         tracer_enable("all");
         game::init_RN();
-        shadows_flag = false;  // no GL context here
+        values.set(shadows_flag, false);  // no GL context here
+        values.keep(framepause_flag);
         testing::internal::CaptureStdout();
         cur_world = new world;
         cur_world->init(nullptr);
         testing::internal::GetCapturedStdout();
     }
+    process_values values;
     void TearDown() override {
         delete cur_world;
         cur_world = nullptr;
