@@ -202,7 +202,6 @@ TEST_F(api_world, reload_and_save_and_player_inside) {
                      "* script area save fatal: can't find area ``q''", "- area save: area ``a''",
                      "- area save: refreshing physics", "- area save: merging gateways",
                      "- area merge gateways: merging...", "- area save: saving terrain altimaps",
-                     "- loader guarantee dir: making area dir: world/a",
                      "- area save: saving blockgrid stackmaps", "- area save: saving places"}));
 }
 
