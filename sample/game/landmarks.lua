@@ -14,7 +14,7 @@ local places = {
         extra = {{8, 16}}},
     {name = "path", label = "On the stone path", x1 = 9, x2 = 15, y1 = 8, y2 = 9},
     {name = "hut", label = "On the hut's floor", x1 = 15, x2 = 18, y1 = 11, y2 = 13},
-    {name = "pond", label = "By the pond", x1 = 19, x2 = 21, y1 = 5, y2 = 7},
+    {name = "pond", label = "By the pond", x1 = 19, x2 = 21, y1 = 7, y2 = 9},
     {name = "brook", label = "By the brook", x1 = 0, x2 = 3, y1 = 10, y2 = 12},
     {name = "fire", label = "At the camp fire", x1 = 13, x2 = 15, y1 = 13, y2 = 15},
     {name = "east_edge", label = "At the edge of the wood", x1 = 21, x2 = 23, y1 = 0, y2 = 23},
