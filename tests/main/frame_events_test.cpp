@@ -5,6 +5,7 @@
 #include "shell/play.h"
 #include "shell/playcontroller.h"
 #include "shell/playmode.h"
+#include "support/process_values.h"
 
 #include <gtest/gtest.h>
 
@@ -55,20 +56,15 @@ class noting_mode : public play {
 class FrameEvents : public testing::Test {
   protected:
     void SetUp() override {
-        control = &events;
-        playmode::title = &title;
-        playmode::story = &story;
-        playmode::cur_mode = playmode::title_mode;
-        quit_flag = false;
-    }
-    void TearDown() override {
-        control = nullptr;
-        playmode::title = playmode::story = nullptr;
-        playmode::cur_mode = playmode::none;
-        quit_flag = false;
+        values.set(control, &events);
+        values.set(playmode::title, &title);
+        values.set(playmode::story, &story);
+        values.set(playmode::cur_mode, playmode::title_mode);
+        values.set(quit_flag, false);
     }
     listed_events events;
     noting_mode title, story;
+    process_values values;
 };
 
 }  // namespace
@@ -94,9 +90,10 @@ TEST(PlaybackKeys, ArrowsScaleTheWaitF11DumpsF12QuitsTheRestIsDropped) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     ASSERT_NE(SDL_SetVideoMode(64, 64, 0, 0), nullptr) << SDL_GetError();
-    playback_time_factor = 1.0;
-    frame_dumping = false;
-    quit_flag = false;
+    process_values values;
+    values.set(playback_time_factor, 1.0);
+    values.set(frame_dumping, false);
+    values.set(quit_flag, false);
     for (SDLKey key : {SDLK_UP, SDLK_UP}) {
         SDL_Event e = key_down(key);
         SDL_PushEvent(&e);
@@ -120,7 +117,4 @@ TEST(PlaybackKeys, ArrowsScaleTheWaitF11DumpsF12QuitsTheRestIsDropped) {
     SDL_Event left;
     EXPECT_EQ(SDL_PollEvent(&left), 0);
     SDL_Quit();
-    playback_time_factor = 1.0;
-    frame_dumping = false;
-    quit_flag = false;
 }

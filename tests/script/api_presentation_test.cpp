@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "audio/ridaz_mixer.h"
 #include "script/game_rn.h"
@@ -63,11 +64,11 @@ class api_presentation : public game_api_fixture {
     void SetUp() override {
         tracer_enable("all");
         game_api_fixture::SetUp();
+        values.set(mixer, nullptr);
+        values.keep(sfx_flag);
     }
     void TearDown() override {
-        delete mixer;
-        mixer = nullptr;
-        sfx_flag = false;
+        delete std::exchange(mixer, nullptr);  // values then puts back what it held before
         game_api_fixture::TearDown();
     }
     bool global_nil(const char* name) {

@@ -24,7 +24,7 @@ class api_sprites_sound : public game_api_fixture {
         write("data/sound/step/grass.wav", wav);
         write("data/sound/bell.wav", wav);
         pool.init(20);
-        mixer = &pool;
+        values.set(mixer, &pool);
         init_soundable_groups();
         lines_of(
             "open_world() open_area('a', 4, 4) open_area('b', 4, 4) set_cur_area('a')"
@@ -33,7 +33,6 @@ class api_sprites_sound : public game_api_fixture {
     }
     void TearDown() override {
         pool.stop();
-        mixer = nullptr;
         soundable_step::profiles().clear();
         blocklabel::clear_labels();
         game_api_fixture::TearDown();

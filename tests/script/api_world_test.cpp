@@ -136,7 +136,7 @@ TEST_F(api_world, neighbours_offsets_and_current_area) {
     const ref<area> a = cur_world->find_area("a");
     EXPECT_EQ(a->neighbours[north], "b");
     EXPECT_EQ(a->world_offset, (vecco<double, 3>(1, -1, 0)));
-    framepause_flag = false;
+    values.set(framepause_flag, false);
     run_lua("set_cur_area('b') r2 = get_cur_area()");
     EXPECT_TRUE(framepause_flag);
     EXPECT_EQ(global_text("r2"), "b");
