@@ -1,9 +1,9 @@
 #!/usr/bin/env bash
-# Makes the sample meadow's altitude map and places file with the game's own save: runs the
-# game from loose files (-transparent) in a staging folder without stored ones, walks from
-# the title to the meadow, whose script shapes the hills, draws the places and saves the
-# area, and copies the written "world/meadow/ground.altimap" and "places.dat" into
-# sample/world/meadow/.
+# Makes the sample world's files with the game's own save: runs the game from loose files
+# (-transparent) in a staging folder without stored ones, walks from the title to the meadow,
+# whose script shapes the hills, draws the places of the meadow and the wood beside it and
+# saves both areas and the world, and copies the written "world/meadow/ground.altimap",
+# "places.dat", "world/wood/places.dat" and "world/gateways.dat" into sample/world/.
 #   tools/make-meadow-altimap.sh [build folder]
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -21,8 +21,8 @@ XDG_DATA_HOME="$stage/home" SDL_AUDIODRIVER=dummy "$root/tools/with-display.sh" 
   cat "$stage/out.txt"
   exit 1
 }
-mkdir -p "$root/sample/world/meadow"
-for file in ground.altimap places.dat; do
-  cp "$stage/world/meadow/$file" "$root/sample/world/meadow/$file"
-  echo "wrote sample/world/meadow/$file"
+mkdir -p "$root/sample/world/meadow" "$root/sample/world/wood"
+for file in meadow/ground.altimap meadow/places.dat wood/places.dat gateways.dat; do
+  cp "$stage/world/$file" "$root/sample/world/$file"
+  echo "wrote sample/world/$file"
 done

@@ -2,7 +2,8 @@
 # Packs the sample game into a run folder with the game's own "-glob" tool:
 #   tools/pack-sample.sh <ossaway executable> <sample folder> <run folder>
 # data.glob holds the scripts and data/, world.glob the area files of world/ (the meadow's
-# altitude map, places file and house), music.glob the songs. The tool writes "temp.glob"
+# altitude map, places file and house, the wood's places file and the gateway graph),
+# music.glob the songs. The tool writes "temp.glob"
 # into its working directory and reads the listed names from there, so it runs in a
 # staging folder that links to the sample's folders.
 set -euo pipefail

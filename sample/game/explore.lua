@@ -12,12 +12,16 @@
 -- wooden floor; the brook and the fire are heard from their places, fading with distance and
 -- leaning to their side. Wading through the pond leaves ripples behind the player. The place
 -- the player stands on is named under the portrait, and near the east edge a line of story
--- text tells of the wood (landmarks.lua). Escape ends the program. Height grows toward
+-- text tells of the wood (landmarks.lua). East of the meadow lies a second area, a wood
+-- (wood.lua): walking over the meadow's east border takes the player into it, and over the
+-- wood's west border back, the camera following; a deer routes from the pond into the wood's
+-- clearing over the world's gateway graph, crossing the border. Escape ends the program. Height grows toward
 -- negative z: the flat ground is z = 0 and things stand on it at negative z.
 
 include("explore_ui")
 include("house")
 include("landmarks")
+include("wood")
 
 explore = {
     pause_flag = false,
@@ -29,6 +33,8 @@ explore = {
 }
 
 local AREA = "meadow"
+-- The area the player is in: the meadow or the wood east of it.
+local here = AREA
 local SIZE = 24
 local SPEED = 6
 -- North is -y: the camera stands south of the player, looking north.
@@ -229,6 +235,37 @@ local function wade(body, vx, vy)
     body.v_x, body.v_y = in_pond and vx or 0, in_pond and vy or 0
 end
 
+-- Footsteps keep their beat whether or not the walker moves: they sound only while walking.
+local function set_stepping(now)
+    if now and not stepping then
+        set_soundable(here, "player", {type = "step", delay = 0.3})
+    elseif stepping and not now then
+        clear_soundable(here, "player")
+    end
+    stepping = now
+end
+
+-- Puts the player into the other area at (x, y), which becomes the current area.
+local function move_player(to, x, y)
+    set_stepping(false)
+    transfer_sprite(here, "player", to, x, y)
+    here = to
+    set_cur_area(to)
+    set_mover(to, "player", COLLIDE)
+end
+
+-- Takes the player over the border: the camera follows it there at once and the overlay
+-- names the area.
+local function cross(to, x, y)
+    move_player(to, x, y)
+    set_cur_track("player")
+    explore.view_center_x, explore.view_center_y = x, y
+    warp_camera()
+    explore_ui.close()
+    explore_ui.open(to)
+    game_ui.say("area " .. to)
+end
+
 local function add_thing(name, x, y, z, renderable, pick)
     add_sprite(AREA, name, x, y, z)
     set_renderable(AREA, name, renderable)
@@ -318,6 +355,8 @@ local fire_sound = {type = "repeat", sound_name = "fire", delay = 0.12, delay_sw
     volume = 0.7, volume_swing = 0.8, rate_swing = 0.5}
 
 local function build_area()
+    -- The gateway graph joining the meadow and the wood, from world/gateways.dat.
+    open_world()
     open_area(AREA, SIZE, SIZE)
     set_cur_area(AREA)
     add_terrain(AREA, "ground", {
@@ -330,9 +369,17 @@ local function build_area()
         shape_hills()
         shaped = true
     end
-    -- The places lie on the hills, so they are drawn after them.
-    if landmarks.build(AREA, SIZE) or shaped then
+    -- The places lie on the hills, so they are drawn after them. The wood's share of the
+    -- gateway graph joins the meadow's east side, so the wood is saved after the meadow.
+    local drawn = landmarks.build(AREA, SIZE)
+    local wood_drawn = wood.build(AREA, SIZE)
+    set_cur_area(AREA)
+    if drawn or shaped then
         area_save(AREA)
+    end
+    if wood_drawn then
+        area_save("wood")
+        world_save()
     end
     lay_patches()
     last_terrain_added(AREA)
@@ -371,10 +418,15 @@ local function build_area()
     add_thing("pond", POND.x, POND.y, ground_altitude(POND.x, POND.y), splash(), false)
     add_flyers()
     house.build(AREA, cube)
+    wood.send_deer(standing("data/sprite/villager.png"))
     local start = session_data and session_data.player or {x = 8, y = 8}
     wading = false
+    here = AREA
     add_thing("player", start.x, start.y, ground_altitude(start.x, start.y), player_look(), true)
     set_mover(AREA, "player", COLLIDE)
+    if start.area == "wood" then
+        move_player("wood", start.x, start.y)
+    end
 end
 
 -- At the end of its path the villager turns round: a path mover rests on its last point, so
@@ -417,7 +469,7 @@ function explore.open()
     end
     set_cur_track("player")
     warp_camera()
-    explore_ui.open(AREA)
+    explore_ui.open(here)
     clear_songs()
 end
 
@@ -427,7 +479,7 @@ function explore.close()
 end
 
 local function player_position()
-    local body = get_sprite_particle(AREA, "player")
+    local body = get_sprite_particle(here, "player")
     return body, body and body.p_x or 0, body and body.p_y or 0
 end
 
@@ -448,16 +500,6 @@ local function update_lenses(dt)
     end
 end
 
--- Footsteps keep their beat whether or not the walker moves: they sound only while walking.
-local function set_stepping(now)
-    if now and not stepping then
-        set_soundable(AREA, "player", {type = "step", delay = 0.3})
-    elseif stepping and not now then
-        clear_soundable(AREA, "player")
-    end
-    stepping = now
-end
-
 -- The player walks by its collide mover: the keys move the particle from where it stands,
 -- and attaching the mover again walks that movement at once, before the frame is drawn,
 -- holding the player 0.1 inside a tile whose neighbour is a wall, the closed door or a rise
@@ -465,20 +507,29 @@ end
 -- height then follows the blended surface between grid points, so the player glides up the
 -- hills instead of climbing them tile by tile; on blocks and patches it keeps the tile's.
 local function walk(dx, dy, dt)
-    local body = get_sprite_particle(AREA, "player")
+    local body = get_sprite_particle(here, "player")
     if not body then
         return nil
+    end
+    local x = body.p_x + dx * SPEED * dt
+    if x > SIZE - 0.5 and here == AREA then
+        cross("wood", 0.5, body.p_y)
+        body = get_sprite_particle(here, "player")
+    elseif x < 0.5 and here == "wood" then
+        cross(AREA, SIZE - 0.5, body.p_y)
+        body = get_sprite_particle(here, "player")
     end
     body.prev_p_x, body.prev_p_y, body.prev_p_z = body.p_x, body.p_y, body.p_z
     body.p_x = math.max(0.5, math.min(SIZE - 0.5, body.p_x + dx * SPEED * dt))
     body.p_y = math.max(0.5, math.min(SIZE - 0.5, body.p_y + dy * SPEED * dt))
-    set_sprite_particle(AREA, "player", body)
-    set_mover(AREA, "player", COLLIDE)
-    body = get_sprite_particle(AREA, "player")
-    local x, y = body.p_x, body.p_y
+    set_sprite_particle(here, "player", body)
+    set_mover(here, "player", COLLIDE)
+    body = get_sprite_particle(here, "player")
+    x = body.p_x
+    local y = body.p_y
     if math.abs(body.p_z - get_terrain_altitude("ground", math.floor(x), math.floor(y))) < 1e-3 then
         body.p_z = ground_altitude(x, y)
-        set_sprite_particle(AREA, "player", body)
+        set_sprite_particle(here, "player", body)
     end
     return body
 end
@@ -540,20 +591,23 @@ function explore.update(dt)
         end
     end
     turn_villager()
+    wood.update_deer()
     local body = walk(dx, dy, dt)
     if not body then
         return
     end
-    hear_brook(body.p_x, body.p_y)
     set_stepping(dx ~= 0 or dy ~= 0)
     if (dx ~= 0 or dy ~= 0) and session_data then
-        session_data.player = {x = body.p_x, y = body.p_y}
+        session_data.player = {x = body.p_x, y = body.p_y, area = here}
     end
-    wade(body, dx * SPEED, dy * SPEED)
-    set_sprite_particle(AREA, "player", body)
-    brush_grass(body.p_x, body.p_y, dx, dy)
+    if here == AREA then
+        hear_brook(body.p_x, body.p_y)
+        wade(body, dx * SPEED, dy * SPEED)
+        set_sprite_particle(AREA, "player", body)
+        brush_grass(body.p_x, body.p_y, dx, dy)
+    end
     explore.view_center_x, explore.view_center_y = body.p_x, body.p_y
-    landmarks.update(AREA, body)
+    landmarks.update(here, body, here == "wood" and wood.labels or nil)
     explore_ui.update(dt)
 end
 

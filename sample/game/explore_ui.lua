@@ -51,10 +51,10 @@ local function icon_bar()
 end
 
 -- The portrait: the player's sprite seen from the front in a box under the area's name.
-local function portrait()
+local function portrait(area_name)
     add("portrait", 72, 72, {type = "icon", renderable = {type = "union", renderables = {
         box("303850c0", "101420e0"),
-        {type = "sprite", area_name = "meadow", sprite_name = "player", view_type = 3},
+        {type = "sprite", area_name = area_name, sprite_name = "player", view_type = 3},
     }}})
     explore_dt.hang("portrait", ui.a_bl, ui.f_y, "where")
     place_anchor = "portrait"
@@ -138,7 +138,7 @@ function explore_ui.open(area_name)
     names[#names + 1] = "help"
     explore_dt.hang_desktop(ui.a_b, ui.f_none, "help")
     icon_bar()
-    portrait()
+    portrait(area_name)
     map()
     inventory()
 end

@@ -4,7 +4,8 @@
 -- none, and the area is then saved, which in loose-file mode (-transparent) writes the file
 -- that the sample packs (tools/make-meadow-altimap.sh). The place under the player is named
 -- under the portrait. A trigger along the east edge, where the wood begins, starts a line of
--- story text the first time the player reaches it.
+-- story text the first time the player reaches it; a "link" place on the east border is where
+-- the gateway graph joins the meadow to the wood (wood.lua).
 
 landmarks = {}
 
@@ -18,6 +19,8 @@ local places = {
     {name = "brook", label = "By the brook", x1 = 0, x2 = 3, y1 = 10, y2 = 12},
     {name = "fire", label = "At the camp fire", x1 = 13, x2 = 15, y1 = 13, y2 = 15},
     {name = "east_edge", label = "At the edge of the wood", x1 = 21, x2 = 23, y1 = 0, y2 = 23},
+    -- A "link" place on the border: the gateway graph joins it to the wood's west side.
+    {name = "link_east", label = "At the edge of the wood", x1 = 23, x2 = 23, y1 = 7, y2 = 9},
 }
 local labels = {}
 for _, p in ipairs(places) do
@@ -25,8 +28,10 @@ for _, p in ipairs(places) do
 end
 
 local EDGE_X = 21 -- the trigger's west side; it runs to the area's east edge
-local EDGE_LINE = "Beyond the <c title>east edge<c> the trees of a wood stand dark and close."
-local told = false
+-- What each trigger's event tells, once a game; other areas add theirs.
+landmarks.stories = {east_edge = {say = "story east edge",
+    line = "Beyond the <c title>east edge<c> the trees of a wood stand dark and close."}}
+local told = {}
 
 -- Each tile lies at the ground's altitude at its centre, so that a walker there is on it.
 local function draw(area, p)
@@ -51,7 +56,7 @@ function landmarks.build(area, size)
     add_trigger(area, "east_edge", {type = "box", event_type = "east_edge", player_only = true,
         ulc_x = EDGE_X, ulc_y = 0, brc_x = size, brc_y = size})
     landmarks.here = nil
-    told = session_data and session_data.east_edge_told or false
+    told = {}
     local read = 0
     for _ in pairs(get_places(area)) do
         read = read + 1
@@ -67,23 +72,26 @@ function landmarks.build(area, size)
     return true
 end
 
--- Names the place under the player when it changes, and tells the story line once.
-function landmarks.update(area, body)
+-- Names the place under the player when it changes (by the area's own labels, the meadow's
+-- by default), and tells each story line once.
+function landmarks.update(area, body, area_labels)
     local here = detect_place(area, body.p_x, body.p_y, body.p_z) or ""
     if here ~= landmarks.here then
         landmarks.here = here
         game_ui.say("place " .. (here ~= "" and here or "none"))
-        explore_ui.show_place(labels[here] or "")
+        explore_ui.show_place((area_labels or labels)[here] or "")
     end
     local events = scan_event_triggers(area, "player") or {}
     for _, event in ipairs(events) do
-        if event == "east_edge" and not told then
-            told = true
+        local story = landmarks.stories[event]
+        local key = event .. "_told"
+        if story and not told[event] and not (session_data and session_data[key]) then
+            told[event] = true
             if session_data then
-                session_data.east_edge_told = true
+                session_data[key] = true
             end
-            game_ui.say("story east edge")
-            explore_ui.tell(EDGE_LINE)
+            game_ui.say(story.say)
+            explore_ui.tell(story.line)
         end
     end
 end

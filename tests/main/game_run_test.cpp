@@ -102,7 +102,7 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("- game: walk RIGHT from 8.00 8.00"));
     // The meadow's places come from the places file packed into world.glob.
-    EXPECT_THAT(r.output, HasSubstr("- game: places read 7"));
+    EXPECT_THAT(r.output, HasSubstr("- game: places read 8"));
     EXPECT_THAT(r.output, HasSubstr("- game: stop RIGHT at "));
     EXPECT_THAT(r.output, Not(HasSubstr("- game: stop RIGHT at 8.00 8.00")));
     // The villager's path mover brings it to its first point, and it turns for the second.
@@ -179,6 +179,28 @@ TEST_F(GameRun, WadingThroughThePondGivesThePlayerRipples) {
     for (std::string line; std::getline(lines, line);)
         if (line.rfind("* ", 0) == 0 || line.rfind("! ", 0) == 0)
             EXPECT_THAT(line, Not(HasSubstr("renderable")));
+}
+
+TEST_F(GameRun, ThePlayerWalksIntoTheWoodWhereTheDeerCrossedBeforeIt) {
+    // The deer's route runs over the gateway graph packed into world.glob: a leg in the
+    // meadow to the border and one in the wood to the clearing. Only the player's area moves,
+    // so the deer crosses while the player is still in the meadow and finishes its walk once
+    // the player has followed it.
+    const game_run r =
+        play("-skip-starter -windowed",
+             {"wait:- game: title open", "sleep:0.3", "key:Return", "wait:- game: story open",
+              "sleep:0.3", "key:Return", "wait:- game: explore open",
+              "wait:- game: deer crosses into wood", "down:Right", "wait:- game: area wood",
+              "sleep:0.3", "up:Right", "wait:- game: deer reaches clearing", "key:Escape"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_THAT(r.output, HasSubstr("- game: wood places read 2"));
+    expect_in_order(r.output,
+                    {"- game: deer route pond to clearing: meadow ", ", wood ",
+                     "- game: deer walks leg 1 in meadow", "- game: deer crosses into wood",
+                     "- game: deer walks leg 2 in wood", "- game: walk RIGHT",
+                     "- game: story east edge", "- game: area wood", "- game: place link_west",
+                     "- game: story wood edge", "- game: deer reaches clearing"});
+    EXPECT_THAT(r.output, Not(HasSubstr("build path fatal")));
 }
 
 TEST_F(GameRun, TheMeadowMovesAndItsGrassSwaysUntilItSettles) {
