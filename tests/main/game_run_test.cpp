@@ -181,25 +181,27 @@ TEST_F(GameRun, WadingThroughThePondGivesThePlayerRipples) {
             EXPECT_THAT(line, Not(HasSubstr("renderable")));
 }
 
-TEST_F(GameRun, ThePlayerWalksIntoTheWoodWhereTheDeerCrossedBeforeIt) {
+TEST_F(GameRun, ThePlayerWalksIntoTheWoodWhereTheDeerCrossedBeforeItAndBack) {
     // The deer's route runs over the gateway graph packed into world.glob: a leg in the
     // meadow to the border and one in the wood to the clearing. Only the player's area moves,
     // so the deer crosses while the player is still in the meadow and finishes its walk once
-    // the player has followed it.
+    // the player has followed it. Walking west from the wood's border leads back.
     const game_run r =
         play("-skip-starter -windowed",
              {"wait:- game: title open", "sleep:0.3", "key:Return", "wait:- game: story open",
               "sleep:0.3", "key:Return", "wait:- game: explore open",
               "wait:- game: deer crosses into wood", "down:Right", "wait:- game: area wood",
-              "sleep:0.3", "up:Right", "wait:- game: deer reaches clearing", "key:Escape"});
+              "sleep:0.3", "up:Right", "wait:- game: deer reaches clearing", "down:Left",
+              "wait:- game: area meadow", "up:Left", "key:Escape"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("- game: wood places read 2"));
-    expect_in_order(r.output,
-                    {"- game: deer route pond to clearing: meadow ", ", wood ",
-                     "- game: deer walks leg 1 in meadow", "- game: deer crosses into wood",
-                     "- game: deer walks leg 2 in wood", "- game: walk RIGHT",
-                     "- game: story east edge", "- game: area wood", "- game: place link_west",
-                     "- game: story wood edge", "- game: deer reaches clearing"});
+    expect_in_order(
+        r.output,
+        {"- game: deer route pond to clearing: meadow ", ", wood ",
+         "- game: deer walks leg 1 in meadow", "- game: deer crosses into wood",
+         "- game: deer walks leg 2 in wood", "- game: walk RIGHT", "- game: story east edge",
+         "- game: area wood", "- game: place link_west", "- game: story wood edge",
+         "- game: deer reaches clearing", "- game: walk LEFT", "- game: area meadow"});
     EXPECT_THAT(r.output, Not(HasSubstr("build path fatal")));
 }
 
