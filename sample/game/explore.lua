@@ -15,8 +15,9 @@
 -- text tells of the wood (landmarks.lua). East of the meadow lies a second area, a wood
 -- (wood.lua): walking over the meadow's east border takes the player into it, and over the
 -- wood's west border back, the camera following; a deer routes from the pond into the wood's
--- clearing over the world's gateway graph, crossing the border. Escape ends the program. Height grows toward
--- negative z: the flat ground is z = 0 and things stand on it at negative z.
+-- clearing over the world's gateway graph, crossing the border. Escape ends the program.
+-- Height grows toward negative z: the flat ground is z = 0 and things stand on it at
+-- negative z.
 
 include("explore_ui")
 include("house")

@@ -57,18 +57,24 @@ function landmarks.build(area, size)
         ulc_x = EDGE_X, ulc_y = 0, brc_x = size, brc_y = size})
     landmarks.here = nil
     told = {}
+    return landmarks.draw_missing(area, places, "")
+end
+
+-- Draws a list of places on the current area when it read none from its file, telling how
+-- many were read or drawn after the area's prefix; true when they were drawn.
+function landmarks.draw_missing(area, list, prefix)
     local read = 0
     for _ in pairs(get_places(area)) do
         read = read + 1
     end
     if read > 0 then
-        game_ui.say("places read " .. read)
+        game_ui.say(prefix .. "places read " .. read)
         return false
     end
-    for _, p in ipairs(places) do
+    for _, p in ipairs(list) do
         draw(area, p)
     end
-    game_ui.say("places drawn " .. #places)
+    game_ui.say(prefix .. "places drawn " .. #list)
     return true
 end
 

@@ -1,5 +1,5 @@
 -- wood: the area east of the meadow, its west side joined to the meadow's east side. Flat
--- dark ground, trees of cubes (a trunk under a crown) around a clearing, a link place on its
+-- green ground, trees of cubes (a trunk under a crown) around a clearing, a link place on its
 -- west border and the clearing as its dest place, read from world/wood/places.dat in
 -- world.glob; they are drawn here only when the archive holds none, and the area and the
 -- world's gateway graph are then saved, which in loose-file mode (-transparent) writes the
@@ -46,17 +46,6 @@ local function tree()
         }}}
 end
 
-local function draw_places()
-    for _, p in ipairs(places) do
-        add_place(AREA, p.name)
-        for x = p.x1, p.x2 do
-            for y = p.y1, p.y2 do
-                set_place_tile(AREA, p.name, x, y, 0, true)
-            end
-        end
-    end
-end
-
 -- Opens the wood beside the meadow; true when its places were drawn here, so the caller saves
 -- the area and the world once both areas stand.
 function wood.build(meadow, meadow_size)
@@ -79,17 +68,9 @@ function wood.build(meadow, meadow_size)
         set_renderable(AREA, name, tree())
         set_pick(AREA, name, true)
     end
-    local read = 0
-    for _ in pairs(get_places(AREA)) do
-        read = read + 1
-    end
-    if read > 0 then
-        game_ui.say("wood places read " .. read)
-        return false
-    end
-    draw_places()
-    game_ui.say("wood places drawn " .. #places)
-    return true
+    -- The places lie on the wood's own ground; the caller makes the meadow current again.
+    set_cur_area(AREA)
+    return landmarks.draw_missing(AREA, places, "wood ")
 end
 
 -- The deer's next leg: a path mover to its last step, in the area the leg lies in, after
@@ -115,7 +96,8 @@ function wood.send_deer(picture)
     for _, leg in ipairs(deer.legs) do
         parts[#parts + 1] = leg.area .. " " .. #leg.steps
     end
-    game_ui.say("deer route " .. DEER_FROM .. " to " .. DEER_TO .. ": " .. table.concat(parts, ", "))
+    game_ui.say("deer route " .. DEER_FROM .. " to " .. DEER_TO .. ": "
+        .. table.concat(parts, ", "))
     local first = deer.legs[1]
     if not first or #first.steps == 0 then
         return
