@@ -393,8 +393,10 @@ local function build_area()
     add_thing("villager", 11, 5, ground_altitude(11, 5), standing("data/sprite/villager.png"),
         true)
     villager_goal = 1
+    -- Walkers keep their facing: their pictures face the camera, and a body turned toward
+    -- its step would tip the picture over in its frame.
     set_mover(AREA, "villager", {type = "path", speed = VILLAGER_SPEED,
-        x = VILLAGER_WAY[1].x, y = VILLAGER_WAY[1].y})
+        x = VILLAGER_WAY[1].x, y = VILLAGER_WAY[1].y, disable_turning = true})
     add_thing("flag", 4, 4, ground_altitude(4, 4), flag(), true)
     add_thing("fence", 3, 18, ground_altitude(3, 18), fence(), true)
     add_thing("crank", 18, 10, ground_altitude(18, 10), crank_and_rod(), true)
@@ -440,7 +442,8 @@ local function turn_villager()
     end
     villager_goal = 3 - villager_goal
     goal = VILLAGER_WAY[villager_goal]
-    set_mover(AREA, "villager", {type = "path", speed = VILLAGER_SPEED, x = goal.x, y = goal.y})
+    set_mover(AREA, "villager", {type = "path", speed = VILLAGER_SPEED, x = goal.x, y = goal.y,
+        disable_turning = true})
     game_ui.say(string.format("villager walks to %.1f %.1f", goal.x, goal.y))
 end
 

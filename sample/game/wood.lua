@@ -84,7 +84,9 @@ local function start_leg(i)
         game_ui.say("deer crosses into " .. leg.area)
     end
     deer.leg, deer.goal = i, goal
-    set_mover(leg.area, "deer", {type = "path", speed = DEER_SPEED, x = goal.x, y = goal.y})
+    -- Keeps its facing, as the meadow's villager does: its picture faces the camera.
+    set_mover(leg.area, "deer", {type = "path", speed = DEER_SPEED, x = goal.x, y = goal.y,
+        disable_turning = true})
     game_ui.say(string.format("deer walks leg %d in %s to %.1f %.1f", i, leg.area, goal.x,
         goal.y))
 end
