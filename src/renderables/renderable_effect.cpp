@@ -4,6 +4,7 @@
 
 #include "render/renderpass.h"
 #include "render/rstate.h"
+#include "render/sky_stencil.h"
 #include "util/description_level.h"
 #include "util/object_seed.h"
 #include "renderables/phase_wrap.h"
@@ -111,15 +112,7 @@ void renderable_effect::render(particle* body, rstate& rs) {
     if (blending) glBlendFunc(blend_func_src, blend_func_dst);
     if (disable_depth_mask) glDepthMask(GL_FALSE);
     if (disable_depth_test) glDisable(GL_DEPTH_TEST);
-    if (sky_stencil_flag) {
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        glStencilFunc(GL_ALWAYS, 0, 1);
-        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-        glDepthMask(GL_FALSE);
-        glAlphaFunc(GL_GREATER, 0.2f);
-        glEnable(GL_COLOR_MATERIAL);
-        glEnable(GL_BLEND);
-    }
+    if (sky_stencil_flag) begin_sky_stencil_marking();
 
     if (base) base->render(body, rs);
 

@@ -7,6 +7,7 @@
 
 #include "render/renderpass.h"
 #include "render/rstate.h"
+#include "render/sky_stencil.h"
 #include "renderables/kind_texture.h"
 #include "util/object_seed.h"
 #include "util/log.h"
@@ -124,13 +125,7 @@ void renderable_ripple::render(particle*, rstate& rs) {
     if (rs.cur_pass != pass_opaque || !holds_texture(texture)) return;
     GLboolean found_depth_mask = GL_TRUE;
     glGetBooleanv(GL_DEPTH_WRITEMASK, &found_depth_mask);
-    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-    glStencilFunc(GL_ALWAYS, 0, 1);
-    glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
-    glDepthMask(GL_FALSE);
-    glAlphaFunc(GL_GREATER, 0.2f);
-    glEnable(GL_COLOR_MATERIAL);
-    glEnable(GL_BLEND);
+    begin_sky_stencil_marking();
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture->gl_name));
     glBegin(GL_QUADS);
