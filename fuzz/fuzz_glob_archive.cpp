@@ -27,10 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz::write_file(path, data, size);
     fileglob glob;
     if (glob.open(path, false) != 0) return 0;
-    const std::map<std::string, int32_t> names = glob.offsets;
-    for (const auto& entry : names) {
+    for (const std::string& name : glob.names()) {
         byte_vector out;
-        glob.read(out, entry.first);
+        glob.read(out, name);
     }
     glob.validate();
     glob.close();

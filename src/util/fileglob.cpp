@@ -224,38 +224,55 @@ int fileglob::open(const std::string& path, bool transparent) {
         set_io_failure_message("cannot read block for " + path);
         io_failure_flag = true;
         log_report('*', "fileglob open fatal: couldn't read index block for ", path);
-        offsets.clear();
-        checksums.clear();
+        index.clear();
         stream.close();
         close_fd();
         return -1;
     }
-    build_blocks(index_offset);
+    measure_spans(index_offset);
     open_flag = true;
     return 0;
 }
 
-void fileglob::build_blocks(int32_t index_offset) {
+void fileglob::measure_spans(int32_t index_offset) {
     // Every offset the archive names starts a block; the index block is the last one.
     std::vector<int64_t> starts;
-    starts.reserve(offsets.size() + 1);
-    for (const auto& [name, offset] : offsets) starts.push_back(offset);
+    starts.reserve(index.size() + 1);
+    for (const auto& [name, entry] : index) starts.push_back(entry.offset);
     starts.push_back(index_offset);
     std::sort(starts.begin(), starts.end());
-    blocks.clear();
-    blocks.reserve(offsets.size());
-    for (const auto& [name, offset] : offsets) {
-        const auto next = std::upper_bound(starts.begin(), starts.end(), int64_t(offset));
+    for (auto& [name, entry] : index) {
+        const auto next = std::upper_bound(starts.begin(), starts.end(), int64_t(entry.offset));
         const int64_t end = next == starts.end() ? int64_t(file_size) : *next;
-        blocks.emplace(name, block_entry{offset, checksums[name], end - offset});
+        entry.span = end - entry.offset;
     }
+}
+
+const fileglob::index_entry* fileglob::find(const std::string& name) const {
+    const auto found = index.find(name);
+    return found == index.end() ? nullptr : &found->second;
+}
+
+std::vector<const fileglob::index_map::value_type*> fileglob::sorted_index() const {
+    std::vector<const index_map::value_type*> sorted;
+    sorted.reserve(index.size());
+    for (const auto& item : index) sorted.push_back(&item);
+    std::sort(sorted.begin(), sorted.end(),
+              [](const auto* a, const auto* b) { return a->first < b->first; });
+    return sorted;
+}
+
+std::vector<std::string> fileglob::names() const {
+    std::vector<std::string> listed;
+    listed.reserve(index.size());
+    for (const auto* item : sorted_index()) listed.push_back(item->first);
+    return listed;
 }
 
 // 0 when the index was read; 1 for a count out of range (reported here, a plain open
 // failure); -1 when an entry runs past the end of the index block (an unreadable block).
 int fileglob::parse_index(const byte_vector& content) {
-    offsets.clear();
-    checksums.clear();
+    index.clear();
     size_t pos = 0;
     int32_t count = 0;
     if (!take_int(content, pos, count)) {
@@ -279,14 +296,14 @@ int fileglob::parse_index(const byte_vector& content) {
         }
         if (!whole) {
             log_report('*', "fileglob open fatal: index entry ", i, " runs past the index block");
-            offsets.clear();
-            checksums.clear();
+            index.clear();
             return -1;
         }
-        if (offsets.count(name))
+        const index_entry entry{offset, static_cast<uint8_t>(checksum & 0xFF), 0};
+        if (!index.try_emplace(name, entry).second) {
             log_report('!', "fileglob open warning: duplicate block index ", name);
-        offsets[name] = offset;
-        checksums[name] = static_cast<uint8_t>(checksum & 0xFF);
+            index[name] = entry;
+        }
     }
     return 0;
 }
@@ -303,7 +320,7 @@ bool fileglob::exists(const std::string& name) {
         return false;
     }
     if (transparent_flag) return loose_name_allowed(name, "exists") && fexist(name);
-    return blocks.count(name) != 0;
+    return index.count(name) != 0;
 }
 
 int fileglob::read(byte_vector& out, const std::string& name) {
@@ -317,13 +334,12 @@ int fileglob::read(byte_vector& out, const std::string& name) {
         log_report('*', "fileglob read fatal: error reading ", name);
         return -1;
     }
-    auto found = blocks.find(name);
-    if (found == blocks.end()) {
+    const index_entry* entry = find(name);
+    if (!entry) {
         log_report('*', "fileglob read: no index for file ", name);
         return -1;
     }
-    const block_entry& b = found->second;
-    if (read_block_at(out, b.offset, b.span, b.checksum, true) == 0) return 0;
+    if (read_block_at(out, entry->offset, entry->span, entry->checksum, true) == 0) return 0;
     log_report('&', "unable to read/uncompress block for ", name);
     set_io_failure_message("unable to read/uncompress block for " + name);
     io_failure_flag = true;
@@ -343,9 +359,7 @@ void fileglob::close() {
     stream.close();
     close_fd();
     file_size = 0;
-    offsets.clear();
-    checksums.clear();
-    blocks.clear();
+    index.clear();
     window_size = 0;
 }
 
@@ -482,11 +496,13 @@ int fileglob::read_transparent_block(byte_vector& out, const std::string& path) 
 
 int fileglob::validate() {
     int result = 0;
-    for (const auto& [name, offset] : offsets) {
+    for (const auto* item : sorted_index()) {
+        const std::string& name = item->first;
+        const int32_t offset = item->second.offset;
         log_report('-', "fileglob validate: checking ``", name, "''");
         byte_vector scratch;
         seek_block(offset);
-        if (read_uncompress_block(scratch, checksums[name]) == 0) continue;
+        if (read_uncompress_block(scratch, item->second.checksum) == 0) continue;
         log_report('!', "fileglob validate warning: unable to read/uncompress block for ``", name,
                    "''");
         seek_block(offset);

@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <string>
 #include <unordered_map>
@@ -56,28 +55,35 @@ class fileglob {
     std::ifstream stream;
     int32_t file_size = 0;
     std::mutex mutex;
-    std::map<std::string, int32_t> offsets;
-    std::map<std::string, uint8_t> checksums;
 
-  private:
-    // What a read needs of one indexed file, found with one lookup. span is the distance to
-    // the next block the archive's offsets know of (or to the end of the file): for an
+    // One indexed file, all that a read needs of it, found with one lookup. span is the
+    // distance to the next block the index knows of (or to the end of the file): for an
     // archive the writer made exactly the block, so one positioned read fetches the length
     // and the stored bytes together.
-    struct block_entry {
+    struct index_entry {
         int32_t offset;
-        uint8_t checksum;
+        uint8_t checksum;  // the low 8 bits of the index's value
         int64_t span;
     };
+    // The index entry of name, or null when the index has none.
+    const index_entry* find(const std::string& name) const;
+    // The indexed names in ascending byte order, the order validate checks them in.
+    std::vector<std::string> names() const;
+
+  private:
+    using index_map = std::unordered_map<std::string, index_entry>;
+    // The index's entries in ascending name order.
+    std::vector<const index_map::value_type*> sorted_index() const;
     // The block at offset, read with positioned reads of fd (span bytes first when it is
     // above 4), or taken from the window when through_window is set (the caller holds the
     // mutex, which guards the window); 0 or -1 after the reports.
     int read_block_at(byte_vector& out, int64_t offset, int64_t span, int expected_checksum,
                       bool through_window);
-    void build_blocks(int32_t index_offset);
+    void measure_spans(int32_t index_offset);
     void close_fd();
 
-    std::unordered_map<std::string, block_entry> blocks;
+    // The archive's index: name -> block, the one copy of the index the object keeps.
+    index_map index;
     int fd = -1;
     // The archive bytes from window_offset on, as one positioned read found them; blocks
     // of at most window_capacity bytes are read from here.

@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <map>
 #include <sstream>
 
 namespace {

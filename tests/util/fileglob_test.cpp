@@ -166,7 +166,7 @@ TEST(Fileglob, ReadsFilesAndKeepsTheLaterOfTwoDuplicates) {
     EXPECT_EQ(glob_bytes::text(out), repeat("0123456789abcdef", 5000));
     EXPECT_TRUE(glob.exists("dup"));
     EXPECT_FALSE(glob.exists("DUP"));
-    EXPECT_EQ(glob.offsets.size(), 3u);
+    EXPECT_EQ(glob.names(), (std::vector<std::string>{"data/big.bin", "data/empty.txt", "dup"}));
     EXPECT_EQ(glob.validate(), 0);
 }
 
@@ -399,9 +399,9 @@ TEST(Fileglob, CutAndFlippedArchivesNeverReadGarbage) {
         dir.write("x.glob", bytes);
         fileglob glob;
         if (glob.open(dir.file("x.glob"), false) != 0) continue;
-        for (const auto& entry : std::map<std::string, int32_t>(glob.offsets)) {
+        for (const std::string& name : glob.names()) {
             byte_vector out;
-            if (glob.read(out, entry.first) == 0) {
+            if (glob.read(out, name) == 0) {
                 EXPECT_THAT(contents, testing::Contains(std::string(out.begin(), out.end())));
             }
         }

@@ -47,20 +47,19 @@ TEST(FileglobWriter, RoundTripsATreeByteForByte) {
 
     fileglob glob;
     ASSERT_EQ(glob.open("temp.glob", false), 0);
-    std::vector<std::string> indexed;
-    for (const auto& entry : glob.offsets) indexed.push_back(entry.first);
-    EXPECT_EQ(indexed,
+    const std::vector<std::string> indexed = glob.names();
+    ASSERT_EQ(indexed,
               (std::vector<std::string>{"Zeta.txt", "alpha.txt", "data/b.bin", "data/empty.txt"}));
     for (const std::string& name : indexed) {
         byte_vector bytes;
         ASSERT_EQ(glob.read(bytes, name), 0) << name;
         EXPECT_EQ(std::string(bytes.begin(), bytes.end()), dir.read(name)) << name;
     }
-    EXPECT_EQ(glob.offsets["data/empty.txt"], 8);
-    EXPECT_EQ(glob.offsets["data/b.bin"], 12);
-    EXPECT_EQ(glob.checksums["data/empty.txt"], 0);
+    EXPECT_EQ(glob.find("data/empty.txt")->offset, 8);
+    EXPECT_EQ(glob.find("data/b.bin")->offset, 12);
+    EXPECT_EQ(glob.find("data/empty.txt")->checksum, 0);
     // The later copy of alpha.txt is the indexed one; the earlier block stays unreferenced.
-    EXPECT_GT(glob.offsets["alpha.txt"], glob.offsets["Zeta.txt"]);
+    EXPECT_GT(glob.find("alpha.txt")->offset, glob.find("Zeta.txt")->offset);
     CaptureStdout();
     EXPECT_EQ(glob.validate(), 0);
     std::string checks = GetCapturedStdout();
