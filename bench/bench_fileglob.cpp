@@ -1,12 +1,17 @@
-// Archive read throughput: every file of a generated archive through fileglob::read,
-// beside plain zlib uncompress of the same stored blocks from memory. One archive of mixed
-// sizes, and archives of 256-byte, 4 KB and 1 MB files, each read both ways.
+// Archive read throughput: every file of a generated archive through fileglob::read, beside
+// a plain zlib reader of the same archive (one positioned read of each block at an offset
+// it already knows, then uncompress) and beside uncompress of the same stored blocks from
+// memory, which reads nothing. One archive of mixed sizes, and archives of 256-byte, 4 KB
+// and 1 MB files, each read all three ways.
 #include "support/glob_bytes.h"
 #include "support/temp_folder.h"
 #include "util/fileglob.h"
 
 #include <benchmark/benchmark.h>
 #include <zlib.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <map>
@@ -21,6 +26,7 @@ struct bench_archive {
     temp_folder dir;
     std::vector<std::string> names;
     std::vector<std::string> stored;  // each file's stored bytes
+    std::vector<int32_t> offsets;     // each file's block in the archive
     size_t total_bytes = 0;
 
     explicit bench_archive(size_t file_size = 0, int count = 320) {
@@ -42,7 +48,7 @@ struct bench_archive {
             }
             content.resize(size);
             std::string name = "data/file" + std::to_string(i) + ".txt";
-            a.add(name, content);
+            offsets.push_back(a.add(name, content));
             names.push_back(name);
             stored.push_back(glob_bytes::stored(content));
             total_bytes += size;
@@ -99,6 +105,38 @@ void BM_zlib_uncompress_from_memory(benchmark::State& state) {
     state.SetBytesProcessed(int64_t(state.iterations()) * archive.total_bytes);
 }
 BENCHMARK(BM_zlib_uncompress_from_memory)
+    ->Arg(0)
+    ->Arg(256)
+    ->Arg(4096)
+    ->Arg(1 << 20)
+    ->Unit(benchmark::kMicrosecond);
+
+// What a reader with no index of its own does at the least: it knows where each block is,
+// reads its length and stored bytes with one pread and inflates them. The output buffer is
+// reused and larger than any file, which lets zlib use its fast loop to the end.
+void BM_zlib_plain_reader(benchmark::State& state) {
+    bench_archive& archive = shared_archive(size_t(state.range(0)));
+    const int fd = ::open(archive.dir.file("bench.glob").c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        state.SkipWithError("archive does not open");
+        return;
+    }
+    std::vector<unsigned char> block(4 + 2000000), out(2000000);
+    for (auto _ : state) {
+        for (size_t i = 0; i < archive.stored.size(); ++i) {
+            const size_t whole = 4 + archive.stored[i].size();
+            if (::pread(fd, block.data(), whole, archive.offsets[i]) != ssize_t(whole))
+                state.SkipWithError("read failed");
+            uLongf size = out.size();
+            if (uncompress(out.data(), &size, block.data() + 8, whole - 8) != Z_OK)
+                state.SkipWithError("uncompress failed");
+            benchmark::DoNotOptimize(out.data());
+        }
+    }
+    ::close(fd);
+    state.SetBytesProcessed(int64_t(state.iterations()) * archive.total_bytes);
+}
+BENCHMARK(BM_zlib_plain_reader)
     ->Arg(0)
     ->Arg(256)
     ->Arg(4096)

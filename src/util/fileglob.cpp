@@ -106,6 +106,9 @@ class reused_inflate {
     bool ready = false;
 };
 
+// The output room that zlib's inflate needs left to use its fast loop.
+constexpr size_t inflate_fast_room = 258;
+
 int uncompress_stored(byte_vector& out, const unsigned char* block, size_t size) {
     if (size == 0) {
         out.clear();
@@ -124,12 +127,24 @@ int uncompress_stored(byte_vector& out, const unsigned char* block, size_t size)
                    ") is out of range for ", compressed, " compressed bytes");
         return -1;
     }
-    out.resize(static_cast<size_t>(expected));
-    unsigned char spare = 0;  // zlib wants somewhere to write even for an empty output
-    uLongf produced = out.size();
     thread_local reused_inflate inflater;
-    int status = inflater.uncompress(out.empty() ? &spare : out.data(), &produced, block + 4,
-                                     static_cast<uLong>(compressed));
+    const size_t size_told = static_cast<size_t>(expected);
+    // zlib's fast decoding loop runs only while 258 bytes of room are left, so a small file
+    // inflated into exactly its size takes the slow loop for every byte. With room past
+    // the end, a stream that ends at exactly the size told is answered as the exact limit
+    // would answer it; any other outcome is decided again under the exact limit.
+    // A buffer that must grow anyway is emptied first, so that its old bytes are not copied.
+    if (out.capacity() < size_told + inflate_fast_room) out.clear();
+    out.resize(size_told + inflate_fast_room);
+    uLongf produced = out.size();
+    int status =
+        inflater.uncompress(out.data(), &produced, block + 4, static_cast<uLong>(compressed));
+    out.resize(size_told);
+    if (status == Z_OK && produced == size_told) return 0;
+    unsigned char spare = 0;  // zlib wants somewhere to write even for an empty output
+    produced = out.size();
+    status = inflater.uncompress(out.empty() ? &spare : out.data(), &produced, block + 4,
+                                 static_cast<uLong>(compressed));
     if (status != Z_OK) {
         log_report('*', "fileglob uncompress fatal: uncompress failed, status ", status);
         return -1;

@@ -170,25 +170,34 @@ TEST(Fileglob, ReadsFilesAndKeepsTheLaterOfTwoDuplicates) {
     EXPECT_EQ(glob.validate(), 0);
 }
 
-// Blocks are inflated with one reused zlib state per thread; it must answer exactly as
-// zlib's uncompress does, status codes included, for whole, cut, flipped and mis-sized
-// streams.
+// Blocks are inflated with one reused zlib state per thread, into room past the size the
+// block tells; it must answer exactly as zlib's uncompress with that size as its limit
+// does, status codes included, for whole, cut, flipped and mis-sized streams.
 TEST(Fileglob, InflatingAnswersAsUncompressDoes) {
-    const std::string content = repeat("reused inflate state ", 300);
-    const std::string good = stored(content);
-    const std::string stream = good.substr(4);
+    std::string noisy;  // varied enough that deflate gives it a table of its own
+    for (int i = 0; noisy.size() < 200; ++i) noisy += std::to_string(i * 7919 % 1000) + ",";
     std::vector<std::pair<int32_t, std::string>> variants;  // the size field, the stream
-    for (int32_t n :
-         {int32_t(content.size()), int32_t(content.size()) - 1, int32_t(content.size()) + 1, 0})
-        variants.emplace_back(n, stream);
-    for (size_t cut = 0; cut < stream.size(); cut += 7)
-        variants.emplace_back(int32_t(content.size()), stream.substr(0, cut));
-    for (size_t at = 0; at < stream.size(); at += 5) {
-        std::string flipped = stream;
-        flipped[at] = static_cast<char>(flipped[at] ^ 0x21);
-        variants.emplace_back(int32_t(content.size()), flipped);
+    for (const std::string& content : {
+             repeat("reused inflate state ", 300),  // longer than the room
+             noisy,                                 // shorter than the room, a dynamic table
+             std::string("tiny"),                   // a fixed-table block of a few bytes
+         }) {
+        const std::string stream = stored(content).substr(4);
+        const int32_t size = int32_t(content.size());
+        // The size told one short, one long, far short (the stream goes on past the limit)
+        // and zero.
+        for (int32_t n : {size, size - 1, size + 1, size / 2, 0}) variants.emplace_back(n, stream);
+        for (size_t cut = 0; cut < stream.size(); cut += 3)
+            variants.emplace_back(size, stream.substr(0, cut));
+        for (size_t at = 0; at < stream.size(); at += 2) {
+            std::string flipped = stream;
+            flipped[at] = static_cast<char>(flipped[at] ^ 0x21);
+            variants.emplace_back(size, flipped);
+            // Damage after the limit: the exact limit never reaches it.
+            variants.emplace_back(size / 2, flipped);
+        }
+        variants.emplace_back(size, stream + "trailing");
     }
-    variants.emplace_back(int32_t(content.size()), stream + "trailing");
     for (const auto& [n, bytes] : variants) {
         std::vector<unsigned char> expected(std::max<int32_t>(n, 1));
         uLongf produced = uLongf(n);
