@@ -2,7 +2,10 @@
 // a plain zlib reader of the same archive (one positioned read of each block at an offset
 // it already knows, then uncompress) and beside uncompress of the same stored blocks from
 // memory, which reads nothing. One archive of mixed sizes, and archives of 256-byte, 4 KB
-// and 1 MB files, each read all three ways.
+// and 1 MB files, each read all three ways. Ends with a table of fileglob's speed as a share
+// of each baseline's, per archive, from the runs of this process: with repetitions, the
+// spread is that of the runs paired by repetition (--benchmark_enable_random_interleaving
+// spreads the machine's noise over all three alike).
 #include "support/glob_bytes.h"
 #include "support/temp_folder.h"
 #include "util/fileglob.h"
@@ -13,7 +16,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -68,6 +74,11 @@ bench_archive& shared_archive(size_t file_size = 0) {
     return *archive;
 }
 
+// Every benchmark reads the mixed archive and the archives of 256-byte, 4 KB and 1 MB files.
+void archive_sizes(benchmark::internal::Benchmark* b) {
+    b->Arg(0)->Arg(256)->Arg(4096)->Arg(1 << 20)->Unit(benchmark::kMicrosecond);
+}
+
 void BM_fileglob_read(benchmark::State& state) {
     bench_archive& archive = shared_archive(size_t(state.range(0)));
     fileglob glob;
@@ -84,12 +95,7 @@ void BM_fileglob_read(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * archive.total_bytes);
 }
-BENCHMARK(BM_fileglob_read)
-    ->Arg(0)
-    ->Arg(256)
-    ->Arg(4096)
-    ->Arg(1 << 20)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_fileglob_read)->Apply(archive_sizes);
 
 void BM_zlib_uncompress_from_memory(benchmark::State& state) {
     bench_archive& archive = shared_archive(size_t(state.range(0)));
@@ -104,12 +110,7 @@ void BM_zlib_uncompress_from_memory(benchmark::State& state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * archive.total_bytes);
 }
-BENCHMARK(BM_zlib_uncompress_from_memory)
-    ->Arg(0)
-    ->Arg(256)
-    ->Arg(4096)
-    ->Arg(1 << 20)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_zlib_uncompress_from_memory)->Apply(archive_sizes);
 
 // What a reader with no index of its own does at the least: it knows where each block is,
 // reads its length and stored bytes with one pread and inflates them. The output buffer is
@@ -136,13 +137,74 @@ void BM_zlib_plain_reader(benchmark::State& state) {
     ::close(fd);
     state.SetBytesProcessed(int64_t(state.iterations()) * archive.total_bytes);
 }
-BENCHMARK(BM_zlib_plain_reader)
-    ->Arg(0)
-    ->Arg(256)
-    ->Arg(4096)
-    ->Arg(1 << 20)
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_zlib_plain_reader)->Apply(archive_sizes);
+
+// The console's lines, and each run's CPU time per pass kept by benchmark and archive.
+class ratio_reporter : public benchmark::ConsoleReporter {
+  public:
+    ratio_reporter() : ConsoleReporter(isatty(STDOUT_FILENO) ? OO_Color : OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs)
+            if (run.run_type == Run::RT_Iteration && !run.error_occurred && run.iterations > 0)
+                times[std::atol(run.run_name.args.c_str())][run.run_name.function_name].push_back(
+                    run.cpu_accumulated_time / double(run.iterations));
+    }
+
+    void print_table() const {
+        std::printf("\n%-10s %12s %24s %24s\n", "archive", "fileglob us", "plain reader: ratio",
+                    "from memory: ratio");
+        for (const auto& [size, by_name] : times) {
+            const auto glob = by_name.find("BM_fileglob_read");
+            if (glob == by_name.end()) continue;
+            const std::string label = size == 0 ? "mixed" : std::to_string(size) + " B";
+            std::printf("%-10s %12.0f", label.c_str(), 1e6 * mean(glob->second));
+            for (const char* baseline : {"BM_zlib_plain_reader", "BM_zlib_uncompress_from_memory"})
+                print_ratio(glob->second, by_name, baseline);
+            std::printf("\n");
+        }
+    }
+
+  private:
+    using seconds_by_name = std::map<std::string, std::vector<double>>;
+    std::map<long, seconds_by_name> times;  // by the archive's file size, 0 for mixed
+
+    static double mean(const std::vector<double>& v) {
+        double sum = 0;
+        for (double x : v) sum += x;
+        return v.empty() ? 0 : sum / double(v.size());
+    }
+
+    // The baseline's time over fileglob's (1 is as fast, above 1 faster), the mean, then the
+    // lowest and highest of the runs paired by repetition.
+    static void print_ratio(const std::vector<double>& glob, const seconds_by_name& by_name,
+                            const char* baseline) {
+        const auto found = by_name.find(baseline);
+        if (found == by_name.end() || found->second.empty() || mean(glob) <= 0) {
+            std::printf(" %24s", "-");
+            return;
+        }
+        const std::vector<double>& base = found->second;
+        double low = 1e9, high = 0;
+        for (size_t i = 0; i < std::min(glob.size(), base.size()); ++i) {
+            low = std::min(low, base[i] / glob[i]);
+            high = std::max(high, base[i] / glob[i]);
+        }
+        char cell[64];
+        std::snprintf(cell, sizeof cell, "%.2f (%.2f-%.2f)", mean(base) / mean(glob), low, high);
+        std::printf(" %24s", cell);
+    }
+};
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    ratio_reporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    reporter.print_table();
+    return 0;
+}
