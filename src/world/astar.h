@@ -11,10 +11,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <map>
-#include <utility>
 #include <vector>
 
 #include "util/tracer.h"
+#include "world/astar_open_set.h"
 
 namespace astar {
 
@@ -65,15 +65,11 @@ class ordered_index {
 // The vectors of one search, kept by a caller between searches for their capacity only.
 template <class Node>
 struct workspace {
-    using open_entry = std::pair<double, std::size_t>;
     std::vector<search_node<Node>> records;
-    // Set when a later record of the same node replaced this one in the open set: the heap
-    // keeps the stale entry and passes over it when it comes up.
-    std::vector<bool> replaced;
-    // A min-heap on (f, record index): records are appended in insertion order, so among
-    // equal f the earlier inserted record comes first, the order of a multiset that inserts
-    // after equals. The key is unique, so the expansion order is fully determined.
-    std::vector<open_entry> open;
+    // Keyed on (f, record index): records are appended in insertion order, so among equal f
+    // the earlier inserted record comes first, the order of a multiset that inserts after
+    // equals. The key is unique, so the expansion order is fully determined.
+    open_set open;
     std::vector<Node> successors;
 };
 
@@ -87,34 +83,31 @@ void build_path(const Node& start, const End& end, const Nbr& neighbours, const 
                 Index& index, workspace<Node>& work, std::vector<Node>& path) {
     path.clear();
     auto& records = work.records;
-    auto& replaced = work.replaced;
     auto& open = work.open;
     auto& successors = work.successors;
     records.clear();
-    replaced.clear();
     open.clear();
-    using open_entry = typename workspace<Node>::open_entry;
-    const auto later = [](const open_entry& a, const open_entry& b) { return b < a; };
 
-    const auto add_record = [&](std::ptrdiff_t parent, const Node& n, double next_g) {
+    // The record's open entry is new, or the one of the record it replaces.
+    const auto add_record = [&](std::ptrdiff_t parent, const Node& n, double next_g,
+                                const std::size_t* replaces) {
         const double hn = h(n);
         const std::size_t at = records.size();
         records.push_back(search_node<Node>{parent, n, next_g + hn, next_g, hn});
-        replaced.push_back(false);
-        open.emplace_back(next_g + hn, at);
-        std::push_heap(open.begin(), open.end(), later);
+        const open_set::key k = open_set::make_key(next_g + hn, at);
+        if (replaces)
+            open.replace(*replaces, k);
+        else
+            open.push(k);
         return at;
     };
 
     bool fresh = false;
-    index.state(start, fresh).record = add_record(-1, start, 0);
+    index.state(start, fresh).record = add_record(-1, start, 0, nullptr);
 
     std::ptrdiff_t found = -1;
     while (!open.empty()) {
-        std::pop_heap(open.begin(), open.end(), later);
-        const std::size_t current = open.back().second;
-        open.pop_back();
-        if (replaced[current]) continue;
+        const std::size_t current = open_set::record_of(open.pop());
         // Copied: records may grow and move below.
         const Node node = records[current].node;
         const double current_g = records[current].g;
@@ -129,12 +122,10 @@ void build_path(const Node& start, const End& end, const Nbr& neighbours, const 
             node_state& met = index.state(s, fresh);
             if (!fresh && met.closed) continue;
             const double next_g = current_g + g(node, s);
-            if (!fresh) {
-                if (next_g > records[met.record].g) continue;
-                replaced[met.record] = true;
-            }
+            if (!fresh && next_g > records[met.record].g) continue;
             // add_record leaves the index alone, so met still refers to this node's state.
-            met.record = add_record(std::ptrdiff_t(current), s, next_g);
+            met.record =
+                add_record(std::ptrdiff_t(current), s, next_g, fresh ? nullptr : &met.record);
         }
     }
     for (std::ptrdiff_t r = found; r >= 0; r = records[std::size_t(r)].parent)

@@ -4,7 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <map>
+#include <random>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -84,6 +87,89 @@ TEST(astar, SearchesFollowTheTieAndReplacementRules) {
                           path);
         EXPECT_EQ(path, c.path);
         EXPECT_EQ(c.gr.expanded, c.expanded);
+    }
+}
+
+// The search written the plain way, to hold the fast one to: open records in an ordered
+// multiset on f alone (an insert goes after its equals), a replaced record erased from it, the
+// met nodes in maps.
+std::vector<int> textbook_search(const graph& gr, int start, int goal) {
+    struct record {
+        int node, parent;
+        double g;
+    };
+    const auto by_f = [](const std::pair<double, int>& a, const std::pair<double, int>& b) {
+        return a.first < b.first;
+    };
+    std::vector<record> records;
+    std::multiset<std::pair<double, int>, decltype(by_f)> open(by_f);
+    std::map<int, decltype(open)::iterator> open_of;
+    std::set<int> closed;
+    const graph_h h{&gr};
+    const graph_g g{&gr};
+    const auto add = [&](int node, int parent, double next_g) {
+        records.push_back({node, parent, next_g});
+        open_of[node] = open.insert({next_g + h(node), int(records.size()) - 1});
+    };
+    add(start, -1, 0);
+    int found = -1;
+    while (!open.empty()) {
+        const int current = open.begin()->second;
+        open.erase(open.begin());
+        const record r = records[std::size_t(current)];
+        open_of.erase(r.node);
+        closed.insert(r.node);
+        if (r.node == goal) {
+            found = current;
+            break;
+        }
+        std::vector<int> successors;
+        gr(r.node, successors);
+        for (int s : successors) {
+            if (closed.count(s)) continue;
+            const double next_g = r.g + g(r.node, s);
+            const auto was = open_of.find(s);
+            if (was != open_of.end()) {
+                if (next_g > records[std::size_t(was->second->second)].g) continue;
+                open.erase(was->second);
+            }
+            add(s, current, next_g);
+        }
+    }
+    std::vector<int> path;
+    for (int at = found; at >= 0; at = records[std::size_t(at)].parent)
+        path.insert(path.begin(), records[std::size_t(at)].node);
+    return path;
+}
+
+// Many ties (costs and estimates from a few values, zero and negative ones among them, an
+// estimate that overrates) and many replaced records: the expansion order and the path must
+// be the plain search's, on every graph.
+TEST(astar, MatchesThePlainSearchOnRandomGraphs) {
+    std::mt19937 random(18);
+    const double values[] = {0, -0.0, 0.5, 1, 1, 1, 2, -0.5};
+    const auto pick = [&] { return values[random() % std::size(values)]; };
+    astar::ordered_index<int> index;
+    astar::workspace<int> work;
+    for (int round = 0; round < 300; ++round) {
+        graph gr;
+        const int nodes = 2 + int(random() % 60);
+        for (int n = 0; n < nodes; ++n) {
+            gr.heuristic[n] = 2 * pick();
+            for (int e = int(random() % 5); e > 0; --e)
+                gr.edges[n].push_back({int(random() % unsigned(nodes)), pick()});
+        }
+        const int goal = int(random() % unsigned(nodes + 2));
+        const std::vector<int> plain = textbook_search(gr, 0, goal);
+        const std::vector<int> plain_expanded = gr.expanded;
+        gr.expanded.clear();
+        std::vector<int> path;
+        // One index and workspace across rounds, as a caller that searches often keeps them.
+        index = astar::ordered_index<int>();
+        astar::build_path(0, astar::end_point_fn<int>(goal), gr, graph_h{&gr}, graph_g{&gr}, index,
+                          work, path);
+        ASSERT_EQ(path, plain) << "round " << round;
+        ASSERT_EQ(gr.expanded, plain_expanded) << "round " << round;
     }
 }
 
