@@ -19,14 +19,13 @@
 namespace astar {
 
 // One node placed in the open set; parent is an index into the search's records, -1 for
-// the start record.
+// the start record. Its f lives only in the open set's key, which keeps records small: a
+// large search writes hundreds of thousands of them.
 template <class Node>
 struct search_node {
     std::ptrdiff_t parent;
     Node node;
-    double f;
     double g;
-    double h;
 };
 
 // The end test that a node is the goal: exact equality.
@@ -93,7 +92,7 @@ void build_path(const Node& start, const End& end, const Nbr& neighbours, const 
                                 const std::size_t* replaces) {
         const double hn = h(n);
         const std::size_t at = records.size();
-        records.push_back(search_node<Node>{parent, n, next_g + hn, next_g, hn});
+        records.push_back(search_node<Node>{parent, n, next_g});
         const open_set::key k = open_set::make_key(next_g + hn, at);
         if (replaces)
             open.replace(*replaces, k);

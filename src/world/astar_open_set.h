@@ -1,4 +1,4 @@
-// The open set of the A* search: a binary min-heap of (f, record index) packed into one
+// The open set of the A* search: a four-way min-heap of (f, record index) packed into one
 // 128-bit unsigned key, so that each comparison is a single branch-free integer compare, and
 // indexed by record, so that a record replaced by a better one is re-keyed in place instead
 // of leaving a stale entry to pop. Holds no node data. Main thread only.
@@ -65,7 +65,7 @@ class open_set {
 
     void sift_up(std::size_t hole, key k) {
         while (hole > 0) {
-            const std::size_t parent = (hole - 1) / 2;
+            const std::size_t parent = (hole - 1) / 4;
             if (!(k < keys[parent])) break;
             place(hole, keys[parent]);
             hole = parent;
@@ -73,18 +73,27 @@ class open_set {
         place(hole, k);
     }
 
-    // The hole goes down to a leaf along the smaller children, then k rises from there: one
-    // compare per level on the way down, and k, mostly a large key, seldom rises far.
+    // The hole goes down to a leaf along the smallest children, then k rises from there, so
+    // one walk serves a larger and a smaller k alike. Four children are picked from in two
+    // levels of compares that branch on nothing, over half the levels of a binary heap.
     void sift_down(std::size_t hole, key k) {
         const std::size_t n = keys.size();
-        for (std::size_t child = 2 * hole + 1; child + 1 < n; child = 2 * hole + 1) {
-            child += std::size_t(keys[child + 1] < keys[child]);
+        for (;;) {
+            const std::size_t first = 4 * hole + 1;
+            std::size_t child;
+            if (first + 3 < n) {
+                const std::size_t a = first + std::size_t(keys[first + 1] < keys[first]);
+                const std::size_t b = first + 2 + std::size_t(keys[first + 3] < keys[first + 2]);
+                child = keys[b] < keys[a] ? b : a;
+            } else if (first < n) {
+                child = first;
+                for (std::size_t c = first + 1; c < n; ++c)
+                    if (keys[c] < keys[child]) child = c;
+            } else {
+                break;
+            }
             place(hole, keys[child]);
             hole = child;
-        }
-        if (2 * hole + 1 == n - 1) {
-            place(hole, keys[n - 1]);
-            hole = n - 1;
         }
         sift_up(hole, k);
     }
