@@ -68,8 +68,9 @@ fixture make_bridge() {
     return f;
 }
 
-// The expansions of one search, counted through the same step rule the search uses.
-long count_expansions(const fixture& f) {
+// The expansions of one search, counted through the same step rule the search uses, with the
+// met nodes in an ordered map: the plain algorithm, whose path is left in plain_path.
+long count_expansions(const fixture& f, std::vector<v3>& plain_path) {
     long expanded = 0;
     const area* a = f.a.get();
     auto neighbours = [&](const v3& n, std::vector<v3>& out) {
@@ -92,15 +93,14 @@ long count_expansions(const fixture& f) {
     auto g = [&](const v3&, const v3& t) {
         return a->get_top_terrain_step_factor(int(t[0]), int(t[1]));
     };
-    std::vector<v3> path;
-    astar::build_path(s, astar::end_point_fn<v3>(e), neighbours, h, g, path);
+    astar::build_path(s, astar::end_point_fn<v3>(e), neighbours, h, g, plain_path);
     return expanded;
 }
 
 void run(benchmark::State& state, fixture (*make)()) {
     const fixture f = make();
-    const long expansions = count_expansions(f);
-    std::vector<v3> path;
+    std::vector<v3> path, plain_path;
+    const long expansions = count_expansions(f, plain_path);
     // The first search grows the memory that later searches reuse; it is counted apart.
     const long cold_before = heap_allocations.load(std::memory_order_relaxed);
     areapath::build_path(f.a.get(), f.start, f.end, path, 0, none);
@@ -114,6 +114,7 @@ void run(benchmark::State& state, fixture (*make)()) {
         ++searches;
         benchmark::DoNotOptimize(path.data());
     }
+    if (path != plain_path) state.SkipWithError("the path differs from the plain search's");
     state.SetItemsProcessed(state.iterations() * expansions);
     state.counters["expansions"] = double(expansions);
     state.counters["path"] = double(path.size());
