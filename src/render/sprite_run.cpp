@@ -3,6 +3,16 @@
 #include "render/rstate.h"
 #include "render/shadowmap.h"
 
+void sprite_run::start() {
+    // The depth batch keeps its memory from one frame to the next.
+    root = nullptr;
+    depth.clear();
+    lit_map = nullptr;
+    material_on = false;
+    unit0_dirty = false;
+    unit0_texture = 0;
+}
+
 void sprite_run::shadows(rstate& rs, bool on) {
     if (on == shadows_lit()) {
         if (on && unit0_dirty) {
@@ -63,5 +73,6 @@ void sprite_run::settle_material() {
 
 void sprite_run::settle(rstate& rs) {
     settle_material();
+    depth.flush();
     shadows(rs, false);
 }

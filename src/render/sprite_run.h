@@ -3,9 +3,12 @@
 // receivers, and the cube's blending, colour material and texture on unit 0. Only drawers
 // that know it (the physics renderable a sprite hands the pass to, and a cube it places)
 // use it; everything else finds the state settled, and the area settles it at the run's end.
+// In a shadow capture it also gathers the cubes' placed triangles to draw them in one call.
 #pragma once
 
 #include <GL/glew.h>
+
+#include "render/depth_batch.h"
 
 class rstate;
 class shadowmap;
@@ -16,9 +19,12 @@ class sprite_run {
     // only that one, and a cube it places, may leave state lingering for the next sprite.
     const void* root = nullptr;
 
+    // Placed cube triangles of a shadow capture, drawn when the run settles.
+    depth_batch depth;
+
     // A new run: nothing lingers (the caller has the shadow texturing off, or as the pass
     // set it, which a receiver then sets again as it always would).
-    void start() { *this = sprite_run(); }
+    void start();
 
     // Shadow texturing on (begin_texture with the unit 1 switch) or off (end_texture),
     // changed only when it differs; while on, unit 0 is put back to the shadow set-up when
@@ -37,7 +43,8 @@ class sprite_run {
     void cube_material(GLuint texture);
     // Blending, colour material and unit 0 back to what a drawer expects on entry.
     void settle_material();
-    // Everything back to the state of the pass: material, then shadow texturing off.
+    // Everything back to the state of the pass: material, the gathered depth drawn, then
+    // shadow texturing off.
     void settle(rstate& rs);
 
   private:

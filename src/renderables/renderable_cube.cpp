@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <cmath>
+
 #include "render/renderpass.h"
 #include "render/rstate.h"
 #include "renderables/compiled_lists.h"
@@ -47,6 +49,12 @@ void renderable_cube::lua_init(lua_State* L) {
     const double sphere = luahelp_table_getnumber(L, "normal_sphere_perturb", 0);
     if (sphere > 0) mesh::sphere_perturb_normals(mesh, sphere);
 
+    corners.clear();
+    for (const mesh::triangle& t : mesh.triangles)
+        for (int index : t.indices) {
+            const mesh::vertex& v = mesh.vertices[index];
+            corners.insert(corners.end(), {v.pos[0], v.pos[1], v.pos[2]});
+        }
     list = compile_list([this] { render_full(true); });
     pick_list = compile_list([this] { render_full(false); });
 }
@@ -98,6 +106,23 @@ void renderable_cube::render(particle*, rstate& rs) {
     }
     glColor4f(color[0], color[1], color[2], color[3]);
     call_list(list);
+}
+
+bool renderable_cube::joins_depth_batch() const {
+    return !double_sided_flag && color[3] >= 1 && (!has_texture || texture->fully_opaque);
+}
+
+void renderable_cube::gather_depth(rstate& rs, const vecco<double, 3>& offset, double angle) {
+    rs.run.cube_material(has_texture ? static_cast<GLuint>(texture->gl_name) : 0);
+    glColor4f(color[0], color[1], color[2], color[3]);
+    const double c = std::cos(angle), s = std::sin(angle);
+    float* out = rs.run.depth.grow(corners.size() / 3);
+    for (size_t i = 0; i + 2 < corners.size(); i += 3, out += 3) {
+        const double x = corners[i], y = corners[i + 1], z = corners[i + 2];
+        out[0] = static_cast<float>(c * x - s * y + offset[0]);
+        out[1] = static_cast<float>(s * x + c * y + offset[1]);
+        out[2] = static_cast<float>(z + offset[2]);
+    }
 }
 
 void renderable_cube::update(particle*, double dt) {

@@ -22,6 +22,8 @@ class renderable_cube : public renderable {
     ref<displaylist> list;
     ref<displaylist> pick_list;
     mesh::object mesh;
+    // The mesh's triangle corners (x, y, z each) in drawing order, for a shadow capture.
+    std::vector<float> corners;
 
     renderable_cube();
     void lua_init(lua_State* L) override;
@@ -30,4 +32,13 @@ class renderable_cube : public renderable {
     void compute_bounding_box(vecco<double, 3>& min, vecco<double, 3>& max) override;
     // The mesh's OpenGL calls; full adds texture, colour material and blending.
     void render_full(bool full);
+
+    // Whether a shadow capture may gather the triangles instead of drawing them: every
+    // fragment passes the alpha test (full colour alpha, a fully opaque texture or none)
+    // and back faces are culled as the capture's other geometry.
+    bool joins_depth_batch() const;
+    // Handed the capture by a physics in the sprite run: adds the triangles turned by
+    // `angle` about z and moved by `offset` to the run's depth batch, and leaves the
+    // material as drawing them would.
+    void gather_depth(rstate& rs, const vecco<double, 3>& offset, double angle);
 };

@@ -129,26 +129,32 @@ void renderable_physics::render(particle* body, rstate& rs) {
 }
 
 void renderable_physics::render_body(particle* body, rstate& rs) {
-    glPushMatrix();
-    if (!ignore_position_flag) glTranslated(body->p[0], body->p[1], body->p[2]);
     const double angle = ignore_rotation_flag ? clerp_do(fixed_face_angle, body->face_angle,
                                                          fixed_face_factor, 2 * std::numbers::pi)
                                               : body->face_angle;
-    glRotatef(static_cast<float>(angle * 180.0 / std::numbers::pi), 0, 0, 1);
-    if (base) {
-        const bool in_run = rs.run.root == this;
-        if (in_run && dynamic_cast<renderable_cube*>(base.get())) {
+    const bool in_run = rs.run.root == this;
+    auto* const cube = in_run ? dynamic_cast<renderable_cube*>(base.get()) : nullptr;
+    if (cube && rs.cur_pass == pass_shadow_capture && cube->joins_depth_batch()) {
+        // One draw for all such cubes of the capture instead of a matrix and a list each.
+        rs.run.root = cube;
+        cube->gather_depth(rs, ignore_position_flag ? vecco<double, 3>(0, 0, 0) : body->p, angle);
+        rs.run.root = this;
+    } else {
+        glPushMatrix();
+        if (!ignore_position_flag) glTranslated(body->p[0], body->p[1], body->p[2]);
+        glRotatef(static_cast<float>(angle * 180.0 / std::numbers::pi), 0, 0, 1);
+        if (cube) {
             // A cube placed by the sprite's own physics may leave its material for the next.
-            rs.run.root = base.get();
+            rs.run.root = cube;
             base->render(body, rs);
             rs.run.root = this;
-        } else {
+        } else if (base) {
             rs.run.settle_material();
             base->render(body, rs);
             if (in_run) rs.run.unit0_touched();
         }
+        glPopMatrix();
     }
-    glPopMatrix();
     if (rs.build_view) {
         rs.run.settle_material();
         draw_pillar(*body, pillar_height);

@@ -95,8 +95,14 @@ ref<texture> texture_create(SDL_Surface* surface, bool nearest) {
         std::memcpy(&buffer[y * row_bytes], pixels + static_cast<size_t>(y) * surface->pitch,
                     row_bytes);
     if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
-    if (bpp == 4)
-        for (size_t i = 0; i < tex->mask.size(); ++i) tex->mask[i] = buffer[i * 4 + 3] > 0;
+    tex->fully_opaque = bpp == 3;
+    if (bpp == 4) {
+        tex->fully_opaque = true;
+        for (size_t i = 0; i < tex->mask.size(); ++i) {
+            tex->mask[i] = buffer[i * 4 + 3] > 0;
+            if (buffer[i * 4 + 3] != 255) tex->fully_opaque = false;
+        }
+    }
 
     GLuint name = 0;
     glGenTextures(1, &name);

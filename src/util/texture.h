@@ -19,6 +19,8 @@ class texture {
     vecco<double, 3> size;
     vecco<double, 3> orig_size;
     std::vector<bool> mask;  // bit y * w + x is true where pixel (x, y) is opaque
+    // Every texel's alpha is full, so texturing with it never lowers a fragment's alpha.
+    bool fully_opaque = false;
     int32_t w = 0;
     int32_t h = 0;
 

@@ -375,3 +375,74 @@ TEST_F(scene, ShadowedSceneDrawsItsGoldenPictures) {
                                            read_pixels(0, 0, width, height)));
     }
 }
+
+// The shadow capture gathers the cubes that a physics places into one draw: the depth map it
+// captures is the one that drawing each cube under its own matrix gives, and the cubes whose
+// fragments the alpha test may drop, or whose back faces show, still draw one by one.
+TEST_F(scene, GatheredShadowCaptureKeepsTheDepthOfCubesDrawnOneByOne) {
+    asset_folder assets;
+    std::vector<uint8_t> opaque, holed;
+    for (int i = 0; i < 64; ++i) {
+        opaque.insert(opaque.end(), {200, 120, 40, 255});
+        holed.insert(holed.end(), {200, 120, 40, uint8_t(i % 3 ? 255 : 0)});
+    }
+    assets.write("opaque.png", asset_bytes::png(8, 8, 6, opaque));
+    assets.write("holed.png", asset_bytes::png(8, 8, 6, holed));
+    const struct {
+        const char* cube_keys;
+        const char* physics_keys;
+        double angle;
+        v3 at;
+    } cubes[] = {
+        // Gathered: plain, turned, opaquely textured, and placed without the body's position.
+        {"color='c08040'", "", 0, v3(2, 2, 0)},
+        {"color='c08040', radius_x=0.8, radius_y=0.2", "", 0.7, v3(5, 2.5, 0)},
+        {"texture='opaque.png'", "", 2.1, v3(2.5, 5.5, 0)},
+        {"center_x=6, center_y=6", "ignore_position_flag=true, ", -0.4, v3(1, 1, 0)},
+        // Drawn one by one: texels the alpha test drops, a see-through colour, back faces.
+        {"texture='holed.png', radius_z=1.5, center_z=-1.5", "", 0.3, v3(4, 4, 0)},
+        {"color='40c0c000', radius_z=2, center_z=-2", "", 0, v3(6, 4, 0)},
+        {"double_sided_flag=true, skip_faces={'top'}, center_z=-1", "", 1.2, v3(4, 6.5, 0)},
+    };
+    std::vector<ref<sprite>> placed;
+    for (const auto& c : cubes) {
+        ref<sprite> s = add("cube" + std::to_string(placed.size()), 0, false,
+                            build(std::string("{type='physics', shadow_alpha=1, ") +
+                                  c.physics_keys + "base={type='cube', radius_x=1, " +
+                                  "radius_y=1, radius_z=1, center_z=-1, " + c.cube_keys + "}}"),
+                            c.at);
+        s->body->face_angle = c.angle;
+        placed.push_back(s);
+    }
+    shadowmap& map = *cur_world->shadowmap_ref;
+    map.init(vecco<int, 2>(width, height));  // the finest map the window holds
+    const auto depth_map = [&] {
+        std::vector<float> depth(size_t(map.size[0]) * map.size[1]);
+        glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(map.depth_texture->gl_name));
+        glGetTexImage(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT, GL_FLOAT, depth.data());
+        glBindTexture(GL_TEXTURE_2D, 0);
+        return depth;
+    };
+    cur_world->render(rs, pass_shadow_capture);
+    ASSERT_TRUE(gl_state_rests(view));
+    const std::vector<float> gathered = depth_map();
+
+    // Each sprite's physics drawn outside a sprite run places its cube under its own matrix.
+    rs.cur_pass = pass_shadow_capture;
+    ASSERT_TRUE(map.begin_capture(rs));
+    for (const ref<sprite>& s : placed) s->renderable_ref->render(s->body.get(), rs);
+    map.end_capture();
+    ASSERT_TRUE(gl_state_rests(view));
+    const std::vector<float> one_by_one = depth_map();
+
+    int covered = 0, differing = 0;
+    float worst = 0;
+    for (size_t i = 0; i < gathered.size(); ++i) {
+        covered += one_by_one[i] < 1;
+        differing += (gathered[i] < 1) != (one_by_one[i] < 1);
+        worst = std::max(worst, std::abs(gathered[i] - one_by_one[i]));
+    }
+    EXPECT_GT(covered, 50);
+    EXPECT_EQ(differing, 0);
+    EXPECT_LT(worst, 1e-5f);
+}
