@@ -11,6 +11,7 @@ void sprite_run::start() {
     material_on = false;
     unit0_dirty = false;
     unit0_texture = 0;
+    arrays_buffer = 0;
 }
 
 void sprite_run::shadows(rstate& rs, bool on) {
@@ -60,7 +61,37 @@ void sprite_run::cube_material(GLuint texture) {
     use_texture(texture);
 }
 
+void sprite_run::use_arrays(GLuint buffer, const float* normal, const float* uv) {
+    if (buffer != arrays_buffer) {
+        if (arrays_buffer == 0) {
+            glEnableClientState(GL_VERTEX_ARRAY);
+            glEnableClientState(GL_NORMAL_ARRAY);
+            glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+        }
+        constexpr GLsizei stride = corner_floats * sizeof(float);
+        glBindBuffer(GL_ARRAY_BUFFER, buffer);
+        glVertexPointer(3, GL_FLOAT, stride, nullptr);
+        glNormalPointer(GL_FLOAT, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
+        glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
+        arrays_buffer = buffer;
+    }
+    for (int i = 0; i < 3; ++i) last_normal[i] = normal[i];
+    for (int i = 0; i < 2; ++i) last_uv[i] = uv[i];
+}
+
+void sprite_run::settle_arrays() {
+    if (arrays_buffer == 0) return;
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glNormal3fv(last_normal);
+    glTexCoord2fv(last_uv);
+    arrays_buffer = 0;
+}
+
 void sprite_run::settle_material() {
+    settle_arrays();
     use_texture(0);
     if (!material_on) return;
     // Colour material goes off before the colour is reset, so the material keeps the last

@@ -3,7 +3,8 @@
 // receivers, and the cube's blending, colour material and texture on unit 0. Only drawers
 // that know it (the physics renderable a sprite hands the pass to, and a cube it places)
 // use it; everything else finds the state settled, and the area settles it at the run's end.
-// In a shadow capture it also gathers the cubes' placed triangles to draw them in one call.
+// Cubes draw from vertex arrays left on from one to the next; in a shadow capture the run
+// also gathers the cubes' placed triangles to draw them in one call.
 #pragma once
 
 #include <GL/glew.h>
@@ -18,6 +19,9 @@ class sprite_run {
     // The renderable the sprite is handing the pass to right now (null between sprites):
     // only that one, and a cube it places, may leave state lingering for the next sprite.
     const void* root = nullptr;
+
+    // Floats per corner in a cube's vertex buffer: position, normal, texture coordinate.
+    static constexpr int corner_floats = 8;
 
     // Placed cube triangles of a shadow capture, drawn when the run settles.
     depth_batch depth;
@@ -41,7 +45,13 @@ class sprite_run {
     // Blending and colour material on, and unit 0 textured with `texture` (0: unit 0 as the
     // shadow texturing, or the resting state, has it).
     void cube_material(GLuint texture);
-    // Blending, colour material and unit 0 back to what a drawer expects on entry.
+    // Vertex, normal and texture coordinate arrays on from `buffer` (corner_floats per
+    // corner), bound only when it differs from the last. `normal` and `uv` are the last
+    // corner's, made current when the arrays go off, as a list of the corners leaves them.
+    void use_arrays(GLuint buffer, const float* normal, const float* uv);
+    // The arrays off and unbound, the last drawn corner's normal and texture coordinate current.
+    void settle_arrays();
+    // Blending, colour material, unit 0 and the arrays back to what a drawer expects on entry.
     void settle_material();
     // Everything back to the state of the pass: material, the gathered depth drawn, then
     // shadow texturing off.
@@ -54,4 +64,7 @@ class sprite_run {
     bool material_on = false;
     bool unit0_dirty = false;
     GLuint unit0_texture = 0;  // a drawer's own texture left bound and enabled on unit 0
+    GLuint arrays_buffer = 0;  // the buffer the arrays are on from; 0 while off
+    float last_normal[3] = {0, 0, 1};
+    float last_uv[2] = {0, 0};
 };

@@ -7,6 +7,7 @@
 #include "render/renderpass.h"
 #include "render/rstate.h"
 #include "renderables/compiled_lists.h"
+#include "renderables/cube_arrays.h"
 #include "util/loader.h"
 #include "util/luahelp.h"
 #include "util/rngen.h"
@@ -49,12 +50,14 @@ void renderable_cube::lua_init(lua_State* L) {
     const double sphere = luahelp_table_getnumber(L, "normal_sphere_perturb", 0);
     if (sphere > 0) mesh::sphere_perturb_normals(mesh, sphere);
 
-    corners.clear();
+    std::vector<float> corners;
     for (const mesh::triangle& t : mesh.triangles)
         for (int index : t.indices) {
             const mesh::vertex& v = mesh.vertices[index];
-            corners.insert(corners.end(), {v.pos[0], v.pos[1], v.pos[2]});
+            corners.insert(corners.end(), {v.pos[0], v.pos[1], v.pos[2], v.normal[0], v.normal[1],
+                                           v.normal[2], v.uv[0], v.uv[1]});
         }
+    arrays = corners.empty() ? ref<cube_arrays>() : cube_arrays::share(std::move(corners));
     list = compile_list([this] { render_full(true); });
     pick_list = compile_list([this] { render_full(false); });
 }
@@ -101,7 +104,14 @@ void renderable_cube::render(particle*, rstate& rs) {
         // the geometry-only list draws under them as the full list would.
         rs.run.cube_material(has_texture ? static_cast<GLuint>(texture->gl_name) : 0);
         glColor4f(color[0], color[1], color[2], color[3]);
-        call_list(pick_list);
+        if (arrays && !double_sided_flag && rs.cur_pass != pass_pick) {
+            // The vertex arrays stay on from one cube of the same corners to the next.
+            rs.run.use_arrays(arrays->gl_buffer, arrays->last_normal(), arrays->last_uv());
+            glDrawArrays(GL_TRIANGLES, 0, arrays->corner_count);
+        } else {
+            rs.run.settle_arrays();
+            call_list(pick_list);
+        }
         return;
     }
     glColor4f(color[0], color[1], color[2], color[3]);
@@ -116,8 +126,10 @@ void renderable_cube::gather_depth(rstate& rs, const vecco<double, 3>& offset, d
     rs.run.cube_material(has_texture ? static_cast<GLuint>(texture->gl_name) : 0);
     glColor4f(color[0], color[1], color[2], color[3]);
     const double c = std::cos(angle), s = std::sin(angle);
-    float* out = rs.run.depth.grow(corners.size() / 3);
-    for (size_t i = 0; i + 2 < corners.size(); i += 3, out += 3) {
+    if (!arrays) return;
+    const std::vector<float>& corners = arrays->corners;
+    float* out = rs.run.depth.grow(static_cast<size_t>(arrays->corner_count));
+    for (size_t i = 0; i + 2 < corners.size(); i += sprite_run::corner_floats, out += 3) {
         const double x = corners[i], y = corners[i + 1], z = corners[i + 2];
         out[0] = static_cast<float>(c * x - s * y + offset[0]);
         out[1] = static_cast<float>(s * x + c * y + offset[1]);

@@ -1,9 +1,11 @@
 // The cube renderable: one box built as a triangle mesh, with optional texture, hidden
 // faces, a colour that drifts over time and perturbed normals. Its geometry is compiled
-// once, in lua_init, into a textured list and a geometry-only list for colour-ID picking,
-// so lua_init needs the OpenGL context. Draws in the current modelview; "center" places it.
+// once, in lua_init, into a textured list, a geometry-only list for colour-ID picking and a
+// vertex buffer shared with cubes of the same corners, so lua_init needs the OpenGL context. Draws
+// in the current modelview; "center" places it.
 #pragma once
 
+#include "renderables/cube_arrays.h"
 #include "renderables/renderable.h"
 #include "terrain/mesh.h"
 #include "util/displaylist.h"
@@ -22,8 +24,9 @@ class renderable_cube : public renderable {
     ref<displaylist> list;
     ref<displaylist> pick_list;
     mesh::object mesh;
-    // The mesh's triangle corners (x, y, z each) in drawing order, for a shadow capture.
-    std::vector<float> corners;
+    // The mesh's triangle corners in drawing order, shared with cubes of the same corners;
+    // empty when every face is skipped.
+    ref<cube_arrays> arrays;
 
     renderable_cube();
     void lua_init(lua_State* L) override;

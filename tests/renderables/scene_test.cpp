@@ -11,6 +11,8 @@
 #include "render/rstate.h"
 #include "render/shadowmap.h"
 #include "render/world_passes.h"
+#include "renderables/compiled_lists.h"
+#include "renderables/renderable_cube.h"
 #include "renderables/renderable_physics.h"
 #include "script/game_rn.h"
 #include "render/render_switches.h"
@@ -445,4 +447,43 @@ TEST_F(scene, GatheredShadowCaptureKeepsTheDepthOfCubesDrawnOneByOne) {
     EXPECT_GT(covered, 50);
     EXPECT_EQ(differing, 0);
     EXPECT_LT(worst, 1e-5f);
+}
+
+// Cubes drawn in a sprite run share one vertex buffer when their corners are the same, and
+// leave the current normal and texture coordinate where drawing the cube's own list does.
+TEST_F(scene, CubesOfTheSameCornersShareABufferAndLeaveTheListsCurrentValues) {
+    const char* const turned = "{type='cube', radius_x=0.5, normal_fudge=0.3, seed=4}";
+    ref<renderable> a1 = build(turned), a2 = build(turned),
+                    other = build("{type='cube', radius_x=0.5, normal_fudge=0.3, seed=5}");
+    auto* first = dynamic_cast<renderable_cube*>(a1.get());
+    ASSERT_TRUE(first && first->arrays);
+    EXPECT_EQ(first->arrays.get(), dynamic_cast<renderable_cube*>(a2.get())->arrays.get());
+    EXPECT_NE(first->arrays.get(), dynamic_cast<renderable_cube*>(other.get())->arrays.get());
+    // Every face skipped: nothing to share, and the list (empty) draws it.
+    EXPECT_FALSE(dynamic_cast<renderable_cube*>(
+                     build("{type='cube', skip_faces={'top','bottom','left','right','front',"
+                           "'back'}}")
+                         .get())
+                     ->arrays);
+
+    const auto current = [] {
+        float normal[3], uv[4];
+        glGetFloatv(GL_CURRENT_NORMAL, normal);
+        glGetFloatv(GL_CURRENT_TEXTURE_COORDS, uv);
+        return std::vector<float>{normal[0], normal[1], normal[2], uv[0], uv[1]};
+    };
+    const auto reset_current = [] {
+        glNormal3f(0, 0, 1);
+        glTexCoord2f(0, 0);
+    };
+    reset_current();
+    call_list(first->list);
+    const std::vector<float> after_list = current();
+    apply_resting_gl_state(view.x, view.y, view.w, view.h);
+    reset_current();
+    EXPECT_NE(current(), after_list);
+    add("cube", 0, true, build(std::string("{type='physics', base=") + turned + "}"));
+    cur_world->render(rs, pass_opaque);
+    EXPECT_TRUE(gl_state_rests(view));
+    EXPECT_EQ(current(), after_list);
 }

@@ -1,0 +1,57 @@
+#include "renderables/cube_arrays.h"
+
+#include <GL/glew.h>
+
+#include <cstring>
+#include <map>
+
+#include "render/sprite_run.h"
+
+namespace {
+
+// The live buffers by the bytes of their corners (bytes, not floats: a NaN corner still
+// orders). Entries go with their buffer.
+std::map<std::string, ref_control_block<cube_arrays>*>& live_arrays() {
+    static std::map<std::string, ref_control_block<cube_arrays>*> live;
+    return live;
+}
+
+}  // namespace
+
+ref<cube_arrays> cube_arrays::share(std::vector<float> corners) {
+    std::string key(corners.size() * sizeof(float), '\0');
+    if (!key.empty()) std::memcpy(key.data(), corners.data(), key.size());
+    const auto found = live_arrays().find(key);
+    if (found != live_arrays().end()) {
+        // One more share of the first handle's count (a handle made from the bare pointer
+        // would start a second count and delete the buffer twice).
+        ref<cube_arrays> shared;
+        shared.control_block = found->second;
+        ++found->second->count;
+        return shared;
+    }
+    ref<cube_arrays> made(new cube_arrays);
+    made->corners = std::move(corners);
+    made->corner_count = static_cast<int>(made->corners.size() / sprite_run::corner_floats);
+    glGenBuffers(1, &made->gl_buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, made->gl_buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(made->corners.size() * sizeof(float)),
+                 made->corners.data(), GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    made->key = std::move(key);
+    live_arrays()[made->key] = made.control_block;
+    return made;
+}
+
+cube_arrays::~cube_arrays() {
+    live_arrays().erase(key);
+    glDeleteBuffers(1, &gl_buffer);
+}
+
+const float* cube_arrays::last_normal() const {
+    return &corners[corners.size() - sprite_run::corner_floats + 3];
+}
+
+const float* cube_arrays::last_uv() const {
+    return &corners[corners.size() - sprite_run::corner_floats + 6];
+}
