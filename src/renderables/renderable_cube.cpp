@@ -101,11 +101,13 @@ void renderable_cube::render(particle*, rstate& rs) {
     }
     if (rs.run.root == this) {
         // Blending, colour material and the texture stay on from one such cube to the next;
-        // the geometry-only list draws under them as the full list would.
+        // the geometry alone (shared arrays, or the geometry-only list) draws under them as
+        // the full list would.
         rs.run.cube_material(has_texture ? static_cast<GLuint>(texture->gl_name) : 0);
         glColor4f(color[0], color[1], color[2], color[3]);
-        if (arrays && !double_sided_flag && rs.cur_pass != pass_pick) {
-            // The vertex arrays stay on from one cube of the same corners to the next.
+        if (arrays && arrays->gl_buffer != 0 && !double_sided_flag && rs.cur_pass != pass_pick) {
+            // The arrays stay on and bound from one cube of the same corners to the next;
+            // selection mode and culled-off back faces keep the list.
             rs.run.use_arrays(arrays->gl_buffer, arrays->last_normal(), arrays->last_uv());
             glDrawArrays(GL_TRIANGLES, 0, arrays->corner_count);
         } else {
