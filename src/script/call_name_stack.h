@@ -1,9 +1,11 @@
 // The table or function names of the engine-to-script calls in progress, innermost last.
-// A popped slot keeps its string, so a push copies into room already there: once a depth has
-// held a name as long, a call allocates nothing. Main thread only.
+// A name whose string stays put for the whole call (the call protocol's kept names) is held by
+// address; any other is copied into its depth's own string, which keeps its room when popped,
+// so once a depth has held a name as long, a push allocates nothing. Main thread only.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,9 +14,18 @@ namespace game {
 
 class call_name_stack {
   public:
+    // Copies name: the caller may change or free its text once this returns.
     void push_back(std::string_view name) {
-        if (depth == slots.size()) slots.emplace_back();
-        slots[depth++].assign(name.data(), name.size());
+        if (depth == names.size()) grow();
+        std::string& copy = *copies[depth];
+        copy.assign(name.data(), name.size());
+        names[depth++] = &copy;
+    }
+    // Refers to name without copying: it must stay where it is, unchanged, until this entry is
+    // popped.
+    void push_back_kept(const std::string& name) {
+        if (depth == names.size()) grow();
+        names[depth++] = &name;
     }
     // Popping an empty stack does nothing: a caller that lost its balance cannot underflow it.
     void pop_back() {
@@ -22,11 +33,17 @@ class call_name_stack {
     }
     bool empty() const { return depth == 0; }
     std::size_t size() const { return depth; }
-    const std::string& back() const { return slots[depth - 1]; }
-    const std::string& operator[](std::size_t i) const { return slots[i]; }
+    const std::string& back() const { return *names[depth - 1]; }
+    const std::string& operator[](std::size_t i) const { return *names[i]; }
 
   private:
-    std::vector<std::string> slots;
+    void grow() {
+        names.push_back(nullptr);
+        copies.push_back(std::make_unique<std::string>());
+    }
+    std::vector<const std::string*> names;
+    // Each copy on its own, so that growing the stack never moves the text names point to.
+    std::vector<std::unique_ptr<std::string>> copies;
     std::size_t depth = 0;
 };
 

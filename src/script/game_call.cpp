@@ -14,22 +14,42 @@ namespace {
 // Never destroyed: a state closed during exit still reaches it through its finalizer.
 lua_name_cache& call_names = *new lua_name_cache;
 
-// Pushes t[name] for the table at absolute index t as protected_get_field does. A value
-// found by a raw read is the answer whatever the metatable; anything else (nil, a value
-// that is not a table) takes the full protected read.
-int get_named_field(lua_State* L, int t, const std::string& name) {
-    if (lua_type(L, t) == LUA_TTABLE) {
-        call_names.push(L, name);
-        lua_rawget(L, t);
-        const int type = lua_type(L, -1);
-        if (type != LUA_TNIL) return type;
-        lua_pop(L, 1);
-    }
+// The rest of a lookup whose raw read found nil, out of the common path: pops the nil and
+// reads t[name] again with metamethods (protected_get_field). Returns the type it pushed.
+[[gnu::noinline]] int read_with_metamethods(lua_State* L, int t, const std::string& name) {
+    lua_pop(L, 1);
     return protected_get_field(L, t, name);
 }
 
-int abandon_call(lua_State* L, int top) {
-    lua_settop(L, top);
+// Pushes t[name] for the table at index t (the globals, or the top of the stack), e being
+// name's kept entry or null, as protected_get_field does: a value found by a raw read is the
+// answer whatever the metatable; nil takes the full protected read. Returns its type.
+int get_named_field(lua_State* L, int t, const lua_name_cache::entry* e, const std::string& name) {
+    lua_name_cache::push(L, e, name);
+    lua_rawget(L, t == LUA_GLOBALSINDEX ? t : t - 1);
+    const int type = lua_type(L, -1);
+    return type != LUA_TNIL ? type : read_with_metamethods(L, t, name);
+}
+
+void push_name(call_name_stack& names, const lua_name_cache::entry* e, const std::string& name) {
+    if (e) {
+        names.push_back_kept(e->text);
+    } else {
+        names.push_back(name);
+    }
+}
+
+// Logs that the call cannot begin and takes back what call_begin did: the values it pushed
+// and both names. A null func means the table is what is missing.
+[[gnu::noinline]] int abandon_call(lua_State* L, int pushed, const std::string& table,
+                                   const std::string* func) {
+    if (func) {
+        log_line('*', "game call func fatal: couldn't find function ``" + *func + "'' in table ``" +
+                          table + "''");
+    } else {
+        log_line('*', "game call func fatal: couldn't find table ``" + table + "''");
+    }
+    lua_pop(L, pushed);
     call_debug_table_names.pop_back();
     call_debug_func_names.pop_back();
     return -1;
@@ -40,34 +60,38 @@ const std::string& innermost(const call_name_stack& names) {
     return names.empty() ? unknown : names.back();
 }
 
-}  // namespace
-
-int call_begin(lua_State* L, const std::string& table, const std::string& func) {
-    call_debug_table_names.push_back(table);
-    call_debug_func_names.push_back(func);
-    int top = lua_gettop(L);
-    if (get_named_field(L, LUA_GLOBALSINDEX, table) != LUA_TTABLE) {
-        log_line('*', "game call func fatal: couldn't find table ``" + table + "''");
-        return abandon_call(L, top);
-    }
-    int found = get_named_field(L, top + 1, func);
-    if (found == LUA_TNONE || found == LUA_TNIL) {
-        log_line('*', "game call func fatal: couldn't find function ``" + func + "'' in table ``" +
-                          table + "''");
-        return abandon_call(L, top);
-    }
-    return 0;
-}
-
-int call(lua_State* L, int nargs, int nresults) {
-    const int status = protected_call(L, nargs, nresults);
-    if (status == 0) return 0;
+// The two lines of a script error, whose value is on top; leaves nils for the results.
+[[gnu::noinline]] void report_script_error(lua_State* L, int nargs, int nresults) {
     std::string error = error_text(L, -1);
     lua_pop(L, 1);
     log_report('!', "game call warning: error calling method ", innermost(call_debug_table_names),
                ".", innermost(call_debug_func_names), " (has ", nargs, " params)");
     log_line('!', "--- " + error);
     for (int i = 0; i < nresults; ++i) lua_pushnil(L);
+}
+
+}  // namespace
+
+int call_begin(lua_State* L, const std::string& table, const std::string& func) {
+    const lua_name_cache::entry* table_entry = call_names.find(L, table);
+    const lua_name_cache::entry* func_entry = call_names.find(L, func);
+    push_name(call_debug_table_names, table_entry, table);
+    push_name(call_debug_func_names, func_entry, func);
+    // The globals are always a table. A lookup leaves one value unless it reports LUA_TNONE.
+    const int table_type = get_named_field(L, LUA_GLOBALSINDEX, table_entry, table);
+    if (table_type != LUA_TTABLE) {
+        return abandon_call(L, table_type == LUA_TNONE ? 0 : 1, table, nullptr);
+    }
+    const int found = get_named_field(L, -1, func_entry, func);
+    if (found == LUA_TNONE || found == LUA_TNIL) {
+        return abandon_call(L, found == LUA_TNIL ? 2 : 1, table, &func);
+    }
+    return 0;
+}
+
+int call(lua_State* L, int nargs, int nresults) {
+    const int status = protected_call(L, nargs, nresults);
+    if (status != 0) report_script_error(L, nargs, nresults);
     return status;
 }
 

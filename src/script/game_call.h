@@ -3,7 +3,8 @@
 // with get_error as message handler, the caller pops the results, call_end pops the
 // table. Failures are logged, never raised. Main thread only; calls may nest. The table and
 // function are looked up at every call (a script may replace them), but each name becomes a
-// Lua string only once: later calls push the string kept in the registry.
+// Lua string only once: later calls push the string kept in the registry, and the name
+// stacks refer to the kept text instead of copying it.
 #pragma once
 
 #include <string>

@@ -77,10 +77,12 @@ TEST_F(call_protocol, lookups_follow_index_metamethods_and_see_replaced_function
     }
     run_lua("base.update = function() calls = calls .. 'new ' end");
     ASSERT_TRUE(call_script("derived", "update"));
-    run_lua("derived.update = function() calls = calls .. 'own' end");
+    run_lua("derived.update = function() calls = calls .. 'own ' end");
     ASSERT_TRUE(call_script("lazy", "update"));
+    run_lua("base = {update = function() calls = calls .. 'table' end}");
+    ASSERT_TRUE(call_script("base", "update"));
     lua_getglobal(L, "calls");
-    EXPECT_STREQ(lua_tostring(L, -1), "base base base new own");
+    EXPECT_STREQ(lua_tostring(L, -1), "base base base new own table");
     lua_pop(L, 1);
     EXPECT_TRUE(take_log().empty());
     expect_balanced();
@@ -108,6 +110,36 @@ TEST_F(call_protocol, names_reach_their_functions_past_the_kept_names_and_in_a_n
     lua_pop(L, 1);
     EXPECT_EQ(game::call_begin(L, "t", "function_number_8"), -1);
     take_log();
+    expect_balanced();
+}
+
+// Callers often name calls from one string object whose text changes (a block grid's type
+// names): only the text decides which function is called and what the name stacks hold.
+TEST_F(call_protocol, one_string_object_with_changing_text_reaches_each_function) {
+    run_lua(
+        "t = {} for _, n in ipairs({'a', 'bb', 'stone_wall', 'stone_gate', "
+        "'a_name_longer_than_sixteen_1', 'a_name_longer_than_sixteen_2'}) do "
+        "t[n] = function() last = n; shown = call_shown() end end");
+    lua_register(L, "call_shown", [](lua_State* L) {
+        lua_pushstring(
+            L, (game::call_debug_table_names.back() + "." + game::call_debug_func_names.back())
+                   .c_str());
+        return 1;
+    });
+    std::string name;
+    for (int round = 0; round < 3; ++round) {
+        for (const char* text : {"a", "bb", "stone_wall", "stone_gate",
+                                 "a_name_longer_than_sixteen_1", "a_name_longer_than_sixteen_2"}) {
+            name = text;
+            ASSERT_TRUE(call_script("t", name));
+            lua_getglobal(L, "last");
+            lua_getglobal(L, "shown");
+            EXPECT_STREQ(lua_tostring(L, -2), text);
+            EXPECT_EQ(lua_tostring(L, -1), "t." + name);
+            lua_pop(L, 2);
+        }
+    }
+    EXPECT_TRUE(take_log().empty());
     expect_balanced();
 }
 
