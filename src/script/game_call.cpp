@@ -16,7 +16,7 @@ lua_name_cache& call_names = *new lua_name_cache;
 
 // The rest of a lookup whose raw read found nil, out of the common path: pops the nil and
 // reads t[name] again with metamethods (protected_get_field). Returns the type it pushed.
-[[gnu::noinline]] int read_with_metamethods(lua_State* L, int t, const std::string& name) {
+[[gnu::noinline]] int read_with_metamethods(lua_State* L, int t, std::string_view name) {
     lua_pop(L, 1);
     return protected_get_field(L, t, name);
 }
@@ -24,14 +24,14 @@ lua_name_cache& call_names = *new lua_name_cache;
 // Pushes t[name] for the table at index t (the globals, or the top of the stack), e being
 // name's kept entry or null, as protected_get_field does: a value found by a raw read is the
 // answer whatever the metatable; nil takes the full protected read. Returns its type.
-int get_named_field(lua_State* L, int t, const lua_name_cache::entry* e, const std::string& name) {
+int get_named_field(lua_State* L, int t, const lua_name_cache::entry* e, std::string_view name) {
     lua_name_cache::push(L, e, name);
     lua_rawget(L, t == LUA_GLOBALSINDEX ? t : t - 1);
     const int type = lua_type(L, -1);
     return type != LUA_TNIL ? type : read_with_metamethods(L, t, name);
 }
 
-void push_name(call_name_stack& names, const lua_name_cache::entry* e, const std::string& name) {
+void push_name(call_name_stack& names, const lua_name_cache::entry* e, std::string_view name) {
     if (e) {
         names.push_back_kept(e->text);
     } else {
@@ -41,13 +41,13 @@ void push_name(call_name_stack& names, const lua_name_cache::entry* e, const std
 
 // Logs that the call cannot begin and takes back what call_begin did: the values it pushed
 // and both names. A null func means the table is what is missing.
-[[gnu::noinline]] int abandon_call(lua_State* L, int pushed, const std::string& table,
-                                   const std::string* func) {
+[[gnu::noinline]] int abandon_call(lua_State* L, int pushed, std::string_view table,
+                                   const std::string_view* func) {
     if (func) {
-        log_line('*', "game call func fatal: couldn't find function ``" + *func + "'' in table ``" +
-                          table + "''");
+        log_report('*', "game call func fatal: couldn't find function ``", *func, "'' in table ``",
+                   table, "''");
     } else {
-        log_line('*', "game call func fatal: couldn't find table ``" + table + "''");
+        log_report('*', "game call func fatal: couldn't find table ``", table, "''");
     }
     lua_pop(L, pushed);
     call_debug_table_names.pop_back();
@@ -73,6 +73,10 @@ const std::string& innermost(const call_name_stack& names) {
 }  // namespace
 
 int call_begin(lua_State* L, const std::string& table, const std::string& func) {
+    return call_begin(L, std::string_view(table), std::string_view(func));
+}
+
+int call_begin(lua_State* L, std::string_view table, std::string_view func) {
     const lua_name_cache::entry* table_entry = call_names.find(L, table);
     const lua_name_cache::entry* func_entry = call_names.find(L, func);
     push_name(call_debug_table_names, table_entry, table);

@@ -50,7 +50,7 @@ int protected_call(lua_State* L, int nargs, int nresults) {
     return status;
 }
 
-int protected_get_field(lua_State* L, int t, const std::string& key) {
+int protected_get_field(lua_State* L, int t, std::string_view key) {
     // Plain tables are read raw: the same answer as an indexed read, and it cannot raise.
     // This is the path of every engine-to-script call, so it asks each thing once.
     if (lua_type(L, t) == LUA_TTABLE) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "lua.hpp"
 
@@ -27,7 +28,7 @@ int protected_call(lua_State* L, int nargs, int nresults);
 // Pushes t[key] for the value at index t with Lua's indexing rules, metamethods included,
 // and returns the Lua type of the pushed value. Returns LUA_TNONE, with nothing pushed,
 // when a metamethod raised an error or t cannot be indexed; no error escapes.
-int protected_get_field(lua_State* L, int t, const std::string& key);
+int protected_get_field(lua_State* L, int t, std::string_view key);
 
 // The text of an error value: a string or number as text, anything else described.
 std::string error_text(lua_State* L, int index);
