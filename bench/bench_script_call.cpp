@@ -95,9 +95,36 @@ void floor_prepushed(benchmark::State& state) {
     lua_pop(L, 2);
 }
 
+// What a protocol that keeps today's answers must ask Lua, with nothing of its own around it:
+// the names pushed from the registry, each raw read checked (a table, then not nil), the
+// message handler found where registration left it and checked, the protected call, the pop.
+void floor_protocol_calls(benchmark::State& state) {
+    lua_State* L = bench_state();
+    lua_pushstring(L, "title_ui");
+    const int table = luaL_ref(L, LUA_REGISTRYINDEX);
+    lua_pushstring(L, "update");
+    const int func = luaL_ref(L, LUA_REGISTRYINDEX);
+    const void* handler = lua_topointer(L, 1);
+    for (auto _ : state) {
+        lua_rawgeti(L, LUA_REGISTRYINDEX, table);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        if (lua_type(L, -1) != LUA_TTABLE) break;
+        lua_rawgeti(L, LUA_REGISTRYINDEX, func);
+        lua_rawget(L, -2);
+        if (lua_type(L, -1) == LUA_TNIL) break;
+        if (lua_gettop(L) <= 1 || lua_topointer(L, 1) != handler) break;
+        lua_pcall(L, 0, 0, 1);
+        lua_pop(L, 1);
+    }
+    lua_settop(L, 1);
+    luaL_unref(L, LUA_REGISTRYINDEX, table);
+    luaL_unref(L, LUA_REGISTRYINDEX, func);
+}
+
 }  // namespace
 
 BENCHMARK(floor_prepushed);
+BENCHMARK(floor_protocol_calls);
 BENCHMARK(bare_pcall);
 BENCHMARK(bare_lookup_and_pcall);
 BENCHMARK(call_round_trip);

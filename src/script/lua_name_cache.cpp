@@ -29,7 +29,7 @@ void lua_name_cache::bind(lua_State* L) {
     // The references of the state left behind are not released: it may be gone already.
     if (!slots) slots.reset(new entry[slot_count]);
     ++binding;
-    std::fill(std::begin(memo), std::end(memo), nullptr);
+    std::fill(std::begin(memo), std::end(memo), memo_line{});
     state = L;
     // A userdata whose finalizer runs when L closes, so that a later state that happens to
     // get L's address starts with every reference stale.
@@ -62,7 +62,8 @@ const lua_name_cache::entry* lua_name_cache::find_slow(lua_State* L, std::string
         e.text.assign(name.data(), name.size());
     }
     if (e.binding != binding) make_ref(L, e);
-    memo[memo_line(name.data())] = &e;
+    const std::size_t n = name.size();
+    memo[memo_index(name.data())] = {n, n <= 16 ? name_ends(name.data(), n) : ends{}, &e};
     return &e;
 }
 

@@ -33,9 +33,19 @@ class lua_name_cache {
     // name past capacity. Leaves the Lua stack as it was.
     const entry* find(lua_State* L, std::string_view name) {
         // Callers name their calls from the same strings again and again, so the address of
-        // the text picks a memo line; only equal text makes it a hit.
-        const entry* e = memo[memo_line(name.data())];
-        if (e && L == state && same_text(e->text, name)) return e;
+        // the text picks a memo line; only equal text makes it a hit. A line holds the ends of
+        // a short text, so a short name is compared without reaching for its entry.
+        const memo_line& m = memo[memo_index(name.data())];
+        const std::size_t n = name.size();
+        if (m.size == n && L == state) {
+            if (n <= 16) {
+                const ends e = name_ends(name.data(), n);
+                if (((e.head ^ m.text_ends.head) | (e.tail ^ m.text_ends.tail)) == 0)
+                    return m.found;
+            } else if (long_same_text(m.found->text.data(), name.data(), n)) {
+                return m.found;
+            }
+        }
         return find_slow(L, name);
     }
 
@@ -76,7 +86,7 @@ class lua_name_cache {
     }
     static bool long_same_text(const char* a, const char* b, std::size_t n);
     static std::size_t hash(std::string_view name);
-    static std::size_t memo_line(const char* p) {
+    static std::size_t memo_index(const char* p) {
         const auto address = reinterpret_cast<std::uintptr_t>(p);
         return (address >> 4 ^ address >> 10) & (memo_lines - 1);
     }
@@ -93,8 +103,14 @@ class lua_name_cache {
     std::size_t used = 0;
     lua_State* state = nullptr;
     // Entries lately found, by the address of the text they were found for; all bound to state.
+    // A line without an entry has a size that no name has.
+    struct memo_line {
+        std::size_t size = ~std::size_t(0);
+        ends text_ends{};
+        const entry* found = nullptr;
+    };
     static constexpr std::size_t memo_lines = 32;
-    const entry* memo[memo_lines] = {};
+    memo_line memo[memo_lines];
     // Counts the states bound so far: an entry whose binding differs has a stale reference.
     unsigned binding = 0;
 };
