@@ -4,7 +4,7 @@
 // first search of a run, and each search after it).
 #include <benchmark/benchmark.h>
 
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 
 #include <cmath>
 #include <set>

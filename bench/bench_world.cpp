@@ -4,7 +4,7 @@
 // allocations per update in steady state (the goal is none, and cost linear in count).
 #include <benchmark/benchmark.h>
 
-#include "allocation_counter.h"
+#include "support/allocation_counter.h"
 
 #include <cmath>
 #include <string>

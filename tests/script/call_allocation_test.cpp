@@ -3,15 +3,13 @@
 // allocator): a frame makes several calls, and the name stacks must not churn the heap.
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <cstdlib>
-#include <new>
 #include <string>
 
 #include "script/game_call.h"
+#include "support/allocation_counter.h"
 
 namespace {
-std::atomic<long> cxx_allocations{0};
 long lua_allocations = 0;
 
 void* counting_lua_alloc(void*, void* old, size_t, size_t new_size) {
@@ -23,18 +21,6 @@ void* counting_lua_alloc(void*, void* old, size_t, size_t new_size) {
     return std::realloc(old, new_size);
 }
 }  // namespace
-
-void* operator new(std::size_t size) {
-    cxx_allocations.fetch_add(1, std::memory_order_relaxed);
-    if (void* p = std::malloc(size ? size : 1)) return p;
-    throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept {
-    std::free(p);
-}
-void operator delete(void* p, std::size_t) noexcept {
-    std::free(p);
-}
 
 TEST(call_allocation, a_warm_call_allocates_nothing) {
     lua_State* L = lua_newstate(counting_lua_alloc, nullptr);
@@ -60,9 +46,9 @@ TEST(call_allocation, a_warm_call_allocates_nothing) {
     };
     one_frame();
     lua_gc(L, LUA_GCSTOP, 0);
-    const long cxx_before = cxx_allocations.load(), lua_before = lua_allocations;
+    const long cxx_before = heap_allocations.load(), lua_before = lua_allocations;
     one_frame();
-    EXPECT_EQ(cxx_allocations.load() - cxx_before, 0);
+    EXPECT_EQ(heap_allocations.load() - cxx_before, 0);
     EXPECT_EQ(lua_allocations - lua_before, 0);
     EXPECT_EQ(lua_gettop(L), 0);
     lua_close(L);

@@ -1,6 +1,6 @@
-// Counts the heap allocations of a benchmark executable by replacing the global operator
-// new. Include it in exactly one source file of an executable (each bench_*.cpp is one);
-// read heap_allocations before and after the measured call.
+// Counts the heap allocations of a benchmark or test executable by replacing the global
+// operator new. Include it in exactly one source file of an executable (each bench_*.cpp is
+// one); read heap_allocations before and after the measured call.
 #pragma once
 
 #include <atomic>
