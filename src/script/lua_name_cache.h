@@ -20,7 +20,8 @@ namespace game {
 
 class lua_name_cache {
   public:
-    // Names past this many are pushed as plain text each time; the cache never grows more.
+    // Names past this many in the life of the process, in whatever states, are pushed as plain
+    // text each time; the cache never grows more.
     static constexpr std::size_t capacity = 1024;
 
     struct entry {
