@@ -194,10 +194,12 @@ TEST_F(replay_test, LiveFramesAddUpToTheWallTime) {
         goslow_flag = slow;
         playcontroller_live live;
         EXPECT_EQ(playcontroller_live::frame_minimum_ms(), slow ? 50u : 25u);
+        // start() reads the clock between these two readings; the tick may turn between them.
         const Uint32 t0 = SDL_GetTicks();
         live.start();
+        const Uint32 started = SDL_GetTicks();
         double total = 0;
-        Uint32 before_last = t0;
+        Uint32 before_last = started;
         for (int frame = 0; frame < 6; ++frame) {
             SDL_Delay(10);
             before_last = SDL_GetTicks();
@@ -207,7 +209,7 @@ TEST_F(replay_test, LiveFramesAddUpToTheWallTime) {
             EXPECT_LE(call_time, playcontroller_live::frame_minimum_ms() + 200);
         }
         const Uint32 after = SDL_GetTicks();
-        EXPECT_GE(total * 1000 + 0.5, before_last - t0);
+        EXPECT_GE(total * 1000 + 0.5, before_last - started);
         EXPECT_LE(total * 1000 - 0.5, after - t0);
         // Six frames of 10 ms work took at least three minimum frames.
         EXPECT_GE(after - t0, 3 * playcontroller_live::frame_minimum_ms());
