@@ -31,7 +31,8 @@ class quiet_log {
 };
 
 gateway::map make_lattice(int node_count) {
-    gateway::map m;
+    std::vector<ref<gateway::node>> nodes;
+    std::vector<gateway::edge> edges;
     int side = 1;
     while (side * side < node_count) ++side;
     for (int i = 0; i < node_count; ++i) {
@@ -40,7 +41,7 @@ gateway::map make_lattice(int node_count) {
         const double y = 10.0 * (i / side);
         n->init(gateway::node::dest, "n" + std::to_string(i), v3(x, y, 0.0),
                 "area" + std::to_string(i / 50), v3(0.0, 0.0, 0.0), "", north);
-        m.nodes.push_back(n);
+        nodes.push_back(n);
     }
     for (int i = 0; i < node_count; ++i) {
         for (int j : {i + 1, i + side}) {
@@ -49,10 +50,12 @@ gateway::map make_lattice(int node_count) {
             std::vector<v3> steps(std::size_t(10 + (i * 7 + j) % 9), v3(0.0, 0.0, 0.0));
             std::set<std::string> reqs;
             if ((i + j) % 7 == 0) reqs.insert("gate");
-            e.init(m.nodes[std::size_t(i)], m.nodes[std::size_t(j)], steps, reqs);
-            m.edges.push_back(e);
+            e.init(nodes[std::size_t(i)], nodes[std::size_t(j)], steps, reqs);
+            edges.push_back(e);
         }
     }
+    gateway::map m;
+    m.replace(std::move(nodes), std::move(edges));
     return m;
 }
 
@@ -60,11 +63,11 @@ void BM_route(benchmark::State& state) {
     const gateway::map m = make_lattice(int(state.range(0)));
     std::vector<ref<gateway::node>> route;
     for (auto _ : state) {
-        m.build_path(m.nodes.front(), m.nodes.back(), {"gate"}, route);
+        m.build_path(m.nodes().front(), m.nodes().back(), {"gate"}, route);
         benchmark::DoNotOptimize(route.data());
     }
     state.counters["route"] = double(route.size());
-    state.counters["edges"] = double(m.edges.size());
+    state.counters["edges"] = double(m.edges().size());
 }
 
 // A square area whose north and south sides are passable on every other tile only (the
@@ -107,8 +110,8 @@ void BM_area_merge(benchmark::State& state) {
         quiet_log quiet;
         a->merge_gateways(m);
     }
-    state.counters["nodes"] = double(m.nodes.size());
-    state.counters["edges"] = double(m.edges.size());
+    state.counters["nodes"] = double(m.nodes().size());
+    state.counters["edges"] = double(m.edges().size());
 }
 
 }  // namespace

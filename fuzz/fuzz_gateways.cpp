@@ -1,7 +1,9 @@
 // The gateway-graph file reader: any bytes are loaded into a map. A refused file leaves the
-// map empty; a taken one, written and read again, writes the same bytes once more (stored
-// names stop at a zero byte, so the first writing may differ from the input).
+// map empty; a taken one routes from its first node to its last and, written and read again,
+// writes the same bytes once more (stored names stop at a zero byte, so the first writing
+// may differ from the input).
 #include <sstream>
+#include <vector>
 
 #include "harness.h"
 #include "world/gateway.h"
@@ -26,9 +28,9 @@ std::vector<std::string> seeds() {
     ref<gateway::node> west_link = mkref(new gateway::node);
     west_link->init(gateway::node::link, "", vecco<double, 3>(0.5, 4.5, 0.0), "wood",
                     vecco<double, 3>(10.0, 0.0, 0.0), "meadow", west);
-    m.merge_area_map("meadow", {well, east_link}, {});
-    m.edges.emplace_back();
-    m.edges.back().init(well, east_link, {well->p, east_link->p}, {"door", "gate"});
+    gateway::edge walk;
+    walk.init(well, east_link, {well->p, east_link->p}, {"door", "gate"});
+    m.merge_area_map("meadow", {well, east_link}, {walk});
     m.merge_area_map("wood", {west_link}, {});
     made.push_back(written(m));
     return made;
@@ -43,7 +45,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gateway::map m;
     std::istringstream in(bytes);
     m.load(in);
-    if (m.nodes.empty() && m.edges.empty()) return 0;
+    if (m.nodes().empty() && m.edges().empty()) return 0;
+    // Any taken graph routes (loops, twin edges and nodes no edge touches included).
+    std::vector<ref<gateway::node>> route;
+    if (!m.nodes().empty()) m.build_path(m.nodes().front(), m.nodes().back(), {"gate"}, route);
     const std::string first = written(m);
     gateway::map again;
     std::istringstream reread(first);

@@ -40,13 +40,13 @@ bool edge::usable_by(const std::set<std::string>& traveller_reqs) const {
 }
 
 ref<node> map::find_node(const std::string& node_name) const {
-    for (const ref<node>& n : nodes)
+    for (const ref<node>& n : node_list)
         if (n->name == node_name) return n;
     return ref<node>();
 }
 
 const edge* map::find_edge(const ref<node>& first, const ref<node>& second) const {
-    for (const edge& e : edges) {
+    for (const edge& e : edge_list) {
         if ((e.a.get() == first.get() && e.b.get() == second.get()) ||
             (e.a.get() == second.get() && e.b.get() == first.get()))
             return &e;
@@ -57,7 +57,7 @@ const edge* map::find_edge(const ref<node>& first, const ref<node>& second) cons
 ref<node> map::find_linked_node(area* a, const vecco<double, 3>& p,
                                 const std::set<std::string>& reqs) const {
     std::vector<vecco<double, 3>> path;
-    for (const ref<node>& n : nodes) {
+    for (const ref<node>& n : node_list) {
         if (!a || n->parent_area != a->name) continue;
         areapath::build_path(a, p, n->p, path, 0, reqs);
         if (!path.empty()) return n;
@@ -71,7 +71,7 @@ void map::merge_node(const ref<node>& n) {
         const int cancel_axis = get_area_side_cancel_axis(n->side);
         ref<node> best;
         double best_distance = double(std::numeric_limits<float>::max());
-        for (const ref<node>& m : nodes) {
+        for (const ref<node>& m : node_list) {
             if (m->parent_area != n->neighbour || m->side != opposite || m->type != node::link)
                 continue;
             vecco<double, 3> difference = m->p - n->p;
@@ -83,33 +83,43 @@ void map::merge_node(const ref<node>& n) {
             }
         }
         if (best) {
-            edges.emplace_back();
-            edges.back().init(n, best, {}, {});
+            edge_list.emplace_back();
+            edge_list.back().init(n, best, {}, {});
+            edges_changed();
         }
     }
-    nodes.push_back(n);
+    node_list.push_back(n);
 }
 
 void map::merge_area_map(const std::string& area_name, const std::vector<ref<node>>& new_nodes,
                          const std::vector<edge>& new_edges) {
-    std::erase_if(nodes, [&](const ref<node>& n) { return n->parent_area == area_name; });
-    std::erase_if(edges, [&](const edge& e) {
+    std::erase_if(node_list, [&](const ref<node>& n) { return n->parent_area == area_name; });
+    std::erase_if(edge_list, [&](const edge& e) {
         return e.a->parent_area == area_name || e.b->parent_area == area_name;
     });
     for (const ref<node>& n : new_nodes) merge_node(n);
-    edges.insert(edges.end(), new_edges.begin(), new_edges.end());
+    edge_list.insert(edge_list.end(), new_edges.begin(), new_edges.end());
+    edges_changed();
 }
 
 void map::clear() {
-    edges.clear();
-    nodes.clear();
+    edge_list.clear();
+    node_list.clear();
+    edges_changed();
+}
+
+void map::replace(std::vector<ref<node>> new_nodes, std::vector<edge> new_edges) {
+    node_list = std::move(new_nodes);
+    edge_list = std::move(new_edges);
+    edges_changed();
 }
 
 void map::save(std::ostream& out) {
-    log_report('-', "gateway map saving ", nodes.size(), " nodes, ", edges.size(), " edges");
-    fput_int(out, int(nodes.size()));
+    log_report('-', "gateway map saving ", node_list.size(), " nodes, ", edge_list.size(),
+               " edges");
+    fput_int(out, int(node_list.size()));
     int index = 0;
-    for (const ref<node>& n : nodes) {
+    for (const ref<node>& n : node_list) {
         n->index = index++;
         fput_int(out, n->type);
         fput_string(out, n->name);
@@ -119,8 +129,8 @@ void map::save(std::ostream& out) {
         fput_string(out, n->neighbour);
         fput_int(out, n->side);
     }
-    fput_int(out, int(edges.size()));
-    for (const edge& e : edges) {
+    fput_int(out, int(edge_list.size()));
+    for (const edge& e : edge_list) {
         fput_int(out, e.a->index);
         fput_int(out, e.b->index);
         fput_int(out, int(e.steps.size()));
@@ -235,9 +245,9 @@ void map::load(std::istream& source) {
                    "or counts or indexes beyond its records; the map is left empty");
         return;
     }
-    nodes.swap(read_node_list);
-    edges.swap(read_edge_list);
-    log_report('-', "gateway map load: loaded ", nodes.size(), " nodes, ", edges.size(), " edges");
+    replace(std::move(read_node_list), std::move(read_edge_list));
+    log_report('-', "gateway map load: loaded ", node_list.size(), " nodes, ", edge_list.size(),
+               " edges");
 }
 
 std::ostream& operator<<(std::ostream& out, const ref<node>& n) {

@@ -1,11 +1,14 @@
 // The world's gateway graph: link nodes on area sides and named dest nodes, joined by walks
 // inside one area (with their tile steps and the barrier names they need) or by step-less
 // links across a border. Nodes are shared by handle between the node list and the edges;
-// list order is significant everywhere (lookups take the first match). Main thread only.
+// list order is significant everywhere (lookups take the first match). The map keeps the
+// adjacency index its route searches use, made by the first search after its edges change
+// (so even a const map's search writes it). Main thread only.
 #pragma once
 
 #include <cstdint>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -15,6 +18,7 @@
 #include "util/tracer.h"
 #include "util/vecco.h"
 #include "world/areaside.h"
+#include "world/gateway_adjacency.h"
 
 class area;
 
@@ -62,8 +66,8 @@ class map {
   public:
     TRACER_STRUCT(gateway_map);
 
-    std::vector<ref<node>> nodes;
-    std::vector<edge> edges;
+    const std::vector<ref<node>>& nodes() const { return node_list; }
+    const std::vector<edge>& edges() const { return edge_list; }
 
     ref<node> find_node(const std::string& node_name) const;
     // The first edge joining the two node objects in either direction; null when none.
@@ -83,10 +87,23 @@ class map {
     // after a "*" line; nothing is allocated from a count before the bytes for it are there.
     void load(std::istream& in);
     void clear();
+    // Replaces both lists as they are given, merging nothing.
+    void replace(std::vector<ref<node>> new_nodes, std::vector<edge> new_edges);
 
     // route receives the nodes from start to goal, both included, or stays empty.
     void build_path(const ref<node>& start, const ref<node>& goal,
                     const std::set<std::string>& reqs, std::vector<ref<node>>& route) const;
+
+  private:
+    // The lists change only through the members above, each of which drops the route index,
+    // so a search never meets an index of edges that are gone.
+    std::vector<ref<node>> node_list;
+    std::vector<edge> edge_list;
+    // Made by the first route search after a change, kept until the next change.
+    mutable std::optional<adjacency> route_index;
+
+    const adjacency& routes() const;
+    void edges_changed() { route_index.reset(); }
 };
 
 std::ostream& operator<<(std::ostream& out, const ref<node>& n);

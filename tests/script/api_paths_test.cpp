@@ -33,13 +33,19 @@ class api_paths : public game_api_fixture {
                                 const std::string& area_name, v3 p) {
         ref<gateway::node> n = mkref(new gateway::node);
         n->init(type, name, p, area_name, v3(1.0, 2.0, 3.0), "", north);
-        cur_world->gateways.nodes.push_back(n);
+        gateway::map& g = cur_world->gateways;
+        std::vector<ref<gateway::node>> nodes = g.nodes();
+        nodes.push_back(n);
+        g.replace(std::move(nodes), g.edges());
         return n;
     }
     void add_edge(const ref<gateway::node>& a, const ref<gateway::node>& b, std::vector<v3> steps,
                   std::set<std::string> reqs = {}) {
-        cur_world->gateways.edges.emplace_back();
-        cur_world->gateways.edges.back().init(a, b, steps, reqs);
+        gateway::map& g = cur_world->gateways;
+        std::vector<gateway::edge> edges = g.edges();
+        edges.emplace_back();
+        edges.back().init(a, b, steps, reqs);
+        g.replace(g.nodes(), std::move(edges));
     }
 };
 
@@ -130,7 +136,7 @@ TEST_F(api_paths, NeighbouringAreasSavedAndReopened) {
     ASSERT_TRUE(std::filesystem::exists(folder.path() / "world/gateways.dat"));
     const std::string before = folder.read("world/gateways.dat");
     lines_of("close_world() open_world()");
-    ASSERT_EQ(cur_world->gateways.nodes.size(), 10u);  // four sides and a place each
+    ASSERT_EQ(cur_world->gateways.nodes().size(), 10u);  // four sides and a place each
     EXPECT_EQ(text_of("legs(world_build_path('well', 'hut'))"),
               "meadow: 2.5,2.5,0 3.5,2.5,0 4.5,2.5,0 5.5,2.5,0 6.5,2.5,0"
               " | wood: 0.5,2.5,0 1.5,2.5,0 2.5,2.5,0 3.5,2.5,0 4.5,2.5,0 4.5,3.5,0 5.5,3.5,0");

@@ -220,18 +220,18 @@ class area_gateway_walks : public area_gateways {
 TEST_F(area_gateway_walks, EachPairGetsItsWalkWithTheFewestNames) {
     const std::string log = merge();
     // east (4.5, 2.5), south (0.5, 4.5) and (3.5, 4.5) with the wall between them, west.
-    ASSERT_EQ(m.nodes.size(), 4u);
-    EXPECT_EQ(m.nodes[0]->side, east);
-    EXPECT_EQ(m.nodes[1]->p, v3(0.5, 4.5, 0.0));
-    EXPECT_EQ(m.nodes[2]->p, v3(3.5, 4.5, 0.0));
-    EXPECT_EQ(m.nodes[3]->side, west);
+    ASSERT_EQ(m.nodes().size(), 4u);
+    EXPECT_EQ(m.nodes()[0]->side, east);
+    EXPECT_EQ(m.nodes()[1]->p, v3(0.5, 4.5, 0.0));
+    EXPECT_EQ(m.nodes()[2]->p, v3(3.5, 4.5, 0.0));
+    EXPECT_EQ(m.nodes()[3]->side, west);
     // Pairs on one side of the wall need nothing; pairs across it need the key.
     std::map<std::pair<int, int>, std::set<std::string>> reqs;
-    for (const gateway::edge& e : m.edges) {
+    for (const gateway::edge& e : m.edges()) {
         const auto index = [&](const ref<gateway::node>& n) {
-            return int(std::find_if(m.nodes.begin(), m.nodes.end(),
+            return int(std::find_if(m.nodes().begin(), m.nodes().end(),
                                     [&](const auto& x) { return x.get() == n.get(); }) -
-                       m.nodes.begin());
+                       m.nodes().begin());
         };
         reqs[{index(e.a), index(e.b)}] = e.reqs;
         EXPECT_EQ(e.steps.front(), e.a->p);
@@ -254,9 +254,9 @@ TEST_F(area_gateway_walks, APairNoSubsetJoinsGetsNoEdge) {
     put(*grid, 2, 2, {"rock", "rock", "rock", "rock"});
     a->refresh_physics();
     merge();
-    for (const gateway::edge& e : m.edges)
+    for (const gateway::edge& e : m.edges())
         EXPECT_EQ((e.a->p[0] < 2), (e.b->p[0] < 2)) << "no walk crosses the wall";
-    EXPECT_EQ(m.edges.size(), 2u);
+    EXPECT_EQ(m.edges().size(), 2u);
 }
 
 TEST_F(area_gateway_walks, TooManyNamesAreCappedWithAWarning) {
