@@ -5,8 +5,8 @@
 -- patch of grass that sways as the player walks through it, a bird circling overhead, a
 -- hopping ball, a drifting leaf, a pond that splashes again and again and a house of blocks
 -- (house.lua) whose door a click opens; the sprite "player", which the arrow keys (or their
--- layout aliases) move over the hills by a collide mover that stops it at walls, the closed
--- door and steep rises, and the camera that follows it.
+-- layout aliases) walk over the hills by a mover set when the keys change, which stops it at
+-- walls, the closed door and steep rises, and the camera that follows it.
 -- A click names the sprite under the mouse and blinks. Around noon a heat haze wobbles over
 -- the meadow. The player's footsteps sound different on the grass, the stone path and the
 -- wooden floor; the brook and the fire are heard from their places, fading with distance and
@@ -40,7 +40,6 @@ local SIZE = 24
 local SPEED = 6
 -- North is -y: the camera stands south of the player, looking north.
 local moves = {UP = {0, -1}, DOWN = {0, 1}, LEFT = {-1, 0}, RIGHT = {1, 0}}
-local COLLIDE = {type = "collide"}
 -- The villager's walk: to and fro between two tile centres, at path points per second.
 local VILLAGER_WAY = {{x = 10.5, y = 5.5}, {x = 14.5, y = 6.5}}
 local VILLAGER_SPEED = 1.5
@@ -214,8 +213,8 @@ end
 
 -- Wading through the pond leaves ripples behind the player: its look carries a ripple
 -- renderable, which opens the ground in ring shapes so that the sky shows through them. The
--- ripples spawn only while the body moves fast enough, so the walking velocity is given to
--- the body in the pond alone, and the last ripples fade out on their own after it.
+-- ripples spawn only while the body moves fast enough, so the walk keeps the body's velocity
+-- in the pond alone (see walk_mover), and the last ripples fade out on their own after it.
 -- East of the start, at the end of the stone path.
 local POND = {x = 20, y = 8, radius = 1.6}
 local wading = false
@@ -226,14 +225,60 @@ local function player_look()
         min_speed = 3}}}
 end
 
--- Sets the body's velocity to the walk's in the pond and to none elsewhere.
-local function wade(body, vx, vy)
+-- Tells when the player steps into the pond or out of it.
+local function wade(body)
     local in_pond = (body.p_x - POND.x) ^ 2 + (body.p_y - POND.y) ^ 2 < POND.radius ^ 2
     if in_pond ~= wading then
         wading = in_pond
         game_ui.say(in_pond and "into the pond" or "out of the pond")
     end
-    body.v_x, body.v_y = in_pond and vx or 0, in_pond and vy or 0
+end
+
+-- The player walks by one mover, made anew only when the keys or the wading change (and while
+-- a screen transition runs: see walk): a line along the keys' direction at SPEED (its
+-- velocity at once, the facing left alone so that the camera-facing picture stays upright),
+-- then collide, which walks that step again holding the player 0.1 inside a tile whose
+-- neighbour is a wall, the closed door or a rise or fall of more than 1.125, and sets it on
+-- the ground of its tile. Out of the pond a last warp takes the line's velocity away again,
+-- so that no ripples spawn there.
+local STILL = {type = "warp", velocity_flag = true}
+local function walk_mover(dx, dy, wet)
+    local movers = {{type = "line", direction_flag = true, x = dx, y = dy, speed = SPEED,
+        velocity_attenuation_alpha = 1, disable_turning = true, disable_altitude = true},
+        {type = "collide"}}
+    if not wet then
+        movers[3] = STILL
+    end
+    return {type = "union", movers = movers}
+end
+
+-- The walk the player's mover was made for.
+local walk_dx, walk_dy, walk_wet = 0, 0, false
+
+-- The direction the held arrow keys (or their layout aliases) ask for.
+local function keys_direction()
+    local dx, dy = 0, 0
+    for key, step in pairs(moves) do
+        if get_key_state(key) then
+            dx, dy = dx + step[1], dy + step[2]
+        end
+    end
+    return dx, dy
+end
+
+-- Gives the player the mover of the walk the keys ask for, wading or not, when that changed
+-- (or always, with anew). The key callbacks call it as the keys change, so that the next game
+-- step already walks the new way. While a screen transition runs the mover stands (see walk).
+local function steer(anew)
+    local dx, dy = 0, 0
+    if not is_trans() then
+        dx, dy = keys_direction()
+    end
+    local wet = here == AREA and wading
+    if anew or dx ~= walk_dx or dy ~= walk_dy or wet ~= walk_wet then
+        walk_dx, walk_dy, walk_wet = dx, dy, wet
+        set_mover(here, "player", walk_mover(dx, dy, wet))
+    end
 end
 
 -- Footsteps keep their beat whether or not the walker moves: they sound only while walking.
@@ -246,13 +291,23 @@ local function set_stepping(now)
     stepping = now
 end
 
--- Puts the player into the other area at (x, y), which becomes the current area.
+-- The collide mover walks from the body's previous place: a player just made, or just moved
+-- into another area, starts its walks from where it stands.
+local function forget_previous_place()
+    local body = get_sprite_particle(here, "player")
+    body.prev_p_x, body.prev_p_y, body.prev_p_z = body.p_x, body.p_y, body.p_z
+    set_sprite_particle(here, "player", body)
+end
+
+-- Puts the player into the other area at (x, y), which becomes the current area; the mover
+-- goes along.
 local function move_player(to, x, y)
     set_stepping(false)
     transfer_sprite(here, "player", to, x, y)
     here = to
     set_cur_area(to)
-    set_mover(to, "player", COLLIDE)
+    forget_previous_place()
+    steer()
 end
 
 -- Takes the player over the border: the camera follows it there at once and the overlay
@@ -426,7 +481,8 @@ local function build_area()
     wading = false
     here = AREA
     add_thing("player", start.x, start.y, ground_altitude(start.x, start.y), player_look(), true)
-    set_mover(AREA, "player", COLLIDE)
+    forget_previous_place()
+    steer(true)
     if start.area == "wood" then
         move_player("wood", start.x, start.y)
     end
@@ -504,38 +560,48 @@ local function update_lenses(dt)
     end
 end
 
--- The player walks by its collide mover: the keys move the particle from where it stands,
--- and attaching the mover again walks that movement at once, before the frame is drawn,
--- holding the player 0.1 inside a tile whose neighbour is a wall, the closed door or a rise
--- or fall of more than 1.125, and setting it on the ground of its tile. On the meadow the
--- height then follows the blended surface between grid points, so the player glides up the
--- hills instead of climbing them tile by tile; on blocks and patches it keeps the tile's.
-local function walk(dx, dy, dt)
+-- The game step walks the player by its mover. A screen transition may hold the area still,
+-- movers and all, so while one runs the keys move the player from where it stands and the
+-- standing mover is attached again, which walks that movement through its collide at once.
+-- Returns the body and the direction walked.
+local function walk(dt)
     local body = get_sprite_particle(here, "player")
     if not body then
         return nil
     end
-    local x = body.p_x + dx * SPEED * dt
-    if x > SIZE - 0.5 and here == AREA then
-        cross("wood", 0.5, body.p_y)
-        body = get_sprite_particle(here, "player")
-    elseif x < 0.5 and here == "wood" then
-        cross(AREA, SIZE - 0.5, body.p_y)
+    local dx, dy = walk_dx, walk_dy
+    if is_trans() then
+        dx, dy = keys_direction()
+        body.prev_p_x, body.prev_p_y, body.prev_p_z = body.p_x, body.p_y, body.p_z
+        body.p_x, body.p_y = body.p_x + dx * SPEED * dt, body.p_y + dy * SPEED * dt
+        set_sprite_particle(here, "player", body)
+        steer(true)
         body = get_sprite_particle(here, "player")
     end
-    body.prev_p_x, body.prev_p_y, body.prev_p_z = body.p_x, body.p_y, body.p_z
-    body.p_x = math.max(0.5, math.min(SIZE - 0.5, body.p_x + dx * SPEED * dt))
-    body.p_y = math.max(0.5, math.min(SIZE - 0.5, body.p_y + dy * SPEED * dt))
-    set_sprite_particle(here, "player", body)
-    set_mover(here, "player", COLLIDE)
+    -- Past the meadow's east border or the wood's west border the player crosses into the
+    -- other area; on the meadow the pond's edge may change the mover.
+    if body.p_x > SIZE - 0.5 and here == AREA then
+        cross("wood", 0.5, body.p_y)
+    elseif body.p_x < 0.5 and here == "wood" then
+        cross(AREA, SIZE - 0.5, body.p_y)
+    else
+        if here == AREA then
+            wade(body)
+        end
+        steer()
+    end
+    -- The player stays 0.5 inside the area's edges. On the meadow the height follows the
+    -- blended surface between grid points, so the player glides up the hills instead of
+    -- climbing them tile by tile; on blocks and patches it keeps the tile's.
     body = get_sprite_particle(here, "player")
-    x = body.p_x
-    local y = body.p_y
+    local x = math.max(0.5, math.min(SIZE - 0.5, body.p_x))
+    local y = math.max(0.5, math.min(SIZE - 0.5, body.p_y))
+    body.p_x, body.p_y = x, y
     if math.abs(body.p_z - get_terrain_altitude("ground", math.floor(x), math.floor(y))) < 1e-3 then
         body.p_z = ground_altitude(x, y)
-        set_sprite_particle(here, "player", body)
     end
-    return body
+    set_sprite_particle(here, "player", body)
+    return body, dx, dy
 end
 
 -- The brook's volume and pan as heard from (x, y), in steps of a twentieth.
@@ -588,15 +654,9 @@ function explore.update(dt)
         pond_clock = 0
         set_renderable(AREA, "pond", splash())
     end
-    local dx, dy = 0, 0
-    for key, step in pairs(moves) do
-        if get_key_state(key) then
-            dx, dy = dx + step[1], dy + step[2]
-        end
-    end
     turn_villager()
     wood.update_deer()
-    local body = walk(dx, dy, dt)
+    local body, dx, dy = walk(dt)
     if not body then
         return
     end
@@ -606,8 +666,6 @@ function explore.update(dt)
     end
     if here == AREA then
         hear_brook(body.p_x, body.p_y)
-        wade(body, dx * SPEED, dy * SPEED)
-        set_sprite_particle(AREA, "player", body)
         brush_grass(body.p_x, body.p_y, dx, dy)
     end
     explore.view_center_x, explore.view_center_y = body.p_x, body.p_y
@@ -630,6 +688,8 @@ function explore.keydown(name)
         local _, x, y = player_position()
         game_ui.say(string.format("walk %s from %.2f %.2f", name, x, y))
     end
+    -- Any key may be a layout alias of an arrow, which the key states count as that arrow.
+    steer()
 end
 
 function explore.keypressed(name)
@@ -638,6 +698,7 @@ function explore.keypressed(name)
         local _, x, y = player_position()
         game_ui.say(string.format("stop %s at %.2f %.2f", name, x, y))
     end
+    steer()
 end
 
 function explore.mousemotion(x, y, z)
