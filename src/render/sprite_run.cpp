@@ -1,17 +1,16 @@
 #include "render/sprite_run.h"
 
+#include <utility>
+
 #include "render/rstate.h"
 #include "render/shadowmap.h"
 
 void sprite_run::start() {
     // The depth batch keeps its memory from one frame to the next.
-    root = nullptr;
+    depth_batch kept = std::move(depth);
+    *this = sprite_run();
+    depth = std::move(kept);
     depth.clear();
-    lit_map = nullptr;
-    material_on = false;
-    unit0_dirty = false;
-    unit0_texture = 0;
-    arrays_buffer = 0;
 }
 
 void sprite_run::shadows(rstate& rs, bool on) {

@@ -32,7 +32,6 @@ ref<cube_arrays> cube_arrays::share(std::vector<float> corners) {
     }
     ref<cube_arrays> made(new cube_arrays);
     made->corners = std::move(corners);
-    made->corner_count = static_cast<int>(made->corners.size() / sprite_run::corner_floats);
     glGenBuffers(1, &made->gl_buffer);
     glBindBuffer(GL_ARRAY_BUFFER, made->gl_buffer);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(made->corners.size() * sizeof(float)),

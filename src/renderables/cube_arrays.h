@@ -8,17 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "render/sprite_run.h"
 #include "util/ref.h"
 
 class cube_arrays {
   public:
     std::vector<float> corners;  // corner_floats per corner, in drawing order
     unsigned gl_buffer = 0;
-    int corner_count = 0;
 
     // The buffer holding `corners` (at least one): an existing one with the same bits, or a
     // new one.
     static ref<cube_arrays> share(std::vector<float> corners);
+
+    int corner_count() const {
+        return static_cast<int>(corners.size() / sprite_run::corner_floats);
+    }
 
     cube_arrays(const cube_arrays&) = delete;
     cube_arrays& operator=(const cube_arrays&) = delete;

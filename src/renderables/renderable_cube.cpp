@@ -109,7 +109,7 @@ void renderable_cube::render(particle*, rstate& rs) {
             // The arrays stay on and bound from one cube of the same corners to the next;
             // selection mode and culled-off back faces keep the list.
             rs.run.use_arrays(arrays->gl_buffer, arrays->last_normal(), arrays->last_uv());
-            glDrawArrays(GL_TRIANGLES, 0, arrays->corner_count);
+            glDrawArrays(GL_TRIANGLES, 0, arrays->corner_count());
         } else {
             rs.run.settle_arrays();
             call_list(pick_list);
@@ -127,10 +127,10 @@ bool renderable_cube::joins_depth_batch() const {
 void renderable_cube::gather_depth(rstate& rs, const vecco<double, 3>& offset, double angle) {
     rs.run.cube_material(has_texture ? static_cast<GLuint>(texture->gl_name) : 0);
     glColor4f(color[0], color[1], color[2], color[3]);
-    const double c = std::cos(angle), s = std::sin(angle);
     if (!arrays) return;
+    const double c = std::cos(angle), s = std::sin(angle);
     const std::vector<float>& corners = arrays->corners;
-    float* out = rs.run.depth.grow(static_cast<size_t>(arrays->corner_count));
+    float* out = rs.run.depth.grow(static_cast<size_t>(arrays->corner_count()));
     for (size_t i = 0; i + 2 < corners.size(); i += sprite_run::corner_floats, out += 3) {
         const double x = corners[i], y = corners[i + 1], z = corners[i + 2];
         out[0] = static_cast<float>(c * x - s * y + offset[0]);

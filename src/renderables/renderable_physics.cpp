@@ -136,9 +136,7 @@ void renderable_physics::render_body(particle* body, rstate& rs) {
     auto* const cube = in_run ? dynamic_cast<renderable_cube*>(base.get()) : nullptr;
     if (cube && rs.cur_pass == pass_shadow_capture && cube->joins_depth_batch()) {
         // One draw for all such cubes of the capture instead of a matrix and a list each.
-        rs.run.root = cube;
         cube->gather_depth(rs, ignore_position_flag ? vecco<double, 3>(0, 0, 0) : body->p, angle);
-        rs.run.root = this;
     } else {
         glPushMatrix();
         if (!ignore_position_flag) glTranslated(body->p[0], body->p[1], body->p[2]);

@@ -315,10 +315,8 @@ int fileglob::parse_index(const byte_vector& content) {
             return -1;
         }
         const index_entry entry{offset, static_cast<uint8_t>(checksum & 0xFF), 0};
-        if (!index.try_emplace(name, entry).second) {
+        if (!index.insert_or_assign(name, entry).second)
             log_report('!', "fileglob open warning: duplicate block index ", name);
-            index[name] = entry;
-        }
     }
     return 0;
 }

@@ -46,10 +46,11 @@ ref<node> map::find_node(const std::string& node_name) const {
 }
 
 const edge* map::find_edge(const ref<node>& first, const ref<node>& second) const {
-    for (const edge& e : edge_list) {
-        if ((e.a.get() == first.get() && e.b.get() == second.get()) ||
-            (e.a.get() == second.get() && e.b.get() == first.get()))
-            return &e;
+    // The edges touching first keep edge-list order, so the first that reaches second is the
+    // first joining edge of the list.
+    for (const adjacency::adjacent& next : routes().of(first.get())) {
+        const edge& e = edge_list[next.edge];
+        if ((next.across_is_b ? e.b : e.a).get() == second.get()) return &e;
     }
     return nullptr;
 }

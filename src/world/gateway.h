@@ -99,7 +99,7 @@ class map {
     // so a search never meets an index of edges that are gone.
     std::vector<ref<node>> node_list;
     std::vector<edge> edge_list;
-    // Made by the first route search after a change, kept until the next change.
+    // Made by the first route search or edge lookup after a change, kept until the next one.
     mutable std::optional<adjacency> route_index;
 
     const adjacency& routes() const;

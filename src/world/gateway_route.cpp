@@ -31,9 +31,8 @@ void map::build_path(const ref<node>& start, const ref<node>& goal,
     };
     const auto estimate = [&](const ref<node>& n) { return (n->p - goal->p).length(); };
     const auto step_cost = [&](const ref<node>& c, const ref<node>& n) {
-        // The first joining edge in list order, usable or not, as find_edge would give.
-        for (const adjacency::adjacent& next : index.of(c.get()))
-            if (across(next).get() == n.get()) return double(edge_list[next.edge].steps.size());
+        // The first joining edge in list order, usable or not.
+        if (const edge* by = find_edge(c, n)) return double(by->steps.size());
         log_line('*', "gateway g cost fn error: internal error, couldn't find edge nodes");
         return 0.0;
     };
