@@ -669,7 +669,7 @@ function explore.update(dt)
         brush_grass(body.p_x, body.p_y, dx, dy)
     end
     explore.view_center_x, explore.view_center_y = body.p_x, body.p_y
-    landmarks.update(here, body, here == "wood" and wood.labels or nil)
+    landmarks.update(here, body)
     explore_ui.update(dt)
 end
 

@@ -22,10 +22,8 @@ local places = {
     -- A "link" place on the border: the gateway graph joins it to the wood's west side.
     {name = "link_east", label = "At the edge of the wood", x1 = 23, x2 = 23, y1 = 7, y2 = 9},
 }
+-- Each area's place labels by place name, as its list of places gives them.
 local labels = {}
-for _, p in ipairs(places) do
-    labels[p.name] = p.label
-end
 
 local EDGE_X = 21 -- the trigger's west side; it runs to the area's east edge
 -- What each trigger's event tells, once a game; other areas add theirs.
@@ -60,9 +58,14 @@ function landmarks.build(area, size)
     return landmarks.draw_missing(area, places, "")
 end
 
--- Draws a list of places on the current area when it read none from its file, telling how
--- many were read or drawn after the area's prefix; true when they were drawn.
+-- Keeps the labels of an area's list of places, draws the places when the area read none
+-- from its file, and tells how many were read or drawn after the area's prefix; true when
+-- they were drawn.
 function landmarks.draw_missing(area, list, prefix)
+    labels[area] = {}
+    for _, p in ipairs(list) do
+        labels[area][p.name] = p.label
+    end
     local read = 0
     for _ in pairs(get_places(area)) do
         read = read + 1
@@ -78,14 +81,14 @@ function landmarks.draw_missing(area, list, prefix)
     return true
 end
 
--- Names the place under the player when it changes (by the area's own labels, the meadow's
--- by default), and tells each story line once.
-function landmarks.update(area, body, area_labels)
+-- Names the place under the player when it changes, by the labels of the area's list, and
+-- tells each story line once.
+function landmarks.update(area, body)
     local here = detect_place(area, body.p_x, body.p_y, body.p_z) or ""
     if here ~= landmarks.here then
         landmarks.here = here
         game_ui.say("place " .. (here ~= "" and here or "none"))
-        explore_ui.show_place((area_labels or labels)[here] or "")
+        explore_ui.show_place((labels[area] or {})[here] or "")
     end
     local events = scan_event_triggers(area, "player") or {}
     for _, event in ipairs(events) do

@@ -22,10 +22,6 @@ local places = {
     {name = "link_west", label = "At the edge of the meadow", x1 = 0, x2 = 0, y1 = 7, y2 = 9},
     {name = "clearing", label = "In the clearing", x1 = 10, x2 = 13, y1 = 10, y2 = 13},
 }
-wood.labels = {}
-for _, p in ipairs(places) do
-    wood.labels[p.name] = p.label
-end
 local EDGE_LINE = "Under the <c title>trees<c> the air is cool and the light green."
 
 -- The deer's route: from the meadow's pond to the wood's clearing.
