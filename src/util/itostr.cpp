@@ -1,8 +1,10 @@
 #include "util/itostr.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 
 const char* const SU[5] = {" ", " K", " M", " G", " T"};
 
@@ -47,6 +49,30 @@ int decimal_exponent(double value) {
     return static_cast<int>(std::trunc(std::log(value) / ln10));
 }
 
+// The decimals a settings value is written with: figs + 1 minus its decimal exponent.
+int figs_decimals(double value, int figs) {
+    long long decimals = static_cast<long long>(figs) + 1 - decimal_exponent(value);
+    return static_cast<int>(std::clamp(decimals, 0LL, 1LL * max_decimals));
+}
+
+// A positive finite value cut toward zero at `decimals`, digit by digit on the shortest
+// decimal that reads back as the value. Settings are read back and written again at every
+// save; cutting the exact binary value instead would lose one in the last digit each time
+// for a value stored just below its decimal (1.0069 would become 1.0068, then 1.0067).
+std::string cut_shortest(double value, int decimals) {
+    char digits[400];  // the longest shortest-fixed text of a double is about 330 characters
+    auto written = std::to_chars(digits, digits + sizeof digits, value, std::chars_format::fixed);
+    std::string text(digits, written.ptr);
+    size_t point = text.find('.');
+    if (point == std::string::npos) {
+        point = text.size();
+        text += '.';
+    }
+    if (decimals == 0) return text.substr(0, point);
+    text.resize(point + 1 + static_cast<size_t>(decimals), '0');
+    return text;
+}
+
 }  // namespace
 
 std::string itostr(int value) {
@@ -81,9 +107,16 @@ std::string ftostr(double value, int decimals) {
 
 std::string ftostr_figs(double value, int figs) {
     // A value of 0 or below has no logarithm and gets no decimals.
-    if (!(value > 0)) return ftostr(value, 0);
-    long long decimals = static_cast<long long>(figs) + 1 - decimal_exponent(value);
-    return ftostr(value, static_cast<int>(std::clamp(decimals, 0LL, 1LL * max_decimals)));
+    if (!(value > 0) || !std::isfinite(value)) return ftostr(value, 0);
+    const int decimals = figs_decimals(value, figs);
+    std::string text = cut_shortest(value, decimals);
+    // Just above a power of ten the text can read back as that power, whose logarithm
+    // comes out a hair below it and so asks one more decimal: write what the power
+    // writes, or the next save would add that decimal.
+    const double read_back = std::strtod(text.c_str(), nullptr);
+    const int read_back_decimals = figs_decimals(read_back, figs);
+    if (read_back_decimals != decimals) text = cut_shortest(read_back, read_back_decimals);
+    return text;
 }
 
 std::string get_unitized_string(double value, const std::string& unit) {

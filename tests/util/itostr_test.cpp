@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <limits>
+#include <random>
 
 namespace {
 struct value_text {
@@ -82,6 +84,29 @@ TEST(Itostr, SignificantFigures) {
     };
     for (const auto& r : rows) EXPECT_EQ(ftostr_figs(r.value, 3), r.text) << r.value;
     EXPECT_EQ(ftostr_figs(1e-300, 3), "0." + std::string(299, '0') + "1000");
+}
+
+// Settings are read back with strtod and written again at every save, so what is written
+// must write itself again: the nearest double of 1.0069 lies just below it, and cutting
+// that double's own digits lost one in the last place at each save.
+TEST(Itostr, SignificantFiguresReadBackWriteTheSameText) {
+    const value_text rows[] = {
+        {1.0069, "1.0069"},
+        {0.01587, "0.01587"},
+        {7.354e-8, "0.00000007354"},
+        // Reads back as 1000, which asks two decimals.
+        {1000.0001, "1000.00"},
+        {1000.05, "1000.00"},
+    };
+    for (const auto& r : rows) EXPECT_EQ(ftostr_figs(r.value, 3), r.text) << r.value;
+
+    std::mt19937_64 random(7);
+    std::uniform_real_distribution<double> exponent(-320, 308), mantissa(1, 10);
+    for (int i = 0; i < 100000; ++i) {
+        const double value = mantissa(random) * std::pow(10.0, std::floor(exponent(random)));
+        const std::string written = ftostr_figs(value, 3);
+        ASSERT_EQ(ftostr_figs(std::strtod(written.c_str(), nullptr), 3), written) << value;
+    }
 }
 
 TEST(Itostr, Unitized) {
