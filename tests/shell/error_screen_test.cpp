@@ -85,8 +85,10 @@ TEST_F(error_screen_test, PageDrawsAndClosesOnEscapeOrSpace) {
         EXPECT_EQ(pixel(GL_BACK, 54, 46), (std::array<GLubyte, 4>{255, 255, 255, 255}));
         EXPECT_EQ(pixel(GL_BACK, 52, 96), (std::array<GLubyte, 4>{255, 255, 255, 255}));
         EXPECT_EQ(pixel(GL_BACK, 70, 46), (std::array<GLubyte, 4>{0, 0, 0, 255}));
-        SDL_Event left;
-        EXPECT_EQ(SDL_PollEvent(&left), 0);  // every waiting event was taken
+        // Every waiting key was taken. The window system's own events (the window being
+        // shown, focus) can still arrive late on a loaded machine, so only keys count.
+        for (SDL_Event left; SDL_PollEvent(&left);)
+            EXPECT_TRUE(left.type != SDL_KEYDOWN && left.type != SDL_KEYUP) << int(left.type);
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
