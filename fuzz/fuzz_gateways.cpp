@@ -45,10 +45,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     gateway::map m;
     std::istringstream in(bytes);
     m.load(in);
+    // A taken map with edges has nodes: an edge naming no node is refused.
     if (m.nodes().empty() && m.edges().empty()) return 0;
     // Any taken graph routes (loops, twin edges and nodes no edge touches included).
     std::vector<ref<gateway::node>> route;
-    if (!m.nodes().empty()) m.build_path(m.nodes().front(), m.nodes().back(), {"gate"}, route);
+    m.build_path(m.nodes().front(), m.nodes().back(), {"gate"}, route);
     const std::string first = written(m);
     gateway::map again;
     std::istringstream reread(first);

@@ -73,9 +73,10 @@ void sprite_run::use_arrays(GLuint buffer, const float* normal, const float* uv)
         glNormalPointer(GL_FLOAT, stride, reinterpret_cast<const void*>(3 * sizeof(float)));
         glTexCoordPointer(2, GL_FLOAT, stride, reinterpret_cast<const void*>(6 * sizeof(float)));
         arrays_buffer = buffer;
+        // A buffer is shared only by the same corners, so its last values come with it.
+        for (int i = 0; i < 3; ++i) last_normal[i] = normal[i];
+        for (int i = 0; i < 2; ++i) last_uv[i] = uv[i];
     }
-    for (int i = 0; i < 3; ++i) last_normal[i] = normal[i];
-    for (int i = 0; i < 2; ++i) last_uv[i] = uv[i];
 }
 
 void sprite_run::settle_arrays() {

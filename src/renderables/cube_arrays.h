@@ -5,7 +5,6 @@
 // OpenGL context exists.
 #pragma once
 
-#include <string>
 #include <vector>
 
 #include "render/sprite_run.h"
@@ -13,7 +12,7 @@
 
 class cube_arrays {
   public:
-    std::vector<float> corners;  // corner_floats per corner, in drawing order
+    const std::vector<float> corners;  // corner_floats per corner, in drawing order
     unsigned gl_buffer = 0;
 
     // The buffer holding `corners` (at least one): an existing one with the same bits, or a
@@ -33,6 +32,5 @@ class cube_arrays {
     const float* last_uv() const;
 
   private:
-    cube_arrays() = default;
-    std::string key;  // the corners' bytes, under which the buffer is shared
+    explicit cube_arrays(std::vector<float> corners) : corners(std::move(corners)) {}
 };

@@ -73,13 +73,14 @@ void renderable_cube::render_full(bool full) {
     }
     if (double_sided_flag) glDisable(GL_CULL_FACE);
     glBegin(GL_TRIANGLES);
-    for (const mesh::triangle& t : mesh.triangles)
-        for (int index : t.indices) {
-            const mesh::vertex& v = mesh.vertices[index];
-            glNormal3fv(v.normal);
-            glTexCoord2fv(v.uv);
-            glVertex3fv(v.pos);
+    if (arrays) {
+        const std::vector<float>& corners = arrays->corners;
+        for (size_t i = 0; i < corners.size(); i += sprite_run::corner_floats) {
+            glNormal3fv(&corners[i + 3]);
+            glTexCoord2fv(&corners[i + 6]);
+            glVertex3fv(&corners[i]);
         }
+    }
     glEnd();
     if (double_sided_flag) glEnable(GL_CULL_FACE);
     if (full) {

@@ -5,7 +5,7 @@
 #pragma once
 
 #include <cstddef>
-#include <memory>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,7 +17,7 @@ class call_name_stack {
     // Copies name: the caller may change or free its text once this returns.
     void push_back(std::string_view name) {
         if (depth == names.size()) grow();
-        std::string& copy = *copies[depth];
+        std::string& copy = copies[depth];
         copy.assign(name.data(), name.size());
         names[depth++] = &copy;
     }
@@ -39,11 +39,11 @@ class call_name_stack {
   private:
     void grow() {
         names.push_back(nullptr);
-        copies.push_back(std::make_unique<std::string>());
+        copies.emplace_back();
     }
     std::vector<const std::string*> names;
-    // Each copy on its own, so that growing the stack never moves the text names point to.
-    std::vector<std::unique_ptr<std::string>> copies;
+    // A deque, so that growing the stack never moves the copies names point to.
+    std::deque<std::string> copies;
     std::size_t depth = 0;
 };
 

@@ -14,11 +14,13 @@ namespace {
 // Never destroyed: a state closed during exit still reaches it through its finalizer.
 lua_name_cache& call_names = *new lua_name_cache;
 
-// The rest of a lookup whose raw read found nil, out of the common path: pops the nil and
-// reads t[name] again with metamethods (protected_get_field). Returns the type it pushed.
+// The rest of a lookup whose raw read found nil, out of the common path: the nil is the
+// answer unless the table has a metatable, whose rules then read t[name] again
+// (protected_index_field). Returns the type it leaves pushed.
 [[gnu::noinline]] int read_with_metamethods(lua_State* L, int t, std::string_view name) {
-    lua_pop(L, 1);
-    return protected_get_field(L, t, name);
+    if (!lua_getmetatable(L, t == LUA_GLOBALSINDEX ? t : t - 1)) return LUA_TNIL;
+    lua_pop(L, 2);
+    return protected_index_field(L, t, name);
 }
 
 // Pushes t[name] for the table at index t (the globals, or the top of the stack), e being
@@ -71,10 +73,6 @@ const std::string& innermost(const call_name_stack& names) {
 }
 
 }  // namespace
-
-int call_begin(lua_State* L, const std::string& table, const std::string& func) {
-    return call_begin(L, std::string_view(table), std::string_view(func));
-}
 
 int call_begin(lua_State* L, std::string_view table, std::string_view func) {
     const lua_name_cache::entry* table_entry = call_names.find(L, table);

@@ -22,13 +22,8 @@ extern call_name_stack call_debug_func_names;
 // 0 with the table and the function pushed and the names recorded; -1 after a logged
 // line, with the Lua stack and the name stacks as they were. A name that holds no table,
 // or a lookup whose metamethod raises, counts as missing. On -1 the caller stops there.
-int call_begin(lua_State* L, const std::string& table, const std::string& func);
+// Names are views: names written in the code make no std::string.
 int call_begin(lua_State* L, std::string_view table, std::string_view func);
-// Names written in the code: no std::string is made, and their lengths are known at compile
-// time.
-inline int call_begin(lua_State* L, const char* table, const char* func) {
-    return call_begin(L, std::string_view(table), std::string_view(func));
-}
 
 // Calls the value below the nargs arguments, asking for nresults results. After a script
 // error (logged in two lines) nresults nils stand in for the results, so a caller that

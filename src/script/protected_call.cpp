@@ -61,6 +61,10 @@ int protected_get_field(lua_State* L, int t, std::string_view key) {
         if (type != LUA_TNIL || !lua_getmetatable(L, relative ? t - 1 : t)) return type;
         lua_pop(L, 2);
     }
+    return protected_index_field(L, t, key);
+}
+
+int protected_index_field(lua_State* L, int t, std::string_view key) {
     if (t < 0 && t > LUA_REGISTRYINDEX) t = lua_gettop(L) + t + 1;
     lua_pushcfunction(L, get_field_unprotected);
     lua_pushvalue(L, t);

@@ -29,6 +29,9 @@ int protected_call(lua_State* L, int nargs, int nresults);
 // and returns the Lua type of the pushed value. Returns LUA_TNONE, with nothing pushed,
 // when a metamethod raised an error or t cannot be indexed; no error escapes.
 int protected_get_field(lua_State* L, int t, std::string_view key);
+// The same read always through lua_gettable under a protected call, for a caller that has
+// already read the table raw and found nil.
+int protected_index_field(lua_State* L, int t, std::string_view key);
 
 // The text of an error value: a string or number as text, anything else described.
 std::string error_text(lua_State* L, int index);

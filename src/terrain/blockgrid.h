@@ -8,6 +8,7 @@
 
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "lua.hpp"
@@ -25,7 +26,7 @@ class blocksurf;
 // and returns 0, or non-zero after a reported error with nils standing in for the results;
 // end pops the table. A grid without them makes no script call.
 struct blockgrid_script_calls {
-    int (*begin)(lua_State*, const std::string& table, const std::string& func) = nullptr;
+    int (*begin)(lua_State*, std::string_view table, std::string_view func) = nullptr;
     int (*call)(lua_State*, int nargs, int nresults) = nullptr;
     void (*end)(lua_State*) = nullptr;
 };

@@ -164,7 +164,8 @@ TEST(astar, MatchesThePlainSearchOnRandomGraphs) {
         const std::vector<int> plain_expanded = gr.expanded;
         gr.expanded.clear();
         std::vector<int> path;
-        // One index and workspace across rounds, as a caller that searches often keeps them.
+        // One workspace across rounds, as a caller that searches often keeps it; the index
+        // starts empty each round.
         index = astar::ordered_index<int>();
         astar::build_path(0, astar::end_point_fn<int>(goal), gr, graph_h{&gr}, graph_g{&gr}, index,
                           work, path);
