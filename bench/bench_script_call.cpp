@@ -3,7 +3,7 @@
 #include <benchmark/benchmark.h>
 
 #include "lua.hpp"
-#include "script/game.h"
+#include "script_api/game.h"
 #include "script/game_call.h"
 #include "support/temp_folder.h"
 #include "util/loader.h"

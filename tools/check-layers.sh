@@ -1,16 +1,12 @@
 #!/bin/sh
 # Fails when a source of a lower library includes a header of a higher one. The libraries
-# form a stack, bottom to top; a file's library is its folder under src/, except that the
-# game functions' bindings in src/script (api*.{h,cpp}, game.{h,cpp}) form the script_api
-# layer above the shell. Usage: check-layers.sh <src folder>
+# form a stack, bottom to top; a file's library is its folder under src/.
+# Usage: check-layers.sh <src folder>
 src=${1:-src}
 stack="util terrain render renderables audio world script nisk shell script_api main"
 
 layer_of() {  # path relative to src/
-    case "$1" in
-        script/api*|script/game.h|script/game.cpp) echo script_api ;;
-        *) echo "${1%%/*}" ;;
-    esac
+    echo "${1%%/*}"
 }
 
 rank_of() {

@@ -16,7 +16,7 @@
 
 #include "lua.hpp"
 #include "nisk/script_api.h"
-#include "script/game.h"
+#include "script_api/game.h"
 #include "support/temp_folder.h"
 
 using testing::HasSubstr;

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "script/game.h"
+#include "script_api/game.h"
 #include "script/game_call.h"
 #include "script_fixture.h"
 

@@ -4,7 +4,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "script/game.h"
+#include "script_api/game.h"
 #include "script/game_call.h"
 #include "script/game_rn.h"
 #include "script_fixture.h"

@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "script/game.h"
+#include "script_api/game.h"
 #include "script/game_call.h"
 #include "util/loader.h"
 

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <sstream>
 
-#include "script/game.h"
+#include "script_api/game.h"
 #include "script/game_rn.h"
 #include "nisk/mouse_state.h"
 #include "shell/globals.h"

@@ -1,5 +1,5 @@
 // Lua bindings of the random streams.
-#include "script/api.h"
+#include "script_api/api.h"
 #include "script/game_rn.h"
 
 namespace game {

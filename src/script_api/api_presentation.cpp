@@ -8,8 +8,8 @@
 
 #include "audio/ridaz_mixer.h"
 #include "audio/ridaz_music.h"
-#include "script/api.h"
-#include "script/api_lookup.h"
+#include "script_api/api.h"
+#include "script_api/api_lookup.h"
 #include "script/args.h"
 #include "script/game_rn.h"
 #include "shell/automap.h"

@@ -3,8 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "script/api.h"
-#include "script/api_lookup.h"
+#include "script_api/api.h"
+#include "script_api/api_lookup.h"
 #include "script/args.h"
 #include "util/log.h"
 #include "util/luahelp.h"

@@ -2,8 +2,8 @@
 #include <set>
 #include <string>
 
-#include "script/api.h"
-#include "script/api_lookup.h"
+#include "script_api/api.h"
+#include "script_api/api_lookup.h"
 #include "script/args.h"
 #include "util/log.h"
 

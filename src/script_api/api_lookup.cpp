@@ -1,4 +1,4 @@
-#include "script/api_lookup.h"
+#include "script_api/api_lookup.h"
 
 namespace game {
 

@@ -1,5 +1,5 @@
 // Lua bindings of the script host: include-once loading and dofile.
-#include "script/api.h"
+#include "script_api/api.h"
 #include "script/game_include.h"
 
 namespace game {

@@ -1,9 +1,9 @@
-#include "script/game.h"
+#include "script_api/game.h"
 
 #include <map>
 #include <set>
 
-#include "script/api.h"
+#include "script_api/api.h"
 #include "script/protected_call.h"
 #include "script/game_include.h"
 #include "util/log.h"

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <set>
 
-#include "script/game.h"
+#include "script_api/game.h"
 #include "script_fixture.h"
 
 using registration = script_fixture;

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "game_api_fixture.h"
-#include "script/game.h"
+#include "script_api/game.h"
 #include "shell/globals.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "lua.hpp"
-#include "script/api.h"
-#include "script/api_lookup.h"
+#include "script_api/api.h"
+#include "script_api/api_lookup.h"
 #include "script/args.h"
 #include "script/game_call.h"
 #include "terrain/label_table.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "script/api.h"
+#include "script_api/api.h"
 #include "script/args.h"
 #include "shell/globals.h"
 #include "shell/options.h"
