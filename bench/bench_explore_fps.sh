@@ -16,7 +16,7 @@ drive=("$root/tools/with-display.sh" "$root/tests/main/drive_game.sh" "$build/os
 
 # The recording: straight through title and story, then twelve seconds of walking.
 walk=(wait:'- game: title open' sleep:0.3 key:Return wait:'- game: story open' sleep:0.3
-      key:Return wait:'- game: explore open')
+      key:Return wait:'- game: story shown' key:Return wait:'- game: explore open')
 for key in Right Up Left Down Right Up; do walk+=(down:$key sleep:2 up:$key); done
 walk+=(key:Escape)
 "${drive[@]}" -skip-starter -windowed -res 800x600 -record replay.dat -- "${walk[@]}"

@@ -17,7 +17,7 @@ for name in data world music; do touch "$stage/$name.glob"; done
 XDG_DATA_HOME="$stage/home" SDL_AUDIODRIVER=dummy "$root/tools/with-display.sh" \
   "$root/tests/main/drive_game.sh" "$build/ossaway" "$stage" -transparent -skip-starter -nosfx \
   -nomusic -- "wait:- game: title open" "sleep:0.3" "key:Return" "wait:- game: story open" \
-  "sleep:0.3" "key:Return" "wait:- game: explore open" "sleep:0.5" "key:Escape" || {
+  "sleep:0.3" "key:Return" "wait:- game: story shown" "key:Return" "wait:- game: explore open" "sleep:0.5" "key:Escape" || {
   cat "$stage/out.txt"
   exit 1
 }

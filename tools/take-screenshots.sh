@@ -29,6 +29,8 @@ shoot() {  # runs inside the private display
   sleep 1.6
   import -window "$window" "$out/story.png"
   xdotool key Return
+  wait_for "- game: story shown"
+  xdotool key Return
   wait_for "- game: explore open"
   xdotool mousemove --window "$window" 560 380
   sleep 3

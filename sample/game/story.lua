@@ -1,6 +1,7 @@
 -- story: a short scene before the world in the rain: the lines are revealed letter by
--- letter in a text box, names in colour, with pauses between them; once all is shown
--- the game warps into the meadow by itself (Return skips ahead).
+-- letter at a reading pace in a text box, names in colour, with pauses between them.
+-- Return shows the rest of the text at once, and a second Return goes on to the meadow;
+-- left alone, the game goes on by itself a while after the last letter.
 
 story = {}
 
@@ -9,8 +10,13 @@ local text = table.concat({
     "Morning found you on a <c button>meadow of stone blocks<c>.<s 0.5><n>",
     "<d 2>Walk with the arrow keys.<d> Click on things to name them.",
 })
-local seconds_after_done = 1.5
-local leave_clock = nil
+-- Seconds a letter takes to appear: the box reveals ten delays a second.
+local letter_delay = 0.6
+local seconds_per_letter = letter_delay / 10
+local seconds_to_read_after = 4
+local clock = 0
+local reveal_seconds = 0
+local shown = false
 
 local function leave()
     if session_data then
@@ -21,14 +27,39 @@ local function leave()
     set_playmode("explore")
 end
 
+-- Letters of the text as shown, without its tags.
+local function letter_count(parse_text)
+    return #parse_text:gsub("<[^>]*>", "")
+end
+
+-- The first press completes the text, the next one moves on.
+local function advance()
+    if shown then
+        leave()
+        return
+    end
+    shown = true
+    clock = 0
+    reveal_seconds = 0
+    -- The text again without its pauses and with a delay of nothing, which lays out and
+    -- reveals every letter at once.
+    local plain = text:gsub("<[ds][^>]*>", "")
+    story_dt.control("lines", {type = "reset"})
+    story_dt.control("lines", {type = "parse", parse = "<d 0>" .. plain})
+    game_ui.say("story shown")
+end
+
 function story.open()
     game_ui.say("story open")
-    leave_clock = nil
+    clock = 0
+    shown = false
+    -- The reveal runs on through the pauses of <s> tags, so the letters alone set its length.
+    reveal_seconds = letter_count(text) * seconds_per_letter
     set_story_show_sky_flag(true)
     add_story_lenseffect({type = "rainy", num_drops = 60, num_splashes = 10})
     local box = story_dt.add_element("lines", 620, 96, {
         type = "textbox", font = "simple", line_height = 24, page_lines = 4,
-        default_delay = 0.3, text_scale_x = 16, text_scale_y = 16, text_color = "ffffffff",
+        default_delay = letter_delay, text_scale_x = 16, text_scale_y = 16, text_color = "ffffffff",
         init_parse = text,
     })
     if box then
@@ -36,12 +67,9 @@ function story.open()
         box.more = function()
             story_dt.control("lines", {type = "more"})
         end
-        box.done = function()
-            leave_clock = 0
-        end
     end
     story_dt.hang_desktop(ui.a_c, ui.f_none, "lines")
-    game_ui.button(story_dt, "skip", "Continue (Return)", "RETURN", leave)
+    game_ui.button(story_dt, "skip", "Continue (Return)", "RETURN", advance)
     story_dt.hang_desktop(ui.a_b, ui.f_none, "skip")
 end
 
@@ -54,10 +82,8 @@ end
 
 function story.update(dt)
     game_ui.pointer(story_dt)
-    if leave_clock then
-        leave_clock = leave_clock + dt
-        if leave_clock > seconds_after_done then
-            leave()
-        end
+    clock = clock + dt
+    if clock > reveal_seconds + seconds_to_read_after then
+        leave()
     end
 end

@@ -38,6 +38,7 @@ function title_ui.open()
         load_saveslot(session_slot)
         if session_data then
             session_data.player_name = title_dt.name and title_dt.name.text or ""
+            game_ui.say("player name " .. session_data.player_name)
         end
         -- The slide holds the meadow still until the story hands over to it.
         set_trans({type = "slide", prev_area_name = "meadow", time = 1})
@@ -62,7 +63,8 @@ function title_ui.open()
     dt.hang_desktop(ui.a_c, ui.f_none, "start")
     local slot = first_slot(true)
     if slot then
-        game_ui.button(dt, "continue", "Continue slot " .. slot .. " (C)", "c", function()
+        -- Tab, not a letter: the name box takes every letter the player types.
+        game_ui.button(dt, "continue", "Continue slot " .. slot .. " (Tab)", "TAB", function()
             title_ui.continue(slot)
         end)
         dt.hang("continue", ui.a_b, ui.f_y, "start")

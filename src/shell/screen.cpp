@@ -3,6 +3,7 @@
 #include <GL/glew.h>
 
 #include <cstdlib>
+#include <string_view>
 
 #include "SDL.h"
 #include "SDL_opengl.h"
@@ -77,6 +78,17 @@ int screen_open(int width, int height, bool fullscreen) {
     keep_driver_memory();
     screen_surface = SDL_SetVideoMode(width, height, depth, flags);
     if (!screen_surface) {
+        // With no X display SDL falls back to a driver that cannot draw OpenGL at all; that is
+        // no fault of the mode, so say what is missing instead.
+        char driver[32] = "";
+        SDL_VideoDriverName(driver, sizeof driver);
+        if (std::string_view(driver) != "x11") {
+            log_report(
+                '*', "screen open fatal: no display could be opened (SDL's video driver is ``",
+                driver, "'', which cannot draw); start the game on a desktop, or set DISPLAY ",
+                "to a running X server");
+            return -1;
+        }
         // Name the mode and the way out: the player cannot guess either from the bare failure.
         log_report('*', "screen open fatal: couldn't set GL mode ", width, "x", height, " at ",
                    depth, " bits per pixel", fullscreen ? ", full screen" : ", in a window", " (",

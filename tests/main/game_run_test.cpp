@@ -72,6 +72,8 @@ const std::vector<std::string> walk_and_quit = {
     "wait:- game: story open",
     "sleep:0.3",
     "key:Return",
+    "wait:- game: story shown",
+    "key:Return",
     "wait:- game: explore open",
     "sleep:0.3",
     "down:Right",
@@ -157,7 +159,7 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
     const std::string where = r.output.substr(stop + 22, r.output.find('\n', stop) - stop - 22);
     const game_run again =
         play("-skip-starter -windowed",
-             {"wait:- game: title open", "sleep:0.3", "key:c", "wait:- game: explore open",
+             {"wait:- game: title open", "sleep:0.3", "key:Tab", "wait:- game: explore open",
               "sleep:0.3", "key:Right", "sleep:0.3", "key:Escape"});
     ASSERT_EQ(again.exit_code, 0) << again.output;
     expect_in_order(again.output,
@@ -165,13 +167,41 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
                      "- game: explore open", "- game: walk RIGHT from " + where});
 }
 
+// Letters go to the name box even where a button once took one as its shortcut.
+TEST_F(GameRun, LettersTypedOnTheTitleGoToTheNameBox) {
+    const std::vector<std::string> keys = {"wait:- game: title open",
+                                           "sleep:0.3",
+                                           "key:c",
+                                           "key:q",
+                                           "key:s",
+                                           "sleep:0.3",
+                                           "key:Return",
+                                           "wait:- game: story open",
+                                           "sleep:0.3",
+                                           "key:Return",
+                                           "wait:- game: story shown",
+                                           "key:Return",
+                                           "wait:- game: explore open",
+                                           "sleep:0.3",
+                                           "key:Escape"};
+    const game_run r = play("-skip-starter -windowed", keys);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    expect_in_order(r.output, {"- game: title start in slot 1", "- game: player name Wanderercqs"});
+    // A saved game to continue makes the title offer its button too; letters still type.
+    const game_run again = play("-skip-starter -windowed", keys);
+    ASSERT_EQ(again.exit_code, 0) << again.output;
+    EXPECT_THAT(again.output, Not(HasSubstr("title continue")));
+    expect_in_order(again.output, {"- game: player name Wanderercqs"});
+}
+
 TEST_F(GameRun, WadingThroughThePondGivesThePlayerRipples) {
     // The walk east from the start crosses the pond at (20, 8), however fast it goes.
     const game_run r =
         play("-skip-starter -windowed -res 800x600",
              {"wait:- game: title open", "sleep:0.3", "key:Return", "wait:- game: story open",
-              "sleep:0.3", "key:Return", "wait:- game: explore open", "sleep:0.3", "down:Right",
-              "wait:- game: into the pond", "sleep:0.3", "up:Right", "sleep:0.3", "key:Escape"});
+              "sleep:0.3", "key:Return", "wait:- game: story shown", "key:Return",
+              "wait:- game: explore open", "sleep:0.3", "down:Right", "wait:- game: into the pond",
+              "sleep:0.3", "up:Right", "sleep:0.3", "key:Escape"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("- game: into the pond"));
     // The brook's sound and the player's ripples are renderables: none of them complains.
@@ -186,13 +216,13 @@ TEST_F(GameRun, ThePlayerWalksIntoTheWoodWhereTheDeerCrossedBeforeItAndBack) {
     // meadow to the border and one in the wood to the clearing. Only the player's area moves,
     // so the deer crosses while the player is still in the meadow and finishes its walk once
     // the player has followed it. Walking west from the wood's border leads back.
-    const game_run r =
-        play("-skip-starter -windowed",
-             {"wait:- game: title open", "sleep:0.3", "key:Return", "wait:- game: story open",
-              "sleep:0.3", "key:Return", "wait:- game: explore open",
-              "wait:- game: deer crosses into wood", "down:Right", "wait:- game: area wood",
-              "sleep:0.3", "up:Right", "wait:- game: deer reaches clearing", "down:Left",
-              "wait:- game: area meadow", "up:Left", "key:Escape"});
+    const game_run r = play(
+        "-skip-starter -windowed",
+        {"wait:- game: title open", "sleep:0.3", "key:Return", "wait:- game: story open",
+         "sleep:0.3", "key:Return", "wait:- game: story shown", "key:Return",
+         "wait:- game: explore open", "wait:- game: deer crosses into wood", "down:Right",
+         "wait:- game: area wood", "sleep:0.3", "up:Right", "wait:- game: deer reaches clearing",
+         "down:Left", "wait:- game: area meadow", "up:Left", "key:Escape"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("- game: wood places read 2"));
     expect_in_order(
@@ -211,8 +241,9 @@ TEST_F(GameRun, TheMeadowMovesAndItsGrassSwaysUntilItSettles) {
     const game_run r =
         play("-skip-starter -windowed",
              {"wait:- game: title open", "sleep:0.3", "key:Return", "wait:- game: story open",
-              "sleep:0.3", "key:Return", "wait:- game: explore open", "sleep:0.3", "down:Left",
-              "wait:- game: grass sways", "up:Left", "wait:- game: grass settles", "key:Escape"});
+              "sleep:0.3", "key:Return", "wait:- game: story shown", "key:Return",
+              "wait:- game: explore open", "sleep:0.3", "down:Left", "wait:- game: grass sways",
+              "up:Left", "wait:- game: grass settles", "key:Escape"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     expect_in_order(r.output, {"- game: bird orbits", "- game: leaf hovers", "- game: ball jumps",
                                "- game: walk LEFT", "- game: grass sways", "- game: stop LEFT",
@@ -321,11 +352,12 @@ TEST_F(GameRun, CtrlCAndTermCloseTheSetupDialogAndEndTheProgram) {
     }
 }
 
-TEST(GameStart, AFailedScreenOpenEndsStartUpWithMinusOne) {
+TEST(GameStart, WithNoDisplayStartUpSaysSoAndEndsWithMinusOne) {
     temp_folder dir;
     for (const char* name : {"data.glob", "world.glob", "music.glob"})
         std::filesystem::copy_file(std::string(OSSAWAY_RUN_FOLDER) + "/" + name, dir.file(name));
-    // SDL's dummy video driver has no OpenGL, so the video mode cannot be set.
+    // SDL's dummy video driver, where SDL falls back when no X display answers, has no
+    // OpenGL: the player is told that no display could be opened, not to change the mode.
     const std::string command = "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" +
                                 dir.file("xdg") +
                                 "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" OSSAWAY_EXECUTABLE
@@ -335,10 +367,9 @@ TEST(GameStart, AFailedScreenOpenEndsStartUpWithMinusOne) {
     EXPECT_EQ(WEXITSTATUS(status), 255);
     const std::string output = dir.read("out.txt");
     EXPECT_THAT(output, HasSubstr("- main: opening screen"));
-    // The failure names the mode that was asked for and the options that choose it.
-    EXPECT_THAT(output, HasSubstr("* screen open fatal: couldn't set GL mode 800x600 at "));
-    EXPECT_THAT(output, HasSubstr(", in a window ("));
-    EXPECT_THAT(output, HasSubstr("); change screen_res or fullscreen_flag in options.txt, or "
-                                  "start with -res <width>x<height> -windowed\n"));
+    EXPECT_THAT(output, HasSubstr("* screen open fatal: no display could be opened (SDL's video "
+                                  "driver is ``dummy'', which cannot draw); start the game on a "
+                                  "desktop, or set DISPLAY to a running X server\n"));
+    EXPECT_THAT(output, Not(HasSubstr("screen_res")));
     EXPECT_THAT(output, Not(HasSubstr("- main: opening audio")));
 }
