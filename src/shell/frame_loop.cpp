@@ -40,6 +40,15 @@ void reset_game() {
     log_line('-', "main: initializing play modes");
     playmode::init(script_state);
     log_line('-', "main: initializing world");
+    // A script that opened a world while the play modes were made (in explore.init or
+    // title_ui.open) made it too early: the game's world is made here, afresh.
+    if (cur_world) {
+        log_line('!',
+                 "main: a world opened while the play modes were made is dropped; open it "
+                 "in explore.open or later");
+        delete cur_world;
+        cur_world = nullptr;
+    }
     cur_world = new world;
     cur_world->init(script_state);
     if (reload_flag) {

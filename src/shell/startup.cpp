@@ -28,6 +28,7 @@
 #include "shell/oneshot_tools.h"
 #include "shell/options.h"
 #include "shell/play.h"
+#include "shell/play_explore.h"
 #include "shell/playcontroller_live.h"
 #include "shell/playcontroller_playback.h"
 #include "shell/playcontroller_record.h"
@@ -185,7 +186,10 @@ void shut_down(preloads& p) {
     p.samples.clear();
 
     log_line('-', "main: closing explore");
-    if (playmode::explore)
+    // A game that ends from the title or the story never opened the explore mode: closing
+    // it then is no fault, so it is reported like a missing one instead of as an error.
+    const play_explore* explore = playmode::explore_play();
+    if (playmode::explore && (!explore || explore->open_flag))
         playmode::explore->close();
     else
         log_line('-', "main: not open");

@@ -49,7 +49,8 @@ bool area::save_places() {
 bool area::load_places() {
     places.clear();
     const std::string path = get_places_path();
-    if (!loader) return false;
+    // A new area has no places file yet: that is no fault, so nothing is read or reported.
+    if (!loader || !loader->file_exists(path)) return true;
     byte_vector bytes;
     if (loader->read(bytes, path) != 0) return false;
     return read_places(std::string(bytes.begin(), bytes.end()), path, places);

@@ -58,7 +58,8 @@ void world::init(lua_State* L) {
 void world::open() {
     log_report('-', "world open: loading gateways");
     byte_vector bytes;
-    if (loader) loader->read(bytes, gateways_path);
+    // A new world has no gateway file yet: it starts with an empty graph, unreported.
+    if (loader && loader->file_exists(gateways_path)) loader->read(bytes, gateways_path);
     std::istringstream in(std::string(bytes.begin(), bytes.end()));
     gateways.load(in);
 }

@@ -84,12 +84,12 @@ TEST_F(places_file, an_area_without_places_saves_a_count_of_zero) {
     EXPECT_EQ(folder.read("world/meadow/places.dat"), int_bytes(0));
 }
 
-TEST_F(places_file, open_and_reload_read_the_file_and_a_missing_one_leaves_no_places) {
+TEST_F(places_file, open_and_reload_read_the_file_and_a_missing_one_leaves_no_places_unreported) {
     testing::internal::CaptureStdout();
     a->open();
+    // A new area has no places file: that is reported by nothing but the folder it gets.
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "- loader guarantee dir: making area dir: world/meadow\n"
-              "* loader read fatal: couldn't find ``world/meadow/places.dat'' in any glob\n");
+              "- loader guarantee dir: making area dir: world/meadow\n");
     EXPECT_TRUE(a->places.empty());
     folder.write("world/meadow/places.dat", golden);
     add("script_made", {});

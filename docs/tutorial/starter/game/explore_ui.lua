@@ -1,0 +1,3 @@
+-- explore_ui: the explore mode's screen elements; none yet.
+
+explore_ui = {}

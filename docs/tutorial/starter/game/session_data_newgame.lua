@@ -1,0 +1,2 @@
+-- The saved game of a new game.
+session_data = {}

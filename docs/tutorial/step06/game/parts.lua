@@ -1,0 +1,1 @@
+parts = {"meadow", "player", "hut", "sign", "fire"}
