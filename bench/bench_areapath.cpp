@@ -1,5 +1,7 @@
 // Path finding inside an area: searches on 49 x 49 fixtures (an open field corner to corner,
-// an unreachable goal, a maze, two floors joined by a bridge) and on a 512 x 512 field.
+// an unreachable goal, a maze, two floors joined by a bridge), on a 512 x 512 field, and a
+// path of two tiles in a 64 x 64 and in a 2048 x 2048 area, whose times should match: a
+// search costs what it walks, not what the area holds.
 // Reports expansions per second (items) and heap allocations per search (counters: the
 // first search of a run, and each search after it).
 #include <benchmark/benchmark.h>
@@ -97,6 +99,14 @@ long count_expansions(const fixture& f, std::vector<v3>& plain_path) {
     return expanded;
 }
 
+// Two tiles east from the middle of a field.
+fixture make_two_tiles(int side) {
+    fixture f = make_field(side);
+    f.start = v3(side / 2 + 0.5, side / 2 + 0.5, 0);
+    f.end = v3(side / 2 + 2.5, side / 2 + 0.5, 0);
+    return f;
+}
+
 void run(benchmark::State& state, fixture (*make)()) {
     const fixture f = make();
     std::vector<v3> path, plain_path;
@@ -136,12 +146,20 @@ void BM_two_floors_bridge_49(benchmark::State& state) {
 void BM_open_field_512(benchmark::State& state) {
     run(state, [] { return make_field(513); });
 }
+void BM_two_tiles_64(benchmark::State& state) {
+    run(state, [] { return make_two_tiles(64); });
+}
+void BM_two_tiles_2048(benchmark::State& state) {
+    run(state, [] { return make_two_tiles(2048); });
+}
 
 BENCHMARK(BM_open_field_49)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_unreachable_49)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_maze_49)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_two_floors_bridge_49)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_open_field_512)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_two_tiles_64)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_two_tiles_2048)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -28,20 +28,28 @@ double squared_distance(const position& a, const position& b) {
 // The met nodes of one search, found through their tile: one chain head per tile of the
 // area and one more for nodes outside it (a script's start may lie anywhere). A chain holds
 // the floors met on that tile, which differ only in altitude, so a lookup is an array read
-// and, on a bridge, a step or two along the chain.
+// and, on a bridge, a step or two along the chain. Each head carries the number of the
+// search that wrote it, so a new search forgets every node by counting one up instead of
+// clearing heads for the whole area: a short path in a large area costs what it walks.
 class tile_index {
   public:
     // Forgets every node, keeping the memory, for a search in an area of this size.
     void reset(const vecco<int, 2>& area_size) {
         width = std::max(area_size[0], 0);
         height = std::max(area_size[1], 0);
-        heads.assign(std::size_t(width) * std::size_t(height) + 1, -1);
+        const std::size_t tiles = std::size_t(width) * std::size_t(height) + 1;
         entries.clear();
+        if (++search == 0 || heads.size() != tiles) {
+            // A new size, or the count came round: no stamp left may match a later search.
+            heads.assign(tiles, head{-1, 0});
+            search = 1;
+        }
     }
 
     astar::node_state& state(const position& n, bool& fresh) {
-        int32_t& head = heads[tile_of(n)];
-        for (int32_t e = head; e >= 0; e = entries[std::size_t(e)].next) {
+        head& h = heads[tile_of(n)];
+        if (h.search != search) h = head{-1, search};
+        for (int32_t e = h.first; e >= 0; e = entries[std::size_t(e)].next) {
             entry& found = entries[std::size_t(e)];
             // Exact comparison, as the ordered index compares keys.
             if (found.node[2] == n[2] && found.node[0] == n[0] && found.node[1] == n[1]) {
@@ -50,12 +58,16 @@ class tile_index {
             }
         }
         fresh = true;
-        entries.push_back(entry{n, head, astar::node_state{0, false}});
-        head = int32_t(entries.size() - 1);
+        entries.push_back(entry{n, h.first, astar::node_state{0, false}});
+        h.first = int32_t(entries.size() - 1);
         return entries.back().met;
     }
 
   private:
+    struct head {
+        int32_t first;    // the newest entry met on the tile, -1 for none
+        uint32_t search;  // the search that wrote `first`
+    };
     struct entry {
         position node;
         int32_t next;
@@ -69,7 +81,8 @@ class tile_index {
     }
 
     int width = 0, height = 0;
-    std::vector<int32_t> heads;
+    uint32_t search = 0;
+    std::vector<head> heads;
     std::vector<entry> entries;
 };
 
