@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "guide_text.h"
 #include "support/temp_folder.h"
 
 using testing::HasSubstr;
@@ -26,13 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 
 const fs::path tutorial_folder = fs::path(OSSAWAY_SOURCE_DIR) / "docs" / "tutorial";
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;

@@ -1,0 +1,64 @@
+#include "guide_text.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "lua.hpp"
+#include "nisk/script_api.h"
+#include "script_api/game.h"
+#include "gtest/gtest.h"
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string guide() {
+    return read_file(OSSAWAY_SOURCE_DIR "/docs/lua-api.md");
+}
+
+// The guide's section that starts with the heading, up to the next heading of its level.
+std::string section(const std::string& text, const std::string& heading) {
+    const size_t start = text.find("\n" + heading + "\n");
+    if (start == std::string::npos) return "";
+    const std::string level = heading.substr(0, heading.find(' ') + 1);
+    const size_t end = text.find("\n" + level, start + heading.size() + 1);
+    return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Global C functions (and the "ui" table's entries) of a state with the game's functions
+// registered that a state with only Lua's own libraries lacks or holds differently.
+std::set<std::string> registered_names() {
+    lua_State* plain = luaL_newstate();
+    luaL_openlibs(plain);
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    nisk::script_register_callbacks(L, "ui");
+    testing::internal::CaptureStdout();
+    game::register_callbacks(L);
+    testing::internal::GetCapturedStdout();
+    std::set<std::string> names;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_GLOBALSINDEX)) {
+        if (lua_type(L, -2) == LUA_TSTRING && lua_iscfunction(L, -1)) {
+            const std::string name = lua_tostring(L, -2);
+            lua_getglobal(plain, name.c_str());
+            const bool same =
+                lua_iscfunction(plain, -1) && lua_tocfunction(plain, -1) == lua_tocfunction(L, -1);
+            lua_pop(plain, 1);
+            if (!same) names.insert(name);
+        }
+        lua_pop(L, 1);
+    }
+    lua_getglobal(L, "ui");
+    lua_pushnil(L);
+    while (lua_next(L, -2)) {
+        if (lua_type(L, -2) == LUA_TSTRING) names.insert(std::string("ui.") + lua_tostring(L, -2));
+        lua_pop(L, 1);
+    }
+    lua_close(L);
+    lua_close(plain);
+    return names;
+}

@@ -1,0 +1,15 @@
+// Reading the Lua guide (docs/lua-api.md) for the tests that hold it against the code.
+#pragma once
+
+#include <filesystem>
+#include <set>
+#include <string>
+
+std::string read_file(const std::filesystem::path& path);
+// The guide's whole text.
+std::string guide();
+// The guide's section that starts with the heading line, up to the next heading of its level.
+std::string section(const std::string& text, const std::string& heading);
+// Global C functions (and the "ui" table's entries, as "ui.name") of a state with the game's
+// functions registered that a state with only Lua's own libraries lacks or holds differently.
+std::set<std::string> registered_names();
