@@ -241,6 +241,7 @@ void shut_down(preloads& p) {
     log_line('-', "main: closing tracers");
     tracer_close();
     log_line('-', "main: exiting");
+    log_flush_repeats();
 }
 
 // Steps up to the archives; false when the process ends here with `status`.

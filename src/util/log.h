@@ -3,8 +3,12 @@
 // '*' error, '&' unreadable archive block), written to standard output and then,
 // while trace_file_flag is set, to the trace log. Lines are written under one
 // lock so that reports from the audio thread never interleave with others.
+// The game's log is bounded: while log_fold_flag is set, a report identical to the one
+// before it is written once and then counted (log_repeats.h), and the trace log stops
+// taking lines at trace_file_cap bytes, saying so in its last line.
 #pragma once
 
+#include <cstddef>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -13,10 +17,21 @@ extern bool trace_file_flag;
 extern std::ofstream* TRACE_FILE;
 extern bool io_failure_flag;
 extern std::string io_failure_message;
+extern bool log_fold_flag;
+// 8 MiB: days of a game's usual reports, while a stream of distinct errors stops there.
+constexpr std::size_t default_trace_file_cap = 8u << 20;
+extern std::size_t trace_file_cap;
+// Seconds on a steady clock, for the counts of repeated reports; a test may swap it.
+using log_clock_function = double (*)();
+extern log_clock_function log_clock;
 
-// Opens (truncating) the trace log and switches it on; clears io_failure_flag.
+// Opens (truncating) the trace log and switches it on with the bounds (repeats folded, the
+// size capped); clears io_failure_flag.
 void die_init(const std::string& path);
+// Switches the trace log and the folding of repeats off; clears io_failure_flag.
 void die_init_no_trace_file();
+// Writes the count of repeats not yet written, such as at the end of the program.
+void log_flush_repeats();
 void set_io_failure_message(const std::string& text);
 std::string get_io_failure_message();
 

@@ -11,6 +11,8 @@
 
 #include "play_modes_fixture.h"
 #include "shell/play_explore.h"
+#include "support/temp_folder.h"
+#include "util/log.h"
 #include "util/key_names.h"
 #include "world/world.h"
 
@@ -124,6 +126,36 @@ TEST_F(play_explore_test, WithoutAWorldTheUpdateReportsAndDoesNothing) {
     mode().update(0.05);
     EXPECT_EQ(take_calls(), "");
     EXPECT_TRUE(logged(take_log(), "* play explore update fatal: no current world"));
+}
+
+namespace {
+double frame_clock = 0;
+double read_frame_clock() {
+    return frame_clock;
+}
+}  // namespace
+
+// Two seconds of frames at 60 a second without a world leave the report once in the game's
+// trace log and a count of the repeats for each second, not 120 lines.
+TEST_F(play_explore_test, WithoutAWorldTheGameLogTakesTheReportOnceAndCountsRepeats) {
+    delete cur_world;
+    cur_world = nullptr;
+    temp_folder dir;
+    const log_clock_function steady = log_clock;
+    log_clock = read_frame_clock;
+    die_init(dir.file("trace.txt"));
+    for (int frame = 0; frame < 120; ++frame) {
+        frame_clock = frame / 60.0;
+        mode().update(1.0 / 60);
+    }
+    log_flush_repeats();
+    die_init_no_trace_file();
+    log_clock = steady;
+    take_log();
+    EXPECT_EQ(dir.read("trace.txt"),
+              "* play explore update fatal: no current world\n"
+              "* --- repeated 59 more times\n"
+              "* --- repeated 60 more times\n");
 }
 
 TEST_F(play_explore_test, ScriptTableThatIsNoTableIsReportedOnceAndDefaultsHold) {

@@ -47,3 +47,83 @@ TEST(Log, FailureMessageHoldsTheLastTextSet) {
     EXPECT_EQ(get_io_failure_message(), "glob read fatal");
     set_io_failure_message("");
 }
+
+namespace {
+double fake_now = 0;
+double fake_clock() {
+    return fake_now;
+}
+}  // namespace
+
+// The game's log stays bounded: a report written 60 times a second for two seconds costs
+// its line and a count a second, on standard output and in the trace log alike.
+TEST_F(LogTrace, RepeatedReportsAreWrittenOnceThenCountedOnceASecond) {
+    temp_folder dir;
+    const log_clock_function steady = log_clock;
+    log_clock = fake_clock;
+    fake_now = 0;
+    die_init(dir.file("trace.txt"));
+    CaptureStdout();
+    for (int frame = 0; frame < 120; ++frame) {
+        fake_now = frame / 60.0;
+        log_line('*', "play explore update fatal: no current world");
+    }
+    log_line('-', "main: closing world");
+    log_flush_repeats();
+    const std::string expected =
+        "* play explore update fatal: no current world\n"
+        "* --- repeated 59 more times\n"
+        "* --- repeated 60 more times\n"
+        "- main: closing world\n";
+    EXPECT_EQ(GetCapturedStdout(), expected);
+    EXPECT_EQ(dir.read("trace.txt"), expected);
+    log_clock = steady;
+}
+
+TEST_F(LogTrace, WithoutTheTraceLogRepeatsAreWrittenAsTheyCome) {
+    die_init_no_trace_file();
+    CaptureStdout();
+    log_line('-', "same");
+    log_line('-', "same");
+    EXPECT_EQ(GetCapturedStdout(), "- same\n- same\n");
+}
+
+TEST_F(LogTrace, TraceLogStopsAtItsCapAndSaysSo) {
+    temp_folder dir;
+    const size_t cap = trace_file_cap;
+    trace_file_cap = 32;
+    die_init(dir.file("trace.txt"));
+    CaptureStdout();
+    log_line('-', "first line 12");  // 16 bytes with its line end
+    log_line('-', "second line 3");  // 32
+    log_line('-', "third");          // would pass 32
+    log_line('-', "fourth");
+    EXPECT_EQ(GetCapturedStdout(), "- first line 12\n- second line 3\n- third\n- fourth\n");
+    EXPECT_EQ(dir.read("trace.txt"),
+              "- first line 12\n- second line 3\n"
+              "! log: trace log full at 32 bytes, later lines go to standard output only\n");
+    // A new start empties the log and counts again.
+    die_init(dir.file("trace.txt"));
+    log_line('-', "again");
+    EXPECT_EQ(dir.read("trace.txt"), "- again\n");
+    trace_file_cap = cap;
+}
+
+// A failing callback writes its warning and Lua's error text every frame: the pair is one
+// report, folded as a whole.
+TEST_F(LogTrace, AReportWithItsDetailLinesFoldsAsAWhole) {
+    temp_folder dir;
+    die_init(dir.file("trace.txt"));
+    for (int frame = 0; frame < 3; ++frame) {
+        log_line('!', "game call warning: error calling method explore.update (has 1 params)");
+        log_line('!', "--- explore.lua:3: boom");
+        log_continuation("stack traceback");
+    }
+    log_line('-', "main: exiting");
+    EXPECT_EQ(dir.read("trace.txt"),
+              "! game call warning: error calling method explore.update (has 1 params)\n"
+              "! --- explore.lua:3: boom\n"
+              "--- stack traceback\n"
+              "! --- repeated 2 more times\n"
+              "- main: exiting\n");
+}
