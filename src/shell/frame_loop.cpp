@@ -18,6 +18,7 @@
 #include "util/itostr.h"
 #include "util/log.h"
 #include "util/rngen.h"
+#include "util/save_scope.h"
 #include "world/world.h"
 #include "render/screen_geometry.h"
 
@@ -140,6 +141,8 @@ void take_playback_keys() {
 namespace {
 
 void run_frame(screenshot_timer& timer, rngen& generator) {
+    // What the frame saves (areas, the gateway graph, a slot) lands together at its end.
+    const save_scope frame_save;
     if (reset_flag) reset_game();
     const double dt = control->next_frame();
     // A script may have switched to a mode name that no mode answers to: the frame then has

@@ -15,6 +15,7 @@
 #include "util/key_names.h"
 #include "util/log.h"
 #include "util/ofstream_atomic.h"
+#include "util/save_scope.h"
 #include "render/screen_geometry.h"
 
 namespace {
@@ -42,6 +43,8 @@ std::string usage_email_path() {
 }
 
 std::vector<saveslot> playcontroller_live::get_saveslots() {
+    // Loading and deleting read the list first: a slot saved earlier in the frame lands here.
+    settle_before_load(get_user_folder());
     std::vector<saveslot> slots;
     for (int n = 0; n < saveslot_count; ++n) {
         saveslot slot;
@@ -62,7 +65,8 @@ std::vector<saveslot> playcontroller_live::get_saveslots() {
 void playcontroller_live::save_saveslot(int slot, lua_State* L) {
     if (!is_valid_saveslot(slot))
         return report_bad_saveslot("playcontroller live save saveslot", slot);
-    const std::string filename = get_saveslots()[slot].filename;
+    // Not through the slot list, which would put the frame's save in place before the slot.
+    const std::string filename = saveslot_filename(slot);
     log_report('-', "playcontroller live save saveslot: saving session to ``", filename, "''");
     lua_getglobal(L, "session_data");
     const bool written = write_saveslot_file(get_user_folder() + filename, L, -1);

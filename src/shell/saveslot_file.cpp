@@ -7,6 +7,7 @@
 #include "util/log.h"
 #include "util/lua_value_record.h"
 #include "util/ofstream_atomic.h"
+#include "util/save_scope.h"
 
 std::string saveslot_filename(int slot) {
     return "savegame" + itostr(slot + 1) + ".dat";
@@ -42,7 +43,9 @@ bool validate_saveslot_file(const std::string& path, const std::string& filename
 
 bool write_saveslot_file(const std::string& path, lua_State* L, int index) {
     index = index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
-    ofstream_atomic out(path, std::ios::out | std::ios::binary);
+    // A slot saved with the world in one frame lands with it.
+    const save_scope save;
+    ofstream_atomic out(path, std::ios::out | std::ios::binary, open_save());
     out.seekp(0, std::ios::beg);
     fput_int(out, saveslot_magic);
     fput_int(out, 0);

@@ -33,6 +33,7 @@
 #include "shell/playcontroller_playback.h"
 #include "shell/playcontroller_record.h"
 #include "shell/playmode.h"
+#include "shell/save_recovery.h"
 #include "shell/screen.h"
 #include "shell/setup_app.h"
 #include "shell/user_folder.h"
@@ -40,7 +41,6 @@
 #include "util/key_names.h"
 #include "util/loader.h"
 #include "util/log.h"
-#include "util/ofstream_atomic.h"
 #include "util/rngen.h"
 #include "util/sample.h"
 #include "util/texture.h"
@@ -382,8 +382,7 @@ void control_close() {
 int game_main(int argc, char** argv, game_function_registrar register_game_functions) {
     folders_open(argc > 0 ? argv[0] : "");
     die_init(user_folder + "trace.txt");
-    // Options and save slots half-written by a run that was killed are never read: remove them.
-    ofstream_atomic::remove_stale_parts(user_folder);
+    recover_interrupted_saves(user_folder);
     log_line('-', "main: initializing RN");
     game::init_RN();
     log_line('-', "main: initializing SDL");

@@ -8,6 +8,7 @@
 
 #include "util/filehelp.h"
 #include "util/log.h"
+#include "util/save_transaction.h"
 
 ofstream_atomic::sync_function ofstream_atomic::sync_to_disk = ofstream_atomic::fsync_path;
 
@@ -19,20 +20,43 @@ int ofstream_atomic::fsync_path(const std::string& path) {
     return synced == 0 ? 0 : -1;
 }
 
-void ofstream_atomic::remove_stale_parts(const std::string& folder) {
+namespace {
+
+void remove_if_stale_part(const std::filesystem::directory_entry& entry) {
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        const std::string name = entry.path().filename().string();
-        if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0 &&
-            !entry.is_directory(error)) {
-            log_report('-', "ofstream atomic: removing ``", entry.path().string(),
-                       "'' left by an interrupted write");
-            unlink(entry.path().c_str());
-        }
+    const std::string name = entry.path().filename().string();
+    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0 &&
+        !entry.is_directory(error)) {
+        log_report('-', "ofstream atomic: removing ``", entry.path().string(),
+                   "'' left by an interrupted write");
+        unlink(entry.path().c_str());
     }
 }
 
+}  // namespace
+
+void ofstream_atomic::remove_stale_parts(const std::string& folder, bool subfolders) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    if (!subfolders) {
+        for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator();
+             it.increment(error))
+            remove_if_stale_part(*it);
+        return;
+    }
+    // Links to folders are not followed: only the folder's own tree is cleaned.
+    for (fs::recursive_directory_iterator it(folder, error);
+         !error && it != fs::recursive_directory_iterator(); it.increment(error))
+        remove_if_stale_part(*it);
+}
+
 ofstream_atomic::ofstream_atomic(const std::string& path, std::ios::openmode mode) {
+    open(path, mode);
+}
+
+ofstream_atomic::ofstream_atomic(const std::string& path, std::ios::openmode mode,
+                                 save_transaction* save)
+    : joined(save) {
     open(path, mode);
 }
 
@@ -66,9 +90,14 @@ bool ofstream_atomic::finish_writing() {
 }
 
 void ofstream_atomic::publish(bool written) {
+    if (joined && written && sync_to_disk(temporary_path) == 0) {
+        joined->add(target_path);
+        return;
+    }
+    if (joined) joined->fail(target_path);
     // Without the file sync, a power loss after the rename can leave the new name on an
     // empty file; without the folder sync, the rename itself can be lost.
-    if (written && sync_to_disk(temporary_path) == 0 &&
+    if (!joined && written && sync_to_disk(temporary_path) == 0 &&
         force_rename(temporary_path, target_path) == 0) {
         const size_t slash = target_path.rfind('/');
         const std::string folder =

@@ -2,11 +2,15 @@
 // "<path>.part", syncs it to disk, renames it over the path and syncs the folder, so a
 // reader sees the old file or the complete new one, even after a power loss. A failed
 // open, write, flush, close or file sync publishes nothing: the ".part" is deleted, the
-// old file stays and a "*" line says so. Main thread only.
+// old file stays and a "*" line says so. Joined to a save (save_transaction.h), it hands
+// the finished part to the save instead, which puts all of its files in place together.
+// Main thread only.
 #pragma once
 
 #include <fstream>
 #include <string>
+
+class save_transaction;
 
 class ofstream_atomic : public std::ofstream {
   public:
@@ -14,6 +18,8 @@ class ofstream_atomic : public std::ofstream {
     // Callers pass out, binary or both; the file is always written as binary and emptied.
     explicit ofstream_atomic(const std::string& path,
                              std::ios::openmode mode = std::ios::out | std::ios::binary);
+    // Joined to `save` when it is not null.
+    ofstream_atomic(const std::string& path, std::ios::openmode mode, save_transaction* save);
     ~ofstream_atomic() override;
     ofstream_atomic(const ofstream_atomic&) = delete;
     ofstream_atomic& operator=(const ofstream_atomic&) = delete;
@@ -34,8 +40,9 @@ class ofstream_atomic : public std::ofstream {
     using sync_function = int (*)(const std::string& path);
     static sync_function sync_to_disk;
     static int fsync_path(const std::string& path);
-    // Deletes the ".part" files a killed write left in the folder (not in subfolders).
-    static void remove_stale_parts(const std::string& folder);
+    // Deletes the ".part" files a killed write left in the folder, and in its subfolders
+    // when asked.
+    static void remove_stale_parts(const std::string& folder, bool subfolders = false);
 
   private:
     // Closes the temporary file; false when any write, the flush or the close failed.
@@ -43,6 +50,7 @@ class ofstream_atomic : public std::ofstream {
     void publish(bool written);
 
     bool open_flag = false;
+    save_transaction* joined = nullptr;
     std::string target_path;
     std::string temporary_path;
 };

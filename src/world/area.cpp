@@ -8,6 +8,7 @@
 #include "render/rstate.h"
 #include "render/render_switches.h"
 #include "util/log.h"
+#include "util/save_scope.h"
 #include "world/world.h"
 
 namespace {
@@ -80,6 +81,8 @@ void area::reload() {
 
 void area::save() {
     log_report('-', "area save: area ``", name, "''");
+    // The area's files land together, and with the rest of a frame's save.
+    const save_scope save;
     log_report('-', "area save: refreshing physics");
     solid_surface->refresh(terrains, terrasurf::solid_type);
     visual_surface->refresh(terrains, terrasurf::visual_type);

@@ -7,6 +7,7 @@
 #include "util/loader.h"
 #include "util/log.h"
 #include "util/ofstream_atomic.h"
+#include "util/save_scope.h"
 #include "world/area.h"
 
 ref<blockgrid> area::find_blockgrid(const std::string& grid_name) const {
@@ -24,6 +25,7 @@ void area::add_blockgrid(const ref<blockgrid>& grid) {
     if (loader) {
         loader->guarantee_dir("world/" + name);
         const std::string path = get_blockgrid_path(grid->name);
+        settle_before_load(path);
         if (loader->file_exists(path)) {
             byte_vector bytes;
             if (loader->read(bytes, path) == 0)
@@ -91,7 +93,8 @@ bool area::transform_blockgrid(const std::string& grid, lua_State* L) {
 void area::save_blockgrid_stackmaps() {
     if (loader) loader->guarantee_dir("world/" + name);
     for (const ref<blockgrid>& grid : blockgrids) {
-        ofstream_atomic out(get_blockgrid_path(grid->name), std::ios::out | std::ios::binary);
+        ofstream_atomic out(get_blockgrid_path(grid->name), std::ios::out | std::ios::binary,
+                            open_save());
         grid->save_stackmap(out);
         out.close();
     }

@@ -5,6 +5,7 @@
 #include "util/loader.h"
 #include "util/log.h"
 #include "util/ofstream_atomic.h"
+#include "util/save_scope.h"
 #include "world/area.h"
 #include "world/places_file.h"
 
@@ -40,7 +41,7 @@ std::string area::get_places_path() {
 }
 
 bool area::save_places() {
-    ofstream_atomic out(get_places_path());
+    ofstream_atomic out(get_places_path(), std::ios::out | std::ios::binary, open_save());
     write_places(out, places);
     out.close();
     return !out.fail();
@@ -49,6 +50,11 @@ bool area::save_places() {
 bool area::load_places() {
     places.clear();
     const std::string path = get_places_path();
+    // Every open and reload: a save of this area still open lands first, and the parts that
+    // an interrupted save left in the folder go.
+    const std::string folder = "world/" + name + "/";
+    settle_before_load(folder);
+    ofstream_atomic::remove_stale_parts(folder);
     // A new area has no places file yet: that is no fault, so nothing is read or reported.
     if (!loader || !loader->file_exists(path)) return true;
     byte_vector bytes;

@@ -7,11 +7,13 @@
 #include "util/loader.h"
 #include "util/log.h"
 #include "util/ofstream_atomic.h"
+#include "util/save_scope.h"
 #include "world/area.h"
 
 void area::add_terrain(const ref<terrain>& t) {
     terrains.push_back(t);
     const std::string path = get_terrain_path(guarantee_area_dir(), *t);
+    settle_before_load(path);
     if (!loader || !loader->file_exists(path)) return;
     byte_vector bytes;
     loader->read(bytes, path);
@@ -110,7 +112,8 @@ void area::get_terrain_fill_set(int x, int y, std::set<vecco<int, 2>>& out) cons
 void area::save_terrain_altimaps() {
     const std::string dir = guarantee_area_dir();
     for (const ref<terrain>& t : terrains) {
-        ofstream_atomic out(get_terrain_path(dir, *t));
+        ofstream_atomic out(get_terrain_path(dir, *t), std::ios::out | std::ios::binary,
+                            open_save());
         t->save_altimap(out);
         out.close();
     }

@@ -11,6 +11,7 @@
 #include "util/loader.h"
 #include "util/log.h"
 #include "util/ofstream_atomic.h"
+#include "util/save_scope.h"
 #include "util/to_int.h"
 #include "world/map_edge.h"
 
@@ -57,6 +58,8 @@ void world::init(lua_State* L) {
 
 void world::open() {
     log_report('-', "world open: loading gateways");
+    settle_before_load(gateways_path);
+    ofstream_atomic::remove_stale_parts("world");
     byte_vector bytes;
     // A new world has no gateway file yet: it starts with an empty graph, unreported.
     if (loader && loader->file_exists(gateways_path)) loader->read(bytes, gateways_path);
@@ -66,7 +69,8 @@ void world::open() {
 
 void world::save() {
     log_report('-', "world save: saving gateways");
-    ofstream_atomic out(gateways_path, std::ios::out | std::ios::binary);
+    const save_scope save;
+    ofstream_atomic out(gateways_path, std::ios::out | std::ios::binary, open_save());
     gateways.save(out);
     out.close();
 }

@@ -1,0 +1,29 @@
+// The game's open save: the transaction (save_transaction.h) that the world's, the areas'
+// and the save slots' files join while it is open. A scope opens it when none is open and
+// commits it when that outermost scope ends; inner scopes join it. The frame loop holds a
+// scope around each frame, so everything a frame saves lands together; a save outside any
+// frame (a tool, a test) is its own transaction. Main thread only.
+#pragma once
+
+#include <string>
+
+class save_transaction;
+
+class save_scope {
+  public:
+    save_scope();
+    ~save_scope();  // the outermost scope commits (discards while an exception unwinds)
+    save_scope(const save_scope&) = delete;
+    save_scope& operator=(const save_scope&) = delete;
+
+  private:
+    int exceptions_at_start;
+};
+
+// The open save, for a writer to join; null outside every scope.
+save_transaction* open_save();
+
+// Called before a file of a save is read: commits the open save now when it holds `path`
+// (or, for a path ending in "/", a file below it), so the load sees what was saved before
+// it, and finishes a save that a killed run left half renamed.
+void settle_before_load(const std::string& path);

@@ -1,0 +1,212 @@
+// Saves of several files land all together or not at all: a commit, a failed file, and the
+// two moments a kill can leave behind (before the commit record, after it).
+#include "util/save_transaction.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "support/temp_folder.h"
+#include "util/filehelp.h"
+#include "util/ofstream_atomic.h"
+#include "util/save_scope.h"
+
+using testing::internal::CaptureStdout;
+using testing::internal::GetCapturedStdout;
+
+namespace {
+
+class SaveTransaction : public testing::Test {
+  protected:
+    void SetUp() override {
+        old_record = save_record_path;
+        save_record_path = dir.file("user/save_commit.dat");
+        dir.write("world/a/places.dat", "old a");
+        dir.write("world/gateways.dat", "old graph");
+        dir.write("user/savegame1.dat", "old slot");
+    }
+    void TearDown() override { save_record_path = old_record; }
+
+    // Writes a file of the save through the atomic writer joined to it.
+    void write_joined(save_transaction& save, const std::string& name, const std::string& text) {
+        ofstream_atomic out(dir.file(name), std::ios::out | std::ios::binary, &save);
+        out << text;
+    }
+    bool exists(const std::string& name) const { return fexist(dir.file(name)); }
+
+    temp_folder dir;
+    std::string old_record;
+};
+
+const char* const files[] = {"world/a/places.dat", "world/gateways.dat", "user/savegame1.dat"};
+
+}  // namespace
+
+TEST_F(SaveTransaction, FilesWaitBesideTheirTargetsUntilTheCommitPutsThemAllInPlace) {
+    save_transaction save;
+    for (const char* name : files) write_joined(save, name, std::string("new ") + name);
+    for (const char* name : files) {
+        EXPECT_EQ(dir.read(name).substr(0, 4), "old ") << name;
+        EXPECT_TRUE(exists(std::string(name) + ".part")) << name;
+    }
+    EXPECT_TRUE(save.holds(dir.file("world/a/")));
+    EXPECT_TRUE(save.holds(dir.file("world/gateways.dat")));
+    EXPECT_FALSE(save.holds(dir.file("world/b/")));
+    EXPECT_FALSE(save.holds(dir.file("world/a")));  // a file of that name, not the folder
+    EXPECT_TRUE(save.commit());
+    for (const char* name : files) {
+        EXPECT_EQ(dir.read(name), std::string("new ") + name);
+        EXPECT_FALSE(exists(std::string(name) + ".part")) << name;
+    }
+    EXPECT_FALSE(exists("user/save_commit.dat"));
+    EXPECT_TRUE(save.empty());
+}
+
+TEST_F(SaveTransaction, AFileWrittenTwiceLandsOnceWithItsLastText) {
+    save_transaction save;
+    write_joined(save, "world/gateways.dat", "first");
+    write_joined(save, "world/gateways.dat", "second");
+    EXPECT_TRUE(save.commit());
+    EXPECT_EQ(dir.read("world/gateways.dat"), "second");
+}
+
+TEST_F(SaveTransaction, OneFileThatCannotBeWrittenKeepsEveryOldFile) {
+    save_transaction save;
+    write_joined(save, "world/a/places.dat", "new a");
+    write_joined(save, "world/missing/places.dat", "cannot be made");
+    write_joined(save, "world/gateways.dat", "new graph");
+    CaptureStdout();
+    EXPECT_FALSE(save.commit());
+    const std::string log = GetCapturedStdout();
+    EXPECT_THAT(log, testing::HasSubstr("* save transaction fatal: a file of the save couldn't be "
+                                        "written, so none of its files was replaced"));
+    EXPECT_EQ(dir.read("world/a/places.dat"), "old a");
+    EXPECT_EQ(dir.read("world/gateways.dat"), "old graph");
+    EXPECT_FALSE(exists("world/a/places.dat.part"));
+    EXPECT_FALSE(exists("world/gateways.dat.part"));
+    EXPECT_TRUE(save.empty());
+}
+
+TEST_F(SaveTransaction, ADiscardedSaveLeavesNoPart) {
+    {
+        save_transaction save;
+        write_joined(save, "world/a/places.dat", "new a");
+    }
+    EXPECT_EQ(dir.read("world/a/places.dat"), "old a");
+    EXPECT_FALSE(exists("world/a/places.dat.part"));
+}
+
+// A run killed after the record was in place and two of three renames were done.
+TEST_F(SaveTransaction, ARecordLeftBehindIsFinishedAtTheNextOpen) {
+    std::vector<std::string> targets;
+    for (const char* name : files) targets.push_back(dir.file(name));
+    std::ofstream record(save_record_path, std::ios::binary);
+    write_save_record(record, targets);
+    record.close();
+    dir.write("world/a/places.dat", "new a");          // renamed before the kill
+    dir.write("world/gateways.dat", "new graph");      // renamed before the kill
+    dir.write("user/savegame1.dat.part", "new slot");  // not yet
+    CaptureStdout();
+    finish_interrupted_save();
+    EXPECT_EQ(GetCapturedStdout(),
+              "- save transaction: finishing the save of 3 files that an interrupted run "
+              "committed\n");
+    EXPECT_EQ(dir.read("user/savegame1.dat"), "new slot");
+    EXPECT_EQ(dir.read("world/a/places.dat"), "new a");
+    EXPECT_FALSE(exists("user/savegame1.dat.part"));
+    EXPECT_FALSE(exists("user/save_commit.dat"));
+    CaptureStdout();
+    finish_interrupted_save();  // nothing left to do
+    EXPECT_EQ(GetCapturedStdout(), "");
+}
+
+// A run killed before its record was written: the parts are leftovers, the old files hold.
+TEST_F(SaveTransaction, PartsWithoutARecordAreLeftoversAndTheOldFilesStay) {
+    dir.write("world/a/places.dat.part", "new a");
+    dir.write("world/gateways.dat.part", "new graph");
+    CaptureStdout();
+    finish_interrupted_save();
+    ofstream_atomic::remove_stale_parts(dir.file("world"), true);
+    GetCapturedStdout();
+    EXPECT_EQ(dir.read("world/a/places.dat"), "old a");
+    EXPECT_EQ(dir.read("world/gateways.dat"), "old graph");
+    EXPECT_FALSE(exists("world/a/places.dat.part"));
+    EXPECT_FALSE(exists("world/gateways.dat.part"));
+}
+
+TEST_F(SaveTransaction, ADamagedRecordIsDroppedWithItsLine) {
+    dir.write("user/save_commit.dat", "SAVE but not a record");
+    dir.write("world/a/places.dat.part", "new a");
+    CaptureStdout();
+    finish_interrupted_save();
+    EXPECT_EQ(GetCapturedStdout(), "* save transaction fatal: the commit record ``" +
+                                       save_record_path + "'' is damaged; its save is dropped\n");
+    EXPECT_FALSE(exists("user/save_commit.dat"));
+    EXPECT_EQ(dir.read("world/a/places.dat"), "old a");
+}
+
+TEST(SaveRecord, ReadsWhatWasWrittenAndRefusesDamage) {
+    const std::vector<std::string> targets = {"/a/b.dat", "/c.dat"};
+    std::ostringstream out;
+    write_save_record(out, targets);
+    const std::string good = out.str();
+    std::vector<std::string> read;
+    std::istringstream whole(good);
+    ASSERT_TRUE(read_save_record(whole, read));
+    EXPECT_EQ(read, targets);
+
+    auto with_count = [&](int count) {
+        std::ostringstream o;
+        fput_int(o, 0x53415645);
+        fput_int(o, count);
+        return o.str() + good.substr(8);
+    };
+    std::ostringstream relative;
+    write_save_record(relative, {"world/gateways.dat"});
+    std::ostringstream empty_path;
+    write_save_record(empty_path, {""});
+    const std::vector<std::pair<const char*, std::string>> damaged = {
+        {"empty", ""},
+        {"other magic", "XXXX" + good.substr(4)},
+        {"cut inside a path", good.substr(0, good.size() - 2)},
+        {"bytes after the last path", good + "x"},
+        {"no targets", with_count(0)},
+        {"negative count", with_count(-1)},
+        {"count past the bytes", with_count(1 << 30)},
+        {"more targets than stored", with_count(3)},
+        {"a relative path", relative.str()},
+        {"an empty path", empty_path.str()},
+    };
+    for (const auto& [what, bytes] : damaged) {
+        std::istringstream in(bytes);
+        EXPECT_FALSE(read_save_record(in, read)) << what;
+    }
+}
+
+// Scopes nest: only the outermost commits, and a load of a file the open save holds puts
+// the save in place first, while a load of another file leaves it open.
+TEST_F(SaveTransaction, ScopesGatherASaveAndALoadOfItsFilesSettlesIt) {
+    {
+        const save_scope frame;
+        {
+            const save_scope area_save;
+            ofstream_atomic out(dir.file("world/a/places.dat"), std::ios::out | std::ios::binary,
+                                open_save());
+            out << "new a";
+        }
+        EXPECT_EQ(dir.read("world/a/places.dat"), "old a");
+        settle_before_load(dir.file("world/b/"));
+        EXPECT_EQ(dir.read("world/a/places.dat"), "old a");
+        settle_before_load(dir.file("world/a/"));
+        EXPECT_EQ(dir.read("world/a/places.dat"), "new a");
+        ofstream_atomic out(dir.file("world/gateways.dat"), std::ios::out | std::ios::binary,
+                            open_save());
+        out << "new graph";
+        out.close();
+        EXPECT_EQ(dir.read("world/gateways.dat"), "old graph");
+    }
+    EXPECT_EQ(dir.read("world/gateways.dat"), "new graph");
+    EXPECT_EQ(open_save(), nullptr);
+}
