@@ -10,7 +10,9 @@
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <map>
+#include <numbers>
 #include <regex>
 #include <sstream>
 
@@ -20,6 +22,7 @@
 #include "script_api/game.h"
 #include "shell/camera_struct.h"
 #include "render/render_switches.h"
+#include "render/rstate.h"
 #include "shell/globals.h"
 #include "shell/playcontroller_live.h"
 #include "shell/user_folder.h"
@@ -192,6 +195,32 @@ TEST(LuaApiGuideFacts, TheCameraSectionGivesEveryFieldAUnitAndTheTrueBounds) {
     for (const char* picture : {"sky_color.png", "sky_alpha.png", "stars.jpg",
                                 "daylight_diffuse.png", "daylight_ambient.png", "cloud_puff.png"})
         EXPECT_THAT(sky, HasSubstr(std::string("`") + picture + "`"));
+}
+
+// The explore mode hands the render state the view angle times pi; the guide's geometry:
+// the eye view_altitude above the centre and view_altitude * sin(pi * view_angle) south of
+// it, so 0 looks straight down and 0.5 from 45 degrees; a positive tilt lifts the line of
+// sight toward the north.
+TEST(LuaApiGuideFacts, TheCameraGeometryIsTheOneTheGuideGives) {
+    const vecco<double, 3> centre(8, 8, 0);
+    for (double view_angle : {0.0, 0.3, 0.5}) {
+        rstate view;
+        view.set_view_angle(view_angle * std::numbers::pi);
+        view.set_camera(14, centre);
+        EXPECT_NEAR(view.eye[0], 8, 1e-9);
+        EXPECT_NEAR(view.eye[1], 8 + 14 * std::sin(std::numbers::pi * view_angle), 1e-9);
+        EXPECT_NEAR(view.eye[2], -14, 1e-9);
+    }
+    rstate tilted;
+    tilted.set_view_angle(0);
+    tilted.set_camera(14, centre);
+    tilted.set_tilt_angle(0.3);
+    EXPECT_LT(tilted.look_at[1], centre[1]);
+    EXPECT_NEAR(tilted.look_at[0], centre[0], 1e-9);
+    const std::string camera = section(guide(), "## The explore camera");
+    EXPECT_THAT(camera, HasSubstr("half turns (the engine multiplies it by π)"));
+    EXPECT_THAT(camera, HasSubstr("`view_altitude` × sin(π × `view_angle`) south"));
+    EXPECT_THAT(camera, HasSubstr("positive lifts it toward the north"));
 }
 
 TEST_F(game_state, EveryFileFormatSampleIsWhatTheEngineWrites) {
