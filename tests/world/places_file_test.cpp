@@ -11,6 +11,7 @@
 #include "util/loader.h"
 #include "world/area.h"
 #include "world/places_file.h"
+#include "world/world.h"
 
 namespace {
 
@@ -162,3 +163,14 @@ TEST(places_reader, names_keep_every_byte_and_round_trip) {
 }
 
 }  // namespace
+
+// The world's gateway file is like the places file: a new world has none, and opening it
+// reports nothing but its information lines.
+TEST_F(places_file, a_world_without_its_gateway_file_opens_with_an_empty_graph_unreported) {
+    world w;
+    testing::internal::CaptureStdout();
+    w.open();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "- world open: loading gateways\n- gateway map load: loaded 0 nodes, 0 edges\n");
+    EXPECT_TRUE(w.gateways.nodes().empty());
+}
