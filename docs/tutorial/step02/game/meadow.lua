@@ -18,9 +18,9 @@ function meadow.build()
     open_area("meadow", meadow.SIZE, meadow.SIZE)
     set_cur_area("meadow")
     -- The ground's colour runs from min_color at min_altitude (the hill tops) to max_color
-    -- at max_altitude (the plain).
+    -- at max_altitude (the plain), multiplied into the texture's.
     add_terrain("meadow", "ground", {texture = "data/texture/ground.png",
-        min_altitude = -3, min_color = "fff8d0", max_altitude = 0, max_color = "a8e070"})
+        min_altitude = -3, min_color = "fff0c0", max_altitude = 0, max_color = "808878"})
     for x = 0, meadow.SIZE - 1 do
         for y = 0, meadow.SIZE - 1 do
             set_terrain_altitude("ground", x, y, hill_altitude(x, y))
