@@ -24,15 +24,21 @@ function wood.build()
     say("wood built")
 end
 
+-- Crossing: the player moves into the other area, and a screen transition, "warp", opens
+-- the view on it.
+local function cross(area, x, y)
+    player.move_to(area, x, y)
+    set_trans({type = "warp"})
+    say("player crosses into the " .. area)
+end
+
 -- The player stays half a tile inside its area (player.update), so standing on that last
 -- half tile of a shared border means crossing it.
 function wood.update(dt)
     local x, y = player.position()
     if player.area == "meadow" and x >= 15.5 then
-        player.move_to("wood", 0.6, y)
-        say("player crosses into the wood")
+        cross("wood", 0.6, y)
     elseif player.area == "wood" and x <= 0.5 then
-        player.move_to("meadow", 15.4, y)
-        say("player crosses into the meadow")
+        cross("meadow", 15.4, y)
     end
 end
