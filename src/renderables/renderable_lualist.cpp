@@ -6,6 +6,7 @@
 #include "render/rstate.h"
 #include "renderables/kind_texture.h"
 #include "util/log.h"
+#include "util/lua_main_state.h"
 #include "util/luahelp.h"
 
 namespace {
@@ -50,7 +51,8 @@ int read_list(lua_State* L) {
 renderable_lualist::renderable_lualist() = default;
 
 void renderable_lualist::lua_init(lua_State* L) {
-    state = L;
+    // Kept for every draw: a coroutine may make the renderable, so keep the main state.
+    state = main_lua_state(L);
     global_table_name = luahelp_table_getstring(L, "global_table_name", "renderable_lualist");
     list_name = luahelp_table_getstring(L, "list_name", "");
     const std::string texture_name = luahelp_table_getstring(L, "texture", "");
@@ -78,10 +80,16 @@ bool renderable_lualist::read_entries() {
     lua_pushcfunction(state, read_list);
     lua_pushlightuserdata(state, this);
     if (lua_pcall(state, 1, 1, 0) != 0) {
-        const char* message = lua_tostring(state, -1);
-        log_report('!', "renderable lualist render warning: ", message ? message : "script error");
+        // Drawn many times a second: one line until a reading succeeds again.
+        if (!reported_error) {
+            const char* message = lua_tostring(state, -1);
+            log_report('!',
+                       "renderable lualist render warning: ", message ? message : "script error");
+        }
+        reported_error = true;
         entries.clear();
     } else {
+        reported_error = false;
         read = lua_toboolean(state, -1) != 0;
     }
     lua_settop(state, top);

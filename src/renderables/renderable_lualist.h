@@ -19,7 +19,7 @@ class renderable_lualist : public renderable {
     };
 
     TRACER_STRUCT(renderable_lualist);
-    lua_State* state = nullptr;  // the game's state, which outlives every renderable
+    lua_State* state = nullptr;  // the game's main state, which outlives every renderable
     std::string global_table_name;
     std::string list_name;
     ref<::texture> texture;
@@ -28,6 +28,7 @@ class renderable_lualist : public renderable {
     // Read at every draw; kept between draws so that drawing allocates only as lists grow.
     std::vector<entry> entries;
     bool reported_non_table = false;
+    bool reported_error = false;  // since the last reading that succeeded
 
     renderable_lualist();
     void lua_init(lua_State* L) override;

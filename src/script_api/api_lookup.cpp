@@ -11,4 +11,8 @@ ref<area> script_find_area(const std::string& name) {
     return w ? w->find_area(name) : ref<area>();
 }
 
+bool is_script_area(const ref<area>& a) {
+    return a && script_find_area(a->name).get() == a.get();
+}
+
 }  // namespace game

@@ -14,5 +14,9 @@ namespace game {
 world* script_world();
 // The first area of that name in the script world (closed ones included); empty when none.
 ref<area> script_find_area(const std::string& name);
+// Whether a is still what script_find_area finds under its name. A binding asks this after
+// anything that may have run a script (a description's metamethods, a script function),
+// since that script may have closed, cleaned away or replaced the area.
+bool is_script_area(const ref<area>& a);
 
 }  // namespace game

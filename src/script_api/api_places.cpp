@@ -59,7 +59,14 @@ int script_add_trigger(lua_State* L) {
     const std::string trigger_name = text_arg(L, 2);
     const ref<area> a = find_area_or_report(area_name, "script add trigger");
     if (!a) return 0;
-    a->add_trigger(generate_trigger(a.get(), trigger_name, L));
+    const ref<trigger> made = generate_trigger(a.get(), trigger_name, L);
+    // Its description may have run a script that took the area away.
+    if (!is_script_area(a)) {
+        made->close();  // never added, so never left open
+        log_report('*', "script add trigger fatal: can't find area ``", area_name, "''");
+        return 0;
+    }
+    a->add_trigger(made);
     return 0;
 }
 

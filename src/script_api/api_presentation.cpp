@@ -276,10 +276,11 @@ int script_has_lenseffect(lua_State* L) {
 }
 
 int script_set_trans(lua_State* L) {
-    world* w = world_or_report("set trans");
-    if (!w) return 0;
+    if (!world_or_report("set trans")) return 0;
     // A bad table gives an empty handle, which stops any running transition.
-    w->set_trans(generate_trans(L));
+    const ref<trans> made = generate_trans(L);
+    // Its description may have run a script that closed the world: look for it again.
+    if (world* w = world_or_report("set trans")) w->set_trans(made);
     return 0;
 }
 

@@ -39,7 +39,13 @@ int script_add_simulation(lua_State* L) {
     // The factory reads the stack top: the description must be the last argument.
     if (!last_table_arg(L, 3)) lua_pushnil(L);
     const ref<simulation> made = generate_simulation(simulation_name, L);
-    if (made) a->add_simulation(made);
+    if (!made) return 0;
+    // Its description may have run a script that took the area away.
+    if (!is_script_area(a)) {
+        log_report('*', "script del simulation fatal: no area ``", area_name, "''");
+        return 0;
+    }
+    a->add_simulation(made);
     return 0;
 }
 

@@ -162,41 +162,47 @@ int script_set_face_angle(lua_State* L) {
     return 0;
 }
 
+// Reading a description may run scripts (its metamethods), which may delete the sprite or
+// close its area: the sprite is looked up again by name afterwards, and a missing one ends
+// the function with its own line. The area stays held while the description is read.
+
 int script_set_mover(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
     const std::string sprite_name = text_arg(L, 2);
-    const ref<sprite> s =
-        find_by_words("script set mover fatal: ", "can't find", area_name, sprite_name);
+    const char* const prefix = "script set mover fatal: ";
+    const ref<sprite> s = find_by_words(prefix, "can't find", area_name, sprite_name);
     if (!s) return 0;
-    const bool described = last_table_arg(L, 3);
-    s->set_mover(described ? generate_mover(s->parent, L) : ref<mover>());
+    const ref<area> owner = script_find_area(area_name);
+    const ref<mover> made = last_table_arg(L, 3) ? generate_mover(owner.get(), L) : ref<mover>();
+    const ref<sprite> again = find_by_words(prefix, "can't find", area_name, sprite_name);
+    if (again) again->set_mover(made);
     return 0;
 }
 
 int script_set_renderable(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
     const std::string sprite_name = text_arg(L, 2);
-    const ref<sprite> s =
-        find_by_words("script set renderable fatal: ", "can't find", area_name, sprite_name);
-    if (!s) return 0;
-    const bool described = last_table_arg(L, 3);
-    s->set_renderable(described ? generate_renderable(L) : ref<renderable>());
+    const char* const prefix = "script set renderable fatal: ";
+    if (!find_by_words(prefix, "can't find", area_name, sprite_name)) return 0;
+    const ref<renderable> made = last_table_arg(L, 3) ? generate_renderable(L) : ref<renderable>();
+    const ref<sprite> again = find_by_words(prefix, "can't find", area_name, sprite_name);
+    if (again) again->set_renderable(made);
     return 0;
 }
 
 int script_set_soundable(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
     const std::string sprite_name = text_arg(L, 2);
-    const ref<sprite> s =
-        find_by_signature("int game::script_set_soundable(lua_State*)", area_name, sprite_name);
-    if (!s) return 0;
+    const char* const signature = "int game::script_set_soundable(lua_State*)";
+    if (!find_by_signature(signature, area_name, sprite_name)) return 0;
     // The factory reads the stack top: the description must be the last argument.
     const ref<soundable> made = generate_soundable(L);
     if (!made) {
         log_report('*', "script set soundable fatal: couldn't generate soundable");
         return 0;
     }
-    s->set_soundable(made);
+    const ref<sprite> again = find_by_signature(signature, area_name, sprite_name);
+    if (again) again->set_soundable(made);
     return 0;
 }
 
@@ -297,7 +303,12 @@ int script_set_sprite_particle(lua_State* L) {
                    "'' is not a table");
         return 0;
     }
-    luahelp_table_to_particle(L, s->body.get());
+    // The body is held while the table is read: its metamethods may run a script that
+    // deletes the sprite. Looking the sprite up again then reports that it is gone.
+    const ref<particle> body = s->body;
+    luahelp_table_to_particle(L, body.get());
+    (void)find_by_words("script set sprite particle fatal: ", "couldn't find", area_name,
+                        sprite_name);
     return 0;
 }
 

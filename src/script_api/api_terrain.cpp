@@ -1,4 +1,5 @@
 // Lua bindings of the game functions for terrain and block grids.
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,14 +18,20 @@ namespace game {
 
 namespace {
 
-// The current area of the script world, or null after a report line naming the function.
-area* current_area(const char* who) {
+// The current area of the script world, or empty after a report line naming the function.
+ref<area> current_area(const char* who) {
     world* w = script_world();
     if (!w || !w->cur_area) {
         log_report('*', "script ", who, " fatal: no current area");
-        return nullptr;
+        return ref<area>();
     }
-    return w->cur_area.get();
+    return w->cur_area;
+}
+
+// Whether grid is still the grid of that name in the world's current area a.
+bool is_current_grid(const ref<area>& a, const std::string& name, const ref<blockgrid>& grid) {
+    const world* w = script_world();
+    return w && w->cur_area.get() == a.get() && a->find_blockgrid(name).get() == grid.get();
 }
 
 // The area named by argument 1 for the functions that look it up before reading the rest.
@@ -63,26 +70,41 @@ blockgrid_script_calls protocol_calls() {
 
 }  // namespace
 
-int script_add_terrain(lua_State* L) {
-    const std::string area_name = text_arg(L, 1);
-    const std::string terrain_name = text_arg(L, 2);
-    const ref<area> a = script_find_area(area_name);
-    if (!a) {
+namespace {
+
+// Whether the area can take a terrain of that name: it is still the area of its name and has
+// no terrain so named. Otherwise the function's line is written.
+bool takes_terrain(const ref<area>& a, const std::string& area_name,
+                   const std::string& terrain_name) {
+    if (!is_script_area(a)) {
         log_report('*', "script add terrain fatal: can't find area ``", area_name, "''");
-        return 0;
+        return false;
     }
     if (a->has_terrain(terrain_name)) {
         log_report('*', "script add terrain fatal: area ``", area_name, "'' already has terrain ``",
                    terrain_name, "''");
-        return 0;
+        return false;
     }
+    return true;
+}
+
+}  // namespace
+
+int script_add_terrain(lua_State* L) {
+    const std::string area_name = text_arg(L, 1);
+    const std::string terrain_name = text_arg(L, 2);
+    const ref<area> a = script_find_area(area_name);
+    if (!takes_terrain(a, area_name, terrain_name)) return 0;
     // The name becomes the file "world/" + area + "/" + name + ".altimap".
     if (!is_safe_file_name(terrain_name)) {
         log_report('*', "script add terrain fatal: terrain name ``", terrain_name,
                    "'' is not a safe file name");
         return 0;
     }
-    a->add_terrain(generate_terrain(a.get(), terrain_name, a->size[0], a->size[1], L));
+    const ref<terrain> made = generate_terrain(a.get(), terrain_name, a->size[0], a->size[1], L);
+    // Asked again: the description may have run a script that took the area away or added
+    // the terrain.
+    if (takes_terrain(a, area_name, terrain_name)) a->add_terrain(made);
     return 0;
 }
 
@@ -102,7 +124,7 @@ int script_get_terrain_altitude(lua_State* L) {
     const std::string terrain_name = text_arg(L, 1);
     const int x = int_arg(L, 2);
     const int y = int_arg(L, 3);
-    area* a = current_area("get terrain altitude");
+    const ref<area> a = current_area("get terrain altitude");
     lua_pushnumber(L, a ? a->get_altitude(terrain_name, x, y) : 0.0);
     return 1;
 }
@@ -112,7 +134,7 @@ int script_set_terrain_altitude(lua_State* L) {
     const int x = int_arg(L, 2);
     const int y = int_arg(L, 3);
     const double altitude = number_arg(L, 4);
-    if (area* a = current_area("set terrain altitude"))
+    if (const ref<area> a = current_area("set terrain altitude"))
         a->set_altitude(terrain_name, x, y, altitude);
     return 0;
 }
@@ -167,7 +189,20 @@ int script_add_blockgrid(lua_State* L) {
                    "'' already has blockgrid ``", grid_name, "''");
         return 0;
     }
-    a->add_blockgrid(generate_blockgrid(grid_name, a->size[0], a->size[1], L, protocol_calls()));
+    const ref<blockgrid> made =
+        generate_blockgrid(grid_name, a->size[0], a->size[1], L, protocol_calls());
+    // Its description may have run a script that took the area away or added the grid.
+    if (!is_script_area(a)) {
+        log_report('*', "script add blockgrid fatal: couldn't find area ``", area_name, "''");
+        return 0;
+    }
+    if (a->find_blockgrid(grid_name)) {
+        log_report('*', "script add blockgrid fatal: area ``", area_name,
+                   "'' already has blockgrid ``", grid_name, "''");
+        return 0;
+    }
+    // Held: the grid's texture-offset calls while its stack map loads may close the area.
+    a->add_blockgrid(made);
     return 0;
 }
 
@@ -175,28 +210,28 @@ int script_blockgrid_push(lua_State* L) {
     const std::string grid = text_arg(L, 1);
     const int x = int_arg(L, 2), y = int_arg(L, 3);
     const std::string type = text_arg(L, 4);
-    if (area* a = current_area("blockgrid push")) a->push_block(grid, x, y, type);
+    if (const ref<area> a = current_area("blockgrid push")) a->push_block(grid, x, y, type);
     return 0;
 }
 
 int script_blockgrid_pop(lua_State* L) {
     const std::string grid = text_arg(L, 1);
     const int x = int_arg(L, 2), y = int_arg(L, 3);
-    if (area* a = current_area("blockgrid pop")) a->pop_block(grid, x, y);
+    if (const ref<area> a = current_area("blockgrid pop")) a->pop_block(grid, x, y);
     return 0;
 }
 
 int script_blockgrid_copy(lua_State* L) {
     const std::string grid = text_arg(L, 1);
     const int x1 = int_arg(L, 2), y1 = int_arg(L, 3), x2 = int_arg(L, 4), y2 = int_arg(L, 5);
-    if (area* a = current_area("blockgrid copy")) a->copy_block(grid, x1, y1, x2, y2);
+    if (const ref<area> a = current_area("blockgrid copy")) a->copy_block(grid, x1, y1, x2, y2);
     return 0;
 }
 
 int script_blockgrid_fill(lua_State* L) {
     const std::string grid = text_arg(L, 1);
     const int a1 = int_arg(L, 2), b1 = int_arg(L, 3), c1 = int_arg(L, 4), d1 = int_arg(L, 5);
-    if (area* a = current_area("blockgrid fill")) a->fill_blocks(grid, a1, b1, c1, d1);
+    if (const ref<area> a = current_area("blockgrid fill")) a->fill_blocks(grid, a1, b1, c1, d1);
     return 0;
 }
 
@@ -204,7 +239,7 @@ int script_blockgrid_get_stack(lua_State* L) {
     const std::string grid = text_arg(L, 1);
     const int x = int_arg(L, 2), y = int_arg(L, 3);
     std::vector<std::string> names;
-    if (area* a = current_area("blockgrid get stack")) a->get_stack(grid, x, y, names);
+    if (const ref<area> a = current_area("blockgrid get stack")) a->get_stack(grid, x, y, names);
     lua_newtable(L);
     for (size_t i = 0; i < names.size(); ++i) {
         lua_pushlstring(L, names[i].data(), names[i].size());
@@ -233,20 +268,29 @@ int script_blockgrid_set_stack(lua_State* L) {
             lua_pop(L, 1);
         }
     }
-    if (area* a = current_area("blockgrid set stack")) a->set_stack(grid, x, y, names);
+    if (const ref<area> a = current_area("blockgrid set stack")) a->set_stack(grid, x, y, names);
     return 0;
 }
 
 int script_blockgrid_transform_loc(lua_State* L) {
-    const std::string grid = text_arg(L, 1);
-    area* a = current_area("blockgrid transform loc");
+    const std::string name = text_arg(L, 1);
+    const ref<area> a = current_area("blockgrid transform loc");
     if (!a) return 0;
-    if (!a->find_blockgrid(grid)) {
-        log_report('*', "script blockgrid transform loc fatal: can't find blockgrid ``", grid,
-                   "''");
+    const char* const missing = "script blockgrid transform loc fatal: can't find blockgrid ``";
+    const ref<blockgrid> grid = a->find_blockgrid(name);
+    if (!grid) {
+        log_report('*', missing, name, "''");
         return 0;
     }
-    a->transform_blockgrid(grid, L);
+    const std::optional<std::vector<vecco<int, 2>>> destinations =
+        ask_blockgrid_destinations(L, grid->width, grid->height, grid->script);
+    if (!destinations) return 0;
+    // The function may have closed the area, replaced the grid or left the world.
+    if (!is_current_grid(a, name, grid)) {
+        log_report('*', missing, name, "''");
+        return 0;
+    }
+    a->move_blockgrid_stacks(grid, *destinations);
     return 0;
 }
 
@@ -254,7 +298,8 @@ int script_blockgrid_get_fill_set(lua_State* L) {
     const std::string grid = text_arg(L, 1);
     const int x = int_arg(L, 2), y = int_arg(L, 3);
     std::set<vecco<int, 2>> cells;
-    if (area* a = current_area("blockgrid get fill set")) a->get_fill_set(grid, x, y, cells);
+    if (const ref<area> a = current_area("blockgrid get fill set"))
+        a->get_fill_set(grid, x, y, cells);
     push_cells(L, cells);
     return 1;
 }

@@ -7,6 +7,7 @@
 #include "script/protected_call.h"
 #include "script/game_include.h"
 #include "util/log.h"
+#include "util/lua_main_state.h"
 
 namespace game {
 
@@ -224,6 +225,8 @@ std::vector<std::string> binding_problems() {
 }
 
 void register_callbacks(lua_State* L) {
+    // First: the libraries below may already make objects that keep the state.
+    keep_main_lua_state(L);
     binding_index index = index_bindings();
     for (const std::string& problem : index.problems) {
         log_line('!', "game register callbacks warning: " + problem + ", not registered");

@@ -6,6 +6,7 @@
 #include "terrain/label_table.h"
 #include "util/loader.h"
 #include "util/log.h"
+#include "util/lua_main_state.h"
 #include "util/luahelp.h"
 #include "util/rngen.h"
 #include "util/to_int.h"
@@ -96,7 +97,8 @@ void blockgrid::init(const std::string& grid_name, int grid_width, int grid_heig
     name = grid_name;
     width = std::max(grid_width, 0);
     height = std::max(grid_height, 0);
-    lua = L;
+    // Kept for the texture-offset calls: a coroutine may add the grid, so keep the main state.
+    lua = main_lua_state(L);
     script = calls;
     texgen_table_name = "blockgrid_" + name + "_texgen";
     lua_newtable(L);
@@ -229,33 +231,43 @@ bool blockgrid::is_gridpos_solid(int x, int y, int level) const {
     return level < int(s.size()) && !is_block_walkthrough(s[level]);
 }
 
-bool blockgrid::transform_loc(lua_State* L) {
-    if (!lua_isfunction(L, -1) || !script.call) {
+std::optional<std::vector<vecco<int, 2>>> ask_blockgrid_destinations(
+    lua_State* L, int width, int height, const blockgrid_script_calls& calls) {
+    if (!lua_isfunction(L, -1) || !calls.call) {
         log_line('*', "blockgrid transform loc fatal: no function to call, the stacks stay");
-        return false;
+        return std::nullopt;
     }
-    std::vector<std::vector<block>> moved(size_t(width) * height);
+    std::vector<vecco<int, 2>> destinations;
+    destinations.reserve(size_t(std::max(width, 0)) * std::max(height, 0));
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             lua_pushvalue(L, -1);
             lua_pushnumber(L, x);
             lua_pushnumber(L, y);
-            const bool failed = script.call(L, 2, 2) != 0;
+            const bool failed = calls.call(L, 2, 2) != 0;
             const int nx = to_int_clamped(lua_tonumber(L, -2));
             const int ny = to_int_clamped(lua_tonumber(L, -1));
             lua_pop(L, 2);
             if (failed) {
                 log_line('*',
                          "blockgrid transform loc fatal: the function failed, the stacks stay");
-                return false;
+                return std::nullopt;
             }
-            if (inside(nx, ny)) {
-                moved[size_t(ny) * width + nx] = stack(x, y);
-            } else {
+            if (nx < 0 || ny < 0 || nx >= width || ny >= height)
                 log_report('!', "blockgrid transform loc warning: destination position ", nx, ", ",
                            ny, " out of range");
-            }
+            destinations.push_back({nx, ny});
         }
+    }
+    return destinations;
+}
+
+bool blockgrid::move_stacks(const std::vector<vecco<int, 2>>& destinations) {
+    if (destinations.size() != cells.size()) return false;
+    std::vector<std::vector<block>> moved(cells.size());
+    for (size_t i = 0; i < destinations.size(); ++i) {
+        const vecco<int, 2>& to = destinations[i];
+        if (inside(to[0], to[1])) moved[size_t(to[1]) * width + to[0]] = cells[i];
     }
     cells.swap(moved);
     lists_dirty = true;

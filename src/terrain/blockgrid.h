@@ -6,6 +6,7 @@
 // is open (it removes its texture-offset table) and the GL context exists (display lists).
 #pragma once
 
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -121,10 +122,9 @@ class blockgrid {
     bool is_block_air(const block& b) const { return b.type == air_type_id; }
     bool is_gridpos_solid(int x, int y, int level) const;
 
-    // Moves every stack to the cell the function on top of the Lua stack answers for it.
-    // When that value is no function, or any call raises, the cells stay as they were.
-    // Returns whether the stacks were moved (the render lists are then stale).
-    bool transform_loc(lua_State* L);
+    // Moves the stack of cell i (row by row) to destinations[i]; a destination outside the
+    // grid drops its stack. False, with nothing moved, unless there is one per cell.
+    bool move_stacks(const std::vector<vecco<int, 2>>& destinations);
 
     // Editing stays unbuilt: these leave the grid (and the set) as they are.
     void push(int, int, const std::string&) {}
@@ -175,6 +175,13 @@ class blockgrid {
     int texgen_table_ref = LUA_NOREF;  // the grid's own texture-offset table, kept alive
     const block_type* type_of(const block& b, const char* query) const;
 };
+
+// A transform's first half: the cell each cell of a width x height grid goes to, row by row,
+// asked of the function on top of the Lua stack (left there) through calls.call; an answer
+// outside the grid is reported. Nothing when that value is no function or a call raises.
+// It touches no grid, since the function may close or replace the grid it moves.
+std::optional<std::vector<vecco<int, 2>>> ask_blockgrid_destinations(
+    lua_State* L, int width, int height, const blockgrid_script_calls& calls);
 
 ref<blockgrid> generate_blockgrid(const std::string& name, int width, int height, lua_State* L,
                                   const blockgrid_script_calls& calls);

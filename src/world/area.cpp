@@ -8,6 +8,7 @@
 #include "render/rstate.h"
 #include "render/render_switches.h"
 #include "util/log.h"
+#include "util/lua_main_state.h"
 #include "util/save_scope.h"
 #include "world/world.h"
 
@@ -48,7 +49,8 @@ area::area() : solid_surface(new terrasurf), visual_surface(new terrasurf) {
 }
 
 void area::init(lua_State* L, const std::string& area_name, const vecco<int, 2>& grid_size) {
-    lua_state = L;
+    // Kept past this call: a coroutine may open the area, so keep the main state.
+    lua_state = main_lua_state(L);
     name = area_name;
     size = grid_size;
     player_inside = false;
@@ -127,8 +129,9 @@ void area::render(rstate& rs, renderpass pass) {
         rs.run.start();
         for (size_t i = 0; i < sprites.size(); ++i) {
             load_pick_name(rs, pass, sprite_pick_base + int(i));
-            sprite& s = *sprites[i];
-            if (!s.dead && spotlight_names.count(s.name)) s.render(rs);
+            // Held: a script reached while drawing may close the area and drop its sprites.
+            const ref<sprite> s = sprites[i];
+            if (!s->dead && spotlight_names.count(s->name)) s->render(rs);
         }
         rs.run.settle(rs);
         return;
@@ -186,8 +189,9 @@ void area::draw_sprite_list(rstate& rs, renderpass pass) {
     rs.run.start();
     for (size_t i = 0; i < sprites.size(); ++i) {
         load_pick_name(rs, pass, sprite_pick_base + int(i));
-        sprite& s = *sprites[i];
-        if (!s.dead && draws_in_pass(s, pass)) s.render(rs);
+        // Held: a script reached while drawing may close the area and drop its sprites.
+        const ref<sprite> s = sprites[i];
+        if (!s->dead && draws_in_pass(*s, pass)) s->render(rs);
     }
     rs.run.settle(rs);
     if (toggle_shadows) rs.enable_shadows();

@@ -114,9 +114,10 @@ class area : public step_ground {
     void pop_block(const std::string& grid, int x, int y);
     void copy_block(const std::string& grid, int x1, int y1, int x2, int y2);
     void fill_blocks(const std::string& grid, int a, int b, int c, int d);
-    // Moves the grid's stacks through the function on top of the Lua stack; afterwards the
-    // block surface is rebuilt. False when the grid is missing or the stacks stayed.
-    bool transform_blockgrid(const std::string& grid, lua_State* L);
+    // Moves the stacks of one of the area's grids (blockgrid::move_stacks) and rebuilds the
+    // block surface. False when the stacks stayed.
+    bool move_blockgrid_stacks(const ref<blockgrid>& grid,
+                               const std::vector<vecco<int, 2>>& destinations);
     void save_blockgrid_stackmaps();
     void refresh_physics();
     // The direction in which something at (x, y, z) is pushed away from the blocked cells of

@@ -83,9 +83,9 @@ void area::fill_blocks(const std::string& grid, int a, int b, int c, int d) {
         block_surface->refresh_point(blockgrids, c, d);
 }
 
-bool area::transform_blockgrid(const std::string& grid, lua_State* L) {
-    const ref<blockgrid> found = find_blockgrid(grid);
-    if (!found || !found->transform_loc(L)) return false;
+bool area::move_blockgrid_stacks(const ref<blockgrid>& grid,
+                                 const std::vector<vecco<int, 2>>& destinations) {
+    if (!grid || !grid->move_stacks(destinations)) return false;
     block_surface->refresh(blockgrids);
     return true;
 }

@@ -126,8 +126,12 @@ void sprite::render(rstate& rs) {
         rs.run.shadows(rs, false);
     else if (renderable_run == run_kind::settled)
         rs.run.settle(rs);
-    rs.run.root = renderable_ref.get();
-    renderable_ref->render(body.get(), rs);
+    // Held for the call: a kind that reads script data may reach a script that replaces
+    // this renderable or closes this sprite while it draws.
+    const ref<renderable> drawn = renderable_ref;
+    const ref<particle> drawn_body = body;
+    rs.run.root = drawn.get();
+    drawn->render(drawn_body.get(), rs);
     rs.run.root = nullptr;
 }
 

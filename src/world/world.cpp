@@ -10,6 +10,7 @@
 #include "render/render_switches.h"
 #include "util/loader.h"
 #include "util/log.h"
+#include "util/lua_main_state.h"
 #include "util/ofstream_atomic.h"
 #include "util/save_scope.h"
 #include "util/to_int.h"
@@ -42,7 +43,8 @@ world::world() {
 }
 
 void world::init(lua_State* L) {
-    lua_state = L;
+    // Kept past this call: a coroutine may open the world, so keep the main state.
+    lua_state = main_lua_state(L);
     daytime_ref = mkref(new daytime);
     daytime_ref->init(43200);
     daytime_rate = 1.0;

@@ -1,11 +1,13 @@
 // The lualist renderable: quads counted from the script's list at each draw, the list's
-// changes between draws, entries that are not tables, and script errors while reading.
+// changes between draws, entries that are not tables, script errors while reading, and a
+// renderable made inside a coroutine that is collected before it draws.
 #include "renderables/renderable_lualist.h"
 
 #include <gtest/gtest.h>
 
 #include "kind_scene.h"
 #include "render/renderpass.h"
+#include "util/lua_main_state.h"
 
 namespace {
 
@@ -83,6 +85,55 @@ TEST_F(lualist, BadEntriesAndScriptErrorsDrawWhatTheyCanAndRest) {
     EXPECT_NE(report.find("! renderable lualist render warning: "), std::string::npos) << report;
     EXPECT_NE(report.find("no field"), std::string::npos) << report;
     EXPECT_EQ(lua_gettop(L), top);
+}
+
+// Set by the Lua function make_lualist, which builds from whatever state calls it.
+ref<renderable> made_in_script;
+
+int make_lualist(lua_State* L) {
+    made_in_script = generate_renderable(L);
+    return 0;
+}
+
+TEST_F(lualist, MadeInsideACollectedCoroutineItStillDraws) {
+    keep_main_lua_state(L);  // as the script host does when it starts
+    lua_register(L, "make_lualist", make_lualist);
+    ASSERT_TRUE(
+        L.run("coroutine.wrap(function() make_lualist{type='lualist', list_name='dots',"
+              " texture='dot.png', size_x=0.5} end)()\n"
+              "collectgarbage('collect') collectgarbage('collect')\n"
+              "renderable_lualist = {dots = {{x=1}, {x=2}}}"));
+    ref<renderable> r = made_in_script;
+    made_in_script.clear();
+    ASSERT_TRUE(r);
+    const int top = lua_gettop(L);
+    EXPECT_EQ(drawn(r), 2u);
+    EXPECT_EQ(drawn(r), 2u);
+    EXPECT_EQ(lua_gettop(L), top);
+}
+
+TEST_F(lualist, AFailingReadIsReportedOnceUntilAReadSucceeds) {
+    ref<renderable> r = build("{type='lualist', list_name='l', texture='dot.png', size_x=1}");
+    const std::string failing =
+        "renderable_lualist = {l = {setmetatable({}, {__index = function() error('no field')"
+        " end})}}";
+    const auto reports = [&](int draws) {
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < draws; ++i) drawn(r);
+        const std::string log = testing::internal::GetCapturedStdout();
+        int count = 0;
+        for (size_t at = log.find("no field"); at != std::string::npos;
+             at = log.find("no field", at + 1))
+            ++count;
+        return count;
+    };
+    ASSERT_TRUE(L.run(failing));
+    EXPECT_EQ(reports(5), 1);
+    EXPECT_EQ(reports(5), 0);
+    ASSERT_TRUE(L.run("renderable_lualist = {l = {{x=1}}}"));
+    EXPECT_EQ(drawn(r), 1u);
+    ASSERT_TRUE(L.run(failing));
+    EXPECT_EQ(reports(3), 1);
 }
 
 TEST_F(lualist, WithoutItsTextureItNeverReadsTheList) {

@@ -180,3 +180,41 @@ TEST_F(api_blockgrid, transforms_and_the_editing_functions) {
     EXPECT_EQ(lines_of("r = blockgrid_get_stack('house', 2, 1)"),
               (lines{"* script blockgrid get stack fatal: no current area"}));
 }
+
+// The transform's function may take its own grid away: the stacks then move nowhere, the
+// binding ends with its missing-grid line, and nothing freed is touched.
+TEST_F(api_blockgrid, a_transform_whose_function_takes_its_grid_away_moves_nothing) {
+    const struct {
+        const char* what;
+        std::string takes_away;
+    } cases[] = {
+        {"closes the world", "close_world()"},
+        {"closes and cleans away its area",
+         "open_area('field', 10, 10) set_cur_area('field') close_area('yard') clean_areas()"},
+        {"makes the area and grid anew",
+         "close_area('yard') clean_areas() open_area('yard', 10, 10) set_cur_area('yard')"
+         " add_blockgrid('yard', 'house', " +
+             std::string(house_types) + ")"},
+    };
+    for (const auto& c : cases) {
+        delete cur_world;
+        cur_world = nullptr;
+        write_stackmap({{{1, 1}, 2}});
+        open_yard();
+        const lines log = lines_of(
+            "local done\n"
+            "blockgrid_transform_loc('house', function(x, y)\n"
+            "  if not done then done = true " +
+            c.takes_away +
+            " end\n"
+            "  return x + 1, y\n"
+            "end)");
+        ASSERT_FALSE(log.empty()) << c.what;
+        EXPECT_EQ(log.back(),
+                  "* script blockgrid transform loc fatal: can't find blockgrid ``house''")
+            << c.what;
+    }
+    // The grid made anew during the call kept its stacks where its file put them.
+    EXPECT_EQ(results("#blockgrid_get_stack('house', 1, 1), #blockgrid_get_stack('house', 2, 1)"),
+              "2 0");
+}

@@ -157,7 +157,9 @@ TEST_F(blockgrid_test, transforms_move_stacks_or_keep_them) {
         const int top = lua_gettop(L);
         lua_getglobal(L, function);
         testing::internal::CaptureStdout();
-        const bool moved = grid->transform_loc(L);
+        const auto destinations =
+            ask_blockgrid_destinations(L, grid->width, grid->height, grid->script);
+        const bool moved = destinations && grid->move_stacks(*destinations);
         const std::string log = testing::internal::GetCapturedStdout();
         lua_pop(L, 1);
         EXPECT_EQ(lua_gettop(L), top) << function;
