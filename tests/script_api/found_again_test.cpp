@@ -2,7 +2,8 @@
 // table's metamethods), and such a script may delete the sprite, close and clean away the
 // area or close the world the function is working on. Each function looks its object up
 // again after the reading and, when it is gone, ends with its own missing-object line
-// without touching what was freed.
+// without touching what was freed. And what a script makes inside a coroutine keeps only the
+// main Lua state, so it works on after the coroutine is collected.
 #include <gtest/gtest.h>
 
 #include "game_api_fixture.h"
@@ -76,5 +77,29 @@ TEST_F(found_again, a_description_that_takes_its_object_away_is_not_applied) {
                 EXPECT_TRUE(a->triggers.empty()) << c.call;
             }
         }
+    }
+}
+
+TEST_F(found_again, what_a_coroutine_makes_outlives_the_coroutine) {
+    const struct {
+        const char* made_inside;
+        const char* used_after;
+    } cases[] = {
+        // The area keeps the state that its triggers' script tables are made in.
+        {"open_area('c', 4, 4)",
+         "world.c = {triggers = {}} add_trigger('c', 't', {type = 'tile'})"},
+        // The grid keeps it for its texture offsets and for taking its table away at the end.
+        {"add_blockgrid('a', 'house', {stone = {texgen = function(x, y, level) return 1, 2 end}})",
+         "open_area('b', 4, 4) set_cur_area('b') close_area('a') clean_areas()"},
+    };
+    for (const auto& c : cases) {
+        delete cur_world;
+        cur_world = nullptr;
+        run_lua("open_world() open_area('a', 8, 8) set_cur_area('a')");
+        run_lua(std::string("coroutine.wrap(function() ") + c.made_inside +
+                " end)() collectgarbage('collect') collectgarbage('collect')");
+        const lines log = lines_of(c.used_after);
+        for (const std::string& line : log)
+            EXPECT_NE(line[0], '*') << c.made_inside << ": " << line;
     }
 }
