@@ -67,8 +67,7 @@ TEST_F(found_again, a_description_that_takes_its_object_away_is_not_applied) {
             "open_world() open_area('a', 8, 8) open_area('b', 8, 8) set_cur_area('a')"
             " add_sprite('a', 's', 1, 2, 0)");
         const lines log = lines_of(c.call);
-        ASSERT_FALSE(log.empty()) << c.call;
-        EXPECT_EQ(log.back(), c.line) << c.call;
+        EXPECT_EQ(log.empty() ? "" : log.back(), c.line) << c.call;
         // Nothing was added to an area of that name made meanwhile.
         if (cur_world) {
             const ref<area> a = cur_world->find_area("a");
@@ -84,13 +83,15 @@ TEST_F(found_again, what_a_coroutine_makes_outlives_the_coroutine) {
     const struct {
         const char* made_inside;
         const char* used_after;
+        const char* holds;
     } cases[] = {
         // The area keeps the state that its triggers' script tables are made in.
-        {"open_area('c', 4, 4)",
-         "world.c = {triggers = {}} add_trigger('c', 't', {type = 'tile'})"},
+        {"open_area('c', 4, 4)", "world.c = {triggers = {}} add_trigger('c', 't', {type = 'tile'})",
+         "type(world.c.triggers.t) == 'table'"},
         // The grid keeps it for its texture offsets and for taking its table away at the end.
         {"add_blockgrid('a', 'house', {stone = {texgen = function(x, y, level) return 1, 2 end}})",
-         "open_area('b', 4, 4) set_cur_area('b') close_area('a') clean_areas()"},
+         "open_area('b', 4, 4) set_cur_area('b') close_area('a') clean_areas()",
+         "blockgrid_house_texgen == nil"},
     };
     for (const auto& c : cases) {
         delete cur_world;
@@ -98,8 +99,7 @@ TEST_F(found_again, what_a_coroutine_makes_outlives_the_coroutine) {
         run_lua("open_world() open_area('a', 8, 8) set_cur_area('a')");
         run_lua(std::string("coroutine.wrap(function() ") + c.made_inside +
                 " end)() collectgarbage('collect') collectgarbage('collect')");
-        const lines log = lines_of(c.used_after);
-        for (const std::string& line : log)
-            EXPECT_NE(line[0], '*') << c.made_inside << ": " << line;
+        run_lua(c.used_after);
+        EXPECT_EQ(text_of(c.holds), "true") << c.made_inside;
     }
 }
