@@ -8,30 +8,44 @@ namespace gateway {
 
 adjacency::adjacency(const std::vector<edge>& edges) {
     // Slots are numbered as nodes are first met; first[s + 1] counts slot s's links for now.
-    const auto slot = [&](const node* n) {
+    const auto slot = [&](const node* n, std::size_t edge_at, bool is_b) {
         const auto [entry, added] = slot_of.try_emplace(n, slot_of.size());
-        if (added) first.push_back(0);
+        if (added) {
+            nodes.push_back(n);
+            ends.push_back({edge_at, is_b});
+            first.push_back(0);
+        }
         return entry->second;
     };
     first.push_back(0);
-    for (const edge& e : edges) {
-        ++first[slot(e.a.get()) + 1];
-        if (e.b.get() != e.a.get()) ++first[slot(e.b.get()) + 1];
+    for (std::size_t i = 0; i < edges.size(); ++i) {
+        const edge& e = edges[i];
+        ++first[slot(e.a.get(), i, false) + 1];
+        if (e.b.get() != e.a.get()) ++first[slot(e.b.get(), i, true) + 1];
     }
     for (std::size_t s = 1; s < first.size(); ++s) first[s] += first[s - 1];
     links.resize(first.back());
     std::vector<std::size_t> filled(first.begin(), first.end() - 1);
     for (std::size_t i = 0; i < edges.size(); ++i) {
         const edge& e = edges[i];
-        links[filled[slot_of.at(e.a.get())]++] = {i, true};
-        if (e.b.get() != e.a.get()) links[filled[slot_of.at(e.b.get())]++] = {i, false};
+        const std::size_t a = slot_of.at(e.a.get()), b = slot_of.at(e.b.get());
+        links[filled[a]++] = {i, true, b};
+        if (b != a) links[filled[b]++] = {i, false, a};
     }
 }
 
-std::span<const adjacency::adjacent> adjacency::of(const node* n) const {
+std::optional<std::size_t> adjacency::slot(const node* n) const {
     const auto found = slot_of.find(n);
-    if (found == slot_of.end()) return {};
-    const std::size_t s = found->second;
+    if (found == slot_of.end()) return std::nullopt;
+    return found->second;
+}
+
+std::span<const adjacency::adjacent> adjacency::of(const node* n) const {
+    const std::optional<std::size_t> s = slot(n);
+    return s ? of_slot(*s) : std::span<const adjacent>();
+}
+
+std::span<const adjacency::adjacent> adjacency::of_slot(std::size_t s) const {
     return std::span<const adjacent>(links).subspan(first[s], first[s + 1] - first[s]);
 }
 
