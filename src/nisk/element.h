@@ -80,5 +80,7 @@ class element {
 // The stack is unchanged on return. The element is not yet queued into the context.
 ref<element> generate_element(nisk::context* c, const std::string& name,
                               const vecco<double, 3>& size, lua_State* L);
+// The "type" words of the elements, "none" first.
+std::vector<std::string> element_type_words();
 
 }  // namespace nisk

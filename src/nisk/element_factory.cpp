@@ -33,6 +33,10 @@ const kind_entry<element> element_kinds[] = {
 
 }  // namespace
 
+std::vector<std::string> element_type_words() {
+    return kind_words(element_kinds);
+}
+
 ref<element> generate_element(nisk::context* c, const std::string& name,
                               const vecco<double, 3>& size, lua_State* L) {
     if (!c) {

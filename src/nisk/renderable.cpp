@@ -42,6 +42,10 @@ const kind_entry<renderable> renderable_kinds[] = {
 
 }  // namespace
 
+std::vector<std::string> renderable_type_words() {
+    return kind_words(renderable_kinds);
+}
+
 ref<renderable> generate_renderable(element* owner, lua_State* L) {
     if (!lua_istable(L, -1)) {
         log_report('*', "generate renderable fatal: not a table");

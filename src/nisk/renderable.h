@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 #include "lua.hpp"
 #include "util/ref.h"
@@ -38,6 +39,8 @@ class renderable {
 // Builds the UI renderable that the table on top of the stack describes by its "type" word;
 // an empty handle after a report line otherwise. The stack is unchanged on return.
 ref<renderable> generate_renderable(element* owner, lua_State* L);
+// The "type" words of the toolkit's renderables, "none" first.
+std::vector<std::string> renderable_type_words();
 // The same for field key of the table on top of the stack.
 ref<renderable> generate_renderable_from_table(element* owner, lua_State* L,
                                                const std::string& key);

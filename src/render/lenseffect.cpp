@@ -26,6 +26,10 @@ ref<lenseffect> generate_lenseffect(lua_State* L) {
     return generate_kind(L, "lenseffect", lenseffect_kinds);
 }
 
+std::vector<std::string> lenseffect_type_words() {
+    return kind_words(lenseffect_kinds);
+}
+
 bool lenseffect_ref_comparator(const ref<lenseffect>& a, const ref<lenseffect>& b) {
     return a->z_order() < b->z_order();
 }

@@ -3,6 +3,9 @@
 // their effects through ref<lenseffect> and draw them in ascending z order. Main thread only.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "lua.hpp"
 #include "util/ref.h"
 #include "util/tracer.h"
@@ -33,6 +36,8 @@ class lenseffect {
 // Builds a lens effect from the description table on the stack top by its "type" word;
 // a bad table or word is reported and gives an empty handle.
 ref<lenseffect> generate_lenseffect(lua_State* L);
+// The "type" words of the lens effects, "none" first.
+std::vector<std::string> lenseffect_type_words();
 
 // Orders effects by ascending z order, the order they are drawn in.
 bool lenseffect_ref_comparator(const ref<lenseffect>& a, const ref<lenseffect>& b);

@@ -20,3 +20,7 @@ const kind_entry<trans> trans_kinds[] = {
 ref<trans> generate_trans(lua_State* L) {
     return generate_kind(L, "trans", trans_kinds);
 }
+
+std::vector<std::string> trans_type_words() {
+    return kind_words(trans_kinds);
+}

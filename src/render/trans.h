@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "lua.hpp"
 #include "util/ref.h"
@@ -31,3 +32,5 @@ class trans {
 // Builds a transition from the description table on the stack top by its "type" word;
 // a bad table or word is reported and gives an empty handle.
 ref<trans> generate_trans(lua_State* L);
+// The "type" words of the transitions, "none" first.
+std::vector<std::string> trans_type_words();

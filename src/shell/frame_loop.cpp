@@ -138,8 +138,6 @@ void take_playback_keys() {
     }
 }
 
-namespace {
-
 void run_frame(screenshot_timer& timer, rngen& generator) {
     // What the frame saves (areas, the gateway graph, a slot) lands together at its end.
     const save_scope frame_save;
@@ -171,8 +169,6 @@ void run_frame(screenshot_timer& timer, rngen& generator) {
     if (p) take_frame_events(p);
     if (is_playback) take_playback_keys();
 }
-
-}  // namespace
 
 frame_steps compute_frame_steps(double dt, bool goslow, bool framepause) {
     if (framepause) return {1, 0.0};

@@ -37,6 +37,10 @@ void take_frame_events(play* mode);
 // F12 ends the loop; everything else in SDL's own queue is dropped.
 void take_playback_keys();
 
+// One frame: the reset that reset_flag asks for, the controller's frame time as mode updates,
+// drawing and the buffer swap, music, soundable groups and mixer, dumps, then the events.
+void run_frame(screenshot_timer& timer, rngen& generator);
+
 // Runs frames while neither quit_flag nor io_failure_flag is set (both tested before each
 // frame, so a frame always completes).
 void run_frame_loop(rngen& screenshot_generator);

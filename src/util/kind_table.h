@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 template <class Base>
 struct kind_entry {
@@ -28,7 +29,14 @@ Base* make_kind_by_word(const kind_entry<Base> (&table)[N], const std::string& w
     return nullptr;
 }
 
-// The table's words in order, for guides and tests that must list every kind.
+// The table's words in order, "none" first, for guides and tests that must list every kind.
+template <class Base, std::size_t N>
+std::vector<std::string> kind_words(const kind_entry<Base> (&table)[N]) {
+    std::vector<std::string> words{"none"};
+    for (const kind_entry<Base>& entry : table) words.push_back(entry.word);
+    return words;
+}
+
 template <class Base, std::size_t N>
 constexpr std::size_t kind_count(const kind_entry<Base> (&)[N]) {
     return N;
