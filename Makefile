@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc)
 RUN_TARGETS:= ossaway sample_game
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
-.PHONY: all deps configure build test test-asan bench fuzz run clean format
+.PHONY: all deps configure build test test-asan hostile bench fuzz run clean format
 
 all: build
 
@@ -30,6 +30,16 @@ test-asan: deps
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  tools/with-display.sh ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure --timeout 600
+
+# The hostile-script run under both sanitizers: CALLS calls drawn from SEED (tests/hostile).
+# A failure names the call; add TRACE=--trace to see every call's text before it runs.
+CALLS ?= 1000000
+SEED  ?= 1
+hostile: deps
+	cmake -S . -B $(ASAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DOSSAWAY_SANITIZE=ON
+	cmake --build $(ASAN_BUILD) -j $(JOBS) --target hostile
+	ASAN_OPTIONS=detect_leaks=0:handle_abort=1 UBSAN_OPTIONS=print_stacktrace=1 \
+	  tools/with-display.sh $(ASAN_BUILD)/tests/hostile/hostile --seed $(SEED) --calls $(CALLS) $(TRACE)
 
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DOSSAWAY_BENCH=ON
