@@ -32,28 +32,45 @@ std::string text_of(lua_State* L, int index) {
 }
 
 // The tables on the way from the value being written down to the current one;
-// refuses a table that is already on the way or would nest too deep.
+// refuses a table that is already on the way or would nest too deep (each warned of once),
+// and every table once the value has held more than the bound.
 class table_path {
   public:
     bool enter(lua_State* L, int index, const char* writer) {
+        if (entered == lua_value_record_max_tables) {
+            log_report('*', writer, " fatal: more than ", lua_value_record_max_tables,
+                       " tables, not writing");
+            ++entered;
+        }
+        if (over_budget()) return false;
+        ++entered;
         const void* table = lua_topointer(L, index);
         if (std::find(tables.begin(), tables.end(), table) != tables.end()) {
-            log_report('!', writer, " warning: table contains itself, writing nil");
+            if (!cycle_reported)
+                log_report('!', writer, " warning: table contains itself, writing nil");
+            cycle_reported = true;
             return false;
         }
         if (static_cast<int>(tables.size()) >= lua_value_record_max_depth ||
             !lua_checkstack(L, slots_per_table)) {
-            log_report('!', writer, " warning: tables nested deeper than ",
-                       lua_value_record_max_depth, ", writing nil");
+            if (!depth_reported)
+                log_report('!', writer, " warning: tables nested deeper than ",
+                           lua_value_record_max_depth, ", writing nil");
+            depth_reported = true;
             return false;
         }
         tables.push_back(table);
         return true;
     }
     void leave() { tables.pop_back(); }
+    bool over_budget() const { return entered > lua_value_record_max_tables; }
 
   private:
     std::vector<const void*> tables;
+    int entered = 0;
+    // Each warning once per value: a wide value may meet the same fault many times.
+    bool cycle_reported = false;
+    bool depth_reported = false;
 };
 
 void report_unsupported(const char* who, int type) {
@@ -65,8 +82,13 @@ class record_writer {
     record_writer(lua_State* L, std::ostream& out) : L(L), out(out) {}
 
     void write(int index) {
+        if (path.over_budget()) return;
         int type = lua_type(L, index);
         if (type == LUA_TTABLE && !path.enter(L, index, "fput lua object")) type = tag_nil;
+        if (path.over_budget()) {
+            out.setstate(std::ios::failbit);
+            return;
+        }
         fput_int(out, type);
         switch (type) {
             case tag_nil:
@@ -120,6 +142,7 @@ class text_writer {
     text_writer(lua_State* L, std::ostream& out) : L(L), out(out) {}
 
     void write(int index, int indent) {
+        if (path.over_budget()) return;
         int type = lua_type(L, index);
         switch (type) {
             case LUA_TNIL:
@@ -136,7 +159,10 @@ class text_writer {
                 break;
             case LUA_TTABLE:
                 if (!path.enter(L, index, "fput lua object plaintext")) {
-                    out << "nil";
+                    if (path.over_budget())
+                        out.setstate(std::ios::failbit);
+                    else
+                        out << "nil";
                     break;
                 }
                 write_table(index, indent);

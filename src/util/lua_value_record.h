@@ -11,10 +11,15 @@
 
 // Tables nested deeper than this are neither written nor read.
 constexpr int lua_value_record_max_depth = 64;
+// Tables one value may hold, each met again counted again: a table held twice at every level
+// would otherwise cost 2^64 steps within the depth bound.
+constexpr int lua_value_record_max_tables = 1 << 18;
 
 // Writes the record of the value at stack position index (negative counts from
 // the top). A table that contains itself, or one nested too deep, is written as
-// nil with a warning line. The stack is left as it was.
+// nil with a warning line (one line per kind of fault and value). A value holding more tables than the bound is refused whole: one
+// error line and the stream failed, so an atomic file keeps what it held. The stack is left
+// as it was.
 void fput_lua_object(lua_State* L, int index, std::ostream& out);
 
 // Reads one record and pushes the value. Damaged or cut input gets one error
@@ -23,5 +28,6 @@ void fput_lua_object(lua_State* L, int index, std::ostream& out);
 void fget_lua_object(lua_State* L, std::istream& in);
 
 // Writes the value at stack position index as text, table entries indented by
-// indent steps of three blanks. The stack is left as it was.
+// indent steps of three blanks; bounded and refused like the record. The stack is left as
+// it was.
 void fput_lua_object_plaintext(lua_State* L, int index, std::ostream& out, int indent);

@@ -206,6 +206,50 @@ TEST(LuaValueRecord, WriterStopsAtMaximumDepth) {
         L.run("local n, t = 0, copy; while t do n = n + 1; t = t.next end; assert(n == 64, n)"));
 }
 
+// A table held twice at every level: 2^(levels+1) - 1 tables on the way down, each written.
+void push_doubling_table(lua_test_state& L, int levels) {
+    ASSERT_TRUE(L.run("local t = {x = 1}; for i = 1, " + std::to_string(levels) +
+                      " do t = {t, t} end; doubling = t"));
+    lua_getglobal(L, "doubling");
+}
+
+TEST(LuaValueRecord, ATableHeldTwiceAtEveryLevelIsWrittenUpToTheBoundAndRefusedPastIt) {
+    lua_test_state L;
+    push_doubling_table(L, 10);
+    testing::internal::CaptureStdout();
+    std::ostringstream small(std::ios::binary);
+    fput_lua_object(L, -1, small);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(small.good());
+    lua_pop(L, 1);
+
+    // 2^61 tables within the depth bound, and 2^101 past it: refused after the bound, each
+    // warning once, in linear time.
+    for (int levels : {60, 100}) {
+        push_doubling_table(L, levels);
+        for (const char* writer : {"fput lua object", "fput lua object plaintext"}) {
+            SCOPED_TRACE(std::string(writer) + " of " + std::to_string(levels) + " levels");
+            const bool text = std::string(writer).ends_with("plaintext");
+            testing::internal::CaptureStdout();
+            std::ostringstream out(std::ios::binary);
+            if (text)
+                fput_lua_object_plaintext(L, -1, out, 0);
+            else
+                fput_lua_object(L, -1, out);
+            EXPECT_TRUE(out.fail());
+            std::string expected;
+            if (levels > 64)
+                expected = "! " + std::string(writer) +
+                           " warning: tables nested deeper than 64, writing nil\n";
+            expected +=
+                "* " + std::string(writer) + " fatal: more than 262144 tables, not writing\n";
+            EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+            EXPECT_EQ(lua_gettop(L), 1);
+        }
+        lua_pop(L, 1);
+    }
+}
+
 TEST(LuaValueRecord, ReaderSurvivesCutsAtEveryOffset) {
     lua_test_state L;
     L.push("{x = 1.5, name = 'sprite', flags = {true, false, 3}, sub = {deeper = {'z'}}}");
