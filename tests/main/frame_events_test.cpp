@@ -87,7 +87,19 @@ TEST_F(FrameEvents, AModeChangeLeavesTheRestForTheNextFrameAndTheNewMode) {
 }
 
 TEST(PlaybackKeys, ArrowsScaleTheWaitF11DumpsF12QuitsTheRestIsDropped) {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    // The window-less driver for this test only: the games that later tests of this binary
+    // start inherit the environment.
+    struct dummy_video {
+        const char* before = std::getenv("SDL_VIDEODRIVER");
+        const std::string kept = before ? before : "";
+        dummy_video() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
+        ~dummy_video() {
+            if (before)
+                setenv("SDL_VIDEODRIVER", kept.c_str(), 1);
+            else
+                unsetenv("SDL_VIDEODRIVER");
+        }
+    } video;
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     ASSERT_NE(SDL_SetVideoMode(64, 64, 0, 0), nullptr) << SDL_GetError();
     process_values values;
