@@ -136,10 +136,22 @@ void context::control(const std::string& element_name,
     queue(std::move(i));
 }
 
+void context::queue(insertion&& i) {
+    const std::size_t changes = 1 + i.control_map.size();
+    if (waiting_changes + changes > max_waiting_changes) {
+        log_report('*', "context queue fatal: ", max_waiting_changes, " changes already wait in ``",
+                   name, "'', dropping this one");
+        return;
+    }
+    waiting_changes += changes;
+    insertions.push_back(std::move(i));
+}
+
 void context::process_insertions() {
     // Taken out first: anything queued while these apply waits for the next update.
     std::vector<insertion> pending;
     pending.swap(insertions);
+    waiting_changes = 0;
     for (const insertion& i : pending) apply(i);
 }
 

@@ -88,7 +88,12 @@ class context {
     std::vector<std::pair<ref<nisk::element>, std::string>> callbacks;
 
   private:
-    void queue(insertion&& i) { insertions.push_back(std::move(i)); }
+    // Changes wait for the context's next update, which never comes while its play mode is
+    // not current: at most this many wait, a control counting one more for each key.
+    static constexpr std::size_t max_waiting_changes = 1 << 16;
+    std::size_t waiting_changes = 0;
+    // Queues the change, or refuses it with a line when the queue is full.
+    void queue(insertion&& i);
     void apply(const insertion& i);
     void read_mouse();
     void push_context_table(lua_State* state) const;

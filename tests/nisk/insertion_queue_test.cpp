@@ -18,6 +18,26 @@ TEST_F(ui_test, queue_processing_reports_missing_names) {
                   "! context process insertions fatal: unknown element ``ghost'', insertion 4"}));
 }
 
+// A context whose play mode is not current is never updated, so its queue must stop: a
+// control counts one change and one more for each key.
+TEST_F(ui_test, changes_waiting_for_an_update_are_bounded) {
+    ui->run("keys = {} for i = 1, 65535 do keys['k' .. i] = i end");
+    ui->take_log();
+    ui->run("test_dt.control('a', keys)");
+    EXPECT_EQ(ui->take_log(), std::vector<std::string>{});
+    ui->run("test_dt.control('a', {})");
+    EXPECT_EQ(ui->take_log(),
+              std::vector<std::string>{"* context queue fatal: 65536 changes already wait in "
+                                       "``test_dt'', dropping this one"});
+    ui->run("test_dt.hang_desktop(0, 0, 'a')");
+    EXPECT_EQ(ui->ctx->insertions.size(), 1u);
+    ui->update();
+    ui->take_log();
+    ui->run("test_dt.control('a', keys)");
+    EXPECT_EQ(ui->take_log(), std::vector<std::string>{});
+    EXPECT_EQ(ui->ctx->insertions.size(), 1u);
+}
+
 TEST_F(ui_test, deleting_removes_the_subtree_and_only_the_named_table) {
     ui->run("test_dt.add_element('p', 100, 100, {type = 'none'})");
     ui->run("test_dt.add_element('c', 10, 10, {type = 'none'})");
