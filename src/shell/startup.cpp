@@ -5,11 +5,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <vector>
 
 #include "SDL.h"
-#include "SDL_image.h"
 #include "audio/ridaz_mixer.h"
 #include "audio/ridaz_music.h"
 #include "lua.hpp"
@@ -32,6 +33,7 @@
 #include "shell/playcontroller_live.h"
 #include "shell/playcontroller_playback.h"
 #include "shell/playcontroller_record.h"
+#include "util/picture_decode.h"
 #include "shell/playmode.h"
 #include "shell/save_recovery.h"
 #include "shell/screen.h"
@@ -125,7 +127,12 @@ void open_audio() {
 void set_window_chrome() {
     log_line('-', "main: setting window manager chrome");
     SDL_WM_SetCaption("Ossaway", "Ossaway");
-    if (SDL_Surface* icon = IMG_Load((data_folder + "icon.png").c_str())) {
+    // Through the bounded decoder like every other picture: the icon is a file too.
+    std::ifstream in(data_folder + "icon.png", std::ios::binary);
+    const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
+                                           std::istreambuf_iterator<char>());
+    std::string problem;
+    if (SDL_Surface* icon = decode_picture(bytes, problem)) {
         SDL_WM_SetIcon(icon, nullptr);
         SDL_FreeSurface(icon);
     }

@@ -3,12 +3,12 @@
 #include "util/dirhelp.h"
 #include "util/filehelp.h"
 #include "util/log.h"
+#include "util/picture_decode.h"
 #include "util/safe_name.h"
 #include "util/surface_expand.h"
 #include "util/wav_chunks.h"
 
 #include "SDL.h"
-#include "SDL_image.h"
 
 #include <algorithm>
 #include <cstring>
@@ -158,10 +158,12 @@ ref<texture> loader_t::load_texture(const std::string& name, bool nearest) {
     return load_cached(
         texture_cache, name, "loader load texture fatal: couldn't load block ``",
         [&](const byte_vector& bytes) {
-            SDL_Surface* surface = IMG_Load_RW(memory_stream(bytes), 1);
+            std::string problem;
+            SDL_Surface* surface = decode_picture(bytes, problem);
             if (!surface) {
                 log_report('*', "loader load texture fatal: couldn't load surface from block ``",
                            name, "''");
+                log_continuation(problem);
                 return ref<texture>();
             }
             surface = surface_expand(surface);
@@ -184,11 +186,12 @@ ref<image> loader_t::load_image(const std::string& name) {
     return load_cached(
         image_cache, name, "loader load image fatal: couldn't load block ``",
         [&](const byte_vector& bytes) {
-            SDL_Surface* surface = IMG_Load_RW(memory_stream(bytes), 1);
+            std::string problem;
+            SDL_Surface* surface = decode_picture(bytes, problem);
             if (!surface) {
                 log_report('*', "loader load image fatal: couldn't load surface from block ``",
                            name, "''");
-                log_continuation(SDL_GetError());
+                log_continuation(problem);
                 return ref<image>();
             }
             surface = surface_expand(surface);

@@ -2,6 +2,11 @@
 
 #include <zlib.h>
 
+#include <cstdio>
+#include <cstdlib>
+
+#include <jpeglib.h>
+
 namespace asset_bytes {
 
 namespace {
@@ -116,6 +121,75 @@ std::string s16(const std::vector<int16_t>& values) {
     std::string out;
     for (int16_t v : values) out += le(static_cast<uint16_t>(v), 2);
     return out;
+}
+
+std::string jpeg(int w, int h, const std::vector<uint8_t>& rgb) {
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    unsigned char* memory = nullptr;
+    unsigned long size = 0;
+    jpeg_mem_dest(&info, &memory, &size);
+    info.image_width = JDIMENSION(w);
+    info.image_height = JDIMENSION(h);
+    info.input_components = 3;
+    info.in_color_space = JCS_RGB;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, 90, TRUE);
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + size_t(info.next_scanline) * w * 3);
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    std::string out(reinterpret_cast<const char*>(memory), size);
+    jpeg_destroy_compress(&info);
+    std::free(memory);
+    return out;
+}
+
+std::string jpeg_declaring(int w, int h) {
+    std::string bytes = jpeg(8, 8, std::vector<uint8_t>(8 * 8 * 3, 128));
+    const size_t frame = bytes.find("\xff\xc0");  // the baseline frame header
+    bytes[frame + 5] = char(h >> 8);
+    bytes[frame + 6] = char(h);
+    bytes[frame + 7] = char(w >> 8);
+    bytes[frame + 8] = char(w);
+    return bytes;
+}
+
+std::string bmp(int w, int h, const std::vector<uint8_t>& rgb) {
+    const int rows = h < 0 ? -h : h;
+    const int pitch = (w * 3 + 3) / 4 * 4;
+    std::string pixels;
+    for (int r = 0; r < rows; ++r) {
+        const int source = h < 0 ? r : rows - 1 - r;  // bottom up unless h is negative
+        std::string row;
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = rgb.data() + (size_t(source) * w + x) * 3;
+            row += {char(p[2]), char(p[1]), char(p[0])};
+        }
+        row.resize(size_t(pitch), '\0');
+        pixels += row;
+    }
+    return "BM" + le(uint32_t(54 + pixels.size()), 4) + le(0, 4) + le(54, 4) + le(40, 4) +
+           le(uint32_t(w), 4) + le(uint32_t(h), 4) + le(1, 2) + le(24, 2) + std::string(24, '\0') +
+           pixels;
+}
+
+std::string gif(int w, int h) {
+    std::string out = "GIF89a" + le(uint32_t(w), 2) + le(uint32_t(h), 2);
+    out += std::string("\x80\x00\x00", 3);  // a global palette of two colours
+    out += std::string("\x00\x00\x00\xff\xff\xff", 6);
+    out += std::string(
+        "!\xfe\x03"
+        "abc"
+        "\x00",
+        7);  // a comment extension
+    out += "," + le(0, 2) + le(0, 2) + le(uint32_t(w), 2) + le(uint32_t(h), 2) + '\0';
+    out += std::string("\x02\x02\x44\x01\x00", 5);  // LZW: clear, index 0, end
+    return out + ";";
 }
 
 }  // namespace asset_bytes

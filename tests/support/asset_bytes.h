@@ -19,6 +19,17 @@ std::string png_palette(int w, int h, int bit_depth, const std::vector<uint8_t>&
 // An RGB PNG whose one transparent colour (a tRNS chunk) is r, g, b.
 std::string png_rgb_keyed(int w, int h, const std::vector<uint8_t>& pixels, uint8_t r, uint8_t g,
                           uint8_t b);
+// A baseline JPEG of an RGB picture (pixels row after row, 3 bytes each) at quality 90.
+std::string jpeg(int w, int h, const std::vector<uint8_t>& rgb);
+// An 8 x 8 grey JPEG whose frame header declares w x h pixels instead, as a hostile file may.
+std::string jpeg_declaring(int w, int h);
+// A 24-bit BMP with a 40-byte header (rows bottom up, padded to 4 bytes), pixels given top
+// down as RGB; a negative h stores the rows top down, as the header then says.
+std::string bmp(int w, int h, const std::vector<uint8_t>& rgb);
+// A GIF of w x h pixels, all of colour index 0 of a two-colour palette, with a comment
+// extension before the image (the image's LZW data is the minimal stream for one pixel
+// repeated, so sizes beyond 1 x 1 decode as cut short).
+std::string gif(int w, int h);
 // A WAV file, data given as the raw sample bytes: PCM (format tag 1) with bits 8 or 16, or
 // IEEE float (tag 3) with bits 32.
 std::string wav(int channels, int rate, int bits, const std::string& data, int format_tag = 1);
