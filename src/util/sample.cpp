@@ -51,6 +51,14 @@ ref<sample> resampled(const std::vector<int16_t>& mono, int rate) {
 }  // namespace
 
 ref<sample> sample_create(const SDL_AudioSpec& spec, unsigned length, const unsigned char* bytes) {
+    const size_t frame_bytes = size_t((spec.format & 0xff) / 8) * spec.channels;
+    if (frame_bytes > 0 && spec.freq > 0 &&
+        double(length / frame_bytes) * sample_rate / spec.freq > double(max_sample_values)) {
+        log_report('*', "sample create fatal: ", length / frame_bytes, " frames at ", spec.freq,
+                   " Hz last longer than the ", max_sample_values / sample_rate,
+                   " s a sample may hold");
+        return ref<sample>();
+    }
     if (spec.format == AUDIO_S16LSB && spec.channels == 1 && spec.freq == sample_rate)
         return sample_from_s16le(length, bytes);
     SDL_AudioCVT cvt;

@@ -27,6 +27,9 @@ constexpr int sample_rate = 44100;
 // Source rates a sample may come in; anything else is refused rather than guessed at.
 constexpr int min_source_rate = 4000;
 constexpr int max_source_rate = 384000;
+// A sample holds at most this many values (95 s, 8 MB); longer audio is refused before it
+// is converted, since the conversion buffers and the resampling time grow with it.
+constexpr size_t max_sample_values = size_t(1) << 22;
 
 // A sample from decoded audio bytes described by spec. Audio that is not already signed
 // 16-bit mono 44100 Hz has its format and channels converted by SDL and its rate by

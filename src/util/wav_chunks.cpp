@@ -5,8 +5,9 @@
 
 namespace {
 
-// Far beyond any sound effect; keeps every length sum below 32 bits.
-constexpr size_t max_wav_bytes = size_t(1) << 30;
+// Six minutes of 16-bit stereo at 44100 Hz, far beyond any sound effect (a sample holds 95 s
+// at most); keeps every length sum below 32 bits and the decoded copies within 300 MB.
+constexpr size_t max_wav_bytes = size_t(64) << 20;
 
 uint32_t le32(const unsigned char* at) {
     return uint32_t(at[0]) | uint32_t(at[1]) << 8 | uint32_t(at[2]) << 16 | uint32_t(at[3]) << 24;

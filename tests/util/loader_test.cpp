@@ -370,3 +370,25 @@ TEST(Sample, CreateTakesWholeValuesAndRefusesWhatItCannotConvert) {
     EXPECT_FALSE(sample_create(spec, 4, bytes));
     EXPECT_THAT(GetCapturedStdout(), HasSubstr("* sample create fatal: can't convert audio"));
 }
+
+TEST(Sample, AudioLongerThanASampleHoldsIsRefusedBeforeItIsConverted) {
+    SDL_AudioSpec spec{};
+    spec.format = AUDIO_U8;
+    spec.channels = 1;
+    spec.freq = 4000;
+    // 96 s at 4000 Hz would become more values at 44100 Hz than a sample holds.
+    const std::vector<unsigned char> quiet(96 * 4000, 0x80);
+    CaptureStdout();
+    EXPECT_FALSE(sample_create(spec, unsigned(quiet.size()), quiet.data()));
+    EXPECT_EQ(GetCapturedStdout(),
+              "* sample create fatal: 384000 frames at 4000 Hz last longer than the 95 s a "
+              "sample may hold\n");
+    spec.format = AUDIO_S16LSB;
+    spec.freq = 44100;
+    const std::vector<unsigned char> longest(2 * max_sample_values + 2, 0);
+    EXPECT_EQ(sample_create(spec, unsigned(longest.size() - 2), longest.data())->data.size(),
+              max_sample_values);
+    CaptureStdout();
+    EXPECT_FALSE(sample_create(spec, unsigned(longest.size()), longest.data()));
+    EXPECT_THAT(GetCapturedStdout(), HasSubstr("4194305 frames at 44100 Hz"));
+}

@@ -1,0 +1,121 @@
+// Damaged and hostile assets of up to 1 KB through the readers the game uses: pictures
+// through the bounded decoder and the image builder, sounds through the loader's sample
+// path, songs through the music player's open and its first device buffers. Each file is
+// one of the costliest its kind accepts (a picture declaring all the pixels its bytes allow,
+// a sound at the lowest rate, a song cut short) or a damaged copy of it. The counter
+// "worst_ms" is the slowest file of the run; the goal is under 50 ms.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "audio/ogg_fixture.h"
+#include "audio/ridaz_music.h"
+#include "support/asset_bytes.h"
+#include "support/temp_folder.h"
+#include "support/working_dir.h"
+#include "util/image.h"
+#include "util/loader.h"
+#include "util/picture_decode.h"
+
+namespace {
+
+// The file itself, and copies cut short and with a byte inverted every 97 bytes.
+std::vector<std::string> damaged_copies(const std::string& file) {
+    std::vector<std::string> out = {file};
+    for (size_t cut = 16; cut < file.size(); cut += 97) out.push_back(file.substr(0, cut));
+    for (size_t at = 0; at < file.size(); at += 97) {
+        std::string flipped = file;
+        flipped[at] = char(~flipped[at]);
+        out.push_back(flipped);
+    }
+    return out;
+}
+
+template <class Read>
+void time_each(benchmark::State& state, const std::vector<std::string>& files, Read read) {
+    double worst = 0;
+    for (auto _ : state) {
+        for (const std::string& file : files) {
+            const auto start = std::chrono::steady_clock::now();
+            read(file);
+            const std::chrono::duration<double, std::milli> took =
+                std::chrono::steady_clock::now() - start;
+            worst = std::max(worst, took.count());
+        }
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["files"] = double(files.size());
+}
+
+void BM_HostilePictures(benchmark::State& state) {
+    std::vector<std::string> files;
+    // About 300 bytes: the most pixels such a file may declare, and far more.
+    for (const std::string& f :
+         {asset_bytes::jpeg_declaring(600, 600), asset_bytes::jpeg_declaring(256, 63524),
+          asset_bytes::jpeg_declaring(4096, 4096), asset_bytes::gif(300, 300)})
+        for (const std::string& copy : damaged_copies(f)) files.push_back(copy);
+    time_each(state, files, [](const std::string& file) {
+        std::string problem;
+        if (SDL_Surface* s = decode_picture({file.begin(), file.end()}, problem)) {
+            benchmark::DoNotOptimize(image_create(s));
+            SDL_FreeSurface(s);
+        }
+    });
+}
+BENCHMARK(BM_HostilePictures)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_HostileSounds(benchmark::State& state) {
+    temp_folder dir;
+    working_dir inside(dir.path());
+    // 1 KB of 8-bit sound at the lowest rate becomes the longest sample its bytes allow.
+    const std::string lowest = asset_bytes::wav(1, 4000, 8, std::string(980, '\x80'));
+    const std::string stereo = asset_bytes::wav(2, 384000, 16, std::string(980, '\x10'));
+    std::vector<std::string> files = damaged_copies(lowest);
+    for (const std::string& copy : damaged_copies(stereo)) files.push_back(copy);
+    loader_t l;
+    l.init(true);
+    l.add_glob("data.glob");
+    std::cout.setstate(std::ios::failbit);  // the refusals' report lines
+    time_each(state, files, [&](const std::string& file) {
+        dir.write("input.wav", file);
+        benchmark::DoNotOptimize(l.load_sample("input.wav"));
+        l.clearcache();
+    });
+    std::cout.clear();
+}
+BENCHMARK(BM_HostileSounds)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_HostileSongs(benchmark::State& state) {
+    temp_folder dir;
+    working_dir inside(dir.path());
+    if (!make_ogg("song.ogg", 44100, 2, 44100)) {
+        state.SkipWithError("oggenc failed");
+        return;
+    }
+    const std::string song = dir.read("song.ogg").substr(0, 1024);
+    fileglob glob;
+    glob.open("music.glob", true);
+    ridaz_music_fileglob = &glob;
+    std::cout.setstate(std::ios::failbit);
+    std::vector<short> buffer(2 * 1024);
+    time_each(state, damaged_copies(song), [&](const std::string& file) {
+        dir.write("input.ogg", file);
+        ridaz_music player;
+        player.init();
+        if (player.open({"input.ogg", 0, 0}) == 0) {
+            for (int i = 0; i < 4; ++i) player.fill_buffer(buffer.data(), 1024);
+            player.close();
+        }
+    });
+    std::cout.clear();
+    ridaz_music_fileglob = nullptr;
+}
+BENCHMARK(BM_HostileSongs)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
+
+BENCHMARK_MAIN();
