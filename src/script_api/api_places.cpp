@@ -110,6 +110,11 @@ int script_add_place(lua_State* L) {
     const std::string place_name = text_arg(L, 2);
     const ref<area> a = find_area_or_report(area_name, "script add place");
     if (!a) return 0;
+    if (place_name.size() > max_place_name_length) {
+        log_report('*', "script add place fatal: a place name of ", place_name.size(),
+                   " bytes is longer than ", max_place_name_length, "; no place is added");
+        return 0;
+    }
     ref<place> made = mkref(new place);
     made->init(place_name);
     a->add_place(made);

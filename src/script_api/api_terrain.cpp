@@ -72,8 +72,8 @@ blockgrid_script_calls protocol_calls() {
 
 namespace {
 
-// Whether the area can take a terrain of that name: it is still the area of its name and has
-// no terrain so named. Otherwise the function's line is written.
+// Whether the area can take a terrain of that name: it is still the area of its name, has
+// no terrain so named and room for one more. Otherwise the function's line is written.
 bool takes_terrain(const ref<area>& a, const std::string& area_name,
                    const std::string& terrain_name) {
     if (!is_script_area(a)) {
@@ -83,6 +83,12 @@ bool takes_terrain(const ref<area>& a, const std::string& area_name,
     if (a->has_terrain(terrain_name)) {
         log_report('*', "script add terrain fatal: area ``", area_name, "'' already has terrain ``",
                    terrain_name, "''");
+        return false;
+    }
+    if (a->terrains.size() >= size_t(max_area_terrains)) {
+        log_report('*', "script add terrain fatal: area ``", area_name, "'' already has ",
+                   max_area_terrains, " terrains, the most an area holds; ``", terrain_name,
+                   "'' is not added");
         return false;
     }
     return true;
@@ -170,6 +176,24 @@ int script_get_terrain_fill_set(lua_State* L) {
     return 1;
 }
 
+namespace {
+
+// The table values of the description on top of the stack, each a block type; counting
+// stops past the limit, so a huge description costs no more than the limit.
+int described_block_types(lua_State* L) {
+    if (!lua_istable(L, -1)) return 0;
+    int count = 0;
+    lua_pushnil(L);
+    while (count <= max_block_types && lua_next(L, -2)) {
+        count += lua_istable(L, -1) ? 1 : 0;
+        lua_pop(L, 1);
+    }
+    if (count > max_block_types) lua_pop(L, 1);  // the key of the unfinished traversal
+    return count;
+}
+
+}  // namespace
+
 int script_add_blockgrid(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
     const std::string grid_name = text_arg(L, 2);
@@ -187,6 +211,11 @@ int script_add_blockgrid(lua_State* L) {
     if (a->find_blockgrid(grid_name)) {
         log_report('*', "script add blockgrid fatal: area ``", area_name,
                    "'' already has blockgrid ``", grid_name, "''");
+        return 0;
+    }
+    if (described_block_types(L) > max_block_types) {
+        log_report('*', "script add blockgrid fatal: the description of grid ``", grid_name,
+                   "'' holds more than ", max_block_types, " block types; no grid is added");
         return 0;
     }
     const ref<blockgrid> made =

@@ -23,16 +23,16 @@ void terrain::save_altimap(std::ostream& out) const {
     for (const point& p : points) fput_double(out, p.altitude);
 }
 
-void terrain::load_altimap(std::istream& in) {
+bool terrain::load_altimap(std::istream& in) {
     if (fget_int(in) != altimap_magic || !in) {
         log_report('*', "terrain load fatal: not a terrain file");
-        return;
+        return false;
     }
     const int stored_w = fget_int(in);
     const int stored_h = fget_int(in);
     if (!in || stored_w != w || stored_h != h) {
         log_report('*', "terrain load fatal: width or height mismatch");
-        return;
+        return false;
     }
     // The whole body is read and checked before any point changes, so a cut-short file
     // never turns the missing altitudes into zeros that the next save would keep.
@@ -40,8 +40,9 @@ void terrain::load_altimap(std::istream& in) {
     for (double& a : altitudes) a = fget_double(in);
     if (!in || in.peek() != std::char_traits<char>::eof()) {
         log_report('*', "terrain load fatal: the altitudes do not fill the file");
-        return;
+        return false;
     }
     for (size_t i = 0; i < points.size(); ++i) points[i].altitude = float(altitudes[i]);
     dirty = true;
+    return true;
 }

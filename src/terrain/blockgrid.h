@@ -22,6 +22,10 @@
 
 class blocksurf;
 
+// A grid has at most this many block types. Each type keeps drawing sections for every
+// 10 x 10 cells, about 290 KB at the largest area side, so 256 types cost about 75 MB.
+constexpr int max_block_types = 256;
+
 // The engine-to-script call protocol as the script layer provides it: begin pushes table and
 // function (0) or reports and pushes nothing (-1); call runs the value below the arguments
 // and returns 0, or non-zero after a reported error with nils standing in for the results;

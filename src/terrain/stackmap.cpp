@@ -6,13 +6,13 @@
 #include <ostream>
 
 #include "terrain/blockgrid.h"
+#include "terrain/blocksurf.h"
 #include "util/filehelp.h"
 #include "util/log.h"
 
 namespace {
 
 constexpr int stackmap_magic = 0x33001144;
-constexpr int max_stack_levels = 1000000;
 
 // Little-endian fields taken from a byte buffer; a read past the end marks the cursor bad.
 class byte_cursor {
@@ -105,7 +105,6 @@ bool blockgrid::load_stackmap(const std::string& bytes) {
 
     // First pass: the stored indices of every stack, all checked before anything is made.
     std::vector<std::vector<int>> stored_stacks(size_t(width) * height);
-    bool needs_air = false;
     for (std::vector<int>& s : stored_stacks) {
         const int count = in.take_int();
         if (!in.ok() || count < 0 || count > max_stack_levels || size_t(count) > in.left() / 4)
@@ -116,25 +115,25 @@ bool blockgrid::load_stackmap(const std::string& bytes) {
             const bool known =
                 index >= 0 && index < name_count && type_of_index[size_t(index)] >= 0;
             index = known ? type_of_index[size_t(index)] : -1;
-            needs_air |= !known;
         }
     }
-    // A block of no known type keeps its level as air, so nothing above it shifts down.
-    if (needs_air && air_type_id < 0) {
-        log_line('*',
-                 "blockgrid load stackmap fatal: blocks of unknown types and no air type to "
-                 "keep their levels; the grid stays as it was");
-        return false;
-    }
 
+    // A block of no known type keeps its level as air when the grid has an air type, so
+    // nothing above it moves; without one it is left out and the blocks above it follow
+    // directly. Either way the file loads: refusing it would leave the grid empty, and the
+    // next save would write the empty grid over every block of the file.
     std::vector<std::vector<block>> loaded(stored_stacks.size());
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
             const std::vector<int>& s = stored_stacks[size_t(y) * width + x];
             std::vector<block>& out = loaded[size_t(y) * width + x];
-            out.resize(s.size());
-            for (size_t level = 0; level < s.size(); ++level)
-                init_block(out[level], s[level] < 0 ? air_type_id : s[level], {x, y, int(level)});
+            out.reserve(s.size());
+            for (size_t slot = 0; slot < s.size(); ++slot) {
+                const int type_id = s[slot] < 0 ? air_type_id : s[slot];
+                if (type_id < 0) continue;
+                out.emplace_back();
+                init_block(out.back(), type_id, {x, y, int(slot)});
+            }
         }
     }
     cells.swap(loaded);

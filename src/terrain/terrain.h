@@ -25,8 +25,13 @@ class blocksurf;
 class terrasurf;
 
 // The largest side of a terrain grid or surface, in points, as of an area; larger grids are
-// refused with a report, since their tables alone would take gigabytes.
-constexpr int max_terrain_side = 4096;
+// refused with a report. A terrain costs about 280 bytes a point once its area refreshes
+// it, and the refresh about 1.5 microseconds a point: 18 MB and 0.1 s at 256 a side, where
+// 4096 took 6.8 GB and two minutes.
+constexpr int max_terrain_side = 256;
+// An area holds at most this many terrains, so its refresh stays within a second and its
+// terrains within about 150 MB at the largest side.
+constexpr int max_area_terrains = 8;
 
 // A grid coordinate clamped to 0 ... n - 1, the way every read at a border repeats the
 // border row or column.
@@ -163,8 +168,8 @@ class terrain {
     // The altitude-map file: magic, width, height, then one double per point.
     void save_altimap(std::ostream& out) const;
     // Refuses, after a report and with every altitude kept, a file of another kind, of
-    // other sizes or of another length than its sizes give.
-    void load_altimap(std::istream& in);
+    // other sizes or of another length than its sizes give. Returns whether it was read.
+    bool load_altimap(std::istream& in);
 
     // Terrains cast no shadows of their own: these do nothing.
     void refresh_shadows(terrasurf*, blocksurf*, const vecco<double, 3>&) {}

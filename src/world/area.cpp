@@ -74,6 +74,7 @@ void area::close() {
     sprites.clear();
     sprite_map.clear();
     close_triggers();
+    unread_files.clear();
 }
 
 void area::reload() {
@@ -82,6 +83,12 @@ void area::reload() {
 }
 
 void area::save() {
+    if (!unread_files.empty()) {
+        log_report('*', "area save fatal: area ``", name, "'' could not read ``",
+                   *unread_files.begin(),
+                   "'' whole when it opened; nothing is saved, so the file keeps what it holds");
+        return;
+    }
     log_report('-', "area save: area ``", name, "''");
     // The area's files land together, and with the rest of a frame's save.
     const save_scope save;

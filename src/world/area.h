@@ -31,8 +31,9 @@
 class rstate;
 
 // An area is at most this many tiles a side: a larger size is refused when the area opens,
-// and whatever is sized from an area (explored maps, counts of its tiles) relies on it.
-constexpr int max_area_side = 4096;
+// and whatever is sized from an area (explored maps, counts of its tiles) relies on it. Its
+// terrains are sized from the area, so their bound is the area's.
+constexpr int max_area_side = max_terrain_side;
 
 class area : public step_ground {
   public:
@@ -63,6 +64,10 @@ class area : public step_ground {
     std::vector<ref<trigger>> triggers;
     // Rebuilt from the area folder's places file at every open and reload.
     std::vector<ref<place>> places;
+    // Files of the area folder that exist but could not be read whole (unreadable, damaged
+    // or refused): the area's save refuses to write over them, since it would save less
+    // than they hold. Emptied when the area closes.
+    std::set<std::string> unread_files;
     bool closed = false;
 
     area();

@@ -28,8 +28,9 @@ void area::add_blockgrid(const ref<blockgrid>& grid) {
         settle_before_load(path);
         if (loader->file_exists(path)) {
             byte_vector bytes;
-            if (loader->read(bytes, path) == 0)
-                grid->load_stackmap(std::string(bytes.begin(), bytes.end()));
+            if (loader->read(bytes, path) != 0 ||
+                !grid->load_stackmap(std::string(bytes.begin(), bytes.end())))
+                unread_files.insert(path);
         }
     }
     block_surface->refresh(blockgrids);

@@ -16,9 +16,9 @@ void area::add_terrain(const ref<terrain>& t) {
     settle_before_load(path);
     if (!loader || !loader->file_exists(path)) return;
     byte_vector bytes;
-    loader->read(bytes, path);
+    const bool read = loader->read(bytes, path) == 0;
     std::istringstream in(std::string(bytes.begin(), bytes.end()));
-    t->load_altimap(in);
+    if (!read || !t->load_altimap(in)) unread_files.insert(path);
 }
 
 std::string area::get_terrain_path(const std::string& dir, const terrain& t) const {

@@ -3,11 +3,16 @@
 // corner of smallest x and y it names, at its altitude. Held through ref<place>; main thread.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "util/tracer.h"
 #include "util/vecco.h"
+
+// The longest place name in bytes: add_place refuses longer names, and the places file's
+// writer and reader hold to the same limit, so every name accepted is read back.
+constexpr std::size_t max_place_name_length = std::size_t(1) << 16;
 
 class place {
   public:

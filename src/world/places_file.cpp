@@ -9,12 +9,20 @@ namespace {
 
 constexpr std::size_t name_bytes = 4;
 constexpr std::size_t tile_bytes = 24;
-// A name longer than this is no name a script made; the file is damaged.
-constexpr int max_name_length = 1 << 16;
 
 }  // namespace
 
 void write_places(std::ostream& out, const std::vector<ref<place>>& places) {
+    // A name the reader would refuse is not written: the failed stream keeps the old file.
+    for (const ref<place>& p : places) {
+        if (p->name.size() > max_place_name_length) {
+            log_report('*', "area save places fatal: a place name of ", p->name.size(),
+                       " bytes is longer than ", max_place_name_length,
+                       "; the places file is not written");
+            out.setstate(std::ios::failbit);
+            return;
+        }
+    }
     fput_int(out, int(places.size()));
     for (const ref<place>& p : places) {
         fput_string(out, p->name);
@@ -44,7 +52,8 @@ bool read_places(const std::string& bytes, const std::string& path,
         if (left() < name_bytes) return damaged(i, count, "cut short");
         const int length = fget_int(in);
         used += 4;
-        if (length < 0 || length > max_name_length || std::size_t(length) > left())
+        if (length < 0 || std::size_t(length) > max_place_name_length ||
+            std::size_t(length) > left())
             return damaged(i, count, "bad name length");
         std::string place_name(std::size_t(length), '\0');
         in.read(place_name.data(), length);

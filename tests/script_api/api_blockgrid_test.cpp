@@ -2,6 +2,7 @@
 // reads its stacks from a stack-map file in the loose-file folder.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -114,12 +115,12 @@ TEST_F(api_blockgrid, barriers_count_up_and_down_and_push_walkers_away) {
         "'gate')"
         " dec_barrier('yard', 1, 1, 0, 'gate') kind, name = get_block_label('yard', 1, 1, -0.1)"
         " dec_barrier('yard', 1, 1, 0, 'gate') dec_barrier('yard', 1, 1, 0, 'gate')"
-        " inc_barrier('yard', 1, 1, 1000001, 'g', 'gate') inc_barrier('yard', 1, 1, -1, 'g', "
+        " inc_barrier('yard', 1, 1, 1024, 'g', 'gate') inc_barrier('yard', 1, 1, -1, 'g', "
         "'gate')"
         " inc_barrier('yard', 99, 1, 0, 'g', 'gate') inc_barrier('lost', 1, 1, 0, 'g', 'gate')"
         " dec_barrier('lost', 1, 1, 0, 'gate')");
     EXPECT_EQ(got, (lines{"* blocksurf dec barrier fatal: already zero at z = 0, x = 1 y = 1",
-                          "* blocksurf inc barrier fatal: z = 1000001 above 1000000; x = 1 y = 1",
+                          "* blocksurf inc barrier fatal: z = 1024 above 1023; x = 1 y = 1",
                           "* script inc barrier fatal: couldn't find area ``lost''",
                           "* script dec barrier fatal: couldn't find area ``lost''"}));
     EXPECT_EQ(results("kind, name"), "3 g");  // the label of the latest raising
@@ -217,4 +218,30 @@ TEST_F(api_blockgrid, a_transform_whose_function_takes_its_grid_away_moves_nothi
     // The grid made anew during the call kept its stacks where its file put them.
     EXPECT_EQ(results("#blockgrid_get_stack('house', 1, 1), #blockgrid_get_stack('house', 2, 1)"),
               "2 0");
+}
+
+TEST_F(api_blockgrid, a_stack_map_naming_a_type_its_grid_lacks_keeps_the_other_blocks) {
+    // Written by a grid that had lava too; read by one with stone alone and no air type.
+    ref<blockgrid> writer = make_grid(L, "{stone = {}, lava = {}}", 10, 10);
+    put(*writer, 2, 3, {"stone", "lava", "stone"});
+    put(*writer, 5, 5, {"lava"});
+    std::ostringstream out;
+    writer->save_stackmap(out);
+    write("world/yard/house.stackmap", out.str());
+
+    const lines got = lines_of(
+        "open_world() open_area('yard', 10, 10) set_cur_area('yard')"
+        " add_blockgrid('yard', 'house', {stone = {}}) area_save('yard')");
+    EXPECT_EQ(std::count(got.begin(), got.end(),
+                         "! blockgrid load stackmap warning: unrecognized type ``lava''; will "
+                         "ignore these blocks"),
+              1);
+    EXPECT_EQ(results("unpack(blockgrid_get_stack('house', 2, 3))"), "stone stone");
+
+    ref<blockgrid> back = make_grid(L, "{stone = {}}", 10, 10);
+    testing::internal::CaptureStdout();
+    EXPECT_TRUE(back->load_stackmap(folder.read("world/yard/house.stackmap")));
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(stack_text(*back, 2, 3), "stone stone");
+    EXPECT_EQ(stack_text(*back, 5, 5), "");
 }

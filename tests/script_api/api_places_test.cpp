@@ -2,6 +2,8 @@
 // their report lines for missing objects, and places saved with the area and read back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "game_api_fixture.h"
 #include "world/world.h"
 
@@ -149,6 +151,21 @@ TEST_F(api_places, places_are_saved_with_the_area_and_read_at_reload_and_open) {
     run_lua("close_area('a') clean_areas() open_area('a', 16, 16)");
     EXPECT_EQ(value_of("tiles_text(get_place('a', 'p'))"), "2,3,0");
     EXPECT_TRUE(cur_world->find_area("a")->area_reqs.empty());
+}
+
+TEST_F(api_places, every_name_add_place_accepts_is_read_back_at_the_next_load) {
+    run_lua("longest = string.rep('n', 65536)");
+    const lines got = lines_of(
+        "add_place('a', longest .. 'n') add_place('a', longest) add_place('a', 'after')"
+        " area_save('a') area_reload('a')");
+    EXPECT_EQ(std::count(got.begin(), got.end(),
+                         "* script add place fatal: a place name of 65537 bytes is longer than "
+                         "65536; no place is added"),
+              1);
+    const std::vector<ref<place>>& read = cur_world->find_area("a")->places;
+    ASSERT_EQ(read.size(), 2u);
+    EXPECT_EQ(read[0]->name.size(), 65536u);
+    EXPECT_EQ(read[1]->name, "after");
 }
 
 }  // namespace

@@ -117,4 +117,22 @@ TEST_F(api_terrain, without_a_current_area_nothing_is_touched) {
     EXPECT_EQ(result("r"), "0");
 }
 
+TEST_F(api_terrain, an_area_holds_at_most_eight_terrains_and_a_grid_at_most_256_types) {
+    lines got = lines_of("for i = 1, 9 do add_terrain('a', 't' .. i, {}) end");
+    EXPECT_TRUE(has(got,
+                    "* script add terrain fatal: area ``a'' already has 8 terrains, the most "
+                    "an area holds; ``t9'' is not added"));
+    EXPECT_EQ(cur_world->cur_area->terrains.size(), 8u);
+
+    run_lua("many = {} for i = 1, 256 do many['b' .. i] = {} end many.note = 'not a type'");
+    const int top = lua_gettop(L);
+    got =
+        lines_of("add_blockgrid('a', 'fits', many) many.b257 = {} add_blockgrid('a', 'big', many)");
+    EXPECT_TRUE(has(got,
+                    "* script add blockgrid fatal: the description of grid ``big'' holds "
+                    "more than 256 block types; no grid is added"));
+    ASSERT_EQ(cur_world->cur_area->blockgrids.size(), 1u);
+    EXPECT_EQ(cur_world->cur_area->blockgrids[0]->types.size(), 256u);
+    EXPECT_EQ(lua_gettop(L), top);
+}
 }  // namespace

@@ -1,6 +1,9 @@
 // The game functions for world and areas, called from Lua.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
 #include "script/game_rn.h"
 #include "game_api_fixture.h"
 #include "shell/globals.h"
@@ -95,15 +98,15 @@ TEST_F(api_world, open_area_refuses_open_names_unsafe_names_and_bad_sizes) {
         {"open_area('', 4, 4)",
          "* script open area fatal: area name ``'' is not a safe folder name"},
         {"open_area('z', 0.5, 4)",
-         "* script open area fatal: size 0, 4 of area ``z'' is outside 1 to 4096"},
-        {"open_area('z', 4, 4097)",
-         "* script open area fatal: size 4, 4097 of area ``z'' is outside 1 to 4096"},
+         "* script open area fatal: size 0, 4 of area ``z'' is outside 1 to 256"},
+        {"open_area('z', 4, 257)",
+         "* script open area fatal: size 4, 257 of area ``z'' is outside 1 to 256"},
         {"open_area('z', -1, 4)",
-         "* script open area fatal: size -1, 4 of area ``z'' is outside 1 to 4096"},
+         "* script open area fatal: size -1, 4 of area ``z'' is outside 1 to 256"},
         {"open_area('z', 0/0, 4)",
-         "* script open area fatal: size 0, 4 of area ``z'' is outside 1 to 4096"},
+         "* script open area fatal: size 0, 4 of area ``z'' is outside 1 to 256"},
         {"open_area('z', 1e300, 4)",
-         "* script open area fatal: size 2147483647, 4 of area ``z'' is outside 1 to 4096"},
+         "* script open area fatal: size 2147483647, 4 of area ``z'' is outside 1 to 256"},
     };
     for (const auto& c : cases) {
         const lines got = lines_of(c.call);
@@ -111,7 +114,7 @@ TEST_F(api_world, open_area_refuses_open_names_unsafe_names_and_bad_sizes) {
         EXPECT_EQ(got[1], c.line);
     }
     EXPECT_EQ(cur_world->areas.size(), 1u);
-    run_lua("open_area('z', 4096, 1)");
+    run_lua("open_area('z', 256, 1)");
     EXPECT_TRUE(cur_world->find_area("z"));
 }
 
@@ -206,3 +209,48 @@ TEST_F(api_world, reload_and_save_and_player_inside) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string le32(int value) {
+    std::string bytes(4, '\0');
+    for (int i = 0; i < 4; ++i) bytes[size_t(i)] = char((unsigned(value) >> (8 * i)) & 0xff);
+    return bytes;
+}
+
+}  // namespace
+
+TEST_F(api_world, an_area_whose_files_were_not_read_whole_saves_nothing_over_them) {
+    const struct {
+        std::string file;
+        std::string bytes;
+        const char* adds;
+    } cases[] = {
+        // Not a stack map at all: the grid stays empty, and an empty grid must not be saved.
+        {"world/yard/house.stackmap", "not a stack map", "add_blockgrid('yard', 'house', {})"},
+        // An altitude map cut short keeps the description's altitudes.
+        {"world/yard/ground.altimap", le32(0x44112255) + le32(10) + le32(10) + "cut",
+         "add_terrain('yard', 'ground', {})"},
+        // The second place is cut short: the first alone was read.
+        {"world/yard/places.dat", le32(2) + le32(1) + "a" + le32(0) + le32(5), ""},
+    };
+    for (const auto& c : cases) {
+        write(c.file, c.bytes);
+        const lines got = lines_of(std::string("open_world() open_area('yard', 10, 10) ") + c.adds +
+                                   " area_save('yard') close_world()");
+        EXPECT_EQ(folder.read(c.file), c.bytes) << c.file;
+        EXPECT_EQ(std::count(got.begin(), got.end(),
+                             "* area save fatal: area ``yard'' could not read ``" + c.file +
+                                 "'' whole when it opened; nothing is saved, so the file keeps "
+                                 "what it holds"),
+                  1)
+            << c.file;
+        EXPECT_FALSE(std::filesystem::exists(folder.file("world/yard/places.dat")) &&
+                     c.file != "world/yard/places.dat")
+            << "nothing else of the area was written";
+        std::filesystem::remove(folder.file(c.file));
+    }
+    // Once the damaged file is gone, the area saves again.
+    lines_of("open_world() open_area('yard', 10, 10) area_save('yard') close_world()");
+    EXPECT_EQ(folder.read("world/yard/places.dat"), le32(0));
+}

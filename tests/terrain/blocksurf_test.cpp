@@ -107,8 +107,8 @@ TEST_F(blocksurf_test, barrier_counters_and_their_reports) {
     // Outside, negative or absurd levels: nothing happens.
     surf.inc_barrier(-1, 3, 0, "x", "x");
     surf.inc_barrier(3, 3, -1, "x", "x");
-    EXPECT_EQ(quiet_log([&] { surf.inc_barrier(3, 3, 1000001, "x", "x"); }),
-              "* blocksurf inc barrier fatal: z = 1000001 above 1000000; x = 3 y = 3\n");
+    EXPECT_EQ(quiet_log([&] { surf.inc_barrier(3, 3, 1024, "x", "x"); }),
+              "* blocksurf inc barrier fatal: z = 1024 above 1023; x = 3 y = 3\n");
     EXPECT_EQ(surf.find_cell(3, 3)->barriers.size(), 1u);
     EXPECT_EQ(quiet_log([&] { surf.dec_barrier(3, 10, 0, "door"); }), "");
 }

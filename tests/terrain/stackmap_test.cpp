@@ -76,26 +76,28 @@ TEST_F(stackmap_test, names_find_their_types_in_another_order) {
     EXPECT_EQ(stack_text(*grid, 0, 0), "stone glass stone");
 }
 
-TEST_F(stackmap_test, unknown_types_keep_their_level_as_air_or_refuse_the_file) {
+TEST_F(stackmap_test, unknown_types_keep_their_level_as_air_or_are_left_out) {
     std::string bytes =
         le(0x33001144) + le(10) + le(10) + le(3) + name("stone") + name("lava") + name("stone");
     bytes += le(4) + le(0) + le(1) + le(2) + le(7);  // index 7 has no name at all
     for (int i = 1; i < 100; ++i) bytes += le(0);
+    const std::string lava_warning =
+        "! blockgrid load stackmap warning: unrecognized type ``lava''; will ignore these "
+        "blocks\n";
 
     ref<blockgrid> with_air = make_grid(L, "{stone = {}, air = {}}", 10, 10);
-    EXPECT_EQ(load(*with_air, bytes),
-              "! blockgrid load stackmap warning: unrecognized type ``lava''; will ignore these "
-              "blocks\n");
+    EXPECT_EQ(load(*with_air, bytes), lava_warning);
     EXPECT_EQ(stack_text(*with_air, 0, 0), "stone air stone air");
 
+    // Without an air type the unknown blocks go and the ones above them follow directly:
+    // the file still loads, so the next save keeps every block of a known type.
     ref<blockgrid> without_air = make_grid(L, "{stone = {}}", 10, 10);
     put(*without_air, 1, 1, {"stone"});
-    bool loaded = true;
-    const std::string log = load(*without_air, bytes, &loaded);
-    EXPECT_FALSE(loaded);
-    EXPECT_NE(log.find("* blockgrid load stackmap fatal: blocks of unknown types"),
-              std::string::npos);
-    EXPECT_EQ(stack_text(*without_air, 1, 1), "stone");
+    bool loaded = false;
+    EXPECT_EQ(load(*without_air, bytes, &loaded), lava_warning);
+    EXPECT_TRUE(loaded);
+    EXPECT_EQ(stack_text(*without_air, 0, 0), "stone stone");
+    EXPECT_EQ(stack_text(*without_air, 1, 1), "");
 }
 
 TEST_F(stackmap_test, hostile_files_are_refused_whole) {
@@ -120,9 +122,10 @@ TEST_F(stackmap_test, hostile_files_are_refused_whole) {
         {head + le(-1), damaged},                                  // negative name count
         {head + le(1) + le(0x7fffffff) + "stone", damaged},        // huge name length
         {head + le(1) + name("stone") + le(0x7fffffff), damaged},  // huge stack count
-        {head + le(1) + name("stone") + le(1000001), damaged},     // beyond the level cap
-        {head + le(1) + name("stone") + le(-5), damaged},          // negative stack count
-        {good + le(0), ""},                                        // trailing bytes are ignored
+        {head + le(1) + name("stone") + le(1025) + std::string(4 * 1025, 0),
+         damaged},                                         // beyond the level cap
+        {head + le(1) + name("stone") + le(-5), damaged},  // negative stack count
+        {good + le(0), ""},                                // trailing bytes are ignored
     };
     for (const auto& c : cases) {
         ref<blockgrid> grid = make_grid(L, "{air = {}, stone = {}}", 10, 10);

@@ -136,7 +136,7 @@ TEST_F(Terrasurf, GridsBeyondTheLargestAreaAreRefusedAndStayEmpty) {
     const struct {
         int w, h;
         bool refused;
-    } cases[] = {{4096, 1, false}, {4097, 1, true}, {1, 2147483647, true}, {100000, 100000, true}};
+    } cases[] = {{256, 1, false}, {257, 1, true}, {1, 2147483647, true}, {4096, 4096, true}};
     for (const auto& c : cases) {
         terrasurf s;
         testing::internal::CaptureStdout();

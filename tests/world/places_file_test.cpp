@@ -162,6 +162,29 @@ TEST(places_reader, names_keep_every_byte_and_round_trip) {
     EXPECT_EQ(read[0]->tiles, p->tiles);
 }
 
+TEST(places_reader, a_name_the_reader_would_refuse_is_not_written) {
+    std::vector<ref<place>> places;
+    for (size_t length : {max_place_name_length, max_place_name_length + 1}) {
+        ref<place> p = mkref(new place);
+        p->init(std::string(length, 'n'));
+        places.push_back(p);
+    }
+    std::ostringstream out;
+    testing::internal::CaptureStdout();
+    write_places(out, places);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "* area save places fatal: a place name of 65537 bytes is longer than 65536; the "
+              "places file is not written\n");
+    EXPECT_TRUE(out.fail());
+    EXPECT_EQ(out.str(), "");
+    places.pop_back();
+    std::ostringstream fits;
+    write_places(fits, places);
+    std::vector<ref<place>> read;
+    ASSERT_TRUE(read_places(fits.str(), "p", read));
+    EXPECT_EQ(read[0]->name, places[0]->name);
+}
+
 }  // namespace
 
 // The world's gateway file is like the places file: a new world has none, and opening it
