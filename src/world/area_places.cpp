@@ -58,10 +58,9 @@ bool area::load_places() {
     // A new area has no places file yet: that is no fault, so nothing is read or reported.
     if (!loader || !loader->file_exists(path)) return true;
     byte_vector bytes;
-    const bool exists = loader->file_exists(path);
     if (loader->read(bytes, path) != 0 ||
         !read_places(std::string(bytes.begin(), bytes.end()), path, places)) {
-        if (exists) unread_files.insert(path);
+        unread_files.insert(path);
         return false;
     }
     return true;
