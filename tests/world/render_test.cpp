@@ -12,6 +12,7 @@
 #include "render/render_switches.h"
 #include "shell/globals.h"
 #include "support/gl_state_check.h"
+#include "support/asset_folder.h"
 #include "support/gl_window.h"
 #include "support/lua_test_state.h"
 #include "support/process_values.h"
@@ -21,6 +22,17 @@
 namespace {
 
 using v3 = vecco<double, 3>;
+
+// The area that the Lua function take_away empties, as the scripts' set_renderable and
+// close_area would: the sprite "listed" loses its renderable, then the area closes.
+ref<area> area_to_take_away;
+
+int take_away(lua_State*) {
+    if (const ref<sprite> listed = area_to_take_away->find_sprite("listed"))
+        listed->set_renderable(ref<renderable>());
+    cur_world->close_area(area_to_take_away);
+    return 0;
+}
 
 class world_render : public gl_window {
   protected:
@@ -211,4 +223,31 @@ TEST_F(world_render, daylight_sets_the_sun_and_at_night_the_lamp) {
 // context for the life of the process, which the leak check at exit counts as lost.
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libX11.so\n";
+}
+
+// A lualist reads the script's list while it draws, so a metamethod of an entry may run a
+// script that drops that very renderable and closes the area: the drawing finishes with what
+// it holds and touches nothing freed.
+TEST_F(world_render, a_list_read_while_drawing_may_take_its_own_sprite_away) {
+    asset_folder assets;
+    assets.write_png("dot.png", 4, 4, 255, 255, 255, 255);
+    lua_test_state L;
+    lua_register(L, "take_away", take_away);
+    ASSERT_TRUE(
+        L.run("local done = false\n"
+              "renderable_lualist = {[''] = {setmetatable({}, {__index = function()\n"
+              "  if not done then done = true take_away() end\n"
+              "  return 0\n"
+              "end})}}"));
+    add("listed", 0, false);
+    L.push("{type = 'lualist', texture = 'dot.png', size_x = 0.5, size_y = 0.5}");
+    a->find_sprite("listed")->set_renderable(generate_renderable(L));
+    lua_pop(L, 1);
+    area_to_take_away = a;
+    a.clear();  // the world's lists hold the area now, as they would for a script's
+    draws.clear();
+    cur_world->render(rs, pass_opaque);
+    EXPECT_TRUE(gl_state_rests(view));
+    EXPECT_TRUE(area_to_take_away->sprites.empty());
+    area_to_take_away.clear();
 }
