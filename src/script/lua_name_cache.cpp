@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "util/lua_main_state.h"
+
 namespace game {
 
 // Both ends and the length: names that share a prefix ("blockgrid_...") differ at the end.
@@ -48,7 +50,11 @@ void lua_name_cache::make_ref(lua_State* L, entry& e) {
 }
 
 const lua_name_cache::entry* lua_name_cache::find_slow(lua_State* L, std::string_view name) {
-    if (L != state) bind(L);
+    // Bound to the main state, whose registry a coroutine shares: a coroutine's own state
+    // may be collected, and binding to each one in turn would anchor a new finalizer and new
+    // names at every switch.
+    lua_State* const owner = main_lua_state(L);
+    if (owner != state) bind(owner);
     const std::size_t mask = slot_count - 1;
     std::size_t i = hash(name) & mask;
     // A slot that ever held a name keeps it: only a slot without text and reference is free.

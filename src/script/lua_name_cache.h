@@ -1,10 +1,10 @@
 // Lua strings for the names the engine calls scripts by, made once and anchored in the
 // registry, so that a call pushes a name without hashing and interning its text again.
 // The texts kept stay where they are until the process ends, so the call protocol's name
-// stacks refer to them instead of copying. References belong to one Lua state at a time: the
-// state's closing (a finalizer it holds) or a lookup for another state makes every reference
-// stale, so a new state at an old address never sees old ones; each is made again on use.
-// Main thread only; the one instance lives until the process ends.
+// stacks refer to them instead of copying. References belong to one main Lua state at a time
+// (its coroutines share them): the state's closing (a finalizer it holds) or a lookup for
+// another main state makes every reference stale, so a new state at an old address never sees old
+// ones; each is made again on use. Main thread only; the one instance lives until the process ends.
 #pragma once
 
 #include <cstddef>

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "script/game_call.h"
+#include "util/lua_main_state.h"
 
 namespace {
 
@@ -55,6 +56,43 @@ TEST(lua_name_cache, a_new_state_at_a_closed_states_address_starts_afresh) {
     lua_getglobal(second, "reached");
     EXPECT_TRUE(lua_toboolean(second, -1));
     lua_close(second);
+}
+
+// Set by call_t: whether its call began.
+int call_t_result = -1;
+
+int call_t(lua_State* L) {
+    call_t_result = call(L, "t", "f");
+    return 0;
+}
+
+int registry_entries(lua_State* L) {
+    int count = 0;
+    lua_pushnil(L);
+    while (lua_next(L, LUA_REGISTRYINDEX)) {
+        ++count;
+        lua_pop(L, 1);
+    }
+    return count;
+}
+
+// Calls made from coroutines, each collected afterwards, and from the main state in turn keep
+// the names of the main state: nothing is anchored anew at each switch.
+TEST(lua_name_cache, calls_from_coroutines_in_turn_with_the_main_state_anchor_nothing_new) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    keep_main_lua_state(L);
+    lua_register(L, "call_t", call_t);
+    const char* const rounds =
+        "for i = 1, 100 do coroutine.wrap(function() call_t() end)() call_t() end\n"
+        "collectgarbage('collect')";
+    ASSERT_EQ(luaL_dostring(L, "t = {f = function() end}"), 0);
+    ASSERT_EQ(luaL_dostring(L, rounds), 0);
+    EXPECT_EQ(call_t_result, 0);
+    const int before = registry_entries(L);
+    ASSERT_EQ(luaL_dostring(L, rounds), 0);
+    EXPECT_EQ(registry_entries(L), before);
+    lua_close(L);
 }
 
 }  // namespace
