@@ -78,13 +78,14 @@ def environment():
 
 
 def cloud_puff():
-    """A soft, round white puff: nearly opaque in the middle, its alpha falling smoothly to
-    nothing at the rim, so that overlapping puffs blend into one cloud."""
+    """A soft white puff whose alpha falls off like a bell: dense only in the middle and
+    thinning long before the rim, so that the clouds' shaded underlayer fades out with the
+    puff instead of showing as a dark ring round it, and overlapping puffs blend into one."""
     n = 64
 
     def alpha(x, y):
         d2 = (((x + 0.5) / n * 2 - 1) ** 2 + ((y + 0.5) / n * 2 - 1) ** 2)
-        return int(255 * max(0.0, 1 - d2) ** 2)
+        return int(255 * max(0.0, 1 - d2) ** 2 * math.exp(-2.5 * d2))
     with tempfile.NamedTemporaryFile(suffix=".pgm", delete=False) as f:
         f.write(b"P5 %d %d 255\n" % (n, n))
         f.write(bytes(alpha(x, y) for y in range(n) for x in range(n)))
@@ -95,15 +96,90 @@ def cloud_puff():
     os.unlink(pgm)
 
 
+class Noise:
+    """Value noise that wraps round every `period` lattice cells, so that textures made from
+    it tile without seams; fractal() adds octaves of it for detail at every scale."""
+
+    def __init__(self, seed, period):
+        rnd = random.Random(seed)
+        self.period = period
+        self.values = [rnd.random() for _ in range(period * period)]
+
+    def at(self, x, y, period=None):
+        p = period or self.period
+        i, j = math.floor(x), math.floor(y)
+        fx, fy = x - i, y - j
+        fx, fy = fx * fx * (3 - 2 * fx), fy * fy * (3 - 2 * fy)
+
+        def v(a, b):
+            return self.values[(b % p) * self.period + (a % p)]
+        top = v(i, j) + (v(i + 1, j) - v(i, j)) * fx
+        bottom = v(i, j + 1) + (v(i + 1, j + 1) - v(i, j + 1)) * fx
+        return top + (bottom - top) * fy
+
+    def fractal(self, u, v, octaves=4, base=4):
+        """u, v in 0..1 over the texture; a value in about 0..1."""
+        total, weight, scale = 0.0, 0.0, base
+        for octave in range(octaves):
+            w = 0.5 ** octave
+            total += w * self.at(u * scale, v * scale, scale)
+            weight += w
+            scale *= 2
+        return total / weight
+
+
+def shade(color, f):
+    return tuple(max(0, min(255, int(c * f))) for c in color)
+
+
 def textures():
+    size = 128
+    grass = Noise(21, 64)
+
     def ground(x, y):
-        v = 20 if (x // 8 + y // 8) % 2 else 0
-        return (95 + v, 175 + v, 75 + v)
-    write_picture("data/texture/ground.png", 64, 64, ground)
+        # Tufts of light and dark green over a mottled ground; the terrain's altitude colours
+        # tint it, so it stays light.
+        u, v = x / size, y / size
+        patch = grass.fractal(u, v, 3, 4)
+        blade = grass.at(x * 0.9, y * 0.3, 64) if (x * 7 + y * 13) % 5 else 0.5
+        f = 0.7 + 0.35 * patch + 0.2 * (blade - 0.5)
+        return shade((170, 215, 140), f)
+    write_picture("data/texture/ground.png", size, size, ground)
+
+    grain = Noise(22, 64)
+
+    def bark(x, y):
+        # Long furrows up the trunk: noise stretched along y, darkened in its cracks.
+        u, v = x / size, y / size
+        ridge = grain.fractal(u, v * 0.25, 4, 8)
+        crack = 0.55 if abs(grain.at(u * 16, v * 2, 16) - 0.5) < 0.06 else 1.0
+        return shade((120, 85, 55), (0.6 + 0.6 * ridge) * crack)
+    write_picture("data/texture/bark.png", size, size, bark)
+
+    rock = Noise(23, 64)
+    spots = random.Random(25)
+    cells = [(spots.random() * size, spots.random() * size) for _ in range(18)]
+
+    def stone(x, y):
+        # Cobbles: the nearest two of a scatter of centres (wrapping round) give each stone
+        # its face and the mortar between them; noise gives the faces their grain.
+        def d(c):
+            dx = min(abs(x - c[0]), size - abs(x - c[0]))
+            dy = min(abs(y - c[1]), size - abs(y - c[1]))
+            return math.hypot(dx, dy)
+        near = sorted((d(c), i) for i, c in enumerate(cells))[:2]
+        mortar = near[1][0] - near[0][0] < 2.5
+        tone = 0.85 + 0.3 * ((near[0][1] * 37) % 10) / 10
+        grit = rock.fractal(x / size, y / size, 4, 8)
+        if mortar:
+            return shade((90, 85, 80), 0.8 + 0.3 * grit)
+        return shade((165, 160, 155), tone * (0.75 + 0.45 * grit))
+    write_picture("data/texture/stone.png", size, size, stone)
 
     def crate(x, y):
         edge = x < 4 or y < 4 or x > 59 or y > 59 or abs(x - y) < 3
-        return (125, 85, 45) if edge else (215, 165, 100)
+        wood = 0.8 + 0.4 * grain.fractal(x / 64, y / 256, 3, 8)
+        return shade((125, 85, 45) if edge else (215, 165, 100), wood)
     write_picture("data/texture/crate.png", 64, 64, crate)
     write_picture("icon.png", 32, 32, lambda x, y: (40, 90, 200) if (x - 16) ** 2 + (y - 16) ** 2 < 200 else (0, 0, 0))
 
@@ -188,6 +264,89 @@ def sprites():
                   lambda x, y: (40 + 10 * x, 90 + 8 * y, 180 + 5 * (x + y)))
     write_picture("data/texture/metal.png", 16, 16,
                   lambda x, y: (150 + (x * 5 + y * 3) % 40,) * 3)
+
+
+def scenery():
+    """The meadow's and the wood's standing pictures and the pond: a broad-leaved tree and a
+    fir, shaded as if lit from the upper left, the camp fire's logs in a ring of stones, and
+    the pond seen from above, whose rim fades into the grass."""
+    leaves = Noise(31, 64)
+    bark_noise = Noise(32, 64)
+
+    def trunk(x, y, top, half):
+        if y >= top and abs(x - 32) <= half + (y - top) // 14:
+            f = 0.6 + 0.6 * bark_noise.at(x * 0.5, y * 0.08, 64) - 0.25 * (x > 32)
+            return shade((115, 80, 50), f) + (255,)
+        return None
+
+    blobs = [(32, 30, 22), (18, 42, 14), (46, 42, 14), (24, 20, 13), (42, 22, 13), (32, 50, 12)]
+
+    def broadleaf(x, y):
+        for bx, by, r in blobs:
+            d2 = (x - bx) ** 2 + (y - by) ** 2
+            edge = r * (0.85 + 0.3 * leaves.at(x * 0.35, y * 0.35, 64))
+            if d2 < edge * edge:
+                # Lighter toward the upper left of the crown and of each clump.
+                light = 0.55 + 0.5 * (1 - (x + y) / 128) + 0.25 * ((bx - x) + (by - y)) / r / 2
+                speck = 0.8 + 0.4 * leaves.at(x * 0.7, y * 0.7, 64)
+                return shade((70, 140, 55), light * speck) + (255,)
+        return trunk(x, y, 52, 3)
+    write_sprite("data/sprite/tree_1.png", 64, 96, broadleaf)
+
+    def fir(x, y):
+        # Five tiers of boughs, each a triangle hanging from the one above.
+        for tier in range(5):
+            top = 6 + tier * 13
+            reach = 8 + tier * 5
+            if top <= y < top + 20 and abs(x - 32) < reach * (y - top) / 20 + 1:
+                jag = leaves.at(x * 0.5, y * 0.9, 64)
+                if abs(x - 32) > reach * (y - top) / 20 - 3 and jag < 0.35:
+                    continue
+                light = 0.7 + 0.45 * (32 - x) / (reach + 1) + 0.25 * (jag - 0.5)
+                return shade((40, 105, 60), light) + (255,)
+        return trunk(x, y, 80, 2)
+    write_sprite("data/sprite/tree_2.png", 64, 96, fir)
+
+    def logs(x, y):
+        # Stones round the hearth, then two logs crossed over embers.
+        for i in range(9):
+            sx, sy = 24 + 19 * math.cos(i * 0.8 + 0.3), 24 + 6 * math.sin(i * 0.8 + 0.3)
+            if ((x - sx) / 4.5) ** 2 + ((y - sy) / 3.2) ** 2 < 1 and sy > 20:
+                return shade((150, 145, 140), 0.7 + 0.5 * leaves.at(x, y, 64)) + (255,)
+        for slope, lift in ((0.35, 0), (-0.35, 0)):
+            if 8 < x < 40 and abs(y - (21 + slope * (x - 24) - lift)) < 2.6:
+                ring = 0.6 + 0.5 * bark_noise.at(x * 0.6, y * 0.6, 64)
+                return shade((110, 70, 40), ring) + (255,)
+        if ((x - 24) / 12) ** 2 + ((y - 24) / 4) ** 2 < 1:
+            glow = leaves.at(x * 0.8, y * 0.8, 64)
+            return (230, int(80 + 120 * glow), 30, 255)
+        return None
+    write_sprite("data/sprite/campfire.png", 48, 32, logs)
+
+    n = 128
+    water_noise = Noise(33, 64)
+
+    def pond(x, y):
+        # An uneven round pool: noise bends its shore; deeper blue toward the middle, a pale
+        # band of shallows at the shore and glints of sky, the outermost ring fading out.
+        u, v = (x + 0.5) / n * 2 - 1, (y + 0.5) / n * 2 - 1
+        angle = math.atan2(v, u)
+        shore = 0.88 + 0.1 * water_noise.at(3 + 2 * math.cos(angle), 3 + 2 * math.sin(angle), 64)
+        r = math.hypot(u, v) / shore
+        if r >= 1:
+            return None
+        depth = 1 - r
+        ripple = water_noise.fractal((x / n), (y / n) * 1.5, 3, 4)
+        glint = 1.3 if water_noise.at(x * 0.25, y * 0.5, 64) > 0.8 and r < 0.85 else 1.0
+        if r > 0.88:
+            base, f = (150, 170, 120), 0.9 + 0.2 * ripple
+        else:
+            base = tuple(int(a + (b - a) * min(1, depth * 2.5)) for a, b in
+                         zip((90, 160, 190), (30, 80, 150)))
+            f = (0.8 + 0.4 * ripple) * glint
+        alpha = 255 if r < 0.93 else int(255 * (1 - r) / 0.07)
+        return shade(base, f) + (alpha,)
+    write_sprite("data/sprite/pond.png", n, n, pond)
 
 
 def font():
@@ -290,6 +449,7 @@ environment()
 cloud_puff()
 textures()
 sprites()
+scenery()
 font()
 sounds()
 splashes()

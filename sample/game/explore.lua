@@ -15,7 +15,8 @@
 -- text tells of the wood (landmarks.lua). East of the meadow lies a second area, a wood
 -- (wood.lua): walking over the meadow's east border takes the player into it, and over the
 -- wood's west border back, the camera following; a deer routes from the pond into the wood's
--- clearing over the world's gateway graph, crossing the border. Escape ends the program.
+-- clearing over the world's gateway graph, crossing the border. Escape saves the game, says
+-- so on the view and quits a second later.
 -- Height grows toward negative z: the flat ground is z = 0 and things stand on it at
 -- negative z.
 
@@ -169,11 +170,17 @@ local function plant_flowers()
     end
 end
 
--- A camp fire: flames rising from a small ring, turned to the camera.
+-- A camp fire: crossed logs in a ring of stones, and small flames rising from them, turned
+-- to the camera, yellow to red, that shrink and fade to smoke as they rise.
 local function camp_fire()
-    return {type = "physics", base = {type = "fire", num_flames = 80, emit_rate = 40,
-        emit_radius = 0.6, rise_rate = 1.5, init_radius = 0.6, billboard_flag = true,
-        base_color = "e06020ff", grey_color = "404040ff"}}
+    return {type = "physics", base = {type = "union", renderables = {
+        {type = "picture", texture = "data/sprite/campfire.png", billboard_flag = true, loft = 0,
+            scale_x = PIXEL * 1.2, scale_y = PIXEL * 1.2},
+        {type = "fire", num_flames = 240, emit_rate = 160, emit_radius = 0.45, rise_rate = 1.1,
+            init_radius = 0.12, init_offset_z = -0.2, billboard_flag = true,
+            base_color = "c02808ff", rn_color = "3f801000", alpha_factor = 0.9,
+            radius_factor = 0.94, grey_factor = 0.9, grey_color = "404040ff"},
+    }}}
 end
 
 -- A patch of grass blades, swaying in the breeze.
@@ -187,12 +194,20 @@ local function grass_patch()
         seed = 5, patches = patches}}
 end
 
--- The pond splashes anew whenever the last splash has faded.
+-- The pond: a pool of water lying on the ground, which splashes anew whenever the last
+-- splash has faded.
 local pond_seed = 0
+-- The pond's picture (which the brook's stretches) is this many pixels across.
+local POND_PIXELS = 128
 local function splash()
     pond_seed = pond_seed + 1
-    return {type = "physics", base = {type = "water", seed = pond_seed, splash_radius = 1.5,
-        splash_density = 6, drop_radius = 0.3, loft = -0.02}}
+    local across = 2 * 1.9 / POND_PIXELS
+    return {type = "physics", base = {type = "union", renderables = {
+        {type = "picture", texture = "data/sprite/pond.png", loft = -0.01, scale_x = across,
+            scale_y = across},
+        {type = "water", seed = pond_seed, splash_radius = 1.5, splash_density = 6,
+            drop_radius = 0.3, loft = -0.02},
+    }}}
 end
 
 -- The brook is a strip of water whose look carries its babble: a sound renderable plays
@@ -204,7 +219,8 @@ local BROOK = {x = 2, y = 11}
 local brook_heard = nil
 local function brook_look(volume, pan)
     return {type = "union", renderables = {
-        cube({1.5, 0.4, 0.05}, "3070d0ff"),
+        {type = "physics", base = {type = "picture", texture = "data/sprite/pond.png",
+            loft = -0.01, scale_x = 3.4 / POND_PIXELS, scale_y = 1.1 / POND_PIXELS}},
         {type = "sound", base_sample = "data/sound/brook.wav", repeat_flag = true,
             repeat_time = 0.9, repeat_counter = 0.5, volume = volume, pan = pan,
             swing_flag = true, swing_rate_range = 0.15, swing_volume_range = 0.3 * volume},
@@ -328,6 +344,18 @@ local function add_thing(name, x, y, z, renderable, pick)
     set_pick(AREA, name, pick)
 end
 
+-- Trees round the meadow's edges, broad-leaved and firs, out of the ways the player walks.
+local meadow_trees = {{1.5, 1.5, 1}, {21.5, 2.5, 2}, {22.5, 21.5, 1}, {18.5, 22, 2},
+    {1.5, 21.5, 2}, {10.5, 22.5, 1}, {6.5, 1, 2}, {2.5, 15.5, 1}}
+local function plant_trees()
+    for i, tree in ipairs(meadow_trees) do
+        local x, y = tree[1], tree[2]
+        add_thing("meadow_tree" .. i, x, y, ground_altitude(x, y),
+            standing("data/sprite/tree_" .. tree[3] .. ".png",
+                {scale_x = PIXEL * 1.3, scale_y = PIXEL * 1.3}), true)
+    end
+end
+
 -- A bird circles high over the north of the meadow, a beach ball hops by the sign and a leaf
 -- drifts in small circles by the grass, rising and sinking on two waves. Their pictures keep
 -- facing the camera: the circles leave their facing alone.
@@ -377,14 +405,16 @@ end
 -- The stone path and the hut's floor: terrains kept far below the ground except on their own
 -- tiles, where they lie just above it and so name the footsteps there.
 local patches = {
-    {name = "path", color = "a0a0a8", sample = "stone", x1 = 9, x2 = 15, y1 = 8, y2 = 9},
-    {name = "floor", color = "b08050", sample = "wood", x1 = 15, x2 = 18, y1 = 11, y2 = 13},
+    {name = "path", texture = "data/texture/stone.png", color = "e8e8f0", sample = "stone",
+        x1 = 9, x2 = 15, y1 = 8, y2 = 9},
+    {name = "floor", texture = "data/texture/bark.png", color = "f0d0b0", sample = "wood",
+        x1 = 15, x2 = 18, y1 = 11, y2 = 13},
 }
 
 local function lay_patches()
     for _, patch in ipairs(patches) do
         add_terrain(AREA, patch.name, {
-            texture = "data/texture/ground.png", init_altitude = 5, step_sample = patch.sample,
+            texture = patch.texture, init_altitude = 5, step_sample = patch.sample,
             min_altitude = -2, min_color = patch.color, max_altitude = 0, max_color = patch.color,
         })
         for x = patch.x1, patch.x2 do
@@ -417,8 +447,8 @@ local function build_area()
     set_cur_area(AREA)
     add_terrain(AREA, "ground", {
         texture = "data/texture/ground.png", step_sample = "grass",
-        min_altitude = -2, min_color = "fff8d0",
-        max_altitude = 0, max_color = "a8e070",
+        min_altitude = -2, min_color = "fff8c0",
+        max_altitude = 0, max_color = "90d060",
     })
     local shaped = false
     if get_terrain_altitude("ground", PEAK.x, PEAK.y) == 0 then
@@ -428,7 +458,7 @@ local function build_area()
     -- The places lie on the hills, so they are drawn after them. The wood's share of the
     -- gateway graph joins the meadow's east side, so the wood is saved after the meadow.
     local drawn = landmarks.build(AREA, SIZE)
-    local wood_drawn = wood.build(AREA, SIZE)
+    local wood_drawn = wood.build(AREA, SIZE, standing)
     set_cur_area(AREA)
     if drawn or shaped then
         area_save(AREA)
@@ -473,7 +503,8 @@ local function build_area()
     add_thing("grass", 6, 7, ground_altitude(6, 7), grass_patch(), false)
     -- The grass's push also drives a sway simulation, which tells when the patch swings.
     add_simulation(AREA, "grass", {type = "sway", sprite_name = "grass", seed = 5})
-    add_thing("pond", POND.x, POND.y, ground_altitude(POND.x, POND.y), splash(), false)
+    add_thing("pond", POND.x, POND.y, ground_altitude(POND.x, POND.y), splash(), true)
+    plant_trees()
     add_flyers()
     house.build(AREA, cube)
     wood.send_deer(standing("data/sprite/villager.png"))
@@ -643,9 +674,38 @@ local function brush_grass(x, y, dx, dy)
     end
 end
 
+-- Escape saves the game in its slot and says so on the view, and the game quits a moment
+-- later (in game time, so that a replay quits on the same step), once the line was seen.
+local QUIT_DELAY = 1
+local quit_left = nil
+local function quit_after_saving()
+    if quit_left then
+        return
+    end
+    game_ui.say("explore quit")
+    local line = "Game not saved"
+    if session_slot then
+        save_saveslot(session_slot)
+        line = "Game saved in slot " .. session_slot
+    end
+    game_ui.say(line)
+    explore_ui.show_saved(line)
+    quit_left = QUIT_DELAY
+end
+
+local function count_down_quit(dt)
+    if quit_left then
+        quit_left = quit_left - dt
+        if quit_left <= 0 then
+            exit()
+        end
+    end
+end
+
 local pond_clock = 0
 function explore.update(dt)
     game_ui.pointer(explore_dt)
+    count_down_quit(dt)
     update_lenses(dt)
     recolour_flowers(dt)
     hop_ball(dt)
@@ -678,11 +738,7 @@ local walking = {}
 
 function explore.keydown(name)
     if name == "ESCAPE" then
-        game_ui.say("explore quit")
-        if session_slot then
-            save_saveslot(session_slot)
-        end
-        exit()
+        quit_after_saving()
     elseif moves[name] and not walking[name] then
         walking[name] = true
         local _, x, y = player_position()

@@ -1,8 +1,8 @@
--- explore_ui: the explore mode's overlay: the area's name in a corner, the name of the
--- last thing clicked, an icon bar that slides in from the top, the player's portrait in a
--- box with the name of the place the player stands on under it, a line of story text told
--- now and then, the explored map, and an inventory of slots whose items are dragged
--- between them.
+-- explore_ui: the explore mode's overlay: the player's portrait in a box in a corner with
+-- the player's, the area's and the place's names beside it, the name of the last thing
+-- clicked, an icon bar that slides in from the top, a line of story text told now and then,
+-- a "saved" line as the game quits, the explored map, and an inventory of slots whose
+-- items are dragged between them.
 
 explore_ui = {}
 
@@ -50,21 +50,30 @@ local function icon_bar()
     end
 end
 
--- The portrait: the player's sprite seen from the front in a box under the area's name.
+-- The portrait: the player's sprite seen from the front in a box in the top left corner,
+-- with the player's name beside its top and the area's name under that.
 local function portrait(area_name)
     add("portrait", 72, 72, {type = "icon", renderable = {type = "union", renderables = {
         box("303850c0", "101420e0"),
         {type = "sprite", area_name = area_name, sprite_name = "player", view_type = 3},
     }}})
-    explore_dt.hang("portrait", ui.a_bl, ui.f_y, "where")
-    place_anchor = "portrait"
+    explore_dt.hang_desktop(ui.a_ul, ui.f_none, "portrait")
+    local beside = "portrait"
     local name = session_data and session_data.player_name or ""
     if name ~= "" then
         game_ui.text(explore_dt, "player_name", name, "title")
         names[#names + 1] = "player_name"
-        explore_dt.hang("player_name", ui.a_bl, ui.f_y, "portrait")
-        place_anchor = "player_name"
+        explore_dt.hang("player_name", ui.a_ur, ui.f_x, "portrait")
+        beside = "player_name"
     end
+    game_ui.text(explore_dt, "where", area_name, "dim")
+    names[#names + 1] = "where"
+    if beside == "portrait" then
+        explore_dt.hang("where", ui.a_ur, ui.f_x, "portrait")
+    else
+        explore_dt.hang("where", ui.a_bl, ui.f_y, beside)
+    end
+    place_anchor = "where"
 end
 
 -- The explored map in the top right corner, refreshed from the explore mode's mapper.
@@ -131,9 +140,6 @@ end
 
 function explore_ui.open(area_name)
     names = {}
-    game_ui.text(explore_dt, "where", area_name, "dim")
-    names[#names + 1] = "where"
-    explore_dt.hang_desktop(ui.a_ul, ui.f_none, "where")
     game_ui.text(explore_dt, "help", "Arrows walk - click names things - Escape quits", "dim")
     names[#names + 1] = "help"
     explore_dt.hang_desktop(ui.a_b, ui.f_none, "help")
@@ -182,7 +188,7 @@ function explore_ui.show_picked(name)
     explore_dt.hang_desktop(ui.a_u, ui.f_none, "picked")
 end
 
--- The name of the place under the player, small and dim under the portrait ("" for none).
+-- The name of the place under the player, small and dim under the area's name ("" for none).
 function explore_ui.show_place(text)
     if explore_dt.place then
         explore_dt.del_element("place")
@@ -205,4 +211,11 @@ function explore_ui.tell(text)
     })
     explore_dt.hang("told", ui.a_u, ui.f_y, "help")
     tell_clock = 0
+end
+
+-- The line that tells the game was saved, in the middle of the view while the game quits.
+function explore_ui.show_saved(text)
+    game_ui.text(explore_dt, "saved", text, "title", 1.5)
+    names[#names + 1] = "saved"
+    explore_dt.hang_desktop(ui.a_c, ui.f_none, "saved")
 end

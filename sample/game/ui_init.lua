@@ -99,9 +99,14 @@ function game_ui.pointer(context)
     context.pointer_x, context.pointer_y = x, y
 end
 
--- A line of text that never reacts.
+-- A glyph of the simple font advances 9/16 of its size: 9 pixels at the sample's 16.
+local advance_pixels = 9
+
+-- A line of text that never reacts, in an element just wide enough for it, so that a label
+-- hung beside another element stands right beside it.
 function game_ui.text(context, name, text, color, scale)
     local look = label(text, color, scale)
-    return context.add_element(name, 600, 24 * (scale or 1), {
+    local width = math.ceil(#text * advance_pixels * (scale or 1)) + 8
+    return context.add_element(name, width, 24 * (scale or 1), {
         type = "button", up_renderable = look, over_renderable = look, down_renderable = look})
 end

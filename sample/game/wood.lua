@@ -1,9 +1,9 @@
 -- wood: the area east of the meadow, its west side joined to the meadow's east side. Flat
--- green ground, trees of cubes (a trunk under a crown) around a clearing, a link place on its
--- west border and the clearing as its dest place, read from world/wood/places.dat in
--- world.glob; they are drawn here only when the archive holds none, and the area and the
--- world's gateway graph are then saved, which in loose-file mode (-transparent) writes the
--- files that the sample packs (tools/make-meadow-altimap.sh). A trigger just inside the west
+-- green ground, trees (standing pictures of firs and broad-leaved trees) around a clearing,
+-- a link place on its west border and the clearing as its dest place, read from
+-- world/wood/places.dat in world.glob; they are drawn here only when the archive holds none,
+-- and the area and the world's gateway graph are then saved, which in loose-file mode
+-- (-transparent) writes the files that the sample packs (tools/make-meadow-altimap.sh). A trigger just inside the west
 -- border starts a line of story text. A deer routes from the meadow's pond into the clearing
 -- over the gateway graph, walking the route leg by leg and crossing the border between them.
 
@@ -11,8 +11,8 @@ wood = {}
 
 local AREA = "wood"
 local SIZE = 24
-local TRUNK = {0.12, 0.12, 0.6}
-local CROWN = {0.7, 0.7, 0.6}
+-- One texture pixel of the trees' pictures is 1/32 of a unit, a little enlarged.
+local TREE_SCALE = 1.4 / 32
 -- Tree stands, in tiles; the clearing in the middle and the way to it from the west stay open.
 local trees = {
     {3, 3}, {6, 2}, {9, 4}, {14, 3}, {18, 2}, {21, 5}, {4, 7}, {17, 7}, {20, 9},
@@ -29,22 +29,10 @@ local DEER_FROM, DEER_TO = "pond", "clearing"
 local DEER_SPEED = 3
 local deer = {legs = {}, leg = 0}
 
--- A tree: a thin brown trunk standing on the ground with a green crown on top.
-local function tree()
-    local crown = {type = "cube", radius_x = CROWN[1], radius_y = CROWN[2], radius_z = CROWN[3],
-        color = "2f7a35ff"}
-    return {type = "physics", shadow_alpha = 1, receive_shadows_flag = true, base = {
-        type = "union", renderables = {
-            {type = "cube", radius_x = TRUNK[1], radius_y = TRUNK[2], radius_z = TRUNK[3],
-                color = "6b4a2aff"},
-            {type = "transform", transform = {data = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
-                {0, 0, -(TRUNK[3] + CROWN[3]), 1}}}, base = crown},
-        }}}
-end
-
 -- Opens the wood beside the meadow; true when its places were drawn here, so the caller saves
--- the area and the world once both areas stand.
-function wood.build(meadow, meadow_size)
+-- the area and the world once both areas stand. standing(texture, extra) makes the look of a
+-- picture standing on its sprite.
+function wood.build(meadow, meadow_size, standing)
     open_area(AREA, SIZE, SIZE)
     set_world_offset(AREA, meadow_size, 0, 0)
     set_area_neighbour(meadow, "e", AREA)
@@ -60,8 +48,10 @@ function wood.build(meadow, meadow_size)
     landmarks.stories.wood_edge = {say = "story wood edge", line = EDGE_LINE}
     for i, xy in ipairs(trees) do
         local name = "tree" .. i
-        add_sprite(AREA, name, xy[1] + 0.5, xy[2] + 0.5, -TRUNK[3])
-        set_renderable(AREA, name, tree())
+        -- Firs and broad-leaved trees by turns.
+        add_sprite(AREA, name, xy[1] + 0.5, xy[2] + 0.5, 0)
+        set_renderable(AREA, name, standing("data/sprite/tree_" .. (i % 2 + 1) .. ".png",
+            {scale_x = TREE_SCALE, scale_y = TREE_SCALE}))
         set_pick(AREA, name, true)
     end
     -- The places lie on the wood's own ground; the caller makes the meadow current again.

@@ -111,6 +111,8 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
     EXPECT_THAT(r.output, HasSubstr("- game: villager walks to 14.5 6.5"));
     // The camera follows the player, so the click just above the middle of the view lands on it.
     EXPECT_THAT(r.output, HasSubstr("- game: picked player"));
+    // Escape saves, says so on the view and in the log, and quits a moment later.
+    expect_in_order(r.output, {"- game: explore quit", "- game: Game saved in slot 1"});
     expect_in_order(trace(), {"- main: initializing RN",
                               "- main: initializing SDL",
                               "- main: parsing commandline",
@@ -128,7 +130,7 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
                               "- main: preloading wav files",
                               "- --- 8 to load",
                               "- main: preloading image files",
-                              "- --- 20 to load",
+                              "- --- 26 to load",
                               "- main: setting texture downscaler = 1",
                               "- main: checking for corrupted save files",
                               "- main: entering control loop",
