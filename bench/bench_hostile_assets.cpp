@@ -35,8 +35,10 @@ std::vector<std::string> damaged_copies(const std::string& file) {
     return out;
 }
 
+// Each file is read once before the timing: the first reads load the decoders' libraries.
 template <class Read>
 void time_each(benchmark::State& state, const std::vector<std::string>& files, Read read) {
+    for (const std::string& file : files) read(file);
     double worst = 0;
     for (auto _ : state) {
         for (const std::string& file : files) {
