@@ -63,11 +63,24 @@ class table_path {
         return true;
     }
     void leave() { tables.pop_back(); }
-    bool over_budget() const { return entered > lua_value_record_max_tables; }
+    // Counts a text about to be written; false, after one error line, once the value's
+    // texts pass their bound.
+    bool take_text(std::size_t bytes, const char* writer) {
+        if (over_budget()) return false;
+        text_bytes += bytes;
+        if (text_bytes <= lua_value_record_max_text_bytes) return true;
+        log_report('*', writer, " fatal: more than ", lua_value_record_max_text_bytes,
+                   " bytes of text, not writing");
+        too_much_text = true;
+        return false;
+    }
+    bool over_budget() const { return entered > lua_value_record_max_tables || too_much_text; }
 
   private:
     std::vector<const void*> tables;
     int entered = 0;
+    std::size_t text_bytes = 0;
+    bool too_much_text = false;
     // Each warning once per value: a wide value may meet the same fault many times.
     bool cycle_reported = false;
     bool depth_reported = false;
@@ -100,6 +113,10 @@ class record_writer {
                 fput_double(out, lua_tonumber(L, index));
                 break;
             case tag_string: {
+                if (!path.take_text(lua_objlen(L, index), "fput lua object")) {
+                    out.setstate(std::ios::failbit);
+                    break;
+                }
                 std::string text = text_of(L, index);
                 fput_int(out, static_cast<int>(text.size()));
                 out.write(text.data(), static_cast<std::streamsize>(text.size()));
@@ -155,7 +172,10 @@ class text_writer {
                 out << lua_tonumber(L, index);
                 break;
             case LUA_TSTRING:
-                out << '"' << text_of(L, index) << '"';
+                if (!path.take_text(lua_objlen(L, index), "fput lua object plaintext"))
+                    out.setstate(std::ios::failbit);
+                else
+                    out << '"' << text_of(L, index) << '"';
                 break;
             case LUA_TTABLE:
                 if (!path.enter(L, index, "fput lua object plaintext")) {

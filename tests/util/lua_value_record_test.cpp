@@ -242,11 +242,35 @@ TEST(LuaValueRecord, ATableHeldTwiceAtEveryLevelIsWrittenUpToTheBoundAndRefusedP
                 expected = "! " + std::string(writer) +
                            " warning: tables nested deeper than 64, writing nil\n";
             expected +=
-                "* " + std::string(writer) + " fatal: more than 262144 tables, not writing\n";
+                "* " + std::string(writer) + " fatal: more than 65536 tables, not writing\n";
             EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
             EXPECT_EQ(lua_gettop(L), 1);
         }
         lua_pop(L, 1);
+    }
+}
+
+TEST(LuaValueRecord, AValueWhoseTextsPassTheBoundIsRefused) {
+    lua_test_state L;
+    // One text of 256 KiB held 100 times: 25 MiB to write.
+    ASSERT_TRUE(
+        L.run("local text = string.rep('x', 2 ^ 18); wide = {}; "
+              "for i = 1, 100 do wide[i] = text end"));
+    lua_getglobal(L, "wide");
+    for (const char* writer : {"fput lua object", "fput lua object plaintext"}) {
+        SCOPED_TRACE(writer);
+        testing::internal::CaptureStdout();
+        std::ostringstream out(std::ios::binary);
+        if (std::string(writer).ends_with("plaintext"))
+            fput_lua_object_plaintext(L, -1, out, 0);
+        else
+            fput_lua_object(L, -1, out);
+        EXPECT_TRUE(out.fail());
+        EXPECT_EQ(
+            testing::internal::GetCapturedStdout(),
+            "* " + std::string(writer) + " fatal: more than 16777216 bytes of text, not writing\n");
+        EXPECT_LT(out.str().size(), std::size_t(1) << 25);
+        EXPECT_EQ(lua_gettop(L), 1);
     }
 }
 
