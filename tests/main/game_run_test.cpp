@@ -279,6 +279,20 @@ TEST_F(GameRun, RecordingPlaysBackWithTheSameScriptLines) {
                      "* main: could not open control"});
 }
 
+TEST_F(GameRun, ThePondAndTheFlagAreNamedWhenClicked) {
+    // The camera stands still over the player's start, so the flag's cloth and the pond's
+    // middle keep their places in the view.
+    const game_run r =
+        play("-skip-starter -windowed -res 800x600",
+             {"wait:- game: title open", "sleep:0.3", "key:Return", "wait:- game: story open",
+              "sleep:0.3", "key:Return", "wait:- game: story shown", "key:Return",
+              "wait:- game: explore open", "sleep:1.5", "click:296,155", "sleep:0.5",
+              "click:730,300", "sleep:0.5", "key:Escape"});
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    expect_in_order(r.output,
+                    {"- game: picked flag", "- game: picked pond", "- game: Game saved in slot 1"});
+}
+
 TEST_F(GameRun, FlippedArchiveByteShowsTheFailureScreenAfterTheLoop) {
     // Flip a byte inside the last stored file, which the game reads only once it runs.
     std::fstream glob(dir.file("data.glob"), std::ios::in | std::ios::out | std::ios::binary);
