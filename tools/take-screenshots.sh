@@ -26,7 +26,7 @@ shoot() {  # runs inside the private display
   import -window "$window" "$out/title.png"
   xdotool key Return
   wait_for "- game: story open"
-  sleep 1.6
+  sleep 5
   import -window "$window" "$out/story.png"
   xdotool key Return
   wait_for "- game: story shown"

@@ -69,7 +69,7 @@ end
 -- these altitudes; the hills are shaped here only when the archive holds none, and the area
 -- is then saved, which in loose-file mode (-transparent) writes the map that the sample
 -- packs into world.glob (tools/make-meadow-altimap.sh).
-local hills = {{x = 19, y = 18, height = 1.8, spread = 10}, {x = 3, y = 4, height = 1.4, spread = 6}}
+local hills = {{x = 19, y = 18, height = 3.4, spread = 10}, {x = 3, y = 4, height = 2.4, spread = 6}}
 local PEAK = hills[1]
 
 local function shape_hills()

@@ -286,7 +286,7 @@ TEST_F(GameRun, ThePondAndTheFlagAreNamedWhenClicked) {
         play("-skip-starter -windowed -res 800x600",
              {"wait:- game: title open", "sleep:0.3", "key:Return", "wait:- game: story open",
               "sleep:0.3", "key:Return", "wait:- game: story shown", "key:Return",
-              "wait:- game: explore open", "sleep:1.5", "click:296,155", "sleep:0.5",
+              "wait:- game: explore open", "sleep:1.5", "click:292,137", "sleep:0.5",
               "click:730,300", "sleep:0.5", "key:Escape"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     expect_in_order(r.output,
