@@ -176,10 +176,10 @@ local function camp_fire()
     return {type = "physics", base = {type = "union", renderables = {
         {type = "picture", texture = "data/sprite/campfire.png", billboard_flag = true, loft = 0,
             scale_x = PIXEL * 1.2, scale_y = PIXEL * 1.2},
-        {type = "fire", num_flames = 240, emit_rate = 160, emit_radius = 0.45, rise_rate = 1.1,
-            init_radius = 0.12, init_offset_z = -0.2, billboard_flag = true,
-            base_color = "c02808ff", rn_color = "3f801000", alpha_factor = 0.9,
-            radius_factor = 0.94, grey_factor = 0.9, grey_color = "404040ff"},
+        {type = "fire", num_flames = 300, emit_rate = 260, emit_radius = 0.4, rise_rate = 1.1,
+            init_radius = 0.11, init_offset_z = -0.15, billboard_flag = true,
+            base_color = "d03008ff", rn_color = "2fa02000", alpha_factor = 0.955,
+            radius_factor = 0.97, grey_factor = 0.93, grey_color = "404040ff"},
     }}}
 end
 
