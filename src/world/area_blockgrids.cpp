@@ -3,6 +3,7 @@
 // and the barrier sense that pushes things away from blocked cells.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "util/loader.h"
 #include "util/log.h"
@@ -108,24 +109,27 @@ void area::refresh_physics() {
 }
 
 vecco<double, 3> area::sense_barrier(int x, int y, double z, int rx, int ry) const {
-    vecco<double, 3> sum(0.0, 0.0, 0.0);
-    // Every cell beyond the ring just outside the area fails its step alike, so the window
-    // stops there: a huge radius costs no more than the area.
-    const long i0 = std::max(long(x) - rx, -1L), i1 = std::min(long(x) + rx, long(size[0]));
-    const long j0 = std::max(long(y) - ry, -1L), j1 = std::min(long(y) + ry, long(size[1]));
+    // Each failing cell of the window adds its offset to the centre. The window is symmetric
+    // about (x, y), so the offsets of all its cells cancel, and the failing ones sum to minus
+    // the passing ones. Only cells inside the area can pass, so a window of any size costs at
+    // most the area, and every cell beyond it still counts. The sums are exact integers.
+    const std::int64_t i0 = std::max<std::int64_t>(std::int64_t(x) - rx, 0);
+    const std::int64_t i1 = std::min<std::int64_t>(std::int64_t(x) + rx, size[0] - 1);
+    const std::int64_t j0 = std::max<std::int64_t>(std::int64_t(y) - ry, 0);
+    const std::int64_t j1 = std::min<std::int64_t>(std::int64_t(y) + ry, size[1] - 1);
     const std::set<std::string> no_reqs;
-    for (long j = j0; j <= j1; ++j) {
-        for (long i = i0; i <= i1; ++i) {
+    std::int64_t sum_x = 0, sum_y = 0;
+    for (std::int64_t j = j0; j <= j1; ++j) {
+        for (std::int64_t i = i0; i <= i1; ++i) {
             if (i == x && j == y) continue;
-            vecco<double, 3> step(i + 0.5, j + 0.5, z);
-            if (!check_path_step(step, no_reqs)) {
-                sum[0] += double(x - i);
-                sum[1] += double(y - j);
+            vecco<double, 3> step(double(i) + 0.5, double(j) + 0.5, z);
+            if (check_path_step(step, no_reqs)) {
+                sum_x += i - x;
+                sum_y += j - y;
             }
         }
     }
-    sum[2] = 0;
-    const double length = std::hypot(sum[0], sum[1]);
+    const double length = std::hypot(double(sum_x), double(sum_y));
     if (length == 0) return vecco<double, 3>(1.0, 0.0, 0.0);
-    return sum / length;
+    return vecco<double, 3>(double(sum_x) / length, double(sum_y) / length, 0.0);
 }
