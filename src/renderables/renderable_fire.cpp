@@ -70,8 +70,8 @@ void renderable_fire::reset_flame(flame& f, const vecco<double, 3>& at) {
     double x = (2 * rn.get() - 1) * 0.5 * emit_radius[0];
     if (init_spread != 0) {
         const double length = std::sqrt(x * x + y * y);
-        // A point at the centre has no direction: it goes to the circle along +x.
-        x = length != 0 ? x * init_spread / length : init_spread;
+        // A point at the centre has no direction: it goes to (1, 0), whatever the spread.
+        x = length != 0 ? x * init_spread / length : 1;
         y = length != 0 ? y * init_spread / length : 0;
     }
     const vecco<double, 3> offset(x, y, init_sink);

@@ -61,15 +61,21 @@ TEST_F(fire, EmissionPoolAndPuffs) {
 }
 
 TEST_F(fire, FlameStepsAndDeath) {
+    // No direction at the centre: whatever the spread, the point goes to (1, 0), and so does
+    // the spread; the rise replaces the vertical speed.
+    for (const char* spread : {"0.5", "2", "-1"}) {
+        ref<renderable> centred = build(
+            std::string("{type='fire', emit_radius=0, spread_rate=2, init_spread=") + spread + "}");
+        renderable_fire::flame flame;
+        fire_of(centred)->reset_flame(flame, {0, 0, 0});
+        EXPECT_EQ(flame.p, v3(1, 0, 0)) << spread;
+        EXPECT_EQ(flame.v, v3(2, 0, -2.5)) << spread;
+        EXPECT_FALSE(flame.dead_flag) << spread;
+    }
     ref<renderable> r = build("{type='fire', emit_radius=0, init_spread=0.5, spread_rate=2}");
     renderable_fire& f = *fire_of(r);
     renderable_fire::flame flame;
     f.reset_flame(flame, {0, 0, 0});
-    // No direction at the centre: the point goes to the circle along +x, and so does the
-    // spread; the rise replaces the vertical speed.
-    EXPECT_EQ(flame.p, v3(0.5, 0, 0));
-    EXPECT_EQ(flame.v, v3(2, 0, -2.5));
-    EXPECT_FALSE(flame.dead_flag);
     // 0.1 s is three steps of 1/30 s: two are taken while the count is above 1.
     const double alpha = flame.alpha;
     f.update_flame(flame, 0.1);
