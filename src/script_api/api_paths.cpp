@@ -108,7 +108,6 @@ int script_area_build_path(lua_State* L) {
 int script_world_build_path(lua_State* L) {
     const std::string from = text_arg(L, 1);
     const std::string to = text_arg(L, 2);
-    const std::set<std::string> reqs = reqs_arg(L, 3);
     if (from.empty()) log_line('!', "script world build path warning: from node not specified");
     if (to.empty()) log_line('!', "script world build path warning: to node not specified");
     const gateway::map* gateways = script_gateways("world build path");
@@ -123,6 +122,8 @@ int script_world_build_path(lua_State* L) {
         log_report('*', "script world build path fatal: can't find to node ``", to, "''");
         return 0;
     }
+    // Read only once both ends are found, so a missing node is reported before the list.
+    const std::set<std::string> reqs = reqs_arg(L, 3);
     std::vector<ref<gateway::node>> route;
     gateways->build_path(from_node, to_node, reqs, route);
     if (route.empty()) {

@@ -93,6 +93,28 @@ TEST_F(api_paths, LegsOfARoute) {
               (lines{"* script world build path fatal: can't find from node ``x''"}));
     EXPECT_EQ(lines_of("r = world_build_path('a1', 'y')"),
               (lines{"* script world build path fatal: can't find to node ``y''"}));
+
+    // The requirement list is read after the warnings and both lookups: a missing node ends
+    // the call before a bad element of the list is noticed.
+    const std::string bad_element =
+        "! luahelp getstrings warning: encountered non-string element, skipping";
+    const struct {
+        const char* call;
+        lines log;
+    } in_order[] = {
+        {"world_build_path('x', 'a1', {true})",
+         {"* script world build path fatal: can't find from node ``x''"}},
+        {"world_build_path('a1', 'y', {true})",
+         {"* script world build path fatal: can't find to node ``y''"}},
+        {"world_build_path('', 'y', {true})",
+         {"! script world build path warning: from node not specified",
+          "* script world build path fatal: can't find to node ``y''"}},
+        {"world_build_path('a1', '', {true})",
+         {"! script world build path warning: to node not specified", bad_element}},
+        {"world_build_path('b2', 'b2', {true})", {bad_element}},
+    };
+    for (const auto& c : in_order)
+        EXPECT_EQ(lines_of(std::string("r = ") + c.call), c.log) << c.call;
 }
 
 TEST_F(api_paths, NodeLookups) {
