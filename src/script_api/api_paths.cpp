@@ -175,7 +175,7 @@ int script_get_place_node(lua_State* L) {
         return 0;
     }
     lua_newtable(L);
-    lua_pushstring(L, n->name.c_str());
+    lua_pushlstring(L, n->name.data(), n->name.size());
     lua_setfield(L, -2, "name");
     luahelp_table_setrpos(L, "p", n->p);
     lua_pushstring(L, n->parent_area.c_str());

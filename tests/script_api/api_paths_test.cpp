@@ -128,6 +128,9 @@ TEST_F(api_paths, NodeLookups) {
                       "n.wp_z"),
               "wellmeadow3.54.5-1123");
     EXPECT_EQ(text_of("n.p"), "nil") << "flat fields, no nested tables";
+    // A name with a zero byte comes back whole, as get_places and detect_place give it.
+    add_node(gateway::node::dest, std::string("we\0ll", 5), "meadow", {1, 1, 0});
+    EXPECT_EQ(text_of("#get_place_node('we\\0ll').name"), "5");
     EXPECT_EQ(lines_of("world_get_node('nowhere')"),
               (lines{"* script world build path fatal: can't find from node ``nowhere''"}));
     EXPECT_EQ(lines_of("get_place_node('nowhere')"),
