@@ -2,23 +2,20 @@
 
 #include "nisk/event.h"
 #include "util/key_names.h"
-#include "util/log.h"
 #include "util/luahelp.h"
 
 namespace nisk {
 
 namespace {
 
-// A name the key table does not know binds no key: code 0 would match nothing real but
-// would still count as set.
+// Any non-empty name sets the key; a name the key table does not know gives its code for
+// unknown names, 0.
 void read_shortcut(lua_State* L, const char* key, bool& set, int& code) {
     const std::string name = luahelp_table_getstring(L, key, "");
     if (name.empty()) return;
     sdl_key_names_init();
     code = get_sdl_key_from_key_name(name);
-    set = code != 0;
-    if (!set)
-        log_report('!', "element button lua init warning: unknown shortcut key ``", name, "''");
+    set = true;
 }
 
 }  // namespace

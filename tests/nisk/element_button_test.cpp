@@ -82,19 +82,37 @@ TEST_F(button_test, one_press_per_shortcut_key_on_release) {
     EXPECT_EQ(presses(), expected);
 }
 
-TEST_F(button_test, unknown_shortcut_name_binds_no_key) {
-    add("odd", "shortcut_key = 'NO_SUCH_KEY'");
-    ui->update();
-    EXPECT_EQ(ui->take_log(),
-              std::vector<std::string>{"! element button lua init warning: unknown shortcut key "
-                                       "``NO_SUCH_KEY''"});
-    auto& odd = dynamic_cast<nisk::element_button&>(*ui->find("odd"));
-    EXPECT_FALSE(odd.shortcut_key_set);
+TEST_F(button_test, shortcut_names_set_their_key_codes_and_unknown_names_code_0) {
+    const struct {
+        const char* keys;
+        bool set;
+        int code;
+        bool set1;
+        int code1;
+    } cases[] = {
+        {"shortcut_key = 'ESCAPE'", true, SDLK_ESCAPE, false, 0},
+        {"shortcut_key = 'NO_SUCH_KEY', shortcut_key1 = 'a'", true, 0, true, SDLK_a},
+        {"shortcut_key = '', shortcut_key1 = 'NO_SUCH_KEY'", false, 0, true, 0},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        const std::string name = "b" + std::to_string(n++);
+        add(name, c.keys);
+        ui->update();
+        EXPECT_EQ(ui->take_log(), std::vector<std::string>{}) << c.keys;  // never a line
+        const auto& made = dynamic_cast<nisk::element_button&>(*ui->find(name));
+        EXPECT_EQ(made.shortcut_key_set, c.set) << c.keys;
+        EXPECT_EQ(made.shortcut_key, c.code) << c.keys;
+        EXPECT_EQ(made.shortcut_key1_set, c.set1) << c.keys;
+        EXPECT_EQ(made.shortcut_key1, c.code1) << c.keys;
+    }
+    // The unknown name's code 0 is a key like any other: its press is the button's.
+    auto& odd = dynamic_cast<nisk::element_button&>(*ui->find("b1"));
     nisk::event unknown;
     unknown.type = nisk::event_key_down;
     unknown.key = SDLK_UNKNOWN;
-    EXPECT_FALSE(odd.notice(unknown));
-    EXPECT_FALSE(odd.key_pressed);
+    EXPECT_TRUE(odd.notice(unknown));
+    EXPECT_TRUE(odd.key_pressed);
 }
 
 TEST_F(button_test, script_error_in_pressed_is_reported_and_the_ui_goes_on) {
