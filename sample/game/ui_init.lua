@@ -29,12 +29,26 @@ local pointer_glyph = string.char(127)
 
 ui.register_font("simple", simple_font())
 
-ui.register_color("text", 1, 1, 1, 1)
-ui.register_color("title", 1, 0.85, 0.4, 1)
-ui.register_color("button", 0.7, 0.85, 1, 1)
-ui.register_color("button_over", 1, 1, 0.6, 1)
-ui.register_color("button_down", 1, 0.6, 0.3, 1)
-ui.register_color("dim", 0.92, 0.94, 1, 1)
+-- The named colours: registered for the text boxes' <c name> tags, and handed to text
+-- renderables as their component fields, since those read hex text or fields, not names.
+local colors = {
+    text = {1, 1, 1, 1},
+    title = {1, 0.85, 0.4, 1},
+    button = {0.7, 0.85, 1, 1},
+    button_over = {1, 1, 0.6, 1},
+    button_down = {1, 0.6, 0.3, 1},
+    dim = {0.92, 0.94, 1, 1},
+}
+for name, c in pairs(colors) do
+    ui.register_color(name, c[1], c[2], c[3], c[4])
+end
+
+-- A text renderable's description with the named colour set in its fields.
+local function colored(look, name)
+    local c = colors[name]
+    look.color_r, look.color_g, look.color_b, look.color_a = c[1], c[2], c[3], c[4]
+    return look
+end
 
 game_ui = {}
 
@@ -50,8 +64,9 @@ end
 -- little above their element's bottom edge so that descenders stay inside it.
 local function label(text, color, scale)
     local pixels = text_pixels * (scale or 1)
-    return {type = "text", font = "simple", text = text, color = color, align = "center",
-            scale_x = pixels, scale_y = pixels, offset_y = -pixels / 4, shadow_flag = true}
+    return colored({type = "text", font = "simple", text = text, align = "center",
+                    scale_x = pixels, scale_y = pixels, offset_y = -pixels / 4,
+                    shadow_flag = true}, color)
 end
 game_ui.label = label
 
@@ -90,9 +105,10 @@ function game_ui.pointer(context)
     local size = 24
     -- The tip sits one sixteenth of a glyph in from the glyph's top-left corner, and the
     -- glyph's top lies three quarters of its size above the baseline.
-    local look = {type = "text", font = "simple", text = pointer_glyph, color = "text",
-                  scale_x = size, scale_y = size, shadow_flag = true,
-                  offset_x = x - size / 16, offset_y = y - 1 + size * 0.75 - size / 16}
+    local look = colored({type = "text", font = "simple", text = pointer_glyph,
+                          scale_x = size, scale_y = size, shadow_flag = true,
+                          offset_x = x - size / 16,
+                          offset_y = y - 1 + size * 0.75 - size / 16}, "text")
     context.add_element("pointer", 1, 1, {type = "button", up_renderable = look,
                                           over_renderable = look, down_renderable = look})
     context.hang_desktop(ui.a_ul, ui.f_none, "pointer")

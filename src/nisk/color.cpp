@@ -18,8 +18,4 @@ vecco<float, 4> get_color(const std::string& name) {
     return vecco<float, 4>(1, 1, 1, 1);
 }
 
-bool has_color(const std::string& name) {
-    return registered_colors.count(name) != 0;
-}
-
 }  // namespace nisk

@@ -14,6 +14,5 @@ extern std::map<std::string, vecco<float, 4>> registered_colors;
 void register_color(const std::string& name, const vecco<float, 4>& colour);
 // The colour, or opaque white after a warning line for an unknown name.
 vecco<float, 4> get_color(const std::string& name);
-bool has_color(const std::string& name);
 
 }  // namespace nisk

@@ -2,7 +2,6 @@
 
 #include <GL/glew.h>
 
-#include "nisk/color.h"
 #include "nisk/element.h"
 #include "nisk/renderable_icon.h"
 #include "util/log.h"
@@ -10,18 +9,6 @@
 #include "util/maphelp.h"
 
 namespace nisk {
-
-namespace {
-
-// A "color" that names a registered colour takes it; anything else is read as hex text
-// or as the four component fields.
-vecco<float, 4> read_color(lua_State* L) {
-    const std::string word = luahelp_table_getstring(L, "color", "");
-    if (!word.empty() && has_color(word)) return get_color(word);
-    return luahelp_table_getfcolor(L, "color", vecco<float, 4>(1, 1, 1, 1));
-}
-
-}  // namespace
 
 void renderable_text::lua_init(lua_State* L) {
     const std::string font_name = luahelp_table_getstring(L, "font", "");
@@ -42,7 +29,7 @@ void renderable_text::lua_init(lua_State* L) {
         log_report('!', "renderable text lua init warning: unknown align mode ``", align_word,
                    "'', will default to left");
     }
-    color = read_color(L);
+    color = luahelp_table_getfcolor(L, "color", vecco<float, 4>(1, 1, 1, 1));
     text = luahelp_table_getstring(L, "text", "");
     shadow = luahelp_table_getboolean(L, "shadow_flag", false);
     alpha = 1.0;

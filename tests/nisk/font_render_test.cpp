@@ -144,12 +144,11 @@ TEST_F(font_render_test, fonts_that_cannot_draw_draw_nothing) {
     EXPECT_EQ(read_pixel(14, 16), black);
 }
 
-TEST_F(font_render_test, named_colour_reaches_a_text_renderable_in_a_button) {
+TEST_F(font_render_test, hex_colour_reaches_a_text_renderable_in_a_button) {
     register_font("f", font_description("white.png"));
-    ui->run("ui.register_color('grass', 0, 1, 0, 1)");
     ui->run(
         "test_dt.add_element('label', 64, 32, {type = 'button', up_renderable = {type = "
-        "'text', font = 'f', text = 'AAA', color = 'grass', align = 'right', scale_x = 1, "
+        "'text', font = 'f', text = 'AAA', color = '00ff00', align = 'right', scale_x = 1, "
         "scale_y = 1}})");
     ui->update();
     clear(0, 0, 0, 1);

@@ -1,5 +1,7 @@
 #include "nisk/renderable_text.h"
 
+#include "nisk/color.h"
+
 #include "ui_fixture.h"
 
 namespace {
@@ -31,6 +33,36 @@ TEST_F(ui_test, text_description_defaults_and_warnings) {
     text->update(0);
     EXPECT_EQ(text->color[3], 1.0f);
     text->render();  // no font, no owner: nothing, and no GL call
+}
+
+TEST_F(ui_test, text_color_is_hex_text_or_fields_never_a_registered_name) {
+    nisk::register_color("00ff00", vecco<float, 4>(1, 0, 0, 1));
+    nisk::register_color("gold", vecco<float, 4>(1, 0.8f, 0, 1));
+    const struct {
+        const char* color;
+        vecco<float, 4> read;
+        std::vector<std::string> log;
+    } cases[] = {
+        {"color = '00ff00'", vecco<float, 4>(0, 1, 0, 1), {}},
+        {"color = 'gold'",
+         vecco<float, 4>(1, 1, 1, 1),
+         {"! luahelp table getfcolor warning: improperly formatted color string ``gold''"}},
+        {"color_r = 0.5, color_g = 0.25, color_b = 0, color_a = 0.75",
+         vecco<float, 4>(0.5f, 0.25f, 0, 0.75f),
+         {}},
+    };
+    for (const auto& c : cases) {
+        ui->take_log();
+        const ref<nisk::renderable> r = build(*ui, std::string("{type = 'text', ") + c.color + "}");
+        const auto& text = dynamic_cast<const nisk::renderable_text&>(*r);
+        EXPECT_EQ(text.color, c.read) << c.color;
+        std::vector<std::string> log = ui->take_log();
+        std::erase_if(log, [](const std::string& line) {
+            return line.find("can't get font") != std::string::npos;
+        });
+        EXPECT_EQ(log, c.log) << c.color;
+    }
+    nisk::registered_colors.clear();
 }
 
 TEST_F(ui_test, text_alpha_controls_fade_and_stop_at_the_limits) {
