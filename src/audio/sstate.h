@@ -1,7 +1,8 @@
 // The listener state handed down every world update to the soundables, which attenuate
 // their sounds by their distance from `position` (world coordinates). `ground` names the
-// surfaces under a source for footsteps; the area being updated lends itself there, and it
-// is null wherever no area is (footsteps then stay silent). Main thread only.
+// surfaces under a source for footsteps; an area being updated lends the world there, which
+// answers from its current area, and it is null wherever no world is (footsteps then stay
+// silent). Main thread only.
 #pragma once
 
 #include "audio/step_ground.h"

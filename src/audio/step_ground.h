@@ -1,5 +1,5 @@
 // What footsteps need of the ground: the step-sample name of the surface at a point. The
-// audio sits below the world, so the world answers through this interface (an area
+// audio sits below the world, so the world answers through this interface (the world
 // implements it) instead of being included here. Main thread only.
 #pragma once
 

@@ -118,8 +118,9 @@ void area::update(sstate& listener, double elapsed) {
     // Scripts run from inside a sprite's update may add, delete or move sprites; the loop
     // walks the sprites present when it started and holds them while it does.
     update_snapshot.assign(sprites.begin(), sprites.end());
+    // Footsteps hear the ground of the world's current area, whichever area updates them.
     step_ground* const lent = listener.ground;
-    listener.ground = this;
+    listener.ground = cur_world;
     for (const ref<sprite>& s : update_snapshot)
         if (!s->dead) s->update(listener, elapsed);
     listener.ground = lent;

@@ -11,7 +11,6 @@
 #include <unordered_map>
 #include <vector>
 
-#include "audio/step_ground.h"
 #include "lua.hpp"
 #include "render/renderpass.h"
 #include "terrain/terrain.h"
@@ -35,7 +34,7 @@ class rstate;
 // terrains are sized from the area, so their bound is the area's.
 constexpr int max_area_side = max_terrain_side;
 
-class area : public step_ground {
+class area {
   public:
     TRACER_STRUCT(area);
 
@@ -210,7 +209,7 @@ class area : public step_ground {
     void save_terrain_altimaps();
     // The footstep surface at a point (area_step_ground.cpp): a terrain's or block type's
     // step sample, or a sprite's footstep profile, by the label of the ground there.
-    std::string step_sample_at(const vecco<double, 3>& position) const override;
+    std::string step_sample_at(const vecco<double, 3>& position) const;
     std::string get_terrain_path(const std::string& dir, const terrain& t) const;
 
     // Gateways (area_gateways.cpp): the area's share of the gateway graph, recomputed by save

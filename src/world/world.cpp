@@ -176,6 +176,10 @@ vecco<int, 3> world::current_offset() const {
     return vecco<int, 3>(to_int_clamped(o[0]), to_int_clamped(o[1]), to_int_clamped(o[2]));
 }
 
+std::string world::step_sample_at(const vecco<double, 3>& position) const {
+    return cur_area ? cur_area->step_sample_at(position) : std::string();
+}
+
 void world::update_transition(double elapsed) {
     if (!trans_ref) return;
     if (trans_finished == 1) {

@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "audio/step_ground.h"
 #include "lua.hpp"
 #include "render/renderpass.h"
 #include "render/shadowmap.h"
@@ -32,7 +33,7 @@
 class rstate;
 class sstate;
 
-class world {
+class world : public step_ground {
   public:
     TRACER_STRUCT(world);
 
@@ -76,6 +77,10 @@ class world {
     void render(rstate& rs, renderpass pass);
     void begin_lighting(rstate& rs);
     void end_lighting();
+
+    // The footstep surface at a point of the current area; "" without one. Asked at each
+    // step, so a script that changes the current area is heard at the next one.
+    std::string step_sample_at(const vecco<double, 3>& position) const override;
 
     // The current area's world offset, each component truncated toward zero; 0 without one.
     vecco<int, 3> current_offset() const;

@@ -90,6 +90,32 @@ TEST_F(api_sprites_sound, a_walker_on_the_meadow_steps_on_its_profile) {
     EXPECT_EQ(result("is_soundable_finished('a', 'p')"), "true");
 }
 
+TEST_F(api_sprites_sound, footsteps_hear_the_ground_of_the_current_area) {
+    // Area "a" has the meadow, whose grass has a profile; area "b" has no ground at all.
+    lines_of(
+        "add_step_soundable_profile_layer('grass', 'grass', 1, 0, 1, 0)"
+        " add_sprite('b', 'q', 1.5, 1.5, 0)");
+    const struct {
+        const char* current;
+        const char* updated;
+        int voices;
+    } cases[] = {
+        {"a", "b", 1},  // the walker in "b" steps on the grass of the current area "a"
+        {"b", "a", 0},  // the walker on the meadow of "a" steps on the air of "b"
+        {"a", "a", 1},
+        {"b", "b", 0},
+    };
+    for (const auto& c : cases) {
+        const std::string walker = std::string(c.updated) == "a" ? "p" : "q";
+        lines_of(std::string("set_cur_area('") + c.current + "') set_soundable('" + c.updated +
+                 "', '" + walker + "', {type = 'step', delay = 0.5})");
+        cur_world->find_area(c.updated)->update(listener, 0.1);
+        EXPECT_EQ(pool.count_voices_used(), c.voices) << c.updated << " under " << c.current;
+        mix();
+        lines_of(std::string("clear_soundable('") + c.updated + "', '" + walker + "')");
+    }
+}
+
 TEST_F(api_sprites_sound, set_soundable_reports_what_it_cannot_build_or_find) {
     EXPECT_EQ(lines_of("set_soundable('nowhere', 'p', {type = 'none'})"),
               lines{"* int game::script_set_soundable(lua_State*) fatal: can't find area "
