@@ -2,6 +2,7 @@
 
 #include <GL/glew.h>
 
+#include <cmath>
 #include <cstdint>
 
 #include "nisk/element.h"
@@ -60,8 +61,11 @@ void renderable_grid::render() {
 }
 
 vecco<double, 3> renderable_grid::compute_size() {
-    if (refused) return vecco<double, 3>();
-    return vecco<double, 3>(grid_size[0] * cell_size[0], grid_size[1] * cell_size[1], 0);
+    // Columns times cell width and rows times cell height, refused or not; a product that is
+    // no finite number (a cell size that is none, or beyond the doubles) gives 0 there.
+    const auto finite_or_0 = [](double v) { return std::isfinite(v) ? v : 0.0; };
+    return vecco<double, 3>(finite_or_0(grid_size[0] * cell_size[0]),
+                            finite_or_0(grid_size[1] * cell_size[1]), 0);
 }
 
 }  // namespace nisk

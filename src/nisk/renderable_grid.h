@@ -1,7 +1,8 @@
 // The "grid" UI renderable: cells of UI renderables in rows and columns of equal size,
 // row-major, each drawn translated to its place. Cells have no owner, so only kinds that
 // draw at their own origin (the automap) show in them. A grid or cell size of zero or
-// below is refused with an error line at reading, and such a grid draws nothing.
+// below is refused with an error line at reading, and such a grid draws nothing; its natural
+// size is still columns times cell width by rows times cell height.
 #pragma once
 
 #include <vector>
