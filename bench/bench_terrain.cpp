@@ -1,6 +1,7 @@
 // Terrains: drawing a 50 x 50 and a 200 x 200 hilly terrain in pass 1 in a window under Xvfb
-// (the lists compiled once, then one list call per frame; the compile count is reported)
-// and the cost of a frame that follows a change, and terrain-surface queries (goal: one
+// (the lists compiled once, then one list call per frame; the compile count is reported),
+// the cost of a frame that follows a change, a full compile of a 512 x 512 terrain against
+// one altitude change of it (goal: at most 1/50), and terrain-surface queries (goal: one
 // interpolated query under 50 ns).
 #include <GL/glew.h>
 
@@ -82,6 +83,45 @@ void terrain_draw_pass_1(benchmark::State& state) {
 BENCHMARK(terrain_draw_pass_1)
     ->ArgsProduct({{50, 200}, {0, 1}})
     ->ArgNames({"size", "change"})
+    ->Unit(benchmark::kMillisecond);
+
+// One frame of a 512 x 512 terrain that compiles first: argument 0 is a full compile (the
+// baseline, as after a terrain refresh), 1 is one altitude change in the middle of the
+// grid, which compiles only the build-mode strips holding it. Goal: the change costs at
+// most 1/50 of the full compile.
+void terrain_compile_512(benchmark::State& state) {
+    if (!open_window()) {
+        state.SkipWithError("no window");
+        return;
+    }
+    constexpr int size = 512;
+    const bool one_change = state.range(0) != 0;
+    apply_resting_gl_state(0, 0, bench_w, bench_h);
+    hilly_terrain h(size);
+    h.look(size);
+    terrain_view view;
+    view.pass = 1;
+    h.t->render(view);
+    glFinish();
+    const int compiles_before = h.t->compile_count;
+    double altitude = -2;
+    for (auto _ : state) {
+        if (one_change) {
+            altitude = altitude == -2 ? -1 : -2;  // always a new value
+            h.t->set_altitude(size / 2, size / 2, altitude);
+        } else {
+            h.t->dirty = true;
+        }
+        h.t->render(view);
+        glFinish();
+    }
+    state.counters["compiles"] = h.t->compile_count - compiles_before;
+    apply_resting_gl_state(0, 0, bench_w, bench_h);
+}
+BENCHMARK(terrain_compile_512)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("one_change")
     ->Unit(benchmark::kMillisecond);
 
 void terrasurf_get_surface(benchmark::State& state) {

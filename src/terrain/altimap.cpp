@@ -43,6 +43,6 @@ bool terrain::load_altimap(std::istream& in) {
         return false;
     }
     for (size_t i = 0; i < points.size(); ++i) points[i].altitude = float(altitudes[i]);
-    dirty = true;
+    mark_all_dirty();
     return true;
 }

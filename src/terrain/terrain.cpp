@@ -101,7 +101,18 @@ void terrain::init(area* owner_area, const std::string& terrain_name, int width,
 
     points.assign(size_t(w) * size_t(h), point{});
     for (point& p : points) p.altitude = float(init_altitude);
+    mark_all_dirty();
+}
+
+void terrain::mark_all_dirty() {
     dirty = true;
+    edits_only = false;
+}
+
+void terrain::mark_edit_strip(int quad_row) {
+    if (quad_row < 1 || quad_row >= h) return;
+    const size_t strip = size_t(quad_row / edit_strip_rows);
+    if (strip < stale_edit_strips.size()) stale_edit_strips[strip] = true;
 }
 
 double terrain::get_altitude(int x, int y) const {
@@ -115,7 +126,12 @@ double terrain::get_filtered_altitude(int x, int y) const {
 void terrain::set_altitude(int x, int y, double value) {
     if (!in_grid(x, y)) return;
     points[index(x, y)].altitude = float(value);
+    // A raw altitude shows only in the build-mode view, in the quads of rows y and y + 1;
+    // the normal view is built from filtered altitudes, which only the next refresh changes.
+    if (!dirty) edits_only = true;
     dirty = true;
+    mark_edit_strip(y);
+    mark_edit_strip(y + 1);
 }
 
 terrain::point& terrain::get_edge_point(int x, int y) {

@@ -115,13 +115,23 @@ class terrain {
     vecco<float, 4> min_color;
     vecco<float, 4> max_color;
     std::string step_sample;
+    // A display list must be compiled before the next drawing. Set alone (by the terrain's
+    // own steps or a test), every list is compiled; set by set_altitude on compiled lists,
+    // only the build-mode strips holding the changed point are.
     bool dirty = false;
     ref<displaylist> render_list;
+    // The build-mode view: a list that calls one list per strip of edit_strip_rows rows of
+    // quads, so that an altitude change recompiles one or two strips, never the whole view.
     ref<displaylist> edit_list;
+    std::vector<ref<displaylist>> edit_strips;
     rngen rng;
-    // How many times the display lists were compiled; the drawing tests and the benchmark
-    // read it to see that a change is compiled once, not once per frame.
+    // How many times the display lists were compiled, and how many times each build-mode
+    // strip was; the drawing tests and the benchmark read them to see that a change is
+    // compiled once, not once per frame, and that an edit compiles only the strips it reaches.
     int compile_count = 0;
+    std::vector<int> edit_strip_compile_count;
+
+    static constexpr int edit_strip_rows = 16;
 
     terrain() = default;
     terrain(const terrain&) = delete;
@@ -160,6 +170,8 @@ class terrain {
     // Compiles the lists when dirty, then draws for the view's pass (1 and 3 only).
     void render(const terrain_view& view);
     void compile_render_list();
+    // The number of build-mode strips of this grid.
+    int edit_strip_total() const { return (h + edit_strip_rows - 1) / edit_strip_rows; }
     void render_full();
     void render_full_edit();
     void render_solid(const terrain_view& view);
@@ -178,7 +190,16 @@ class terrain {
                               const vecco<float, 4>&, const vecco<float, 4>&, int, int) {}
 
   private:
+    // The pending compilation is of the strips marked in stale_edit_strips only.
+    bool edits_only = false;
+    std::vector<bool> stale_edit_strips;
+
     int index(int x, int y) const { return y * w + x; }
+    // Every list is compiled again before the next drawing.
+    void mark_all_dirty();
+    void mark_edit_strip(int quad_row);
+    void compile_edit_strip(int strip);
+    void compile_edit_strips(bool stale_only);
     // The list to draw for the view: the build-mode view or the normal one.
     const displaylist* view_list(const terrain_view& view) const;
 };

@@ -82,7 +82,7 @@ void terrain::centerize_altitudes(terrasurf* solid) {
 }
 
 void terrain::refresh_visibility(terrasurf* visual) {
-    dirty = true;
+    mark_all_dirty();
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
             point& p = points[index(x, y)];

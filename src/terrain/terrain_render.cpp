@@ -168,8 +168,17 @@ void terrain::render_full() {
 
 void terrain::render_full_edit() {
     glTexCoord2f(0.1f, 0.1f);
+    for (const ref<displaylist>& strip : edit_strips) glCallList(GLuint(strip->gl_list));
+}
+
+// The quads of rows strip * edit_strip_rows onward, row by row as the whole view orders
+// them, so that the strips together draw exactly what one list of all rows would.
+void terrain::compile_edit_strip(int strip) {
+    edit_strips[strip]->begin_compile();
     glBegin(GL_QUADS);
-    for (int y = 1; y < h; ++y)
+    const int first = std::max(1, strip * edit_strip_rows);
+    const int end = std::min(h, (strip + 1) * edit_strip_rows);
+    for (int y = first; y < end; ++y)
         for (int x = 0; x + 1 < w; ++x) {
             const int corners[4][2] = {{x, y}, {x + 1, y}, {x + 1, y - 1}, {x, y - 1}};
             for (const auto& k : corners) {
@@ -180,18 +189,43 @@ void terrain::render_full_edit() {
             }
         }
     glEnd();
+    edit_strips[strip]->end_compile();
+    ++edit_strip_compile_count[strip];
+}
+
+void terrain::compile_edit_strips(bool stale_only) {
+    for (int strip = 0; strip < edit_strip_total(); ++strip)
+        if (!stale_only || stale_edit_strips[strip]) compile_edit_strip(strip);
+    stale_edit_strips.assign(size_t(edit_strip_total()), false);
 }
 
 void terrain::compile_render_list() {
-    if (render_list->gl_list == -1) render_list->init();
-    if (edit_list->gl_list == -1) edit_list->init();
-    render_list->begin_compile();
-    render_full();
-    render_list->end_compile();
-    edit_list->begin_compile();
-    render_full_edit();
-    edit_list->end_compile();
+    const size_t strips = size_t(edit_strip_total());
+    // A strip list calls no other, so the outer list stays valid while strips are replaced.
+    const bool strips_ready = edit_strips.size() == strips && edit_list->gl_list != -1;
+    if (edits_only && strips_ready) {
+        compile_edit_strips(true);
+    } else {
+        if (render_list->gl_list == -1) render_list->init();
+        if (edit_list->gl_list == -1) edit_list->init();
+        if (edit_strips.size() != strips) {
+            edit_strips.clear();
+            for (size_t k = 0; k < strips; ++k) {
+                edit_strips.emplace_back(new displaylist);
+                edit_strips.back()->init();
+            }
+            edit_strip_compile_count.assign(strips, 0);
+        }
+        render_list->begin_compile();
+        render_full();
+        render_list->end_compile();
+        compile_edit_strips(false);
+        edit_list->begin_compile();
+        render_full_edit();
+        edit_list->end_compile();
+    }
     dirty = false;
+    edits_only = false;
     ++compile_count;
 }
 

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <vector>
+
 #include "render/resting_state.h"
 #include "support/gl_state_check.h"
 #include "support/gl_window.h"
@@ -33,19 +36,28 @@ class terrain_render : public gl_window {
         gl_window::TearDown();
     }
 
-    // A tiles x tiles terrain, white everywhere, refreshed as its area would.
-    ref<terrain> make(const std::string& description) {
+    // Rows of the terrains that make builds and draw shows; the tests of strips use more.
+    int rows = tiles;
+    // How far one unit of altitude moves a point up the window, in tiles, so that altitude
+    // changes show in a view from above.
+    float altitude_shear = 0;
+
+    // A tiles x rows terrain, white everywhere, refreshed as its area would; the altitudes,
+    // when given, are set row by row before the refresh.
+    ref<terrain> make(const std::string& description, const std::vector<double>& altitudes = {}) {
         lua.push(description);
-        ref<terrain> t = generate_terrain(nullptr, "ground", tiles, tiles, lua);
+        ref<terrain> t = generate_terrain(nullptr, "ground", tiles, rows, lua);
         lua_pop(lua.get(), 1);
-        solid.init(tiles, tiles);
-        visual.init(tiles, tiles);
+        for (size_t k = 0; k < altitudes.size(); ++k)
+            t->set_altitude(int(k % tiles), int(k / tiles), altitudes[k]);
+        solid.init(tiles, rows);
+        visual.init(tiles, rows);
         refresh_terrain_surfaces({t}, solid, visual);
         return t;
     }
 
-    // Draws one pass the way the world sets it up: tile (x, y) fills a square of the view
-    // with y running down the window as south does on screen.
+    // Draws one pass the way the world sets it up: tile (x, y) fills a cell of the view with
+    // y running down the window as south does on screen.
     void draw(terrain& t, int pass, bool build_view = false) {
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
@@ -55,7 +67,9 @@ class terrain_render : public gl_window {
         glPushMatrix();
         glLoadIdentity();
         glTranslatef(0, float(height), 0);
-        glScalef(pixels_per_tile, -pixels_per_tile, -1);
+        glScalef(pixels_per_tile, -float(height) / float(rows), -1);
+        const float shear[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, altitude_shear, 1, 0, 0, 0, 0, 1};
+        glMultMatrixf(shear);
         if (pass == 1) {
             glEnable(GL_STENCIL_TEST);
             glStencilFunc(GL_ALWAYS, 1, 1);
@@ -170,4 +184,68 @@ TEST_F(terrain_render, TinyTerrainsDrawNothingAndRaiseNoError) {
         draw(*t, 1);
         draw(*t, 1, true);
     }
+}
+
+TEST_F(terrain_render, AnEditRecompilesOnlyTheBuildStripsItReachesAndDrawsAsAFreshCompile) {
+    rows = 2 * terrain::edit_strip_rows + 8;  // two whole strips and a short one
+    altitude_shear = 1;
+    const char* ramp = "{min_color = 'ff0000', max_color = '0000ff', min_altitude = -3}";
+    std::vector<double> hills(size_t(tiles) * rows);
+    for (size_t k = 0; k < hills.size(); ++k) hills[k] = -1.5 * (1 + std::sin(double(k) * 0.7));
+    const auto frame = [&](terrain& t, bool build_view) {
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        draw(t, 1, build_view);
+        return read_pixels(0, 0, width, height);
+    };
+    const struct {
+        int y;                      // row of the edited point
+        std::vector<int> compiled;  // strips compiled again: those holding quad rows y, y + 1
+    } cases[] = {
+        {0, {1, 0, 0}},                                 // row 0 has no quad above it
+        {5, {1, 0, 0}},                                 //
+        {terrain::edit_strip_rows - 1, {1, 1, 0}},      // its second quad row opens strip 1
+        {terrain::edit_strip_rows, {0, 1, 0}},          //
+        {2 * terrain::edit_strip_rows + 3, {0, 0, 1}},  // the short last strip
+        {rows - 1, {0, 0, 1}},                          // no quad row below the last
+    };
+    for (const auto& c : cases) {
+        ref<terrain> edited = make(ramp, hills);
+        const auto normal_before = frame(*edited, false);
+        const auto build_before = frame(*edited, true);
+        edited->set_altitude(2, c.y, -9);
+        const auto build_after = frame(*edited, true);
+        EXPECT_EQ(edited->compile_count, 2) << "row " << c.y;
+        EXPECT_EQ(edited->edit_strip_compile_count.size(), size_t(3));
+        for (size_t k = 0; k < c.compiled.size(); ++k)
+            EXPECT_EQ(edited->edit_strip_compile_count[k], 1 + c.compiled[k])
+                << "row " << c.y << " strip " << k;
+        EXPECT_FALSE(build_after == build_before) << "row " << c.y << ": the edit must show";
+        EXPECT_TRUE(frame(*edited, false) == normal_before) << "row " << c.y;
+
+        // The same terrain compiled whole after the same edit draws the same pixels.
+        ref<terrain> fresh = make(ramp, hills);
+        fresh->set_altitude(2, c.y, -9);
+        EXPECT_TRUE(frame(*fresh, true) == build_after) << "row " << c.y;
+        EXPECT_TRUE(frame(*fresh, false) == normal_before) << "row " << c.y;
+        EXPECT_EQ(fresh->compile_count, 1);
+    }
+}
+
+TEST_F(terrain_render, EditsBetweenDrawsShareOneCompileAndARefreshCompilesEverything) {
+    rows = 2 * terrain::edit_strip_rows + 8;
+    ref<terrain> t = make(white);
+    draw(*t, 1);
+    t->set_altitude(0, 2, -1);
+    t->set_altitude(1, 3, -1);
+    t->set_altitude(0, rows - 1, -1);
+    t->set_altitude(0, rows, -1);  // outside: marks nothing
+    draw(*t, 1);
+    EXPECT_EQ(t->compile_count, 2);
+    EXPECT_EQ(t->edit_strip_compile_count, (std::vector<int>{2, 1, 2}));
+    // A refresh after an edit changes the normal view: every list is compiled.
+    t->set_altitude(0, 2, -2);
+    t->refresh_visibility(&visual);
+    draw(*t, 1);
+    EXPECT_EQ(t->compile_count, 3);
+    EXPECT_EQ(t->edit_strip_compile_count, (std::vector<int>{3, 2, 3}));
 }
