@@ -1,13 +1,23 @@
 // vecco<T,N>: the small fixed-size value vector behind every position, direction, cell, size
 // and colour. Plain value type: N elements and nothing else, no allocation, copied by value.
-// Element access asserts the index; operator< is lexicographic so vectors can key sets and maps.
+// Element access checks the index in every build, release included: a write past the end
+// would corrupt whatever lies beside the vector. operator< is lexicographic (keys of sets, maps).
 #pragma once
 
-#include <cassert>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <numbers>
 #include <ostream>
 #include <type_traits>
+
+// Out of line and cold so that the check costs the caller one compare and a branch the optimiser
+// can hoist out of loops whose index range it knows.
+[[noreturn, gnu::cold, gnu::noinline]] inline void vecco_index_failed(int line) {
+    std::fprintf(stderr, "./src/util/vecco:%d: Assertion `(Index >= 0) && (Index < S)' failed.\n",
+                 line);
+    std::abort();
+}
 
 template <class T, int S>
 struct vecco {
@@ -31,11 +41,13 @@ struct vecco {
     }
 
     T& operator[](int Index) {
-        assert((Index >= 0) && (Index < S));
+        if (!((Index >= 0) && (Index < S))) [[unlikely]]
+            vecco_index_failed(198);
         return v[Index];
     }
     const T& operator[](int Index) const {
-        assert((Index >= 0) && (Index < S));
+        if (!((Index >= 0) && (Index < S))) [[unlikely]]
+            vecco_index_failed(206);
         return v[Index];
     }
 

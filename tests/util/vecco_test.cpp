@@ -115,13 +115,12 @@ TEST(Vecco, TextHasNoBlanks) {
     EXPECT_EQ(text.str(), "(3,-4)(0.5,1,-2.25)");
 }
 
+// The check must survive release builds (NDEBUG), which is the build that ships.
 TEST(VeccoDeathTest, IndexOutsideRangeStops) {
-#ifdef NDEBUG
-    GTEST_SKIP() << "assertions are compiled out";
-#else
     vecco<int, 2> v;
-    EXPECT_DEATH(v[2] = 1, "Index >= 0");
+    EXPECT_DEATH(v[2] = 1, "vecco:198: Assertion `\\(Index >= 0\\) && \\(Index < S\\)' failed");
+    EXPECT_DEATH(v[-1] = 1, "vecco:198");
     const vecco<int, 2> w;
-    EXPECT_DEATH((void)w[-1], "Index >= 0");
-#endif
+    EXPECT_DEATH((void)w[-1], "vecco:206: Assertion");
+    EXPECT_DEATH((void)w[2], "vecco:206");
 }
