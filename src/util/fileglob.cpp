@@ -198,7 +198,7 @@ int fileglob::open(const std::string& path, bool transparent) {
         log_report('*', "fileglob open fatal: can't stat file ", path);
         return -1;
     }
-    if (size > INT32_MAX) {
+    if (size > uint64_t(max_archive_size)) {
         log_report('*', "fileglob open fatal: glob file too large ", path);
         return -1;
     }

@@ -43,11 +43,16 @@ class fileglob {
     static int read_transparent_block(byte_vector& out, const std::string& path);
     static int uncompress_block(byte_vector& out, const byte_vector& block);
     static int compress_block(byte_vector& out, const byte_vector& in);
+    // The largest archive the format can address: offsets and the file size are signed
+    // 32-bit, and the reader refuses a larger file.
+    static constexpr int64_t max_archive_size = INT32_MAX;
     // Writes the listed files into a new archive at path; 0, or -1 when the file could not
     // be written or a block could not be compressed. Unreadable files are skipped, and
-    // counted in `skipped` when it is given, so that a caller can still fail on them.
+    // counted in `skipped` when it is given, so that a caller can still fail on them. An
+    // archive that would grow past size_limit bytes is refused and its file removed, so no
+    // archive with wrapped offsets is ever left behind.
     static int create(const std::string& path, const std::vector<std::string>& names,
-                      size_t* skipped = nullptr);
+                      size_t* skipped = nullptr, int64_t size_limit = max_archive_size);
 
     std::string filename;
     bool open_flag = false;

@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include <filesystem>
 #include <map>
 #include <sstream>
 
@@ -14,6 +15,24 @@ namespace {
 void put_bytes(std::ostream& out, const byte_vector& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()),
               static_cast<std::streamsize>(bytes.size()));
+}
+
+// True when a block of `stored` bytes (after its length field) written at the stream's
+// position still ends within size_limit; otherwise reports what did not fit.
+bool block_fits(std::ofstream& out, const byte_vector& stored, int64_t size_limit,
+                const std::string& path, const std::string& what) {
+    if (int64_t(out.tellp()) + 4 + int64_t(stored.size()) <= size_limit) return true;
+    log_report('*', "fileglob create fatal: ", what, " would take ", path, " past ", size_limit,
+               " bytes, more than an archive can address");
+    return false;
+}
+
+// Removes an archive that will not be finished. Only a plain file is removed: a device
+// given as the path stays.
+void abandon(std::ofstream& out, const std::string& path) {
+    out.close();
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) std::filesystem::remove(path, error);
 }
 
 }  // namespace
@@ -39,7 +58,7 @@ int fileglob::compress_block(byte_vector& out, const byte_vector& in) {
 }
 
 int fileglob::create(const std::string& path, const std::vector<std::string>& names,
-                     size_t* skipped) {
+                     size_t* skipped, int64_t size_limit) {
     if (skipped) *skipped = 0;
     log_report('-', "fileglob create: creating ", path);
     std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
@@ -65,6 +84,10 @@ int fileglob::create(const std::string& path, const std::vector<std::string>& na
             result = -1;
             continue;
         }
+        if (!block_fits(out, stored, size_limit, path, "adding " + name)) {
+            abandon(out, path);
+            return -1;
+        }
         int32_t offset = static_cast<int32_t>(out.tellp());
         block_offsets[name] = offset;
         block_checksums[name] = get_checksum(stored);
@@ -85,6 +108,11 @@ int fileglob::create(const std::string& path, const std::vector<std::string>& na
     byte_vector stored;
     if (compress_block(stored, byte_vector(index_text.begin(), index_text.end())) != 0) {
         log_report('*', "fileglob create fatal: couldn't compress the index of ", path);
+        abandon(out, path);
+        return -1;
+    }
+    if (!block_fits(out, stored, size_limit, path, "the index")) {
+        abandon(out, path);
         return -1;
     }
     log_line('-', "fileglob create: writing index");
@@ -98,6 +126,7 @@ int fileglob::create(const std::string& path, const std::vector<std::string>& na
     out.close();
     if (!out) {
         log_report('*', "fileglob create fatal: error writing ", path);
+        abandon(out, path);
         return -1;
     }
     log_line('-', "fileglob create: OK!");

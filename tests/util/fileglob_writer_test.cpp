@@ -92,6 +92,60 @@ TEST(FileglobWriter, ReportsAnOutputItCannotWrite) {
     }
 }
 
+// Offsets are signed 32-bit: an archive past the limit would hold wrapped offsets. A small
+// injected limit stands for the 2 GB one. The first run, unlimited, measures where each block
+// ends; each row then sets the limit at one of those ends, or one byte short of it.
+TEST(FileglobWriter, RefusesToGrowPastTheSizeLimit) {
+    temp_folder dir;
+    working_dir inside(dir.path());
+    dir.write("a.bin", binary_content(5000));
+    dir.write("b.bin", binary_content(7000));
+    const std::vector<std::string> names = {"a.bin", "b.bin"};
+    CaptureStdout();
+    ASSERT_EQ(fileglob::create("full.glob", names), 0);
+    GetCapturedStdout();
+    const std::string whole = dir.read("full.glob");
+    int64_t b_offset = 0, index_offset = 0;
+    {
+        fileglob glob;
+        ASSERT_EQ(glob.open("full.glob", false), 0);
+        b_offset = glob.find("b.bin")->offset;
+        index_offset = b_offset + glob.find("b.bin")->span;  // the index is the next block
+    }
+    const int64_t size = int64_t(whole.size());
+
+    struct Case {
+        int64_t limit;
+        const char* refused;  // what the "*" line names, or null when the archive fits
+    };
+    const Case cases[] = {
+        {size, nullptr},                     // ends exactly at the limit: allowed
+        {size - 1, "the index"},             // every file fits, the index does not
+        {index_offset - 1, "adding b.bin"},  // the second block would cross
+        {b_offset - 1, "adding a.bin"},      // not even the first block fits
+        {0, "adding a.bin"},
+    };
+    for (const Case& c : cases) {
+        // An archive already at the path must not survive as a half-written one either.
+        dir.write("temp.glob", "an older archive");
+        CaptureStdout();
+        const int status = fileglob::create("temp.glob", names, nullptr, c.limit);
+        const std::string out = GetCapturedStdout();
+        if (!c.refused) {
+            EXPECT_EQ(status, 0) << c.limit;
+            EXPECT_EQ(dir.read("temp.glob"), whole) << c.limit;
+            continue;
+        }
+        EXPECT_EQ(status, -1) << c.limit;
+        EXPECT_THAT(out, HasSubstr("* fileglob create fatal: " + std::string(c.refused) +
+                                   " would take temp.glob past " + std::to_string(c.limit) +
+                                   " bytes, more than an archive can address\n"))
+            << c.limit;
+        EXPECT_THAT(out, testing::Not(HasSubstr("fileglob create: OK!"))) << c.limit;
+        EXPECT_FALSE(std::filesystem::exists("temp.glob")) << c.limit;
+    }
+}
+
 TEST(FileglobWriter, CompressBlockStoresTheSizeFirst) {
     byte_vector out{1};
     EXPECT_EQ(fileglob::compress_block(out, {}), 0);
