@@ -7,7 +7,6 @@
 
 #include "lua.hpp"
 #include "util/rngen.h"
-#include "util/tracer.h"
 #include "util/vecco.h"
 
 class particle;
@@ -27,8 +26,6 @@ void sway_breeze_change(vecco<double, 3>& breeze, rngen& rn, double breeze_facto
 
 class swaysim {
   public:
-    TRACER_STRUCT(swaysim);
-
     // The push of the last update: sway_f / mass, before the push limit is applied.
     vecco<double, 3> acceleration;
     vecco<double, 3> position;  // displacement from rest, tiles

@@ -187,4 +187,17 @@ TEST(swaysim, ZeroMassIsReportedAndUninitialisedSpringIsSafe) {
     EXPECT_GT(bare.position[0], 0);
 }
 
+// The spring is not a traced class of its own: the final dump names no "swaysim", and only
+// its embedded generator counts (under "rngen").
+TEST(swaysim, CountsOnlyItsGenerator) {
+    tracer_enable("all");
+    {
+        swaysim s;
+        swaysim copy = s;
+        EXPECT_EQ(tracer_count("rngen"), 2);
+    }
+    EXPECT_EQ(tracer_count("swaysim"), -1);
+    tracer_close();
+}
+
 }  // namespace
