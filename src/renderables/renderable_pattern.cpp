@@ -56,6 +56,9 @@ void renderable_pattern::render(particle*, rstate& rs) {
     glEnable(GL_TEXTURE_2D);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture->gl_name));
     glEnable(GL_BLEND);
+    // Under lighting the colour reaches the pixels only through the material; without colour
+    // material the squares would take whatever material the drawer before left.
+    glEnable(GL_COLOR_MATERIAL);
     glColor4f(color[0], color[1], color[2], color[3]);
     const double sx = scale[0], sy = scale[1];
     glBegin(GL_QUADS);
@@ -71,6 +74,7 @@ void renderable_pattern::render(particle*, rstate& rs) {
         glVertex3d(p[0] + sx, p[1] - sy, p[2]);
     }
     glEnd();
+    glDisable(GL_COLOR_MATERIAL);
     glDisable(GL_BLEND);
     glDisable(GL_TEXTURE_2D);
 }

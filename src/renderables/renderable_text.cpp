@@ -31,8 +31,12 @@ void renderable_text::render(particle*, rstate& rs) {
     if (upright_flag) glRotated(-90, 0, 1, 0);
     glRotated(-90, 0, 0, 1);
     glEnable(GL_BLEND);
+    // Colour material, so that under lighting the glyphs are white whatever material the
+    // drawer before left.
+    glEnable(GL_COLOR_MATERIAL);
     glColor4f(1, 1, 1, 1);
     font->render_string(pen, scale, text);
+    glDisable(GL_COLOR_MATERIAL);
     glDisable(GL_BLEND);
     glPopMatrix();
 }

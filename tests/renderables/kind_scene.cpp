@@ -29,6 +29,9 @@ void kind_scene::SetUp() {
 }
 
 void kind_scene::TearDown() {
+    const GLfloat ambient[4] = {0.2f, 0.2f, 0.2f, 1}, diffuse[4] = {0.8f, 0.8f, 0.8f, 1};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse);
     assets.reset();
     gl_window::TearDown();
 }
@@ -62,6 +65,11 @@ void kind_scene::draw(const ref<renderable>& r, int pass, particle* body) {
 void kind_scene::draw_scene(const ref<renderable>& r, particle* body) {
     clear(0, 0, 0, 0);
     for (int pass : {pass_opaque, pass_transparent, pass_overlay}) draw(r, pass, body);
+}
+
+void kind_scene::leave_material(float r, float g, float b) {
+    const GLfloat colour[4] = {r, g, b, 1};
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, colour);
 }
 
 rgba_pixel kind_scene::pixel_at(const v3& p) {

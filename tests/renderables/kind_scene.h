@@ -38,6 +38,9 @@ class kind_scene : public gl_window {
     void draw(const ref<renderable>& r, int pass, particle* body = nullptr);
     // Clears to black and draws the explore passes 1, 3 and 8 as the world offers them.
     void draw_scene(const ref<renderable>& r, particle* body = nullptr);
+    // Leaves an ambient and diffuse material of this colour, as a sprite drawn before may
+    // under lighting; TearDown puts GL's default material back.
+    void leave_material(float r, float g, float b);
     // The window pixel where a point of the area lands under the camera.
     rgba_pixel pixel_at(const v3& p);
     // The pick name under a point of the area, by colour ID and by selection mode.

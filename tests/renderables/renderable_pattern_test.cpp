@@ -77,4 +77,28 @@ TEST_F(pattern, DrawsTwoUnitSquaresAroundEachPoint) {
     EXPECT_EQ(colour_pick_at(r, {0, 0, 0}), 0);
 }
 
+// Under lighting the colour reaches the pixels only through the material: a pattern must
+// show its own colour, not the green material a sprite drawn before left.
+TEST_F(pattern, DrawsInItsOwnColourUnderLighting) {
+    assets->write_png("white.png", 4, 4, 255, 255, 255, 255);
+    const struct {
+        const char* color;
+        bool red, green, blue;  // the channels the pixel shows
+    } cases[] = {
+        {"ff0000ff", true, false, false},
+        {"0000ffff", false, false, true},
+        {"ffffffff", true, true, true},
+    };
+    for (const auto& c : cases) {
+        ref<renderable> r = build(std::string("{type='pattern', texture='white.png', color='") +
+                                  c.color + "', points={0, 0, 0}}");
+        leave_material(0, 1, 0);
+        draw_scene(r);
+        const rgba_pixel p = pixel_at({0, 0, 0});
+        EXPECT_EQ(p.r > 0, c.red) << c.color;
+        EXPECT_EQ(p.g > 0, c.green) << c.color;
+        EXPECT_EQ(p.b > 0, c.blue) << c.color;
+    }
+}
+
 }  // namespace

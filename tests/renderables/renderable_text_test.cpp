@@ -58,4 +58,15 @@ TEST_F(scene_text, WritesCentredOnItsOffsetAndSurvivesANewFontUnderItsName) {
     EXPECT_EQ(colour_pick_at(r, {-0.5, 0, 0}), 0);
 }
 
+// Under lighting the glyphs are white, whatever material a sprite drawn before left.
+TEST_F(scene_text, WritesWhiteUnderLightingWhateverMaterialWasLeft) {
+    ref<renderable> r = build("{type='text', text='AAAA', offset_x=1}");
+    leave_material(0, 1, 0);
+    draw_scene(r);
+    const rgba_pixel p = pixel_at({-0.5, 1.5, 0});
+    EXPECT_GT(p.r, 0);
+    EXPECT_EQ(p.r, p.g);
+    EXPECT_EQ(p.g, p.b);
+}
+
 }  // namespace
