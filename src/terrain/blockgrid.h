@@ -176,6 +176,8 @@ class blockgrid {
     std::vector<block>& stack(int x, int y) { return cells[size_t(y) * width + x]; }
 
   private:
+    // The compiled sections inside the view, rebuilt first when stale and allowed.
+    void render_lists(const blockgrid_view& view);
     int texgen_table_ref = LUA_NOREF;  // the grid's own texture-offset table, kept alive
     const block_type* type_of(const block& b, const char* query) const;
 };

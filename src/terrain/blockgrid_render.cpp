@@ -83,12 +83,6 @@ bool blockgrid::is_blocktype_section_rendered(int type, const vecco<int, 2>& fro
 void blockgrid::render_full_blocktype_section(int type, const vecco<int, 2>& from,
                                               const vecco<int, 2>& to, bool untextured) {
     bool texturing = false;
-    if (!untextured) {
-        // The texture shows as it is, whatever colour or material the drawer before left.
-        static const GLfloat white[4] = {1, 1, 1, 1};
-        glColor4fv(white);
-        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, white);
-    }
     if (!untextured && types[type].texture) {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, GLuint(types[type].texture->gl_name));
@@ -184,12 +178,27 @@ void blockgrid::compile_render_lists() {
 }
 
 void blockgrid::render(const blockgrid_view& view) {
+    // Textured, the blocks show their texture as it is: white colour and material while the
+    // grid draws, whatever the drawer before left, and what it left back afterwards, so the
+    // grid changes neither for the drawers after it. Untextured (picking, shadows) the
+    // caller's colour is the one to draw in.
+    if (!view.untextured) {
+        glPushAttrib(GL_CURRENT_BIT | GL_LIGHTING_BIT);
+        static const GLfloat white[4] = {1, 1, 1, 1};
+        glColor4fv(white);
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, white);
+    }
     if (view.build_mode) {
         update_render_flags(true);
         update_face_skips();
         render_full();
-        return;
+    } else {
+        render_lists(view);
     }
+    if (!view.untextured) glPopAttrib();
+}
+
+void blockgrid::render_lists(const blockgrid_view& view) {
     if (lists_dirty && view.may_rebuild) {
         update_render_flags(false);
         update_face_skips();

@@ -219,3 +219,44 @@ TEST_F(blockgrid_window, odd_sizes_draw_every_cell_and_air_draws_nothing) {
     EXPECT_EQ(cell_pixel(0, 0), black);
     EXPECT_EQ(grid->visible_sections.size(), 1u);
 }
+
+// Textured, a grid draws in white so its textures show as they are; it must leave the colour
+// and the material it found, since a drawer after it may rely on either. Untextured it draws
+// in the caller's colour and changes nothing.
+TEST_F(blockgrid_window, drawing_leaves_the_colour_and_material_it_found) {
+    ref<blockgrid> grid = make_grid(L, "{stone = {}, brick = {}}", 20, 10);
+    grid->types[size_t(grid->find_block_type_id("brick"))].texture = red_texture();
+    put(*grid, 2, 2, {"stone"});
+    put(*grid, 15, 5, {"brick"});
+    using rgba = std::array<GLfloat, 4>;
+    const rgba colour{0.25f, 0.5f, 0.75f, 1}, ambient{0.125f, 0.25f, 0.375f, 1},
+        diffuse{0.5f, 0.625f, 0.75f, 1};
+    const struct {
+        const char* what;
+        blockgrid_view view;
+    } cases[] = {
+        {"compiled lists", scene()},
+        {"build mode", {false, true, true, open_frustum}},
+        {"untextured", {true, true, false, open_frustum}},
+    };
+    for (const auto& c : cases) {
+        grid->lists_dirty = true;  // the lists are compiled inside the drawing too
+        glColor4fv(colour.data());
+        glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, ambient.data());
+        glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, diffuse.data());
+        grid->render(c.view);
+        rgba now_colour, now_ambient, now_diffuse;
+        glGetFloatv(GL_CURRENT_COLOR, now_colour.data());
+        glGetMaterialfv(GL_FRONT, GL_AMBIENT, now_ambient.data());
+        glGetMaterialfv(GL_FRONT, GL_DIFFUSE, now_diffuse.data());
+        EXPECT_EQ(now_colour, colour) << c.what;
+        EXPECT_EQ(now_ambient, ambient) << c.what;
+        EXPECT_EQ(now_diffuse, diffuse) << c.what;
+    }
+    const rgba white_colour{1, 1, 1, 1}, gl_ambient{0.2f, 0.2f, 0.2f, 1},
+        gl_diffuse{0.8f, 0.8f, 0.8f, 1};
+    glColor4fv(white_colour.data());
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT, gl_ambient.data());
+    glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, gl_diffuse.data());
+    EXPECT_TRUE(gl_state_rests(view));
+}
