@@ -1,5 +1,8 @@
 #include "nisk/element_move.h"
 
+#include <cmath>
+
+#include "util/log.h"
 #include "util/luahelp.h"
 #include "util/maphelp.h"
 
@@ -23,7 +26,17 @@ void element_move::update(double) {
 }
 
 void element_move::control(const std::map<std::string, std::string>& m) {
-    if (maphelp_has_element(m, "move")) move_offset = maphelp_get_rpos(m, "move_offset");
+    if (!maphelp_has_element(m, "move")) return;
+    const vecco<double, 3> wanted = maphelp_get_rpos(m, "move_offset");
+    // "nan" or "1e400" would place the element nowhere and spread through the layout.
+    for (int i = 0; i < 3; ++i) {
+        if (!std::isfinite(wanted[i])) {
+            log_report('!', "element move control warning: ``", name,
+                       "'' got a move_offset that is not finite; keeping its position");
+            return;
+        }
+    }
+    move_offset = wanted;
 }
 
 }  // namespace nisk

@@ -181,17 +181,27 @@ TEST_F(ui_test, move_element_chases_the_mouse_or_takes_controls) {
     EXPECT_EQ(ui->find("chase")->offset, v3(120, 80, -5));
     EXPECT_EQ(ui->find("chase")->pos[0], 120);
     EXPECT_EQ(ui->find("chase")->pos[1], 80);
+    const std::vector<std::string> not_finite = {
+        "! element move control warning: ``m'' got a move_offset that is not finite; keeping "
+        "its position"};
     const struct {
         const char* control;
         vecco<double, 3> offset;
+        std::vector<std::string> printed;
     } cases[] = {
-        {"{move = true, move_offset_x = 30, move_offset_y = 40}", v3(30, 40, -2)},
-        {"{move_offset_x = 99}", v3(30, 40, -2)},         // without "move": ignored
-        {"{move = 1, move_offset_x = 7}", v3(7, 0, -2)},  // missing y is 0
+        {"{move = true, move_offset_x = 30, move_offset_y = 40}", v3(30, 40, -2), {}},
+        {"{move_offset_x = 99}", v3(30, 40, -2), {}},         // without "move": ignored
+        {"{move = 1, move_offset_x = 7}", v3(7, 0, -2), {}},  // missing y is 0
+        // A component that is not finite keeps the whole position, with one line.
+        {"{move = true, move_offset_x = 'nan', move_offset_y = 1}", v3(7, 0, -2), not_finite},
+        {"{move = true, move_offset_x = 1, move_offset_y = '1e400'}", v3(7, 0, -2), not_finite},
+        {"{move = true, move_offset_z = -1/0}", v3(7, 0, -2), not_finite},
     };
+    ui->take_log();
     for (const auto& c : cases) {
         ui->run(std::string("test_dt.control('m', ") + c.control + ")");
         ui->update();
+        EXPECT_EQ(ui->take_log(), c.printed) << c.control;
         EXPECT_EQ(ui->find("m")->offset, c.offset) << c.control;
     }
 }
