@@ -16,13 +16,6 @@
 #include "util/to_int.h"
 #include "util/particle.h"
 
-namespace {
-
-// No more ripples than this are ever alive, whatever the description asks.
-constexpr int ripple_cap = 1000;
-
-}  // namespace
-
 renderable_ripple::renderable_ripple() = default;
 
 void renderable_ripple::lua_init(lua_State* L) {
@@ -48,10 +41,10 @@ void renderable_ripple::lua_init(lua_State* L) {
     fade_in_rate = luahelp_table_getnumber(L, "fade_in_rate", 15);
     max_ripples = to_int_clamped(luahelp_table_getnumber(L, "max_ripples", 10));
     // A negative count means no limit; the limit is a cap instead, as is a huge count.
-    if (max_ripples < 0 || max_ripples > ripple_cap) {
+    if (max_ripples < 0 || max_ripples > max_ripples_cap) {
         log_report('!', "renderable ripple lua init warning: max ripples ", max_ripples,
-                   " capped at ", ripple_cap);
-        max_ripples = ripple_cap;
+                   " capped at ", max_ripples_cap);
+        max_ripples = max_ripples_cap;
     }
     min_speed = luahelp_table_getnumber(L, "min_speed", 5);
     timer = 0;

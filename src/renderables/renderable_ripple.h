@@ -33,6 +33,9 @@ class renderable_ripple : public renderable {
     double ripple_alpha = 0.5;
     double ripple_alpha_rate = -1;
     double fade_in_rate = 15;
+    // No more ripples than this are ever alive, whatever the description asks: a negative
+    // max_ripples (no limit) or a larger one is held here, so memory stays bounded.
+    static constexpr int max_ripples_cap = 1000;
     int max_ripples = 10;
     double min_speed = 5;
     double timer = 0;

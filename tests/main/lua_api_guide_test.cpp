@@ -15,6 +15,7 @@
 #include <string>
 
 #include "guide_text.h"
+#include "renderables/renderable_ripple.h"
 #include "support/temp_folder.h"
 
 using testing::HasSubstr;
@@ -110,4 +111,20 @@ TEST(LuaApiGuide, TheTwoFileGameRunsWithTransparent) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << output;
     EXPECT_THAT(output, HasSubstr("- main: exiting"));
+}
+
+// A count the engine holds below what a description may ask must be in the guide: a script
+// writer asking a ripple for no limit (a negative count) gets the cap instead.
+TEST(LuaApiGuide, StatesTheRippleCap) {
+    const std::string ripple = section(guide(), "#### `ripple`");
+    const std::string cap = std::to_string(renderable_ripple::max_ripples_cap);
+    bool stated = false;
+    std::istringstream rows(ripple);
+    for (std::string row; std::getline(rows, row);)
+        if (row.rfind("| \"max_ripples\" |", 0) == 0)
+            stated = row.find("negative") != std::string::npos &&
+                     row.find("capped at " + cap) != std::string::npos;
+    EXPECT_TRUE(stated) << "the guide's max_ripples row lacks the cap of " << cap;
+    const std::string limits = section(guide(), "## Limits");
+    EXPECT_THAT(limits, HasSubstr("(`ripple` \"max_ripples\") | " + cap + ","));
 }
