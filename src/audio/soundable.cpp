@@ -11,6 +11,7 @@
 #include "audio/soundable_sway.h"
 #include "audio/soundable_union.h"
 #include "util/object_seed.h"
+#include "util/description_level.h"
 #include "util/kind_table.h"
 #include "util/log.h"
 #include "util/luahelp.h"
@@ -130,6 +131,9 @@ ref<soundable> generate_soundable(lua_State* L) {
         log_report('*', "generate soundable fatal: not a table");
         return ref<soundable>();
     }
+    // Unions and sequences build their parts through here; a table that holds itself ends here.
+    description_level level(L, "generate soundable");
+    if (level.refused()) return ref<soundable>();
     const std::string word = luahelp_table_getstring(L, "type", "");
     ref<soundable> result = mkref(make_kind_by_word(soundable_kinds, word));
     if (!result) {
@@ -137,6 +141,7 @@ ref<soundable> generate_soundable(lua_State* L) {
         return ref<soundable>();
     }
     result->init();
+    const luahelp_reader reader("soundable " + word + " lua init");
     // A Lua error inside lua_init unwinds through the handle, which deletes the object.
     result->lua_init(L);
     return result;
@@ -146,11 +151,6 @@ std::vector<std::string> soundable_type_words() {
     std::vector<std::string> words{"none"};
     for (const kind_entry<soundable>& entry : soundable_kinds) words.push_back(entry.word);
     return words;
-}
-
-double soundable_number(lua_State* L, const char* key, double default_value) {
-    const double value = luahelp_table_getnumber(L, key, default_value);
-    return std::isfinite(value) ? value : default_value;
 }
 
 int soundable_int(lua_State* L, const char* key, int default_value) {

@@ -78,8 +78,5 @@ ref<soundable> generate_soundable(lua_State* L);
 // The "type" words of the kind table in the order the factory tests them, "none" first.
 std::vector<std::string> soundable_type_words();
 
-// A number field that is finite, else the default: a soundable's timing and levels never
-// become NaN or infinite from a description.
-double soundable_number(lua_State* L, const char* key, double default_value);
 // An integer field, truncated toward zero and clamped.
 int soundable_int(lua_State* L, const char* key, int default_value);

@@ -4,12 +4,12 @@
 
 void soundable_once::lua_init(lua_State* L) {
     sound_name = luahelp_table_getstring(L, "sound_name", "");
-    rate = soundable_number(L, "rate", 1.0);
-    volume = soundable_number(L, "volume", 1.0);
-    rate_swing = soundable_number(L, "rate_swing", 0.0);
-    volume_swing = soundable_number(L, "volume_swing", 0.0);
+    rate = luahelp_table_getnumber(L, "rate", 1.0);
+    volume = luahelp_table_getnumber(L, "volume", 1.0);
+    rate_swing = luahelp_table_getnumber(L, "rate_swing", 0.0);
+    volume_swing = luahelp_table_getnumber(L, "volume_swing", 0.0);
     set_count = soundable_int(L, "set_count", 0);
-    pre_delay = soundable_number(L, "pre_delay", 0.0);
+    pre_delay = luahelp_table_getnumber(L, "pre_delay", 0.0);
 }
 
 void soundable_once::update(const sstate& listener, double dt) {

@@ -6,15 +6,15 @@
 
 void soundable_repeat::lua_init(lua_State* L) {
     sound_name = luahelp_table_getstring(L, "sound_name", "");
-    delay = soundable_number(L, "delay", 0.25);
-    rate = soundable_number(L, "rate", 1.0);
-    volume = soundable_number(L, "volume", 1.0);
-    delay_swing = soundable_number(L, "delay_swing", 0.0);
-    rate_swing = soundable_number(L, "rate_swing", 0.0);
-    volume_swing = soundable_number(L, "volume_swing", 0.0);
-    delay_mutate = soundable_number(L, "delay_mutate", 1.0);
-    rate_mutate = soundable_number(L, "rate_mutate", 1.0);
-    volume_mutate = soundable_number(L, "volume_mutate", 1.0);
+    delay = luahelp_table_getnumber(L, "delay", 0.25);
+    rate = luahelp_table_getnumber(L, "rate", 1.0);
+    volume = luahelp_table_getnumber(L, "volume", 1.0);
+    delay_swing = luahelp_table_getnumber(L, "delay_swing", 0.0);
+    rate_swing = luahelp_table_getnumber(L, "rate_swing", 0.0);
+    volume_swing = luahelp_table_getnumber(L, "volume_swing", 0.0);
+    delay_mutate = luahelp_table_getnumber(L, "delay_mutate", 1.0);
+    rate_mutate = luahelp_table_getnumber(L, "rate_mutate", 1.0);
+    volume_mutate = luahelp_table_getnumber(L, "volume_mutate", 1.0);
     set_count = soundable_int(L, "set_count", 0);
     max_count = soundable_int(L, "max_count", 0);
     counted = max_count > 0;
@@ -22,7 +22,7 @@ void soundable_repeat::lua_init(lua_State* L) {
     lua_getfield(L, -1, "init_counter");
     const bool given = lua_isnumber(L, -1);
     lua_pop(L, 1);
-    counter = given ? soundable_number(L, "init_counter", 0.0) : rng.get() * delay;
+    counter = given ? luahelp_table_getnumber(L, "init_counter", 0.0) : rng.get() * delay;
 }
 
 void soundable_repeat::update(const sstate& listener, double dt) {

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "util/description_level.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 
@@ -10,8 +9,6 @@ void soundable_sequence::lua_init(lua_State* L) {
     noloop = luahelp_table_getboolean(L, "noloop_flag", false);
     index = 0;
     countdown = 0;
-    description_level descent(L, "soundable sequence lua init");
-    if (descent.refused()) return;
     lua_getfield(L, -1, "steps");
     for (int i = 1; lua_istable(L, -1) && i <= static_cast<int>(lua_objlen(L, -1)); ++i) {
         lua_rawgeti(L, -1, i);

@@ -54,7 +54,7 @@ void soundable_step::play_profile_layer(const sstate& listener, const profile_la
 }
 
 void soundable_step::lua_init(lua_State* L) {
-    delay = soundable_number(L, "delay", 0.0);
+    delay = luahelp_table_getnumber(L, "delay", 0.0);
     altistep = luahelp_table_getboolean(L, "altistep_flag", false);
 }
 

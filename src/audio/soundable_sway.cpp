@@ -8,7 +8,7 @@
 void soundable_sway::lua_init(lua_State* L) {
     variation = soundable_int(L, "variation", 0);
     sound_name = luahelp_table_getstring(L, "sound_name", "");
-    volume_factor = soundable_number(L, "volume_factor", 1.0);
+    volume_factor = luahelp_table_getnumber(L, "volume_factor", 1.0);
     spring.lua_init(L, soundable_int(L, "seed", 1));
 }
 

@@ -1,11 +1,8 @@
 #include "audio/soundable_union.h"
 
-#include "util/description_level.h"
 #include "util/log.h"
 
 void soundable_union::lua_init(lua_State* L) {
-    description_level descent(L, "soundable union lua init");
-    if (descent.refused()) return;
     lua_getfield(L, -1, "soundables");
     // The length is read again before every element: building one may run script code.
     for (int i = 1; lua_istable(L, -1) && i <= static_cast<int>(lua_objlen(L, -1)); ++i) {

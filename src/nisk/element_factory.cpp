@@ -59,10 +59,9 @@ ref<element> generate_element(nisk::context* c, const std::string& name,
     // From here a Lua error unwinding through the handle deletes the element.
     ref<element> result = mkref(made);
     result->init(c, name, size);
+    const luahelp_reader reader("element " + word + " lua init");
     result->lua_init(L);
     result->z_offset = luahelp_table_getnumber(L, "z_offset", 0.0);
-    // A depth that is not a number would leave the layout and the depth order undefined.
-    if (!std::isfinite(result->z_offset)) result->z_offset = 0.0;
     result->draggable = luahelp_table_getboolean(L, "draggable", false);
     return result;
 }

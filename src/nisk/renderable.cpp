@@ -62,6 +62,7 @@ ref<renderable> generate_renderable(element* owner, lua_State* L) {
     }
     ref<renderable> result = mkref(made);
     result->init(owner);
+    const luahelp_reader reader("renderable " + word + " lua init");
     result->lua_init(L);
     return result;
 }

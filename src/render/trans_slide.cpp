@@ -1,7 +1,5 @@
 #include "render/trans_slide.h"
 
-#include <cmath>
-
 #include "util/log.h"
 #include "util/luahelp.h"
 
@@ -9,8 +7,6 @@ void trans_slide::lua_init(lua_State* L) {
     prev_area_name = luahelp_table_getstring(L, "prev_area_name", "");
     offset = luahelp_table_getrpos(L, "offset", vecco<double, 3>(0, 0, 0));
     time = luahelp_table_getnumber(L, "time", 10.0);
-    // A time that is no number would never run out and hold the area for ever.
-    if (std::isnan(time)) time = 0;
     remaining = time;
     state = looking_for_area;
 }

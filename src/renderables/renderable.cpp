@@ -23,6 +23,7 @@
 #include "renderables/renderable_unbound.h"
 #include "renderables/renderable_union.h"
 #include "renderables/renderable_water.h"
+#include "util/description_level.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 
@@ -99,6 +100,9 @@ ref<renderable> generate_renderable(lua_State* L) {
         log_report('*', "generate renderable fatal: not a table");
         return ref<renderable>();
     }
+    // Composite kinds build their parts through here; a table that holds itself ends here.
+    description_level level(L, "generate renderable");
+    if (level.refused()) return ref<renderable>();
     const std::string word = luahelp_table_getstring(L, "type", "");
     renderable* made = make_renderable(word);
     if (!made) {
@@ -106,6 +110,7 @@ ref<renderable> generate_renderable(lua_State* L) {
         return ref<renderable>();
     }
     ref<renderable> result = mkref(made);
+    const luahelp_reader reader("renderable " + word + " lua init");
     // A Lua error inside lua_init unwinds through the handle, which deletes the object.
     result->lua_init(L);
     return result;

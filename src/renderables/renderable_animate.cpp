@@ -6,7 +6,6 @@
 #include <numbers>
 
 #include "renderables/phase_wrap.h"
-#include "util/description_level.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 #include "util/to_int.h"
@@ -33,8 +32,6 @@ renderable_animate::renderable_animate()
       stretcher_rate(0, 0, 0) {}
 
 void renderable_animate::lua_init(lua_State* L) {
-    description_level descent(L, "renderable animate lua init");
-    if (descent.refused()) return;
     base = generate_renderable_from_table(L, "base");
     rn.seed(static_cast<unsigned long>(to_int_clamped(luahelp_table_getnumber(L, "seed", 1))));
     const std::string word = luahelp_table_getstring(L, "mode", "");

@@ -3,14 +3,11 @@
 #include <GL/glew.h>
 
 #include "render/rstate.h"
-#include "util/description_level.h"
 #include "util/luahelp.h"
 
 renderable_billboard::renderable_billboard() = default;
 
 void renderable_billboard::lua_init(lua_State* L) {
-    description_level descent(L, "renderable billboard lua init");
-    if (descent.refused()) return;
     base = generate_renderable_from_table(L, "base");
 }
 

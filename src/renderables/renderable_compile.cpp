@@ -4,15 +4,12 @@
 
 #include "render/renderpass.h"
 #include "render/rstate.h"
-#include "util/description_level.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 
 renderable_compile::renderable_compile() = default;
 
 void renderable_compile::lua_init(lua_State* L) {
-    description_level descent(L, "renderable compile lua init");
-    if (descent.refused()) return;
     base = generate_renderable_from_table(L, "base");
     if (!base) {
         log_line('*', "renderable compile lua init fatal: couldn't generate base renderable");

@@ -5,7 +5,6 @@
 #include "render/renderpass.h"
 #include "render/rstate.h"
 #include "render/sky_stencil.h"
-#include "util/description_level.h"
 #include "util/object_seed.h"
 #include "renderables/phase_wrap.h"
 #include "util/log.h"
@@ -35,10 +34,7 @@ void renderable_effect::lua_init(lua_State* L) {
     const int default_seed = draw_object_seed();
     rn.seed(static_cast<unsigned long>(
         to_int_clamped(luahelp_table_getnumber(L, "seed", default_seed))));
-    {
-        description_level descent(L, "renderable effect lua init");
-        if (!descent.refused()) base = generate_renderable_from_table(L, "base");
-    }
+    base = generate_renderable_from_table(L, "base");
     texcoord_scale = luahelp_table_getrpos(L, "texcoord_scale", vecco<double, 3>(1, 1, 1));
     texcoord_offset = luahelp_table_getrpos(L, "texcoord_offset", vecco<double, 3>(0, 0, 0));
     texcoord_slide = luahelp_table_getrpos(L, "texcoord_slide", vecco<double, 3>(0, 0, 0));

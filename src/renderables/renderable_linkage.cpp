@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "renderables/phase_wrap.h"
-#include "util/description_level.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 
@@ -41,8 +40,6 @@ void for_each_entry(lua_State* L, const char* key, const char* what, Read read) 
 renderable_linkage::renderable_linkage() = default;
 
 void renderable_linkage::lua_init(lua_State* L) {
-    description_level descent(L, "renderable linkage lua init");
-    if (descent.refused()) return;
     read_drives(L);
     read_linkages(L);
     update(nullptr, 0);

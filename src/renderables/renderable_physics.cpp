@@ -12,7 +12,6 @@
 #include "render/render_switches.h"
 #include "terrain/mesh.h"
 #include "util/clerp.h"
-#include "util/description_level.h"
 #include "util/luahelp.h"
 #include "util/rngen.h"
 #include "util/particle.h"
@@ -63,10 +62,7 @@ void renderable_physics::static_init() {
 
 void renderable_physics::lua_init(lua_State* L) {
     static_init();
-    {
-        description_level descent(L, "renderable physics lua init");
-        if (!descent.refused()) base = generate_renderable_from_table(L, "base");
-    }
+    base = generate_renderable_from_table(L, "base");
     vecco<double, 3> min, max;
     compute_bounding_box(min, max);
     pillar_height = std::fabs(min[2]) + 1;

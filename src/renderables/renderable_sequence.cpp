@@ -1,7 +1,6 @@
 #include "renderables/renderable_sequence.h"
 
 #include "renderables/bounding_box.h"
-#include "util/description_level.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 
@@ -11,8 +10,6 @@ void renderable_sequence::lua_init(lua_State* L) {
     noloop_flag = luahelp_table_getboolean(L, "noloop_flag", false);
     cur_step = 0;
     step_timer = 0;
-    description_level descent(L, "renderable sequence lua init");
-    if (descent.refused()) return;
     lua_getfield(L, -1, "steps");
     for (int i = 1; lua_istable(L, -1) && i <= static_cast<int>(lua_objlen(L, -1)); ++i) {
         lua_rawgeti(L, -1, i);

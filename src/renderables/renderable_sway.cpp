@@ -2,17 +2,13 @@
 
 #include <GL/glew.h>
 
-#include "util/description_level.h"
 #include "util/luahelp.h"
 #include "util/to_int.h"
 
 renderable_sway::renderable_sway() = default;
 
 void renderable_sway::lua_init(lua_State* L) {
-    {
-        description_level descent(L, "renderable sway lua init");
-        if (!descent.refused()) base = generate_renderable_from_table(L, "base");
-    }
+    base = generate_renderable_from_table(L, "base");
     // The spring runs even without a base, so it is set up whatever happened above.
     const int seed = to_int_clamped(luahelp_table_getnumber(L, "seed", 1));
     sim.lua_init(L, seed);

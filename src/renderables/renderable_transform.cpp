@@ -3,7 +3,6 @@
 #include <GL/glew.h>
 
 #include "renderables/bounding_box.h"
-#include "util/description_level.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 
@@ -33,8 +32,6 @@ bool renderable_transform::read_matrix(lua_State* L) {
 }
 
 void renderable_transform::lua_init(lua_State* L) {
-    description_level descent(L, "renderable transform lua init");
-    if (descent.refused()) return;
     base = generate_renderable_from_table(L, "base");
     if (!read_matrix(L)) {
         matrix.identity();

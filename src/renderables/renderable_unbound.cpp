@@ -3,7 +3,6 @@
 #include "render/renderpass.h"
 #include "render/rstate.h"
 #include "renderables/bounding_box.h"
-#include "util/description_level.h"
 #include "util/luahelp.h"
 
 renderable_unbound::renderable_unbound() = default;
@@ -13,8 +12,6 @@ void renderable_unbound::lua_init(lua_State* L) {
     ulc = luahelp_table_getrpos(L, "ulc", vecco<double, 3>(m, m, m));
     brc = luahelp_table_getrpos(L, "brc", vecco<double, 3>(-m, -m, -m));
     unpick_flag = luahelp_table_getboolean(L, "unpick_flag", false);
-    description_level descent(L, "renderable unbound lua init");
-    if (descent.refused()) return;
     base = generate_renderable_from_table(L, "base");
 }
 

@@ -1,15 +1,12 @@
 #include "renderables/renderable_union.h"
 
 #include "renderables/bounding_box.h"
-#include "util/description_level.h"
 #include "util/log.h"
 #include "util/luahelp.h"
 
 renderable_union::renderable_union() = default;
 
 void renderable_union::lua_init(lua_State* L) {
-    description_level descent(L, "renderable union lua init");
-    if (descent.refused()) return;
     lua_getfield(L, -1, "renderables");
     // The length is read again before every element: building one may run script code.
     for (int i = 1; lua_istable(L, -1) && i <= static_cast<int>(lua_objlen(L, -1)); ++i) {

@@ -88,7 +88,11 @@ double distance(vecco<double, 3> from, vecco<double, 3> to, bool full) {
 int script_add_sprite(lua_State* L) {
     const std::string area_name = text_arg(L, 1);
     const std::string sprite_name = text_arg(L, 2);
-    const vecco<double, 3> p(number_arg(L, 3), number_arg(L, 4), number_arg(L, 5));
+    vecco<double, 3> p;
+    const char* who = "add sprite";
+    if (!finite_arg(L, 3, who, p[0]) || !finite_arg(L, 4, who, p[1]) ||
+        !finite_arg(L, 5, who, p[2]))
+        return 0;
     const ref<area> a = script_find_area(area_name);
     if (!a) {
         log_report('*', "script add sprite fatal: can't find area ``", area_name, "''");
@@ -116,8 +120,9 @@ int script_transfer_sprite(lua_State* L) {
     const std::string source_name = text_arg(L, 1);
     const std::string sprite_name = text_arg(L, 2);
     const std::string destination_name = text_arg(L, 3);
-    const double x = number_arg(L, 4);
-    const double y = number_arg(L, 5);
+    double x = 0, y = 0;
+    const char* who = "transfer sprite";
+    if (!finite_arg(L, 4, who, x) || !finite_arg(L, 5, who, y)) return 0;
     const ref<area> source = script_find_area(source_name);
     if (!source) {
         log_report('*', "script transfer sprite fatal: can't find source area ``", source_name,

@@ -1,4 +1,5 @@
 // Lua bindings of the game functions for terrain and block grids.
+#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -137,11 +138,14 @@ int script_get_terrain_altitude(lua_State* L) {
 
 int script_set_terrain_altitude(lua_State* L) {
     const std::string terrain_name = text_arg(L, 1);
-    const int x = int_arg(L, 2);
-    const int y = int_arg(L, 3);
-    const double altitude = number_arg(L, 4);
-    if (const ref<area> a = current_area("set terrain altitude"))
-        a->set_altitude(terrain_name, x, y, altitude);
+    int x = 0, y = 0;
+    double altitude = 0;
+    // Altitudes are kept as floats: a double beyond them would be stored as an infinity.
+    const char* who = "set terrain altitude";
+    if (!finite_int_args(L, 2, who, {&x, &y}) ||
+        !finite_arg(L, 4, who, altitude, std::numeric_limits<float>::max()))
+        return 0;
+    if (const ref<area> a = current_area(who)) a->set_altitude(terrain_name, x, y, altitude);
     return 0;
 }
 
@@ -237,7 +241,8 @@ int script_add_blockgrid(lua_State* L) {
 
 int script_blockgrid_push(lua_State* L) {
     const std::string grid = text_arg(L, 1);
-    const int x = int_arg(L, 2), y = int_arg(L, 3);
+    int x = 0, y = 0;
+    if (!finite_int_args(L, 2, "blockgrid push", {&x, &y})) return 0;
     const std::string type = text_arg(L, 4);
     if (const ref<area> a = current_area("blockgrid push")) a->push_block(grid, x, y, type);
     return 0;
@@ -245,21 +250,24 @@ int script_blockgrid_push(lua_State* L) {
 
 int script_blockgrid_pop(lua_State* L) {
     const std::string grid = text_arg(L, 1);
-    const int x = int_arg(L, 2), y = int_arg(L, 3);
+    int x = 0, y = 0;
+    if (!finite_int_args(L, 2, "blockgrid pop", {&x, &y})) return 0;
     if (const ref<area> a = current_area("blockgrid pop")) a->pop_block(grid, x, y);
     return 0;
 }
 
 int script_blockgrid_copy(lua_State* L) {
     const std::string grid = text_arg(L, 1);
-    const int x1 = int_arg(L, 2), y1 = int_arg(L, 3), x2 = int_arg(L, 4), y2 = int_arg(L, 5);
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    if (!finite_int_args(L, 2, "blockgrid copy", {&x1, &y1, &x2, &y2})) return 0;
     if (const ref<area> a = current_area("blockgrid copy")) a->copy_block(grid, x1, y1, x2, y2);
     return 0;
 }
 
 int script_blockgrid_fill(lua_State* L) {
     const std::string grid = text_arg(L, 1);
-    const int a1 = int_arg(L, 2), b1 = int_arg(L, 3), c1 = int_arg(L, 4), d1 = int_arg(L, 5);
+    int a1 = 0, b1 = 0, c1 = 0, d1 = 0;
+    if (!finite_int_args(L, 2, "blockgrid fill", {&a1, &b1, &c1, &d1})) return 0;
     if (const ref<area> a = current_area("blockgrid fill")) a->fill_blocks(grid, a1, b1, c1, d1);
     return 0;
 }
@@ -279,7 +287,8 @@ int script_blockgrid_get_stack(lua_State* L) {
 
 int script_blockgrid_set_stack(lua_State* L) {
     const std::string grid = text_arg(L, 1);
-    const int x = int_arg(L, 2), y = int_arg(L, 3);
+    int x = 0, y = 0;
+    if (!finite_int_args(L, 2, "blockgrid set stack", {&x, &y})) return 0;
     std::vector<std::string> names;
     if (lua_istable(L, -1)) {
         lua_pushnil(L);

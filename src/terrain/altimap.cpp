@@ -1,7 +1,9 @@
 // The altitude-map file of a terrain: int32 magic 0x44112255, int32 width, int32 height,
 // then width x height float64 raw altitudes, rows in order of y; all little-endian.
 #include <cassert>
+#include <cmath>
 #include <istream>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -41,6 +43,14 @@ bool terrain::load_altimap(std::istream& in) {
     if (!in || in.peek() != std::char_traits<char>::eof()) {
         log_report('*', "terrain load fatal: the altitudes do not fill the file");
         return false;
+    }
+    // Altitudes are kept as floats; a NaN would pass every comparison (a blocking terrain
+    // would stop blocking) and a value beyond a float would become an infinity.
+    for (double a : altitudes) {
+        if (!std::isfinite(a) || std::fabs(a) > std::numeric_limits<float>::max()) {
+            log_report('*', "terrain load fatal: an altitude is not a finite number");
+            return;
+        }
     }
     for (size_t i = 0; i < points.size(); ++i) points[i].altitude = float(altitudes[i]);
     mark_all_dirty();

@@ -32,6 +32,7 @@ ref<Base> generate_kind(lua_State* L, const char* family, const kind_entry<Base>
         return ref<Base>();
     }
     prepare(*result);
+    const luahelp_reader reader(std::string(family) + " " + word + " lua init");
     // A Lua error inside lua_init unwinds through the handle, which deletes the object.
     result->lua_init(L);
     return result;

@@ -1,5 +1,9 @@
 #include "util/luahelp.h"
 
+#include <cmath>
+#include <limits>
+#include <utility>
+
 #include "util/cube_faces.h"
 #include "util/itostr.h"
 #include "util/log.h"
@@ -12,11 +16,24 @@ void push_field(lua_State* L, const std::string& key) {
     lua_gettable(L, -2);
 }
 
-// Reads a number-like field into value; leaves value alone otherwise.
+// The innermost reader named by a luahelp_reader, for the line that refuses a number.
+std::string reader_name = "luahelp table getnumber";
+
+// Reads a number-like field into value; leaves value alone otherwise. Every number a
+// description gives must be finite in T: NaN and infinities pass every comparison unnoticed
+// and spread through what is computed from them, so they are refused here, where they enter.
 template <class T>
 void read_number(lua_State* L, const std::string& key, T& value) {
     push_field(L, key);
-    if (lua_isnumber(L, -1)) value = static_cast<T>(lua_tonumber(L, -1));
+    if (lua_isnumber(L, -1)) {
+        const double number = lua_tonumber(L, -1);
+        if (std::isfinite(number) && std::fabs(number) <= std::numeric_limits<T>::max()) {
+            value = static_cast<T>(number);
+        } else {
+            log_report('!', reader_name, " warning: ``", key, "'' is not a finite number, keeping ",
+                       value);
+        }
+    }
     lua_pop(L, 1);
 }
 
@@ -77,6 +94,14 @@ void assign(lua_State* L, const std::string& key, Push push) {
 }
 
 }  // namespace
+
+luahelp_reader::luahelp_reader(std::string who) : outer(std::move(reader_name)) {
+    reader_name = std::move(who);
+}
+
+luahelp_reader::~luahelp_reader() {
+    reader_name = std::move(outer);
+}
 
 std::string luahelp_table_getstring(lua_State* L, const std::string& key,
                                     const std::string& default_value) {

@@ -1,7 +1,9 @@
 // Readers and writers of the Lua table at the top of the stack: every script-built
 // object reads its description through these. Main thread only (the one Lua state).
 // Getters never raise: a missing field, a field of another type, or a value on top
-// that is not a table gives the caller's default; the stack is left as found.
+// that is not a table gives the caller's default; the stack is left as found. A number
+// that is not finite (NaN, an infinity, or too large for the field, as 1e300 for a float)
+// is refused with one "!" line naming the reader and also gives the default.
 #pragma once
 
 #include <map>
@@ -12,6 +14,19 @@
 #include "util/vecco.h"
 
 using luahelp_string_map = std::map<std::string, std::string>;
+
+// Names the reader of the descriptions read while it lives ("mover orbit lua init") in
+// the line that refuses a number; readers nest and the innermost one names the line.
+class luahelp_reader {
+  public:
+    explicit luahelp_reader(std::string who);
+    ~luahelp_reader();
+    luahelp_reader(const luahelp_reader&) = delete;
+    luahelp_reader& operator=(const luahelp_reader&) = delete;
+
+  private:
+    std::string outer;
+};
 
 std::string luahelp_table_getstring(lua_State* L, const std::string& key,
                                     const std::string& default_value);

@@ -15,6 +15,23 @@ constexpr double sway_period = 0.1;
 // periods one by one.
 constexpr int sway_period_cap = 1100;
 
+// What a mover may change in a body.
+struct motion {
+    vecco<double, 3> p, v, sway_f;
+    double face_angle;
+};
+
+motion motion_of(const particle& body) {
+    return {body.p, body.v, body.sway_f, body.face_angle};
+}
+
+bool is_finite(const motion& m) {
+    for (int i = 0; i < 3; ++i)
+        if (!std::isfinite(m.p[i]) || !std::isfinite(m.v[i]) || !std::isfinite(m.sway_f[i]))
+            return false;
+    return std::isfinite(m.face_angle);
+}
+
 }  // namespace
 
 sprite::~sprite() {
@@ -41,9 +58,22 @@ void sprite::set_mover(const ref<mover>& m) {
     mover_ref = m;
     if (!mover_ref || !body) return;
     if (parent) mover_ref->init(parent);
+    apply_mover(0);
+}
+
+void sprite::apply_mover(double dt) {
     // Held for the call: the mover may be replaced from inside it (a script reached from it).
     const ref<mover> applied = mover_ref;
-    applied->apply(body.get(), 0);
+    const ref<particle> held = body;
+    const motion before = motion_of(*held);
+    applied->apply(held.get(), dt);
+    // A step that overflows or meets a number that is not finite is undone as a whole, so
+    // the body never holds a position, velocity or facing it cannot be drawn or found at.
+    if (is_finite(motion_of(*held))) return;
+    held->p = before.p;
+    held->v = before.v;
+    held->sway_f = before.sway_f;
+    held->face_angle = before.face_angle;
 }
 
 void sprite::set_renderable(const ref<renderable>& r) {
@@ -91,8 +121,7 @@ void sprite::update(sstate& listener, double elapsed) {
     if (mover_ref) {
         // A transfer changes the parent: the mover follows the sprite into its new area.
         if (parent && mover_ref->owner != parent) mover_ref->init(parent);
-        const ref<mover> applied = mover_ref;
-        applied->apply(body.get(), elapsed);
+        apply_mover(elapsed);
     }
 
     sway_timer -= elapsed;

@@ -63,6 +63,10 @@ class sprite {
     // A non-finite step counts as 0 here so that the countdowns stay finite.
     void update(sstate& listener, double elapsed);
     void render(rstate& rs);
+
+  private:
+    // Applies the mover for dt and undoes a step that leaves the body not finite.
+    void apply_mover(double dt);
 };
 
 ref<sprite> generate_sprite(area* owner, const std::string& name, const vecco<double, 3>& position);

@@ -150,7 +150,7 @@ TEST_F(ui_test, grid_with_the_wrong_cell_count_reports_every_frame) {
     }
 }
 
-TEST_F(ui_test, union_nested_in_itself_ends_with_an_error_line) {
+TEST_F(ui_test, union_nested_in_itself_is_refused_as_containing_itself) {
     ui->run("d = {type = 'union'} d.renderables = {d}");
     ui->take_log();
     ui->lua.push("d");
@@ -158,8 +158,7 @@ TEST_F(ui_test, union_nested_in_itself_ends_with_an_error_line) {
     lua_pop(ui->lua.get(), 1);
     const std::vector<std::string> log = ui->take_log();
     ASSERT_FALSE(log.empty());
-    EXPECT_EQ(log[0],
-              "* generate renderable fatal: description tables nested deeper than 64, skipping");
+    EXPECT_EQ(log[0], "* generate renderable fatal: description contains itself, skipping");
 }
 
 TEST(automap_cleaning, despeckle_and_bleed) {

@@ -85,8 +85,9 @@ TEST(trans_slide, runs_its_time_once_its_area_exists_and_finishes_without_it) {
         // Time 0 finishes in the first update once the area exists.
         {"{type = 'slide', prev_area_name = 'meadow', time = 0}", true, 0.1, 1, ""},
         {"{type = 'slide', prev_area_name = 'meadow', time = 1}", true, 0.25, 4, ""},
-        // A time that is no number counts as 0 instead of never running out.
-        {"{type = 'slide', prev_area_name = 'meadow', time = 0/0}", true, 0.1, 1, ""},
+        // A time that is not finite is refused where it is read and keeps the ten seconds.
+        {"{type = 'slide', prev_area_name = 'meadow', time = 0/0}", true, 0.5, 20, ""},
+        {"{type = 'slide', prev_area_name = 'meadow', time = 1/0}", true, 0.5, 20, ""},
         // A missing area would hold the game still for ever: it finishes with a report.
         {"{type = 'slide', prev_area_name = 'wood', time = 1}", false, 0.25, 1,
          "* trans_slide update fatal: couldn't find area ``wood''\n"},

@@ -216,10 +216,18 @@ TEST(composite_descriptions, SelfContainingTablesEndWithAnErrorLine) {
               "; t = {type='transform'}; t.base = {type='billboard', base=t}"
               "; deep = {type='test_probe'}"
               "; for i = 1, 500 do deep = {type='unbound', base=deep} end"));
-    for (const char* name : {"u", "s", "t", "deep"}) {
-        built b = build(L, name);
-        EXPECT_TRUE(b.made) << name;
-        EXPECT_NE(b.printed.find("fatal: description tables nested deeper than"), std::string::npos)
-            << name;
+    const struct {
+        const char* name;
+        const char* line;
+    } cases[] = {
+        {"u", "* generate renderable fatal: description contains itself, skipping\n"},
+        {"s", "* generate renderable fatal: description contains itself, skipping\n"},
+        {"t", "* generate renderable fatal: description contains itself, skipping\n"},
+        {"deep", "* generate renderable fatal: description tables nested deeper than 64"},
+    };
+    for (const auto& c : cases) {
+        built b = build(L, c.name);
+        EXPECT_TRUE(b.made) << c.name;
+        EXPECT_NE(b.printed.find(c.line), std::string::npos) << c.name << ": " << b.printed;
     }
 }

@@ -63,6 +63,31 @@ TEST_F(api_sprites, add_twice_refuses_and_delete_frees_the_name) {
     EXPECT_TRUE(check("has_sprite('a', 's') and not has_sprite('a', 'zz')"));
 }
 
+// A position that is not finite is refused before any sprite is made or moved: a sprite at
+// NaN is drawn nowhere and found by no query.
+TEST_F(api_sprites, positions_that_are_not_finite_are_refused) {
+    run_lua("add_sprite('a', 's', 1, 2, 3)");
+    take_log();
+    const struct {
+        const char* call;
+        const char* line;
+    } cases[] = {
+        {"add_sprite('a', 'n', 0/0, 0, 0)", "add sprite warning: argument 3"},
+        {"add_sprite('a', 'n', 0, 1/0, 0)", "add sprite warning: argument 4"},
+        {"add_sprite('a', 'n', 0, 0, -1/0)", "add sprite warning: argument 5"},
+        {"transfer_sprite('a', 's', 'b', 0/0, 1)", "transfer sprite warning: argument 4"},
+        {"transfer_sprite('a', 's', 'b', 1, 1e309)", "transfer sprite warning: argument 5"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lines_of(c.call), lines{std::string("! script ") + c.line +
+                                          " is not a finite number, nothing done"})
+            << c.call;
+        EXPECT_FALSE(find("a", "n")) << c.call;
+        ASSERT_TRUE(find("a", "s")) << c.call;
+        EXPECT_EQ(find("a", "s")->body->p, (vecco<double, 3>(1, 2, 3))) << c.call;
+    }
+}
+
 TEST_F(api_sprites, transfer_keeps_height_and_reports_in_order) {
     run_lua("add_sprite('a', 's', 1, 2, -3)");
     const lines got = lines_of(

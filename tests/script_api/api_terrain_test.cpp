@@ -135,4 +135,38 @@ TEST_F(api_terrain, an_area_holds_at_most_eight_terrains_and_a_grid_at_most_256_
     EXPECT_EQ(cur_world->cur_area->blockgrids[0]->types.size(), 256u);
     EXPECT_EQ(lua_gettop(L), top);
 }
+
+// A number that is not finite (or an altitude beyond a float, which would be kept as an
+// infinity) changes no cell: a NaN coordinate once wrote cell (0, 0), and -1e300 was stored
+// as -inf, so ground queries answered -inf.
+TEST_F(api_terrain, numbers_that_are_not_finite_change_no_cell) {
+    lines_of("add_terrain('a', 'rock', {init_altitude = -2}) last_terrain_added('a')");
+    const struct {
+        const char* call;
+        const char* line;
+    } cases[] = {
+        {"set_terrain_altitude('rock', 0, 0, -1e300)", "set terrain altitude warning: argument 4"},
+        {"set_terrain_altitude('rock', 0, 0, 1e39)", "set terrain altitude warning: argument 4"},
+        {"set_terrain_altitude('rock', 0, 0, 0/0)", "set terrain altitude warning: argument 4"},
+        {"set_terrain_altitude('rock', 0/0, 0, -5)", "set terrain altitude warning: argument 2"},
+        {"set_terrain_altitude('rock', 0, -1/0, -5)", "set terrain altitude warning: argument 3"},
+        {"blockgrid_push('walls', 0/0, 0, 'stone')", "blockgrid push warning: argument 2"},
+        {"blockgrid_pop('walls', 0, 0/0)", "blockgrid pop warning: argument 3"},
+        {"blockgrid_copy('walls', 0, 0, 1/0, 0)", "blockgrid copy warning: argument 4"},
+        {"blockgrid_fill('walls', 0, 0, 1, 0/0)", "blockgrid fill warning: argument 5"},
+        {"blockgrid_set_stack('walls', 0/0, 0, {'stone'})",
+         "blockgrid set stack warning: argument 2"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(lines_of(c.call), lines{std::string("! script ") + c.line +
+                                          " is not a finite number, nothing done"})
+            << c.call;
+        EXPECT_EQ(result("get_terrain_altitude('rock', 0, 0)"), "-2") << c.call;
+        EXPECT_EQ(result("get_top_terrain_altitude('a', 0, 0)"), "-2") << c.call;
+    }
+    // The largest altitude a float holds is still an altitude.
+    EXPECT_EQ(lines_of("set_terrain_altitude('rock', 0, 0, -3e38)"), lines{});
+    EXPECT_EQ(result("math.abs(get_terrain_altitude('rock', 0, 0) + 3e38) < 1e32"), "true");
+}
+
 }  // namespace

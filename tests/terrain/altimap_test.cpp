@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <sstream>
 
 #include "terrain_fixture.h"
@@ -9,12 +11,14 @@ using Altimap = terrain_fixture;
 
 namespace {
 
-std::string altimap_bytes(int magic, int w, int h, int values) {
+// The altitudes are -0.5 i, except the last one when a value is given for it.
+std::string altimap_bytes(int magic, int w, int h, int values,
+                          std::optional<double> last = std::nullopt) {
     std::ostringstream out;
     fput_int(out, magic);
     fput_int(out, w);
     fput_int(out, h);
-    for (int i = 0; i < values; ++i) fput_double(out, -0.5 * i);
+    for (int i = 0; i < values; ++i) fput_double(out, i + 1 == values && last ? *last : -0.5 * i);
     return out.str();
 }
 
@@ -59,6 +63,13 @@ TEST_F(Altimap, RefusedFilesLeaveTheDescriptionsAltitudes) {
         // one byte too many
         {good + "x", "* terrain load fatal: the altitudes do not fill the file\n"},
     };
+    // Heights that are not finite as the float they are kept in: a NaN would make a blocking
+    // terrain stop blocking, and 1e300 would become an infinity.
+    for (double height :
+         {std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+          -std::numeric_limits<double>::infinity(), 1e300, -1e39})
+        cases.push_back({altimap_bytes(0x44112255, 3, 2, 6, height),
+                         "* terrain load fatal: an altitude is not a finite number\n"});
     // Cut at every offset: the header cuts fail on magic or sizes, the body cuts on length.
     for (size_t cut = 0; cut < good.size(); ++cut) {
         const char* report = cut < 4 ? "* terrain load fatal: not a terrain file\n"

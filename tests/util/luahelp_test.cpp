@@ -48,6 +48,47 @@ TEST(Luahelp, ScalarGettersFollowLuaTypes) {
     });
 }
 
+// Numbers that are not finite in the field they go to are refused where they enter, with one
+// line naming the innermost reader, and the default is kept.
+TEST(Luahelp, NumbersThatAreNotFiniteKeepTheDefault) {
+    lua_test_state L;
+    const struct {
+        const char* value;
+        double number;          // what getnumber gives with the default 7
+        const char* component;  // what the colour's red reads as text with the default 0.5
+    } cases[] = {
+        {"0/0", 7, "0.5"},      {"1/0", 7, "0.5"},       {"-1/0", 7, "0.5"},
+        {"'1e309'", 7, "0.5"},  {"1e300", 1e300, "0.5"},  // a double, but beyond a float
+        {"-2.5", -2.5, "-2.5"},
+    };
+    for (const auto& c : cases) {
+        L.push(std::string("{k = ") + c.value + ", c_r = " + c.value + "}");
+        const std::string log = on_table(L, [&] {
+            const luahelp_reader outer("outer kind lua init");
+            const luahelp_reader reader("mover test lua init");
+            EXPECT_EQ(luahelp_table_getnumber(L, "k", 7), c.number) << c.value;
+            EXPECT_EQ(std::to_string(luahelp_table_getfcolor(L, "c", grey)[0]),
+                      std::to_string(std::stof(c.component)))
+                << c.value;
+        });
+        const bool number_refused = c.number == 7;
+        const bool component_refused = std::string(c.component) == "0.5";
+        std::string expected;
+        if (number_refused)
+            expected += "! mover test lua init warning: ``k'' is not a finite number, keeping 7\n";
+        if (component_refused)
+            expected +=
+                "! mover test lua init warning: ``c_r'' is not a finite number, keeping 0.5\n";
+        EXPECT_EQ(log, expected) << c.value;
+        lua_pop(L.get(), 1);
+    }
+    // Outside every reader the line names the getter.
+    L.push("{k = 0/0}");
+    EXPECT_EQ(on_table(L, [&] { luahelp_table_getnumber(L, "k", 1); }),
+              "! luahelp table getnumber warning: ``k'' is not a finite number, keeping 1\n");
+    lua_pop(L.get(), 1);
+}
+
 TEST(Luahelp, GettersGiveDefaultsWhenTopIsNoTable) {
     lua_test_state L;
     const char* not_tables[] = {"nil", "5", "'text'", "true", "print"};

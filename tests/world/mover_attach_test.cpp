@@ -124,19 +124,18 @@ TEST_F(mover_attach_follow, follow_resolution_is_kept_within_1_to_1024) {
          "! mover follow lua init warning: resolution -3 outside 1 to 1024, using 1\n"},
         {"a huge ring", "1e9", 1024,
          "! mover follow lua init warning: resolution 1e+09 outside 1 to 1024, using 1024\n"},
-        // Not a number at all (printed as "nan" or "-nan" by its sign).
-        {"NaN", "0/0", 1, nullptr},
+        // Not finite: refused where it is read, so the default stays.
+        {"NaN", "0/0", 5,
+         "! mover follow lua init warning: ``resolution'' is not a finite number, keeping 5\n"},
+        {"infinite", "1/0", 5,
+         "! mover follow lua init warning: ``resolution'' is not a finite number, keeping 5\n"},
     };
     for (const auto& c : cases) {
         std::string log;
         mover_follow* follow = make_as<mover_follow>(
             std::string("{type = 'follow', resolution = ") + c.resolution + "}", &log);
         EXPECT_EQ(follow->resolution, c.kept) << c.why;
-        if (c.log) {
-            EXPECT_EQ(log, c.log) << c.why;
-        } else {
-            EXPECT_NE(log.find("nan outside 1 to 1024, using 1\n"), std::string::npos) << log;
-        }
+        EXPECT_EQ(log, c.log) << c.why;
     }
 }
 

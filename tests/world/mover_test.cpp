@@ -148,34 +148,82 @@ TEST_F(mover_fixture, every_kind_survives_endless_and_huge_steps) {
     }
 }
 
-// Keys that are no number (0/0 from a script) leave the sprite where it is, with one line.
-TEST_F(mover_fixture, keys_that_are_no_number_never_lose_the_position) {
+// Every kind given a key that is not finite (NaN, an infinity, a number beyond a double)
+// refuses it with its own line and keeps the default, and its sprite keeps a finite body.
+// Each row's description has one %s where the bad value goes.
+TEST_F(mover_fixture, keys_that_are_not_finite_are_refused_and_the_body_stays_finite) {
     const struct {
         const char* description;
-        const char* log;
+        const char* line;  // the refusal, with the value kept
     } cases[] = {
-        {"{type = 'line', x = 0/0, y = 3}",
-         "! mover line apply warning: target is not a number, so not advancing\n"},
-        {"{type = 'line', x = 3, velocity_attenuation_alpha = 0/0}", ""},
-        {"{type = 'line', direction_flag = true, x = 1, gravity = 0/0}", ""},
-        {"{type = 'warp', x = 0/0, y = 3}",
-         "! mover warp apply warning: place is not a number, so not warping\n"},
-        {"{type = 'path', x = 0/0, y = 3, speed = 2}",
-         "! mover path apply warning: position is not a number, so not moving\n"},
-        {"{type = 'face', angle = 0/0}", ""},
-        {"{type = 'spin', spin_rate = 0/0}", ""},
-        {"{type = 'drag', drag_alpha = 0/0}", ""},
+        {"{type = 'line', x = %s, y = 3}",
+         "mover line lua init warning: ``x'' is not a finite "
+         "number, keeping 0"},
+        {"{type = 'union', movers = {{type = 'warp', x = %s, ignore_terrain = true},"
+         " {type = 'collide'}}}",
+         "mover warp lua init warning: ``x'' is not a finite number, keeping 0"},
+        {"{type = 'union', movers = {{type = 'line', x = 6, speed = %s}}}",
+         "mover line lua init warning: ``speed'' is not a finite number, keeping 1"},
+        {"{type = 'warp', y = %s, face_flag = true}",
+         "mover warp lua init warning: ``y'' is not a finite number, keeping 0"},
+        {"{type = 'path', x = 5.5, y = %s, speed = 2}",
+         "mover path lua init warning: ``y'' is not a finite number, keeping 0"},
+        {"{type = 'face', angle = %s}",
+         "mover face lua init warning: ``angle'' is not a finite number, keeping 0"},
+        {"{type = 'drag', drag_alpha = %s}",
+         "mover drag lua init warning: ``drag_alpha'' is not a finite number, keeping 1"},
+        {"{type = 'arc', x = 5, height = %s}",
+         "mover arc lua init warning: ``height'' is not a finite number, keeping 3"},
+        {"{type = 'attach', attach_sprite = 'other', offset_x = %s}",
+         "mover attach lua init warning: ``offset_x'' is not a finite number, keeping 0"},
+        {"{type = 'orbit', center_sprite = 'other', theta_rate = %s}",
+         "mover orbit lua init warning: ``theta_rate'' is not a finite number, keeping 1.5708"},
+        {"{type = 'follow', follow_sprite = 'other', offset_y = %s}",
+         "mover follow lua init warning: ``offset_y'' is not a finite number, keeping 0"},
+        {"{type = 'hover', layers = {{rate = 1, range = %s}}}",
+         "mover hover lua init warning: ``range'' is not a finite number, keeping 0"},
+        {"{type = 'jump', gravity = %s}",
+         "mover jump lua init warning: ``gravity'' is not a finite number, keeping 150"},
+        {"{type = 'spin', spin_rate = %s}",
+         "mover spin lua init warning: ``spin_rate'' is not a finite number, keeping 0"},
     };
+    ref<sprite> other = add("other", v3(4, 4, 0));
     for (const auto& c : cases) {
-        ref<mover> m = make(c.description);
-        particle body;
-        body.p = body.prev_p = v3(2.5, 2.5, 0);
-        std::string log;
-        for (int i = 0; i < 3; ++i) log += apply_logged(*m, body, 0.1);
-        EXPECT_EQ(log, c.log) << c.description;
-        for (int i = 0; i < 3; ++i) EXPECT_TRUE(std::isfinite(body.p[i])) << c.description;
-        EXPECT_TRUE(std::isfinite(body.face_angle)) << c.description;
+        for (const char* value : {"0/0", "1/0", "-1/0", "1e309"}) {
+            std::string description = c.description;
+            description.replace(description.find("%s"), 2, value);
+            std::string log;
+            ref<mover> m = make(description, &log);
+            ASSERT_TRUE(m) << description;
+            EXPECT_EQ(log, std::string("! ") + c.line + "\n") << description;
+            ref<sprite> s = add("walker", v3(2.5, 2.5, 0));
+            s->set_mover(m);
+            for (int i = 0; i < 3; ++i) a->update(unused_listener(), 0.1);
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_TRUE(std::isfinite(s->body->p[i])) << description;
+                EXPECT_TRUE(std::isfinite(s->body->v[i])) << description;
+            }
+            EXPECT_TRUE(std::isfinite(s->body->face_angle)) << description;
+            testing::internal::CaptureStdout();
+            a->del_sprite(s);
+            a->update(unused_listener(), 0);
+            testing::internal::GetCapturedStdout();
+        }
     }
+}
+
+// A step that overflows from finite keys is undone as a whole: the sprite stays where the
+// step found it rather than being lost at NaN.
+TEST_F(mover_fixture, a_step_that_overflows_leaves_the_body_as_it_was) {
+    ref<sprite> s = add("walker", v3(2.5, 2.5, 0));
+    s->body->v = v3(0.5, 0, 0);
+    // The step makes the velocity 5e307, whose length overflows when squared: the drag's
+    // rescaling by that length gives NaN.
+    s->set_mover(make("{type = 'drag', drag_alpha = 1e308}"));
+    a->update(unused_listener(), 0.01);
+    EXPECT_EQ(s->body->p, v3(2.5, 2.5, 0));
+    EXPECT_EQ(s->body->v, v3(0.5, 0, 0));
+    EXPECT_TRUE(std::isfinite(s->body->face_angle));
 }
 
 TEST_F(mover_fixture, the_table_lists_the_kinds_in_the_order_they_are_tested) {

@@ -1,5 +1,5 @@
 // The union kind: children built in list order with bad elements left out, lists that are not
-// lists, a union inside itself ended by the shared depth limit, children applied in order, the
+// lists, a union inside itself refused, shared lists bounded, children applied in order, the
 // area they act in after a transfer, and the tracer's count back to zero.
 #include "world/mover_union.h"
 
@@ -47,21 +47,45 @@ TEST_F(mover_unions, children_are_built_in_order_and_bad_ones_left_out) {
     EXPECT_NE(dynamic_cast<mover_jump*>(u->movers[1].get()), nullptr);
 }
 
-TEST_F(mover_unions, a_union_inside_itself_ends_at_the_depth_limit) {
-    L.run("looped = {type = 'union'} looped.movers = {looped, {type = 'hover'}}");
-    std::string log;
-    const ref<mover> made = make("looped", &log);
-    ASSERT_TRUE(made);
-    EXPECT_NE(log.find("generate mover fatal: description tables nested deeper than 64"),
-              std::string::npos)
-        << log;
-    // A chain of unions as deep as the limit; the deepest one's children were refused.
-    int unions = 0;
-    for (mover* m = made.get(); auto* u = dynamic_cast<mover_union*>(m);) {
-        ++unions;
-        m = u->movers.empty() ? nullptr : u->movers[0].get();
+// A union met again inside itself is refused at once, however often the list names it:
+// {t, t} once doubled its work at every level down to the depth limit and never returned.
+TEST_F(mover_unions, a_union_inside_itself_is_refused_as_containing_itself) {
+    const struct {
+        const char* why;
+        const char* script;
+        std::size_t children;
+        const char* log;
+    } cases[] = {
+        {"itself twice", "looped = {type = 'union'} looped.movers = {looped, looped}", 0,
+         "* generate mover fatal: description contains itself, skipping\n"
+         "! mover union lua init warning: couldn't initialize mover 1, skipping\n"
+         "* generate mover fatal: description contains itself, skipping\n"
+         "! mover union lua init warning: couldn't initialize mover 2, skipping\n"},
+        {"itself beside a kind that is kept",
+         "looped = {type = 'union'} looped.movers = {looped, {type = 'hover'}}", 1,
+         "* generate mover fatal: description contains itself, skipping\n"
+         "! mover union lua init warning: couldn't initialize mover 1, skipping\n"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(L.run(c.script));
+        std::string log;
+        mover_union* u = make_as<mover_union>("looped", &log);
+        EXPECT_EQ(u->movers.size(), c.children) << c.why;
+        EXPECT_EQ(log, c.log) << c.why;
     }
-    EXPECT_EQ(unions, 64);
+}
+
+// Unions that share their lists without any cycle still build at most the bound of tables
+// of one description, so thirty levels of {t, t} end quickly.
+TEST_F(mover_unions, shared_lists_are_bounded_in_all) {
+    ASSERT_TRUE(
+        L.run("shared = {type = 'hover'}"
+              " for i = 1, 30 do shared = {type = 'union', movers = {shared, shared}} end"));
+    std::string log;
+    ASSERT_TRUE(make("shared", &log));
+    EXPECT_NE(log.find("* generate mover fatal: description holds more than 10000 tables, "
+                       "skipping the rest\n"),
+              std::string::npos);
 }
 
 TEST_F(mover_unions, children_act_in_order_on_one_particle) {
