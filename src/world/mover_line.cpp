@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "util/log.h"
 #include "util/luahelp.h"
 #include "world/area.h"
 
@@ -20,25 +19,15 @@ void mover_line::lua_init(lua_State* L) {
     gravity = luahelp_table_getnumber(L, "gravity", gravity);
 }
 
-vecco<double, 3> mover_line::wanted_velocity(const vecco<double, 3>& p, double dt) {
+vecco<double, 3> mover_line::wanted_velocity(const vecco<double, 3>& p, double dt) const {
     const vecco<double, 3> point(x, y, z);
-    // A speed of 0 or below (or none at all) would walk backwards or divide by nothing, and
-    // a point that is no number would make the position none.
-    const bool speed_usable = speed > 0 && std::isfinite(speed);
-    if (!speed_usable || !finite(point)) {
-        if (!speed_usable && !reported)
-            log_report('!', "mover line apply warning: speed ", speed,
-                       " is not positive, so not advancing");
-        else if (!reported)
-            log_report('!', "mover line apply warning: target is not a number, so not advancing");
-        reported = true;
-        return vecco<double, 3>();
-    }
+    // A negative speed walks backwards along the direction, or away from the target.
     if (direction_flag) return point * speed;
     vecco<double, 3> d = point - p;
     const double length = d.length();
     const double reach = speed * dt;
-    if (length > reach) d = d * (reach / length);
+    // On the target itself a negative speed has no way to walk away (0 / 0): it stays.
+    if (length > reach && length > 0) d = d * (reach / length);
     return d / dt;
 }
 

@@ -21,8 +21,5 @@ class mover_line : public mover {
     void apply(particle* body, double dt) override;
 
   private:
-    // The "not advancing" line is written once per mover, not once per step.
-    bool reported = false;
-
-    vecco<double, 3> wanted_velocity(const vecco<double, 3>& p, double dt);
+    vecco<double, 3> wanted_velocity(const vecco<double, 3>& p, double dt) const;
 };

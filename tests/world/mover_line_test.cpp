@@ -1,5 +1,5 @@
 // The line kind: target and direction modes, the blend, gravity's own vertical speed,
-// turning, the below-ground hold and speeds that must not advance.
+// turning, the below-ground hold and speeds of zero and below.
 #include "world/mover_line.h"
 
 #include <gtest/gtest.h>
@@ -127,8 +127,27 @@ TEST_F(mover_fixture, line_table) {
          {1, 1, 0},
          {},
          0},
-        {"a negative speed does not walk backwards",
+        {"a negative speed walks away from the target, and turns to face its step",
          "{type = 'line', x = 5, y = 1, speed = -1, velocity_attenuation_alpha = 1}",
+         {1, 1, 0},
+         {},
+         0,
+         0.5,
+         {0.5, 1, 0},
+         {-1, 0, 0},
+         pi},
+        {"a negative speed walks backwards along the direction",
+         "{type = 'line', direction_flag = true, x = 0, y = 1, speed = -2,"
+         " velocity_attenuation_alpha = 1}",
+         {1, 1, 0},
+         {},
+         0,
+         0.5,
+         {1, 0, 0},
+         {0, -2, 0},
+         -pi / 2},
+        {"on the target a negative speed has nowhere to walk away to",
+         "{type = 'line', x = 1, y = 1, speed = -1, velocity_attenuation_alpha = 1}",
          {1, 1, 0},
          {},
          0,
@@ -177,13 +196,29 @@ TEST_F(mover_fixture, line_gravity_drives_its_own_vertical_speed) {
     EXPECT_EQ(static_cast<mover_line&>(*m).vz, 2);
 }
 
-TEST_F(mover_fixture, line_reports_a_speed_that_is_not_positive_once) {
-    ref<mover> m = make("{type = 'line', x = 5, speed = 0}");
-    particle body;
-    testing::internal::CaptureStdout();
-    for (int i = 0; i < 5; ++i) m->apply(&body, 0.1);
-    const std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(log, "! mover line apply warning: speed 0 is not positive, so not advancing\n");
+// Any number is a speed, 0 and below included, with no line; a speed that is not finite is
+// refused where it is read, and one that is no number at all takes the default silently.
+TEST_F(mover_fixture, line_speeds_of_zero_and_below_have_no_line) {
+    const struct {
+        const char* speed;
+        double kept;
+        const char* log;
+    } cases[] = {
+        {"0", 0, ""},
+        {"-3", -3, ""},
+        {"'fast'", 1, ""},
+        {"0/0", 1, "! mover line lua init warning: ``speed'' is not a finite number, keeping 1\n"},
+        {"-1/0", 1, "! mover line lua init warning: ``speed'' is not a finite number, keeping 1\n"},
+    };
+    for (const auto& c : cases) {
+        std::string log;
+        mover_line* line = make_as<mover_line>(
+            std::string("{type = 'line', x = 5, speed = ") + c.speed + "}", &log);
+        particle body;
+        for (int i = 0; i < 5; ++i) log += apply_logged(*line, body, 0.1);
+        EXPECT_EQ(line->speed, c.kept) << c.speed;
+        EXPECT_EQ(log, c.log) << c.speed;
+    }
 }
 
 }  // namespace
