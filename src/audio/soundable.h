@@ -12,12 +12,11 @@
 #include "audio/ridaz_voice.h"
 #include "audio/sstate.h"
 #include "lua.hpp"
+#include "util/particle.h"
 #include "util/ref.h"
 #include "util/rngen.h"
 #include "util/tracer.h"
 #include "util/vecco.h"
-
-class particle;
 
 class soundable {
   public:
