@@ -49,7 +49,7 @@ bool terrain::load_altimap(std::istream& in) {
     for (double a : altitudes) {
         if (!std::isfinite(a) || std::fabs(a) > std::numeric_limits<float>::max()) {
             log_report('*', "terrain load fatal: an altitude is not a finite number");
-            return;
+            return false;
         }
     }
     for (size_t i = 0; i < points.size(); ++i) points[i].altitude = float(altitudes[i]);
