@@ -85,9 +85,10 @@ BENCHMARK(terrain_draw_pass_1)
     ->ArgNames({"size", "change"})
     ->Unit(benchmark::kMillisecond);
 
-// One frame of a 512 x 512 terrain that compiles first: argument 0 is a full compile (the
-// baseline, as after a terrain refresh), 1 is one altitude change in the middle of the
-// grid, which compiles only the build-mode strips holding it. Goal: the change costs at
+// One frame of a 512 x 512 terrain: argument 0 compiles it whole first (the baseline, as
+// after a terrain refresh), 1 changes one altitude in the middle of the grid first, which
+// compiles only the build-mode strips holding it, 2 only draws (what the frame costs
+// without any compile, to take from the other two). Goal: the change's compile costs at
 // most 1/50 of the full compile.
 void terrain_compile_512(benchmark::State& state) {
     if (!open_window()) {
@@ -95,7 +96,7 @@ void terrain_compile_512(benchmark::State& state) {
         return;
     }
     constexpr int size = 512;
-    const bool one_change = state.range(0) != 0;
+    const int mode = int(state.range(0));
     apply_resting_gl_state(0, 0, bench_w, bench_h);
     hilly_terrain h(size);
     h.look(size);
@@ -106,10 +107,10 @@ void terrain_compile_512(benchmark::State& state) {
     const int compiles_before = h.t->compile_count;
     double altitude = -2;
     for (auto _ : state) {
-        if (one_change) {
+        if (mode == 1) {
             altitude = altitude == -2 ? -1 : -2;  // always a new value
             h.t->set_altitude(size / 2, size / 2, altitude);
-        } else {
+        } else if (mode == 0) {
             h.t->dirty = true;
         }
         h.t->render(view);
