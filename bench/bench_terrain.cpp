@@ -1,8 +1,8 @@
 // Terrains: drawing a 50 x 50 and a 200 x 200 hilly terrain in pass 1 in a window under Xvfb
 // (the lists compiled once, then one list call per frame; the compile count is reported),
-// the cost of a frame that follows a change, a full compile of a 512 x 512 terrain against
-// one altitude change of it (goal: at most 1/50), and terrain-surface queries (goal: one
-// interpolated query under 50 ns).
+// the cost of a frame that follows a change, a full compile of a 256 x 256 terrain (the largest an
+// area holds) against one altitude change of it (goal: at most 1/50), and terrain-surface queries
+// (goal: one interpolated query under 50 ns).
 #include <GL/glew.h>
 
 #include <benchmark/benchmark.h>
@@ -85,17 +85,17 @@ BENCHMARK(terrain_draw_pass_1)
     ->ArgNames({"size", "change"})
     ->Unit(benchmark::kMillisecond);
 
-// One frame of a 512 x 512 terrain: argument 0 compiles it whole first (the baseline, as
-// after a terrain refresh), 1 changes one altitude in the middle of the grid first, which
-// compiles only the build-mode strips holding it, 2 only draws (what the frame costs
-// without any compile, to take from the other two). Goal: the change's compile costs at
-// most 1/50 of the full compile.
-void terrain_compile_512(benchmark::State& state) {
+// One frame of a terrain of the largest area, 256 x 256: argument 0 compiles it whole first (the
+// baseline, as after a terrain refresh), 1 changes one altitude in the middle of the grid first,
+// which compiles only the build-mode strips holding it, 2 only draws (what the frame costs without
+// any compile, to take from the other two). Goal: the change's compile costs at most 1/50 of the
+// full compile.
+void terrain_compile_256(benchmark::State& state) {
     if (!open_window()) {
         state.SkipWithError("no window");
         return;
     }
-    constexpr int size = 512;
+    constexpr int size = max_terrain_side;
     const int mode = int(state.range(0));
     apply_resting_gl_state(0, 0, bench_w, bench_h);
     hilly_terrain h(size);
@@ -104,6 +104,8 @@ void terrain_compile_512(benchmark::State& state) {
     view.pass = 1;
     h.t->render(view);
     glFinish();
+    // Pass 12 draws no terrain: the frame is then the compile alone.
+    view.pass = state.range(1) != 0 ? 1 : 12;
     const int compiles_before = h.t->compile_count;
     double altitude = -2;
     for (auto _ : state) {
@@ -119,10 +121,9 @@ void terrain_compile_512(benchmark::State& state) {
     state.counters["compiles"] = h.t->compile_count - compiles_before;
     apply_resting_gl_state(0, 0, bench_w, bench_h);
 }
-BENCHMARK(terrain_compile_512)
-    ->Arg(0)
-    ->Arg(1)
-    ->ArgName("one_change")
+BENCHMARK(terrain_compile_256)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"mode", "draw"})
     ->Unit(benchmark::kMillisecond);
 
 void terrasurf_get_surface(benchmark::State& state) {
