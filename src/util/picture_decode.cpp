@@ -157,6 +157,12 @@ SDL_Surface* decode_picture(const bytes_t& bytes, std::string& problem) {
     if (!read_picture_header(bytes, header, problem) ||
         !picture_size_allowed(header, bytes.size(), problem))
         return nullptr;
+    if (header.format == picture_format::gif) {
+        // SDL_image's GIF decoder can spin for seconds on a damaged picture of a few hundred
+        // bytes, whatever size it declares, so a GIF is told apart only to be refused.
+        problem = "GIF pictures are not read; use PNG, JPEG or BMP";
+        return nullptr;
+    }
     SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!stream) {
         problem = SDL_GetError();
@@ -174,8 +180,6 @@ SDL_Surface* decode_picture(const bytes_t& bytes, std::string& problem) {
             surface = IMG_LoadBMP_RW(stream);
             break;
         case picture_format::gif:
-            surface = IMG_LoadGIF_RW(stream);
-            break;
         case picture_format::unknown:
             break;
     }

@@ -1,8 +1,8 @@
 // Decodes a picture held in memory only after its header's declared size has passed a
 // bound: a file of a few hundred bytes may declare millions of pixels, and the decoders
 // allocate and fill whatever the header declares. Only the formats whose size is read here
-// (PNG, JPEG, BMP, GIF) are decoded, each by its own decoder, so the header that was
-// checked is the one that is decoded. Main thread only (the decoders share SDL's error text).
+// (PNG, JPEG, BMP) are decoded, each by its own decoder, so the header that was checked is
+// the one that is decoded; a GIF is told by its header and refused. Main thread only (the decoders share SDL's error text).
 #pragma once
 
 #include <string>

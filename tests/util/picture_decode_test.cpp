@@ -158,6 +158,13 @@ TEST(PictureDecode, DeclaredSizesAreBoundedBySideCountAndFileBytes) {
     }
 }
 
+// SDL_image's GIF decoder can spin for seconds on a few hundred damaged bytes: a GIF is refused.
+TEST(PictureDecode, AGifIsRefusedBeforeItsDecoderRuns) {
+    std::string problem;
+    EXPECT_EQ(decode_picture(bytes_of(asset_bytes::gif(2, 2)), problem), nullptr);
+    EXPECT_EQ(problem, "GIF pictures are not read; use PNG, JPEG or BMP");
+}
+
 // Every picture of up to 1 KB, damaged at each byte or declaring a size beyond its bytes, is
 // refused or decodes into no more pixels than its bytes allow; none crashes.
 TEST(PictureDecode, SmallHostilePicturesAreRefusedOrStayWithinTheirAllowance) {
