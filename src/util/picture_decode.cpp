@@ -134,7 +134,8 @@ bool read_picture_header(const bytes_t& bytes, picture_header& header, std::stri
 
 bool picture_size_allowed(const picture_header& header, size_t file_bytes, std::string& problem) {
     const long long w = header.width, h = header.height;
-    const long long pixels = w * h;
+    // Sides beyond the bound are refused before their product, which could overflow.
+    const long long pixels = w > max_picture_side || h > max_picture_side ? 0 : w * h;
     const long long allowance =
         small_picture_pixels + max_picture_pixels_per_byte * static_cast<long long>(file_bytes);
     if (w < 1 || h < 1) {

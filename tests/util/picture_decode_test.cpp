@@ -178,6 +178,7 @@ TEST(PictureDecode, SmallHostilePicturesAreRefusedOrStayWithinTheirAllowance) {
         asset_bytes::jpeg_declaring(1000, 1000),
         png_declaring(60000, 60000),
         png_declaring(0x80000000u, 1),
+        png_declaring(0xffffffffu, 0xffffffffu),
         asset_bytes::gif(65535, 65535),
         bmp_declaring(1, -2147483647 - 1),
         bmp_declaring(-5, 5),
