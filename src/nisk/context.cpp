@@ -136,11 +136,19 @@ void context::control(const std::string& element_name,
     queue(std::move(i));
 }
 
+std::size_t context::control_key_room() const {
+    return waiting_changes < max_waiting_changes ? max_waiting_changes - waiting_changes - 1 : 0;
+}
+
+void context::refuse_change() const {
+    log_report('*', "context queue fatal: ", max_waiting_changes, " changes already wait in ``",
+               name, "'', dropping this one");
+}
+
 void context::queue(insertion&& i) {
     const std::size_t changes = 1 + i.control_map.size();
     if (waiting_changes + changes > max_waiting_changes) {
-        log_report('*', "context queue fatal: ", max_waiting_changes, " changes already wait in ``",
-                   name, "'', dropping this one");
+        refuse_change();
         return;
     }
     waiting_changes += changes;

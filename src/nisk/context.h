@@ -48,6 +48,10 @@ class context {
     void hang(const std::string& element_name, int anchor, int flip, const std::string& target);
     void hang_desktop(int anchor, int flip, const std::string& element_name);
     void control(const std::string& element_name, const std::map<std::string, std::string>& m);
+    // How many more keys a control may carry before the queue refuses it.
+    std::size_t control_key_room() const;
+    // The queue's refusal line, for a control whose table was too large to read whole.
+    void refuse_change() const;
 
     void process_insertions();
     void process_add_element(const ref<nisk::element>& e);

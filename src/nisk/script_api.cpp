@@ -98,7 +98,10 @@ int control(lua_State* L, const std::string& context_name, const std::string& na
     context* c = find_context(context_name, "script control");
     if (!c) return 0;
     std::map<std::string, std::string> m;
-    if (lua_istable(L, -1)) luahelp_table_getstringmap(L, m);
+    if (lua_istable(L, -1) && !luahelp_table_getstringmap(L, m, c->control_key_room())) {
+        c->refuse_change();
+        return 0;
+    }
     c->control(name, m);
     return 0;
 }

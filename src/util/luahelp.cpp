@@ -179,9 +179,9 @@ std::set<std::string> luahelp_table_getstrings(lua_State* L, const std::string& 
     return strings;
 }
 
-void luahelp_table_getstringmap(lua_State* L, luahelp_string_map& map) {
+bool luahelp_table_getstringmap(lua_State* L, luahelp_string_map& map, std::size_t max_size) {
     map.clear();
-    if (!lua_istable(L, -1)) return;
+    if (!lua_istable(L, -1)) return true;
     lua_pushnil(L);
     while (lua_next(L, -2)) {
         if (lua_isstring(L, -2)) {
@@ -198,7 +198,12 @@ void luahelp_table_getstringmap(lua_State* L, luahelp_string_map& map) {
             }
         }
         lua_pop(L, 1);
+        if (map.size() > max_size) {
+            lua_pop(L, 1);
+            return false;
+        }
     }
+    return true;
 }
 
 void luahelp_table_setstring(lua_State* L, const std::string& key, const std::string& text) {

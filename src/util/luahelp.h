@@ -6,6 +6,7 @@
 // is refused with one "!" line naming the reader and also gives the default.
 #pragma once
 
+#include <limits>
 #include <map>
 #include <set>
 #include <string>
@@ -43,8 +44,11 @@ vecco<float, 4> luahelp_table_getfcolor(lua_State* L, const std::string& key,
 // The face mask of the list of face names in field key; 0 when there is none.
 int luahelp_table_getfaces(lua_State* L, const std::string& key);
 std::set<std::string> luahelp_table_getstrings(lua_State* L, const std::string& key);
-// Every pair with a string-like key whose value is true, a number or a string.
-void luahelp_table_getstringmap(lua_State* L, luahelp_string_map& map);
+// Every pair with a string-like key whose value is true, a number or a string. Reading stops,
+// returning false, once the map would hold more than max_size pairs, so a caller that will
+// refuse a larger map never pays for building it.
+bool luahelp_table_getstringmap(lua_State* L, luahelp_string_map& map,
+                                std::size_t max_size = std::numeric_limits<std::size_t>::max());
 
 // The same two list readers on the value at the top itself.
 int luahelp_getfaces(lua_State* L);

@@ -36,6 +36,15 @@ TEST_F(ui_test, changes_waiting_for_an_update_are_bounded) {
     ui->run("test_dt.control('a', keys)");
     EXPECT_EQ(ui->take_log(), std::vector<std::string>{});
     EXPECT_EQ(ui->ctx->insertions.size(), 1u);
+    // A table larger than the whole queue is refused as it is read, not after.
+    ui->update();
+    ui->run("big = {} for i = 1, 100000 do big['k' .. i] = i end");
+    ui->take_log();
+    ui->run("test_dt.control('a', big)");
+    EXPECT_EQ(ui->take_log(),
+              std::vector<std::string>{"* context queue fatal: 65536 changes already wait in "
+                                       "``test_dt'', dropping this one"});
+    EXPECT_TRUE(ui->ctx->insertions.empty());
 }
 
 TEST_F(ui_test, deleting_removes_the_subtree_and_only_the_named_table) {

@@ -205,6 +205,19 @@ TEST(Luahelp, StringMap) {
     EXPECT_EQ(maphelp_get_rpos({{"p_x", "2"}}, "p"), (vecco<double, 3>(2.0, 0.0, 0.0)));
 }
 
+// A reader whose caller refuses a map past a size stops there, leaving the stack as found.
+TEST(Luahelp, StringMapStopsPastItsBound) {
+    lua_test_state L;
+    L.push("{a = 1, b = 2, c = 3, d = {}, e = false}");
+    luahelp_string_map map;
+    for (std::size_t bound : {0u, 1u, 2u}) {
+        on_table(L, [&] { EXPECT_FALSE(luahelp_table_getstringmap(L, map, bound)); });
+        EXPECT_EQ(map.size(), bound + 1);
+    }
+    on_table(L, [&] { EXPECT_TRUE(luahelp_table_getstringmap(L, map, 3)); });
+    EXPECT_EQ(map.size(), 3u);
+}
+
 TEST(Luahelp, Setters) {
     lua_test_state L;
     L.push("{old = 1, gone = 2}");
