@@ -1,20 +1,21 @@
 #!/usr/bin/env bash
 # Runs a command with a private Xvfb display for the tests that open windows.
+# Xvfb picks the display number itself (-displayfd), so runs started together never share
+# one and lose it when the first of them ends.
 # -noreset keeps SDL 1.2 from losing the display between its open and reopen.
 set -uo pipefail
-display=""
-for n in $(seq 90 140); do
-  if [ ! -e /tmp/.X11-unix/X$n ] && [ ! -e /tmp/.X$n-lock ]; then display=":$n"; break; fi
-done
-[ -n "$display" ] || { echo "no free X display number"; exit 1; }
-Xvfb "$display" -screen 0 1024x768x24 -noreset -nolisten tcp >/dev/null 2>&1 &
+number_file="$(mktemp)"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
 xvfb_pid=$!
-trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null' EXIT
-for _ in $(seq 1 50); do
-  [ -e /tmp/.X11-unix/X${display#:} ] && break
+trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; rm -f "$number_file"' EXIT
+for _ in $(seq 1 100); do
+  [ -s "$number_file" ] && grep -q . "$number_file" && break
+  kill -0 $xvfb_pid 2>/dev/null || break
   sleep 0.1
 done
-export DISPLAY="$display"
+number="$(tr -dc 0-9 <"$number_file")"
+[ -n "$number" ] || { echo "Xvfb did not start"; exit 1; }
+export DISPLAY=":$number"
 export SDL_AUDIODRIVER="${SDL_AUDIODRIVER:-dummy}"
 export LIBGL_ALWAYS_SOFTWARE=1
 "$@"
