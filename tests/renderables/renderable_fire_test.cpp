@@ -1,5 +1,6 @@
 // The fire renderable: emission by credit, puffs and pool sizes, the flame's steps and
-// death, its drawing in every pass but the pick pass, and its fixed box.
+// death, its drawing in every pass but the pick pass, the picture of flames of every shape
+// and colouring, and its fixed box.
 #include "renderables/renderable_fire.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +9,8 @@
 
 #include "kind_scene.h"
 #include "render/renderpass.h"
+#include "support/golden_picture.h"
+#include "util/particle.h"
 
 namespace {
 
@@ -110,6 +113,38 @@ TEST_F(fire, DrawsFlamesInEveryPassButPickingAndKeepsItsBox) {
         EXPECT_EQ(min, v3(-1, -1, -1));
         EXPECT_EQ(max, v3(1, 1, 1));
     }
+}
+
+// Flames of each shape, with both colourings, overlapping as they rise and fade, each fire
+// placed by its body; all are drawn into one picture in the explore passes.
+TEST_F(fire, FlamesOfEveryShapeDrawTheSamePicture) {
+    const struct {
+        const char* keys;
+        v3 at;
+    } fires[] = {
+        {"tip_flag=true", v3(-2.5, -2.5, 0)},
+        {"tip_flag=true, true_alpha_flag=true, base_color='2060c0c0'", v3(0, -2.5, 0)},
+        {"forward_flag=true, init_velocity_x=1", v3(2.5, -2.5, 0)},
+        {"billboard_flag=true", v3(-2.5, 1, 0)},
+        {"billboard_flag=true, true_alpha_flag=true, spread_rate=1", v3(0, 1, 0)},
+        {"init_spread=0.4, spread_rate=0.5, grey_color='808080'", v3(2.5, 1, 0)},
+    };
+    std::vector<ref<renderable>> made;
+    std::vector<particle> bodies(std::size(fires));
+    for (size_t i = 0; i < std::size(fires); ++i) {
+        made.push_back(build(std::string("{type='fire', physics_flag=true, seed=") +
+                             std::to_string(i + 3) +
+                             ", emit_rate=40, emit_radius=1.2, init_radius=0.5, rise_rate=1, " +
+                             fires[i].keys + "}"));
+        bodies[i].p = fires[i].at;
+        for (int step = 0; step < 12; ++step) made[i]->update(&bodies[i], 0.05);
+        ASSERT_GT(live(*fire_of(made[i])), 5) << fires[i].keys;
+    }
+    clear(0, 0, 0, 0);
+    for (int pass : {pass_opaque, pass_transparent, pass_overlay})
+        for (size_t i = 0; i < made.size(); ++i) draw(made[i], pass, &bodies[i]);
+    EXPECT_TRUE(
+        matches_golden_picture("fire_shapes", width, height, read_pixels(0, 0, width, height)));
 }
 
 }  // namespace
