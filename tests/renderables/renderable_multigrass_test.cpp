@@ -147,6 +147,9 @@ TEST_F(multigrass, SwayingClumpDrawsAndPicksTheSamePictures) {
     EXPECT_TRUE(gl_state_rests(view));
     EXPECT_TRUE(matches_golden_picture("multigrass_clump_pick", width, height,
                                        read_pixels(0, 0, width, height)));
+    // Selection mode draws the blades as the scene passes do.
+    EXPECT_EQ(select_pick_at(r, {0, 0, -0.5}), 401);
+    EXPECT_EQ(select_pick_at(r, {0, 3.5, 0}), -1);
 }
 
 // A lit drawer that comes next without colour material finds the last patch's colour as the
