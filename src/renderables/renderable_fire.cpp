@@ -31,6 +31,7 @@ void renderable_fire::lua_init(lua_State* L) {
         log_report('!', "renderable fire lua init warning: ", wanted, " flames capped at ",
                    max_fire_flames);
     flames.assign(static_cast<std::size_t>(num_flames), flame());
+    corners.resize(flames.size() * 4);
     emit_credit = 0;
     emit_rate = luahelp_table_getnumber(L, "emit_rate", 15);
     const double radius = luahelp_table_getnumber(L, "emit_radius", 1);
@@ -143,44 +144,52 @@ void renderable_fire::render(particle*, rstate& rs) {
     glDepthMask(GL_FALSE);
     glDisable(GL_LIGHTING);
     glEnable(GL_BLEND);
-    glBegin(GL_QUADS);
     glNormal3f(0, 0, -1);
-    for (const flame& f : flames) {
-        if (f.dead_flag) continue;
-        const float a = static_cast<float>(f.alpha);
-        if (true_alpha_flag)
-            glColor4f(f.color[0], f.color[1], f.color[2], a);
-        else
-            glColor4f(f.color[0] * a, f.color[1] * a, f.color[2] * a, f.color[3] * a);
-        const double x = f.p[0], y = f.p[1], z = f.p[2], w = f.radius[0], h = f.radius[1];
-        if (tip_flag) {
-            glVertex3d(x - w, y + h, z);
-            glVertex3d(x + w, y + h, z);
-            glVertex3d(x + w, y - h, z);
-            glVertex3d(x - w, y - h, z);
-        } else if (forward_flag) {
-            glVertex3d(x, y - w, z + h);
-            glVertex3d(x, y + w, z + h);
-            glVertex3d(x, y + w, z - h);
-            glVertex3d(x, y - w, z - h);
-        } else if (billboard_flag) {
-            // Turned to the camera: across its right axis, up its up axis.
-            const vecco<double, 3> across = rs.right * w, up = rs.up * h;
-            for (const vecco<double, 3>& c :
-                 {f.p - across - up, f.p + across - up, f.p + across + up, f.p - across + up})
-                glVertex3d(c[0], c[1], c[2]);
-        } else {
-            glVertex3d(x - w, y, z + h);
-            glVertex3d(x + w, y, z + h);
-            glVertex3d(x + w, y, z - h);
-            glVertex3d(x - w, y, z - h);
-        }
-    }
-    glEnd();
+    draw_quad_corners(corners, fill_corners(rs), {.colour = true});
     glDisable(GL_BLEND);
     glEnable(GL_LIGHTING);
     glDepthMask(found_depth_mask);
     glColor4f(1, 1, 1, 1);
+}
+
+std::size_t renderable_fire::fill_corners(const rstate& rs) {
+    corners.resize(flames.size() * 4);
+    quad_corner* c = corners.data();
+    for (const flame& f : flames) {
+        if (f.dead_flag) continue;
+        const float a = static_cast<float>(f.alpha);
+        const vecco<float, 4> rgba =
+            true_alpha_flag ? vecco<float, 4>(f.color[0], f.color[1], f.color[2], a) : f.color * a;
+        auto corner = [&](double x, double y, double z) {
+            *c++ = {{},
+                    {rgba[0], rgba[1], rgba[2], rgba[3]},
+                    {static_cast<float>(x), static_cast<float>(y), static_cast<float>(z)}};
+        };
+        const double x = f.p[0], y = f.p[1], z = f.p[2], w = f.radius[0], h = f.radius[1];
+        if (tip_flag) {
+            corner(x - w, y + h, z);
+            corner(x + w, y + h, z);
+            corner(x + w, y - h, z);
+            corner(x - w, y - h, z);
+        } else if (forward_flag) {
+            corner(x, y - w, z + h);
+            corner(x, y + w, z + h);
+            corner(x, y + w, z - h);
+            corner(x, y - w, z - h);
+        } else if (billboard_flag) {
+            // Turned to the camera: across its right axis, up its up axis.
+            const vecco<double, 3> across = rs.right * w, up = rs.up * h;
+            for (const vecco<double, 3>& p :
+                 {f.p - across - up, f.p + across - up, f.p + across + up, f.p - across + up})
+                corner(p[0], p[1], p[2]);
+        } else {
+            corner(x - w, y, z + h);
+            corner(x + w, y, z + h);
+            corner(x + w, y, z - h);
+            corner(x - w, y, z - h);
+        }
+    }
+    return static_cast<std::size_t>(c - corners.data());
 }
 
 void renderable_fire::compute_bounding_box(vecco<double, 3>& min, vecco<double, 3>& max) {

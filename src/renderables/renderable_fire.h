@@ -1,12 +1,14 @@
 // The fire renderable: a fixed pool of flames emitted at a rate around an emitter point,
 // each rising, spreading, shrinking, fading and greying in steps of 1/30 s of game time
-// until it dies and can be emitted again. Every live flame is one blended, coloured quad;
-// nothing is drawn in the pick pass, and depth writes come back as the pass had them.
-// The pool is allocated once by lua_init; update and render allocate nothing.
+// until it dies and can be emitted again. Every live flame is one blended, coloured quad,
+// all drawn in one call from arrays; nothing is drawn in the pick pass, and depth writes
+// come back as the pass had them. The pool and its corners are allocated once by lua_init;
+// update and render allocate nothing.
 #pragma once
 
 #include <vector>
 
+#include "renderables/quad_corners.h"
 #include "renderables/renderable.h"
 #include "util/rngen.h"
 
@@ -24,6 +26,7 @@ class renderable_fire : public renderable {
 
     TRACER_STRUCT(renderable_fire);
     std::vector<flame> flames;
+    std::vector<quad_corner> corners;  // four per flame of the pool, the live ones first
     double emit_credit = 0;
     int num_flames = 100;
     rngen rn;
@@ -52,4 +55,8 @@ class renderable_fire : public renderable {
     void reset_flame(flame& f, const vecco<double, 3>& at);
     // Advances one flame; returns its new dead flag.
     bool update_flame(flame& f, double dt);
+
+  private:
+    // The live flames' corners as the camera sees them; returns how many were filled.
+    std::size_t fill_corners(const rstate& rs);
 };

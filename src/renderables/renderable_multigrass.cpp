@@ -71,6 +71,7 @@ void renderable_multigrass::lua_init(lua_State* L) {
         lua_pop(L, 1);
     }
     lua_pop(L, 1);
+    corners.resize(patches.size() * 4);
 }
 
 void renderable_multigrass::update(particle* body, double dt) {
@@ -88,27 +89,15 @@ void renderable_multigrass::render(particle*, rstate& rs) {
         glEnable(GL_COLOR_MATERIAL);
         glEnable(GL_BLEND);
     }
-    const float bx = static_cast<float>(bottom_offset[0]);
-    const float by = static_cast<float>(bottom_offset[1]);
     glNormal3f(0, 0, -1);
-    glBegin(GL_QUADS);
-    for (const patch& p : patches) {
-        const float x = static_cast<float>(p.center[0]), y = static_cast<float>(p.center[1]),
-                    z = static_cast<float>(p.center[2]);
-        const float l = static_cast<float>(p.length), h = static_cast<float>(p.height);
-        const float u = static_cast<float>(p.u_offset);
-        const float s = static_cast<float>(sways[p.sway]->position[0]);
-        if (!picking) glColor4fv(p.color);
-        glTexCoord2f(u + l / 2, 1);
-        glVertex3f(x + l + bx, y + by, z);
-        glTexCoord2f(u + l / 2, 1 - h / 2);
-        glVertex3f(x + s + l, y, z - h);
-        glTexCoord2f(u, 1 - h / 2);
-        glVertex3f(x + s - l, y, z - h);
-        glTexCoord2f(u, 1);
-        glVertex3f(x - l + bx, y + by, z);
+    fill_corners();
+    draw_quad_corners(corners, corners.size(), {.colour = !picking, .uv = true});
+    if (!patches.empty()) {
+        // What the last corner given one by one left: its texture coordinate current and,
+        // through colour material, its colour as the material of the next lit drawer.
+        glTexCoord2fv(corners.back().uv);
+        if (!picking) glColor4fv(corners.back().rgba);
     }
-    glEnd();
     if (picking) {
         rs.pick_end_sprite_material();
     } else {
@@ -116,6 +105,27 @@ void renderable_multigrass::render(particle*, rstate& rs) {
         glDisable(GL_TEXTURE_2D);
         glDisable(GL_COLOR_MATERIAL);
         glColor4f(1, 1, 1, 1);
+    }
+}
+
+void renderable_multigrass::fill_corners() {
+    corners.resize(patches.size() * 4);
+    const float bx = static_cast<float>(bottom_offset[0]);
+    const float by = static_cast<float>(bottom_offset[1]);
+    quad_corner* c = corners.data();
+    for (const patch& p : patches) {
+        const float x = static_cast<float>(p.center[0]), y = static_cast<float>(p.center[1]),
+                    z = static_cast<float>(p.center[2]);
+        const float l = static_cast<float>(p.length), h = static_cast<float>(p.height);
+        const float u = static_cast<float>(p.u_offset);
+        const float s = static_cast<float>(sways[p.sway]->position[0]);
+        auto corner = [&](float cu, float cv, float cx, float cy, float cz) {
+            *c++ = {{cu, cv}, {p.color[0], p.color[1], p.color[2], p.color[3]}, {cx, cy, cz}};
+        };
+        corner(u + l / 2, 1, x + l + bx, y + by, z);
+        corner(u + l / 2, 1 - h / 2, x + s + l, y, z - h);
+        corner(u, 1 - h / 2, x + s - l, y, z - h);
+        corner(u, 1, x - l + bx, y + by, z);
     }
 }
 
