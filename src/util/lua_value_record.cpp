@@ -74,11 +74,24 @@ class table_path {
         too_much_text = true;
         return false;
     }
-    bool over_budget() const { return entered > lua_value_record_max_tables || too_much_text; }
+    // Counts a value about to be written; false, after one error line, once the value holds
+    // more than the bound.
+    bool take_value(const char* writer) {
+        if (over_budget()) return false;
+        if (++values <= lua_value_record_max_values) return true;
+        log_report('*', writer, " fatal: more than ", lua_value_record_max_values,
+                   " values, not writing");
+        return false;
+    }
+    bool over_budget() const {
+        return entered > lua_value_record_max_tables || too_much_text ||
+               values > lua_value_record_max_values;
+    }
 
   private:
     std::vector<const void*> tables;
     int entered = 0;
+    int values = 0;
     std::size_t text_bytes = 0;
     bool too_much_text = false;
     // Each warning once per value: a wide value may meet the same fault many times.
@@ -95,7 +108,10 @@ class record_writer {
     record_writer(lua_State* L, std::ostream& out) : L(L), out(out) {}
 
     void write(int index) {
-        if (path.over_budget()) return;
+        if (!path.take_value("fput lua object")) {
+            out.setstate(std::ios::failbit);
+            return;
+        }
         int type = lua_type(L, index);
         if (type == LUA_TTABLE && !path.enter(L, index, "fput lua object")) type = tag_nil;
         if (path.over_budget()) {
@@ -159,7 +175,10 @@ class text_writer {
     text_writer(lua_State* L, std::ostream& out) : L(L), out(out) {}
 
     void write(int index, int indent) {
-        if (path.over_budget()) return;
+        if (!path.take_value("fput lua object plaintext")) {
+            out.setstate(std::ios::failbit);
+            return;
+        }
         int type = lua_type(L, index);
         switch (type) {
             case LUA_TNIL:

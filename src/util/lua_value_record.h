@@ -15,6 +15,10 @@ constexpr int lua_value_record_max_depth = 64;
 // Tables one value may hold, each met again counted again: a table held twice at every level
 // would otherwise cost 2^64 steps within the depth bound.
 constexpr int lua_value_record_max_tables = 1 << 16;
+// Values (nil, booleans, numbers, texts and tables, keys included) one value may hold, each
+// met again counted again: a long list held by every one of many tables costs its length
+// each time.
+constexpr int lua_value_record_max_values = 1 << 20;
 // Bytes of text one value may hold, each text met again counted again.
 constexpr std::size_t lua_value_record_max_text_bytes = std::size_t(1) << 24;
 
@@ -22,7 +26,8 @@ constexpr std::size_t lua_value_record_max_text_bytes = std::size_t(1) << 24;
 // the top). A table that contains itself, or one nested too deep, is written as
 // nil with a warning line (one line per kind of fault and value). A value holding more
 // tables or more text than the bounds is refused whole: one error line and the stream
-// failed, so an atomic file keeps what it held. The stack is left as it was.
+// failed, so an atomic file keeps what it held. The same holds for more values than their bound.
+// The stack is left as it was.
 void fput_lua_object(lua_State* L, int index, std::ostream& out);
 
 // Reads one record and pushes the value. Damaged or cut input gets one error

@@ -371,3 +371,26 @@ TEST(LuaValueRecord, ReaderOfUnseekableStreamStillStops) {
         lua_pop(L, 1);
     }
 }
+
+// A long list held by many tables costs its length each time it is met: bounded by values
+// written, not only by tables and text.
+TEST(LuaValueRecord, AValueHoldingMoreValuesThanTheBoundIsRefused) {
+    lua_test_state L;
+    ASSERT_TRUE(
+        L.run("local list = {}; for i = 1, 100000 do list[i] = i end; "
+              "wide = {}; for i = 1, 200 do wide[i] = {list, list} end"));
+    lua_getglobal(L, "wide");
+    for (const char* writer : {"fput lua object", "fput lua object plaintext"}) {
+        SCOPED_TRACE(writer);
+        testing::internal::CaptureStdout();
+        std::ostringstream out(std::ios::binary);
+        if (std::string(writer).ends_with("plaintext"))
+            fput_lua_object_plaintext(L, -1, out, 0);
+        else
+            fput_lua_object(L, -1, out);
+        EXPECT_TRUE(out.fail());
+        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+                  "* " + std::string(writer) + " fatal: more than 1048576 values, not writing\n");
+        EXPECT_EQ(lua_gettop(L), 1);
+    }
+}
