@@ -2,12 +2,20 @@
 // walking by union(line + collide) + face (a line in its own direction, collide against the
 // ground, face toward a sprite looked up by name every step): time per update and heap
 // allocations per update in steady state (the goal is none, and cost linear in count).
+// Then the scaling rows: each mover kind (none, line, collide, path, union of line and
+// collide) at 1,000 and at 50,000 sprites spread evenly over the largest area, with the time
+// per sprite at 50,000 over the time per sprite at 1,000 (the goal is at most 1.3).
 #include <benchmark/benchmark.h>
 
 #include "support/allocation_counter.h"
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <string>
+#include <vector>
+
+#include <time.h>
 
 #include "lua.hpp"
 
@@ -27,10 +35,29 @@ sstate& unused_listener() {
     return listener;
 }
 
+// The processor time of this thread: other work on a loaded machine does not count.
+double thread_cpu_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e9 + double(now.tv_nsec);
+}
+
+// Where the index-th of count sprites stands in an area of the given side: the given tile
+// order, or spread evenly over every tile when spread is set.
+vecco<double, 3> sprite_position(int index, int count, int size, bool spread) {
+    if (!spread) {
+        const int row = size - 1;
+        return vecco<double, 3>(0.5 + index % row, 0.5 + (index / row) % row, 0);
+    }
+    const long tile = long(index) * long(size) * long(size) / count;
+    return vecco<double, 3>(0.5 + double(tile % size), 0.5 + double(tile / size), 0);
+}
+
 // Runs world::update on one current area of the given size holding state.range(0) sprites,
-// each made ready by ready(sprite, index) after a plain renderable is attached.
+// each made ready by ready(sprite, index) after a plain renderable is attached. Returns the
+// processor time per sprite in nanoseconds.
 template <class Ready>
-void measure_updates(benchmark::State& state, int size, Ready ready) {
+double measure_updates(benchmark::State& state, int size, Ready ready, bool spread = false) {
     game::init_RN();
     shadows_flag = false;  // no GL context in the benchmark
     cur_world = new world;
@@ -39,10 +66,10 @@ void measure_updates(benchmark::State& state, int size, Ready ready) {
     a->init(nullptr, "bench", vecco<int, 2>(size, size));
     cur_world->open_area(a);
     cur_world->set_cur_area("bench");
-    const int row = size - 1;
-    for (int i = 0; i < state.range(0); ++i) {
+    const int count = int(state.range(0));
+    for (int i = 0; i < count; ++i) {
         ref<sprite> s = generate_sprite(a.get(), "sprite" + std::to_string(i),
-                                        vecco<double, 3>(0.5 + i % row, 0.5 + (i / row) % row, 0));
+                                        sprite_position(i, count, size, spread));
         a->add_sprite(s);
         s->set_renderable(mkref(new renderable));
         ready(*s, i);
@@ -50,7 +77,9 @@ void measure_updates(benchmark::State& state, int size, Ready ready) {
     cur_world->update(unused_listener(), 0.02);  // warm-up: the update's scratch list grows once
 
     const long before = heap_allocations.load();
+    const double started = thread_cpu_ns();
     for (auto _ : state) cur_world->update(unused_listener(), 0.02);
+    const double spent = thread_cpu_ns() - started;
     state.counters["allocs_per_update"] =
         benchmark::Counter(double(heap_allocations.load() - before) / double(state.iterations()));
     state.counters["ns_per_sprite"] =
@@ -60,6 +89,7 @@ void measure_updates(benchmark::State& state, int size, Ready ready) {
     cur_world->close();
     delete cur_world;
     cur_world = nullptr;
+    return spent / double(state.iterations()) / double(count);
 }
 
 void world_update(benchmark::State& state) {
@@ -92,6 +122,75 @@ void world_update_walkers(benchmark::State& state) {
     lua_close(L);
 }
 BENCHMARK(world_update_walkers)->Arg(100)->Arg(500)->Arg(2000);
+
+// The mover kinds of the scaling rows, each made from a description a script could write:
+// a line along the sprite's own heading, a collide that walks what the step moved, a path
+// to a tile three along and two up (resting on its end afterwards), and a walking sprite's
+// union of a line and a collide.
+const char* const scaling_descriptions = R"(
+return function(kind, x, y, heading)
+    local line = {type = 'line', direction_flag = true, speed = 1.5,
+                  x = math.cos(heading), y = math.sin(heading)}
+    if kind == 1 then return line end
+    if kind == 2 then return {type = 'collide'} end
+    if kind == 3 then return {type = 'path', speed = 2, x = x + 3, y = y + 2} end
+    return {type = 'union', movers = {line, {type = 'collide'}}}
+end)";
+
+enum scaling_kind { no_mover, line_mover, collide_mover, path_mover, union_mover };
+
+constexpr int largest_area = 256;
+constexpr int small_count = 1000;
+
+ref<mover> scaling_mover(lua_State* L, area* a, int kind, const vecco<double, 3>& p, int i) {
+    lua_pushvalue(L, -1);
+    lua_pushinteger(L, kind);
+    lua_pushnumber(L, p[0]);
+    lua_pushnumber(L, p[1]);
+    lua_pushnumber(L, i * 2.39996);  // the golden angle spreads the headings
+    lua_call(L, 4, 1);
+    ref<mover> made = generate_mover(a, L);
+    lua_pop(L, 1);
+    return made;
+}
+
+// Per kind, the time per sprite of each repetition at the small count, for the ratio.
+std::map<int, std::vector<double>>& small_times() {
+    static std::map<int, std::vector<double>> times;
+    return times;
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// Arguments: sprite count, mover kind. The small count runs first (registration order), so
+// the large count reports its time per sprite over the small count's median.
+void world_update_scaling(benchmark::State& state) {
+    const int kind = int(state.range(1));
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    luaL_dostring(L, scaling_descriptions);
+    const double per_sprite = measure_updates(
+        state, largest_area,
+        [&](sprite& s, int i) {
+            s.body->sway_f = vecco<double, 3>(1, 0, 0);
+            if (kind != no_mover) s.set_mover(scaling_mover(L, s.parent, kind, s.body->p, i));
+        },
+        true);
+    lua_close(L);
+    if (state.range(0) == small_count) {
+        small_times()[kind].push_back(per_sprite);
+    } else if (!small_times()[kind].empty()) {
+        state.counters["per_sprite_vs_1000"] = per_sprite / median(small_times()[kind]);
+    }
+}
+BENCHMARK(world_update_scaling)
+    ->ArgNames({"sprites", "mover"})
+    ->ArgsProduct({{small_count, 50000},
+                   {no_mover, line_mover, collide_mover, path_mover, union_mover}})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -8,6 +8,7 @@
 #include "render/rstate.h"
 #include "render/render_switches.h"
 #include "util/log.h"
+#include "util/prefetch.h"
 #include "util/lua_main_state.h"
 #include "util/save_scope.h"
 #include "world/world.h"
@@ -17,6 +18,13 @@ namespace {
 constexpr int terrain_pick_base = 100;
 constexpr int sprite_pick_base = 400;
 constexpr int blockgrid_pick_base = 200;
+
+// How many sprites ahead of the one updating each round of loading starts: far enough that
+// a load from memory ends before the update reaches it, near enough that the lines loaded
+// are still held when it does.
+constexpr std::size_t sprite_lead = 12;
+constexpr std::size_t handle_lead = 8;
+constexpr std::size_t part_lead = 4;
 
 bool draws_in_pass(const sprite& s, renderpass pass) {
     switch (pass) {
@@ -121,8 +129,17 @@ void area::update(sstate& listener, double elapsed) {
     // Footsteps hear the ground of the world's current area, whichever area updates them.
     step_ground* const lent = listener.ground;
     listener.ground = cur_world;
-    for (const ref<sprite>& s : update_snapshot)
+    // At tens of thousands of sprites their objects lie far apart on the heap and each one
+    // would wait for memory in turn: the loop starts loading each sprite's objects some
+    // sprites ahead, one pointer level per round.
+    const std::size_t count = update_snapshot.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (i + sprite_lead < count) prefetch_object(update_snapshot[i + sprite_lead].get());
+        if (i + handle_lead < count) update_snapshot[i + handle_lead]->prefetch_handles();
+        if (i + part_lead < count) update_snapshot[i + part_lead]->prefetch_parts();
+        const ref<sprite>& s = update_snapshot[i];
         if (!s->dead) s->update(listener, elapsed);
+    }
     listener.ground = lent;
     update_snapshot.clear();
     clean_sprites();
@@ -225,6 +242,7 @@ void area::del_sprite(const ref<sprite>& s) {
     }
     s->close();
     s->dead = true;
+    dead_sprites_listed = true;
 }
 
 void area::transfer_sprite(const ref<sprite>& s, area* destination,
@@ -234,14 +252,18 @@ void area::transfer_sprite(const ref<sprite>& s, area* destination,
     moving->parent = destination;
     moving->body->p = position;
     moving->dead = true;
+    dead_sprites_listed = true;
     clean_sprites();
     moving->dead = false;
     destination->add_sprite(moving);
 }
 
 void area::clean_sprites() {
+    // Only a deletion or a transfer marks a listed sprite dead: without one since the last
+    // clean there is nothing to look for among thousands of sprites.
+    if (!dead_sprites_listed) return;
+    dead_sprites_listed = false;
     const auto is_dead = [](const ref<sprite>& s) { return s->dead; };
-    if (std::none_of(sprites.begin(), sprites.end(), is_dead)) return;
     std::erase_if(sprites, is_dead);
     std::erase_if(sprite_map, [](const auto& entry) { return entry.second->dead; });
 }

@@ -233,6 +233,8 @@ class area {
     // The sprites present when an update starts; kept as a member so that a steady-state
     // update reuses its capacity instead of allocating.
     std::vector<ref<sprite>> update_snapshot;
+    // Set when a listed sprite is marked dead, cleared by clean_sprites.
+    bool dead_sprites_listed = false;
 
     void draw_sprite_list(rstate& rs, renderpass pass);
     void draw_terrains(rstate& rs, renderpass pass);

@@ -6,6 +6,7 @@
 #include "renderables/renderable_cube.h"
 #include "renderables/renderable_physics.h"
 #include "util/log.h"
+#include "util/prefetch.h"
 #include "world/area.h"
 
 namespace {
@@ -141,6 +142,20 @@ void sprite::update(sstate& listener, double elapsed) {
 
     if (renderable_ref) renderable_ref->update(body.get(), elapsed);
     if (soundable_ref) soundable_ref->update(listener, elapsed);
+}
+
+void sprite::prefetch_handles() const {
+    prefetch_object(body.control_block);
+    prefetch_object(mover_ref.control_block);
+    prefetch_object(renderable_ref.control_block);
+    prefetch_object(soundable_ref.control_block);
+}
+
+void sprite::prefetch_parts() const {
+    prefetch_object(body.get());
+    // The kinds differ in size: the first lines hold the table pointer and the common state.
+    prefetch_bytes(mover_ref.get(), 2 * cache_line_bytes);
+    prefetch_bytes(renderable_ref.get(), cache_line_bytes);
 }
 
 void sprite::render(rstate& rs) {

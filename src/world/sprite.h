@@ -64,6 +64,12 @@ class sprite {
     void update(sstate& listener, double elapsed);
     void render(rstate& rs);
 
+    // Start loading what update reads, in two rounds some sprites apart so that each round
+    // finds the pointers it follows already loaded: first the handles' shared blocks, then
+    // the particle, mover and renderable they lead to. Hints only; nothing changes.
+    void prefetch_handles() const;
+    void prefetch_parts() const;
+
   private:
     // Applies the mover for dt and undoes a step that leaves the body not finite.
     void apply_mover(double dt);
