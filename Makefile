@@ -8,7 +8,7 @@ JOBS       ?= $(shell nproc)
 RUN_TARGETS:= ossaway sample_game
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
 
-.PHONY: all deps configure build test test-asan hostile bench fuzz run clean format
+.PHONY: all deps configure build test test-asan hostile bench bench-table fuzz run clean format
 
 all: build
 
@@ -44,6 +44,10 @@ hostile: deps
 bench: deps
 	cmake -S . -B $(BENCH_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DOSSAWAY_BENCH=ON
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
+
+# The speed table: each hot path's benchmark beside its baseline, the ratio beside its goal.
+bench-table: deps
+	JOBS=$(JOBS) tools/bench-table.sh $(BENCH_BUILD)
 
 # The fuzz targets of fuzz/, built with clang against the sanitized libraries; tools/run-fuzz.sh runs them.
 fuzz: deps
