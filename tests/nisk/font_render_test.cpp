@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <memory>
 
+#include "support/asset_bytes.h"
 #include "support/asset_folder.h"
+#include "support/golden_picture.h"
 #include "nisk/color.h"
 #include "nisk/element.h"
 #include "nisk/font.h"
@@ -121,6 +123,40 @@ TEST_F(font_render_test, italic_leans_the_glyph_right) {
     // Each edge moves an eighth of the height: vertex 1 lies a quarter left of vertex 4.
     EXPECT_FLOAT_EQ(italic.baseline_left, 9);
     EXPECT_FLOAT_EQ(italic.top_left, 11);
+}
+
+// A string and an italic glyph pixel for pixel: glyphs cut from parts of a texture whose
+// every texel differs, at a fractional pen, scale and bearing, blended in a colour; so every
+// corner's place and texture coordinate shows.
+TEST_F(font_render_test, text_pictures_are_kept) {
+    std::vector<uint8_t> texels;
+    for (int i = 0; i < 16; ++i)
+        texels.insert(texels.end(),
+                      {static_cast<uint8_t>(16 * i), static_cast<uint8_t>(255 - 12 * i),
+                       static_cast<uint8_t>(90 + 9 * i), static_cast<uint8_t>(60 + 12 * i)});
+    assets->write("texels.png", asset_bytes::png(4, 4, 6, texels));
+    register_font("f",
+                  "{texture = 'texels.png', pixelsize = 10, "
+                  "glyph_65 = {bearing_x = 0.25, bearing_y = 1.5, texcoord_x = 0, texcoord_y = 0, "
+                  "size_x = 0.75, size_y = 1, advance = 1.25}, "
+                  "glyph_66 = {bearing_x = -0.5, bearing_y = 0.75, texcoord_x = 0.5, texcoord_y = "
+                  "0.25, size_x = 0.5, size_y = 0.75, advance = 0.5}, "
+                  "glyph_32 = {advance = 0.75}}");
+    nisk::font* f = nisk::get_font("f");
+    ASSERT_NE(f, nullptr);
+    clear(0.1f, 0.2f, 0.3f, 1);
+    set_pixel_projection();
+    glEnable(GL_BLEND);
+    glColor4f(1, 0.75f, 0.5f, 0.875f);
+    f->render_string(vecco<double, 3>(3.5, 40.25, 0), vecco<double, 3>(1.75, 1.25, 0), "AB ABBA?A",
+                     false);
+    f->render_char(vecco<double, 3>(20.5, 90.75, 0), vecco<double, 3>(4, 3.5, 0), 'A', true);
+    glColor4f(1, 1, 1, 1);
+    glDisable(GL_BLEND);
+    EXPECT_TRUE(
+        matches_golden_picture("font_text", width, height, read_pixels(0, 0, width, height)));
+    for (GLenum left_as_found : {GL_TEXTURE_2D, GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY})
+        EXPECT_FALSE(gl_bool(left_as_found)) << left_as_found;
 }
 
 TEST_F(font_render_test, fonts_that_cannot_draw_draw_nothing) {

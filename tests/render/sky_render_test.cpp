@@ -10,6 +10,7 @@
 #include "render/sky.h"
 #include "support/gl_state_check.h"
 #include "support/gl_window.h"
+#include "support/golden_picture.h"
 #include "support/process_values.h"
 #include "support/sky_pictures.h"
 
@@ -114,6 +115,30 @@ TEST_F(sky_render, SceneStencilKeepsSkyAndCloudsOffItsPixels) {
     EXPECT_GT(clouded, 0);  // the clouds did draw on the sky half
     // Clouds set the stencil where they drew; the scene's half is still 1.
     EXPECT_EQ(read_stencil(10, 10), 1);
+}
+
+// The clouds pixel for pixel: flat puffs of mixed opacity, some with rims and some without,
+// and dense puffs through a soft picture, whose texture coordinates show at every corner;
+// the sun stands to the right, so each rim leans left. The scene's half keeps its pixels.
+TEST_F(sky_render, CloudPicturesAreKept) {
+    struct look {
+        const char* golden;
+        double cloud_base;
+        bool soft;
+    };
+    for (const look& l : {look{"sky_clouds_flat", 0.4, false}, look{"sky_clouds_soft", 1, true}}) {
+        s.rn.seed(3);
+        s.init_weather();
+        s.cloud_base = l.cloud_base;
+        s.puff_picture = l.soft ? sky_soft_puff() : ref<texture>();
+        s.set_daytime(0.5, vecco<double, 3>(0.6, 0, 0.8));
+        s.update(0.1);
+        pass(0, pass_clear);
+        scene_on_left_half();
+        pass(0, pass_sky);
+        EXPECT_TRUE(
+            matches_golden_picture(l.golden, width, height, read_pixels(0, 0, width, height)));
+    }
 }
 
 TEST_F(sky_render, StencilFillCoversTheViewWithoutColour) {

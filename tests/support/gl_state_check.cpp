@@ -122,6 +122,15 @@ const std::vector<row>& table() {
              });
          },
          constant({0, 0, 0, 0})},
+        {"client arrays",
+         [] {
+             std::vector<double> on;
+             for (GLenum array :
+                  {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY})
+                 on.push_back(glIsEnabled(array) ? 1 : 0);
+             return on;
+         },
+         constant({0, 0, 0, 0})},
         {"shading", [] { return ints(GL_SHADE_MODEL, 1); }, constant({GL_SMOOTH})},
         {"clear colour", [] { return doubles(GL_COLOR_CLEAR_VALUE, 4); }, constant({0, 0, 0, 0})},
         {"clear depth", [] { return doubles(GL_DEPTH_CLEAR_VALUE, 1); }, constant({1})},

@@ -12,13 +12,30 @@ ref<image> sky_ramp(std::initializer_list<vecco<float, 4>> columns) {
     return img;
 }
 
-ref<texture> sky_black_stars() {
+namespace {
+
+ref<texture> texture_4x4(const std::vector<GLubyte>& rgba, GLint filter) {
     ref<texture> t = mkref(new texture);
     t->init_blank(4, 4, GL_RGBA);
-    const std::vector<GLubyte> black(4 * 4 * 4, 0);
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(t->gl_name));
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, black.data());
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, filter);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, filter);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 4, 4, 0, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
     glBindTexture(GL_TEXTURE_2D, 0);
     return t;
+}
+
+}  // namespace
+
+ref<texture> sky_black_stars() {
+    return texture_4x4(std::vector<GLubyte>(4 * 4 * 4, 0), GL_NEAREST);
+}
+
+ref<texture> sky_soft_puff() {
+    std::vector<GLubyte> rgba;
+    for (int row = 0; row < 4; ++row)
+        for (int column = 0; column < 4; ++column)
+            rgba.insert(rgba.end(),
+                        {255, 255, 255, static_cast<GLubyte>(40 + 30 * column + 40 * row)});
+    return texture_4x4(rgba, GL_LINEAR);
 }

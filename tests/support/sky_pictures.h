@@ -13,3 +13,6 @@
 ref<image> sky_ramp(std::initializer_list<vecco<float, 4>> columns);
 // A 4 x 4 texture whose every byte is 0: black, fully transparent.
 ref<texture> sky_black_stars();
+// A 4 x 4 white puff picture, linearly filtered, whose alpha rises from the left edge to the
+// right and from the bottom row up, so every corner's texture coordinate shows in a picture.
+ref<texture> sky_soft_puff();
