@@ -2,7 +2,9 @@
 
 #include <GL/glew.h>
 
+#include <array>
 #include <cmath>
+#include <span>
 
 #include "nisk/font_face.h"
 #include "util/loader.h"
@@ -59,10 +61,10 @@ bool font::drawable() const {
     return texture && texture->gl_name >= 0 && pixelsize != 0 && std::isfinite(pixelsize);
 }
 
-void font::render_char_quad(const vecco<double, 3>& position, const vecco<double, 3>& scale,
-                            int code, bool italic) const {
+bool font::glyph_quad(const vecco<double, 3>& position, const vecco<double, 3>& scale, int code,
+                      bool italic, quad_corner* out) const {
     const glyph* g = find(code);
-    if (!g) return;
+    if (!g) return false;
     const double p = pixelsize;
     const double a = g->bearing[0] * scale[0] * p;
     const double b = g->bearing[1] * scale[1] * p;
@@ -74,40 +76,64 @@ void font::render_char_quad(const vecco<double, 3>& position, const vecco<double
     const double bottom = g->texcoord[1] + g->texsize[1];
     const double s = italic ? -h * 0.125 : 0.0;
     const double x = position[0], y = position[1], z = position[2];
-    glTexCoord2d(left, bottom);
-    glVertex3d(x + a + s, y - b + h, z);
-    glTexCoord2d(right, bottom);
-    glVertex3d(x + a + w + s, y - b + h, z);
-    glTexCoord2d(right, top);
-    glVertex3d(x + a + w - s, y - b, z);
-    glTexCoord2d(left, top);
-    glVertex3d(x + a - s, y - b, z);
+    const auto corner = [&](double u, double v, double cx, double cy) {
+        *out++ = {{static_cast<float>(u), static_cast<float>(v)},
+                  {},
+                  {static_cast<float>(cx), static_cast<float>(cy), static_cast<float>(z)}};
+    };
+    corner(left, bottom, x + a + s, y - b + h);
+    corner(right, bottom, x + a + w + s, y - b + h);
+    corner(right, top, x + a + w - s, y - b);
+    corner(left, top, x + a - s, y - b);
+    return true;
+}
+
+namespace {
+
+// Glyphs gathered per draw call: their corners sit on the stack, so drawing allocates
+// nothing; a longer string takes one call per this many glyphs.
+constexpr std::size_t glyphs_per_call = 64;
+
+}  // namespace
+
+template <typename Codes>
+void font::draw_glyphs(const vecco<double, 3>& position, const vecco<double, 3>& scale,
+                       const Codes& codes, bool italic) const {
+    if (!drawable()) return;
+    glBindTexture(GL_TEXTURE_2D, texture->gl_name);
+    glEnable(GL_TEXTURE_2D);
+    quad_corner corners[4 * glyphs_per_call];
+    std::size_t used = 0;
+    float last_uv[2] = {0, 0};
+    bool drew = false;
+    const auto draw = [&] {
+        if (used == 0) return;
+        draw_quad_corners(corners, used, {.uv = true});
+        last_uv[0] = corners[used - 1].uv[0];
+        last_uv[1] = corners[used - 1].uv[1];
+        drew = true;
+        used = 0;
+    };
+    vecco<double, 3> pen = position;
+    for (const int code : codes) {
+        if (glyph_quad(pen, scale, code, italic, corners + used)) used += 4;
+        if (used == 4 * glyphs_per_call) draw();
+        pen[0] += scale[0] * get_advance(code);
+    }
+    draw();
+    if (drew) glTexCoord2fv(last_uv);
+    glDisable(GL_TEXTURE_2D);
 }
 
 void font::render_char(const vecco<double, 3>& position, const vecco<double, 3>& scale, int code,
                        bool italic) const {
-    if (!drawable()) return;
-    glBindTexture(GL_TEXTURE_2D, texture->gl_name);
-    glEnable(GL_TEXTURE_2D);
-    glBegin(GL_QUADS);
-    render_char_quad(position, scale, code, italic);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
+    draw_glyphs(position, scale, std::array<int, 1>{code}, italic);
 }
 
 void font::render_string(const vecco<double, 3>& position, const vecco<double, 3>& scale,
                          const std::string& text, bool italic) const {
-    if (!drawable()) return;
-    glBindTexture(GL_TEXTURE_2D, texture->gl_name);
-    glEnable(GL_TEXTURE_2D);
-    glBegin(GL_QUADS);
-    vecco<double, 3> pen = position;
-    for (unsigned char byte : text) {
-        render_char_quad(pen, scale, byte, italic);
-        pen[0] += scale[0] * get_advance(byte);
-    }
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
+    const std::span bytes(reinterpret_cast<const unsigned char*>(text.data()), text.size());
+    draw_glyphs(position, scale, bytes, italic);
 }
 
 void font::clear() {

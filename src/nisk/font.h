@@ -8,6 +8,7 @@
 #include <string>
 
 #include "lua.hpp"
+#include "render/quad_corners.h"
 #include "util/ref.h"
 #include "util/texture.h"
 #include "util/vecco.h"
@@ -33,9 +34,12 @@ class font {
     void init(lua_State* L);
     double get_advance(int code) const;
     double get_length(const vecco<double, 3>& scale, const std::string& text) const;
-    // Between glBegin(GL_QUADS) and glEnd with the texture bound.
-    void render_char_quad(const vecco<double, 3>& position, const vecco<double, 3>& scale, int code,
-                          bool italic) const;
+    // The four corners of the glyph's quad at the pen into `out`; false, and nothing
+    // written, when the code has no glyph.
+    bool glyph_quad(const vecco<double, 3>& position, const vecco<double, 3>& scale, int code,
+                    bool italic, quad_corner* out) const;
+    // Both draw from arrays with the texture bound and 2-D texturing on, which they turn
+    // off again; the last corner's texture coordinate stays current, as if given by hand.
     void render_char(const vecco<double, 3>& position, const vecco<double, 3>& scale, int code,
                      bool italic) const;
     void render_string(const vecco<double, 3>& position, const vecco<double, 3>& scale,
@@ -51,6 +55,10 @@ class font {
 
   private:
     const glyph* find(int code) const;
+    // Draws the glyphs of `codes` (ints 0..255 for bytes) from the pen along x.
+    template <typename Codes>
+    void draw_glyphs(const vecco<double, 3>& position, const vecco<double, 3>& scale,
+                     const Codes& codes, bool italic) const;
 };
 
 extern std::map<std::string, ref<font>> registered_fonts;

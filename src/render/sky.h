@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "render/quad_corners.h"
 #include "util/fastnoise.h"
 #include "util/image.h"
 #include "util/ref.h"
@@ -58,6 +59,9 @@ class sky {
     air_layer layers[2];
     double layer_mix = 0;
     int cur_layer = 0;
+    // The quads of the last cloud drawing, kept so that drawing allocates only when the
+    // puffs grow: the bodies' corners, then from 4 x the puff count the rims' corners.
+    std::vector<quad_corner> cloud_corners;
 
     sky() = default;
     virtual ~sky() = default;
@@ -87,6 +91,8 @@ class sky {
     void init_puff(puff& p, int edge);
     void filter_puff(puff& p);
     void init_puffs(double density);
+    // Fills cloud_corners for render_clouds; gives the corner counts of bodies and rims.
+    void fill_cloud_corners(double grey, double highlight, size_t& bodies, size_t& rims);
 
     // A field length snapped to the pixel grid of the view.
     static double snap(double v);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "render/quad_corners.h"
 #include "render/sky.h"
 #include "render/screen_geometry.h"
 
@@ -121,60 +122,70 @@ void sky::update(double dt) {
 
 namespace {
 
-// The texture coordinates matter only while a puff picture is bound.
-void puff_quad(double x, double y, double half_w, double half_h, double z) {
-    glTexCoord2d(1, 0);
-    glVertex3d(x + half_w, y - half_h, z);
-    glTexCoord2d(1, 1);
-    glVertex3d(x + half_w, y + half_h, z);
-    glTexCoord2d(0, 1);
-    glVertex3d(x - half_w, y + half_h, z);
-    glTexCoord2d(0, 0);
-    glVertex3d(x - half_w, y - half_h, z);
+// One puff's quad; the texture coordinates matter only while a puff picture is bound.
+quad_corner* put_puff(quad_corner* c, double x, double y, double half_w, double half_h, double z,
+                      const float (&rgba)[4]) {
+    const auto corner = [&](float u, float v, double cx, double cy) {
+        *c++ = {{u, v},
+                {rgba[0], rgba[1], rgba[2], rgba[3]},
+                {static_cast<float>(cx), static_cast<float>(cy), static_cast<float>(z)}};
+    };
+    corner(1, 0, x + half_w, y - half_h);
+    corner(1, 1, x + half_w, y + half_h);
+    corner(0, 1, x - half_w, y + half_h);
+    corner(0, 0, x - half_w, y - half_h);
+    return c;
 }
 
 }  // namespace
+
+void sky::fill_cloud_corners(double grey, double highlight, size_t& bodies, size_t& rims) {
+    // Bodies from the front, rims from the middle: at most one of each per puff.
+    const size_t half = 4 * puffs.size();
+    if (cloud_corners.size() < 2 * half) cloud_corners.resize(2 * half);
+    quad_corner* body = cloud_corners.data();
+    quad_corner* rim = body + half;
+    const float body_grey = static_cast<float>(grey);
+    for (const puff& p : puffs) {
+        const double a = p.opacity;
+        if (a == 0) continue;
+        const float body_colour[4] = {body_grey, body_grey, body_grey,
+                                      static_cast<float>(0.85 * a * a)};
+        body = put_puff(body, p.screen_x, p.screen_y, p.width / 2, p.height / 2,
+                        a < 0.75 ? -10.02 : -10, body_colour);
+        const double s = snap(0.1 * std::clamp(4 * (a - 0.75), 0.0, 1.0));
+        if (s == 0) continue;
+        const double q = std::clamp((a - 0.25) / 0.75, 0.0, 1.0);
+        const float rim_colour[4] = {1, 1, 1, static_cast<float>(std::sqrt(q) * highlight)};
+        rim = put_puff(rim, p.screen_x - 0.5 * sun[0] * s, p.screen_y - 0.75 * s, (p.width + s) / 2,
+                       (p.height + s) / 2, -10.01, rim_colour);
+    }
+    bodies = static_cast<size_t>(body - cloud_corners.data());
+    rims = static_cast<size_t>(rim - (cloud_corners.data() + half));
+}
 
 void sky::render_clouds() {
     glEnable(GL_STENCIL_TEST);
     glStencilFunc(GL_NOTEQUAL, 1, 1);
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     const double c = ramp_opacity();
-    const double grey = 0.75 * c + 0.15;
-    const double highlight = 0.95 * c * c;
+    size_t bodies = 0, rims = 0;
+    fill_cloud_corners(0.75 * c + 0.15, 0.95 * c * c, bodies, rims);
+    const quad_arrays arrays{.colour = true, .uv = static_cast<bool>(puff_picture)};
 
     glPushMatrix();
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    const bool soft = static_cast<bool>(puff_picture);
-    if (soft) {
+    if (arrays.uv) {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(puff_picture->gl_name));
     }
-    glBegin(GL_QUADS);
-    for (const puff& p : puffs) {
-        const double a = p.opacity;
-        if (a == 0) continue;
-        glColor4d(grey, grey, grey, 0.85 * a * a);
-        puff_quad(p.screen_x, p.screen_y, p.width / 2, p.height / 2, a < 0.75 ? -10.02 : -10);
-    }
-    glEnd();
-
+    draw_quad_corners(cloud_corners.data(), bodies, arrays);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE);
-    glColor4f(1, 1, 1, 1);
-    glBegin(GL_QUADS);
-    for (const puff& p : puffs) {
-        const double a = p.opacity;
-        if (a == 0) continue;
-        const double s = snap(0.1 * std::clamp(4 * (a - 0.75), 0.0, 1.0));
-        if (s == 0) continue;
-        const double q = std::clamp((a - 0.25) / 0.75, 0.0, 1.0);
-        glColor4d(1, 1, 1, std::sqrt(q) * highlight);
-        puff_quad(p.screen_x - 0.5 * sun[0] * s, p.screen_y - 0.75 * s, (p.width + s) / 2,
-                  (p.height + s) / 2, -10.01);
-    }
-    glEnd();
-    if (soft) glDisable(GL_TEXTURE_2D);
+    draw_quad_corners(cloud_corners.data() + 4 * puffs.size(), rims, arrays);
+    if (arrays.uv) glDisable(GL_TEXTURE_2D);
+    // Every quad ends on the picture's corner (0, 0), which stays current for later drawers.
+    if (bodies > 0) glTexCoord2f(0, 0);
     glColor4f(1, 1, 1, 1);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glDisable(GL_BLEND);

@@ -50,6 +50,24 @@ class font_render_test : public gl_window {
     void register_font(const std::string& name, const std::string& description) {
         ui->run("ui.register_font('" + name + "', " + description + ")");
     }
+    // Font "f": glyphs A and B cut from parts of a 4 x 4 texture whose every texel differs,
+    // at fractional bearings and sizes, and a blank that only advances.
+    void register_texel_font() {
+        std::vector<uint8_t> texels;
+        for (int i = 0; i < 16; ++i)
+            texels.insert(texels.end(),
+                          {static_cast<uint8_t>(16 * i), static_cast<uint8_t>(255 - 12 * i),
+                           static_cast<uint8_t>(90 + 9 * i), static_cast<uint8_t>(60 + 12 * i)});
+        assets->write("texels.png", asset_bytes::png(4, 4, 6, texels));
+        register_font(
+            "f",
+            "{texture = 'texels.png', pixelsize = 10, "
+            "glyph_65 = {bearing_x = 0.25, bearing_y = 1.5, texcoord_x = 0, texcoord_y = 0, "
+            "size_x = 0.75, size_y = 1, advance = 1.25}, "
+            "glyph_66 = {bearing_x = -0.5, bearing_y = 0.75, texcoord_x = 0.5, texcoord_y = "
+            "0.25, size_x = 0.5, size_y = 0.75, advance = 0.5}, "
+            "glyph_32 = {advance = 0.75}}");
+    }
     // The pixel at desktop (x, y): the desktop's y grows downward from the top row.
     static rgba_pixel at(int x, int y) { return read_pixel(x, height - 1 - y); }
 
@@ -129,19 +147,7 @@ TEST_F(font_render_test, italic_leans_the_glyph_right) {
 // every texel differs, at a fractional pen, scale and bearing, blended in a colour; so every
 // corner's place and texture coordinate shows.
 TEST_F(font_render_test, text_pictures_are_kept) {
-    std::vector<uint8_t> texels;
-    for (int i = 0; i < 16; ++i)
-        texels.insert(texels.end(),
-                      {static_cast<uint8_t>(16 * i), static_cast<uint8_t>(255 - 12 * i),
-                       static_cast<uint8_t>(90 + 9 * i), static_cast<uint8_t>(60 + 12 * i)});
-    assets->write("texels.png", asset_bytes::png(4, 4, 6, texels));
-    register_font("f",
-                  "{texture = 'texels.png', pixelsize = 10, "
-                  "glyph_65 = {bearing_x = 0.25, bearing_y = 1.5, texcoord_x = 0, texcoord_y = 0, "
-                  "size_x = 0.75, size_y = 1, advance = 1.25}, "
-                  "glyph_66 = {bearing_x = -0.5, bearing_y = 0.75, texcoord_x = 0.5, texcoord_y = "
-                  "0.25, size_x = 0.5, size_y = 0.75, advance = 0.5}, "
-                  "glyph_32 = {advance = 0.75}}");
+    register_texel_font();
     nisk::font* f = nisk::get_font("f");
     ASSERT_NE(f, nullptr);
     clear(0.1f, 0.2f, 0.3f, 1);
@@ -157,6 +163,32 @@ TEST_F(font_render_test, text_pictures_are_kept) {
         matches_golden_picture("font_text", width, height, read_pixels(0, 0, width, height)));
     for (GLenum left_as_found : {GL_TEXTURE_2D, GL_VERTEX_ARRAY, GL_TEXTURE_COORD_ARRAY})
         EXPECT_FALSE(gl_bool(left_as_found)) << left_as_found;
+}
+
+// A string longer than one draw call takes draws it glyph for glyph as the glyphs drawn one
+// at a time would, and leaves its last corner's texture coordinate current (B's top left).
+TEST_F(font_render_test, long_strings_draw_like_their_glyphs_one_by_one) {
+    register_texel_font();
+    const nisk::font& f = *nisk::get_font("f");
+    const vecco<double, 3> scale(0.09, 0.5, 0), start(0.25, 64.5, 0);
+    std::string text;
+    for (int i = 0; i < 152; ++i) text += "AAB?"[i % 4];
+    set_pixel_projection();
+    clear(0, 0, 0, 1);
+    f.render_string(start, scale, text, false);
+    const std::vector<rgba_pixel> whole = read_pixels(0, 0, width, height);
+    GLfloat uv[4] = {};
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, uv);
+    EXPECT_EQ(uv[0], 0.5f);
+    EXPECT_EQ(uv[1], 0.25f);
+    clear(0, 0, 0, 1);
+    vecco<double, 3> pen = start;
+    for (unsigned char byte : text) {
+        f.render_char(pen, scale, byte, false);
+        pen[0] += scale[0] * f.get_advance(byte);
+    }
+    EXPECT_EQ(read_pixels(0, 0, width, height), whole);
+    EXPECT_EQ(pen[0], start[0] + f.get_length(scale, text));
 }
 
 TEST_F(font_render_test, fonts_that_cannot_draw_draw_nothing) {

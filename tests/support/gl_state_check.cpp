@@ -30,6 +30,12 @@ std::vector<double> flag(GLenum what) {
     return {glIsEnabled(what) ? 1.0 : 0.0};
 }
 
+std::vector<double> flags(std::initializer_list<GLenum> whats) {
+    std::vector<double> on;
+    for (GLenum what : whats) on.push_back(glIsEnabled(what) ? 1.0 : 0.0);
+    return on;
+}
+
 // Reads a value while another texture unit is active, then makes unit 0 active again
 // only if it was active before.
 std::vector<double> on_unit(GLenum unit, const std::function<std::vector<double>()>& read) {
@@ -114,21 +120,15 @@ const std::vector<row>& table() {
         {"texture generation unit 1",
          [] {
              return on_unit(GL_TEXTURE1, [] {
-                 std::vector<double> on;
-                 for (GLenum c :
-                      {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q})
-                     on.push_back(glIsEnabled(c) ? 1 : 0);
-                 return on;
+                 return flags(
+                     {GL_TEXTURE_GEN_S, GL_TEXTURE_GEN_T, GL_TEXTURE_GEN_R, GL_TEXTURE_GEN_Q});
              });
          },
          constant({0, 0, 0, 0})},
         {"client arrays",
          [] {
-             std::vector<double> on;
-             for (GLenum array :
-                  {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY})
-                 on.push_back(glIsEnabled(array) ? 1 : 0);
-             return on;
+             return flags(
+                 {GL_VERTEX_ARRAY, GL_NORMAL_ARRAY, GL_COLOR_ARRAY, GL_TEXTURE_COORD_ARRAY});
          },
          constant({0, 0, 0, 0})},
         {"shading", [] { return ints(GL_SHADE_MODEL, 1); }, constant({GL_SMOOTH})},
