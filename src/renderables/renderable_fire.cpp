@@ -145,7 +145,7 @@ void renderable_fire::render(particle*, rstate& rs) {
     glDisable(GL_LIGHTING);
     glEnable(GL_BLEND);
     glNormal3f(0, 0, -1);
-    draw_quad_corners(corners, fill_corners(rs), {.colour = true});
+    draw_quad_corners(corners.data(), fill_corners(rs), {.colour = true});
     glDisable(GL_BLEND);
     glEnable(GL_LIGHTING);
     glDepthMask(found_depth_mask);

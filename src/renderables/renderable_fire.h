@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "renderables/quad_corners.h"
+#include "render/quad_corners.h"
 #include "renderables/renderable.h"
 #include "util/rngen.h"
 

@@ -91,7 +91,7 @@ void renderable_multigrass::render(particle*, rstate& rs) {
     }
     glNormal3f(0, 0, -1);
     fill_corners();
-    draw_quad_corners(corners, corners.size(), {.colour = !picking, .uv = true});
+    draw_quad_corners(corners.data(), corners.size(), {.colour = !picking, .uv = true});
     if (!patches.empty()) {
         // What the last corner given one by one left: its texture coordinate current and,
         // through colour material, its colour as the material of the next lit drawer.

@@ -7,7 +7,7 @@
 
 #include <vector>
 
-#include "renderables/quad_corners.h"
+#include "render/quad_corners.h"
 #include "renderables/renderable.h"
 #include "util/rngen.h"
 #include "util/texture.h"
