@@ -2,12 +2,16 @@
 // 10,000 lit, textured cube sprites in an 800 x 600 window under Xvfb, with and without
 // shadows, beside the limit program's frame of the same cubes (bench/cube_limit.h); and the
 // frame of 1,000 sprites drawn as cubes or as standing pictures with alpha. Reports
-// milliseconds per frame and, as counters, per pass (each pass ends with glFinish so that
-// its drawing is counted in it); at the end a table of the engine's frame against the limit.
+// milliseconds per frame (the frame_ms counter: whole frames, one glFinish each, as the
+// limit's) and, as counters, per pass (from other frames in which each pass ends with
+// glFinish so that its drawing is counted in it); at the end a table of the engine's frame
+// against the limit. Use the frame_ms counters, not the iteration times, which mix both
+// kinds of frame.
 #include <GL/glew.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -131,35 +135,59 @@ struct bench_world {
 };
 
 // Runs explore frames of the world and reports the frame's and each pass's milliseconds.
+// Frames alternate: one timed whole with a single glFinish at its end, as the limit
+// program's frame is timed, for the frame time; one with a glFinish after each pass, so
+// that each pass's drawing is counted in it, for the passes' times.
 double run_frames(benchmark::State& state, bench_world& w) {
     std::map<int, double> seconds;
-    auto run = [&](int pass) {
+    double frame_seconds = 0;
+    int64_t whole_frames = 0, pass_frames = 0;
+    auto seconds_since = [](std::chrono::steady_clock::time_point start) {
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    auto run = [&](int pass, bool timed) {
         const auto start = std::chrono::steady_clock::now();
         cur_world->render(w.rs, renderpass(pass));
+        if (!timed) return;
         glFinish();
-        seconds[pass] +=
-            std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        seconds[pass] += seconds_since(start);
+    };
+    auto frame = [&](bool by_pass) {
+        const auto start = std::chrono::steady_clock::now();
+        for (int pass : explore_passes_before_lenses) run(pass, by_pass);
+        run(explore_pass_after_lenses, by_pass);
+        if (by_pass) {
+            ++pass_frames;
+            return;
+        }
+        glFinish();
+        frame_seconds += seconds_since(start);
+        ++whole_frames;
     };
     // One frame untimed: the first call of each display list and shader variant is dear.
-    for (int pass : explore_passes_before_lenses) cur_world->render(w.rs, renderpass(pass));
-    cur_world->render(w.rs, renderpass(explore_pass_after_lenses));
-    glFinish();
-    for (auto _ : state) {
-        for (int pass : explore_passes_before_lenses) run(pass);
-        run(explore_pass_after_lenses);
-    }
-    const double frames = static_cast<double>(state.iterations());
-    double total = 0;
-    for (const auto& [pass, s] : seconds) {
-        state.counters["pass" + std::to_string(pass) + "_ms"] = 1000 * s / frames;
-        total += s;
-    }
-    state.counters["frame_ms"] = 1000 * total / frames;
-    return 1000 * total / frames;
+    frame(false);
+    frame_seconds = 0;
+    whole_frames = 0;
+    for (auto _ : state) frame(whole_frames > pass_frames);
+    for (const auto& [pass, s] : seconds)
+        state.counters["pass" + std::to_string(pass) + "_ms"] =
+            1000 * s / static_cast<double>(std::max<int64_t>(1, pass_frames));
+    const double ms =
+        1000 * frame_seconds / static_cast<double>(std::max<int64_t>(1, whole_frames));
+    state.counters["frame_ms"] = ms;
+    return ms;
 }
 
-// Milliseconds per frame by (cubes, shadows): the engine's and the limit's, for the table.
-std::map<std::pair<int, int>, std::pair<double, double>> frame_table;
+// Milliseconds per frame by (cubes, shadows), one entry per repetition: the engine's and the
+// limit's, for the table of medians.
+std::map<std::pair<int, int>, std::pair<std::vector<double>, std::vector<double>>> frame_table;
+
+double median(std::vector<double> values) {
+    if (values.empty()) return 0;
+    std::sort(values.begin(), values.end());
+    const size_t half = values.size() / 2;
+    return values.size() % 2 ? values[half] : (values[half - 1] + values[half]) / 2;
+}
 
 void bm_explore_frame(benchmark::State& state) {
     if (!open_window()) {
@@ -168,7 +196,7 @@ void bm_explore_frame(benchmark::State& state) {
     }
     const int cubes = static_cast<int>(state.range(0)), shadows = static_cast<int>(state.range(1));
     bench_world w(cubes, shadows != 0);
-    frame_table[{cubes, shadows}].first = run_frames(state, w);
+    frame_table[{cubes, shadows}].first.push_back(run_frames(state, w));
 }
 
 // The limit program's frame of the same cubes under the same camera, sun and shadow map size.
@@ -219,7 +247,7 @@ void bm_limit_frame(benchmark::State& state) {
     shadows_flag = false;
     const double ms = 1000 * seconds / static_cast<double>(state.iterations());
     state.counters["frame_ms"] = ms;
-    frame_table[{cubes, shadows}].second = ms;
+    frame_table[{cubes, shadows}].second.push_back(ms);
 }
 
 // The same 1,000 sprites as cubes (0) or as pictures (1).
@@ -256,9 +284,12 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     if (frame_table.empty()) return 0;
+    // Medians of the repetitions.
     std::printf("\n%8s %8s %12s %12s %7s\n", "cubes", "shadows", "engine ms", "limit ms", "ratio");
-    for (const auto& [key, ms] : frame_table)
-        std::printf("%8d %8s %12.2f %12.2f %7.2f\n", key.first, key.second ? "on" : "off", ms.first,
-                    ms.second, ms.second > 0 ? ms.first / ms.second : 0.0);
+    for (const auto& [key, runs] : frame_table) {
+        const double engine = median(runs.first), limit = median(runs.second);
+        std::printf("%8d %8s %12.2f %12.2f %7.2f\n", key.first, key.second ? "on" : "off", engine,
+                    limit, limit > 0 ? engine / limit : 0.0);
+    }
     return 0;
 }
