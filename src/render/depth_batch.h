@@ -6,21 +6,21 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
+
+#include "render/gathered_floats.h"
 
 class depth_batch {
   public:
     // Room for `vertices` more vertices (x, y, z each) at the end; the caller fills all.
-    float* grow(size_t vertices);
-    bool empty() const { return used == 0; }
+    float* grow(size_t vertices) { return positions.grow(3 * vertices); }
+    bool empty() const { return positions.empty(); }
     // Drops what was gathered (a run that ended without settling), keeping the memory.
-    void clear() { used = 0; }
+    void clear() { positions.clear(); }
     // Draws the gathered triangles in the current modelview with the alpha test and lighting
     // off (every fragment would pass; colour writes are off while capturing), then empties
     // the batch and keeps its memory for the next frame.
     void flush();
 
   private:
-    std::vector<float> positions;
-    size_t used = 0;  // floats of `positions` gathered since the last flush
+    gathered_floats positions;
 };

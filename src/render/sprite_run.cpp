@@ -6,24 +6,29 @@
 #include "render/shadowmap.h"
 
 void sprite_run::start() {
-    // The depth batch keeps its memory from one frame to the next.
-    depth_batch kept = std::move(depth);
+    // The batches keep their memory from one frame to the next.
+    depth_batch kept_depth = std::move(depth);
+    scene_batch kept_scene = std::move(scene);
     *this = sprite_run();
-    depth = std::move(kept);
+    depth = std::move(kept_depth);
     depth.clear();
+    scene = std::move(kept_scene);
+    scene.clear();
 }
 
 void sprite_run::shadows(rstate& rs, bool on) {
     if (on == shadows_lit()) {
         if (on && unit0_dirty) {
+            draw_gathered();
             lit_map->restore_unit0();
             unit0_texture = 0;
         }
         unit0_dirty = false;
         return;
     }
+    if (on && !rs.shadow_map) return;
+    draw_gathered();
     if (on) {
-        if (!rs.shadow_map) return;
         lit_map = rs.shadow_map;
         rs.enable_shadows();
         lit_map->begin_texture();
@@ -39,6 +44,7 @@ void sprite_run::shadows(rstate& rs, bool on) {
 
 void sprite_run::use_texture(GLuint texture) {
     if (texture == unit0_texture) return;
+    draw_gathered();
     if (texture != 0) {
         glBindTexture(GL_TEXTURE_2D, texture);
         // Shadow texturing keeps unit 0 on already.
@@ -51,13 +57,56 @@ void sprite_run::use_texture(GLuint texture) {
     unit0_texture = texture;
 }
 
-void sprite_run::cube_material(GLuint texture) {
+void sprite_run::use_material(GLuint texture) {
     if (!material_on) {
+        draw_gathered();
         glEnable(GL_COLOR_MATERIAL);
         glEnable(GL_BLEND);
         material_on = true;
     }
     use_texture(texture);
+}
+
+void sprite_run::cube_material(GLuint texture) {
+    draw_gathered();
+    use_material(texture);
+    colour_pending = false;
+}
+
+float* sprite_run::gather_depth(GLuint texture, const float* colour, int corners) {
+    cube_material(texture);
+    keep_colour(colour);
+    return depth.grow(static_cast<size_t>(corners));
+}
+
+float* sprite_run::gather_scene(GLuint texture, const float* colour, int corners,
+                                const float* normal, const float* uv) {
+    // Arrays still on from a cube drawn before: nothing is gathered yet.
+    arrays_off();
+    use_material(texture);
+    keep_colour(colour);
+    for (int i = 0; i < 3; ++i) last_normal[i] = normal[i];
+    for (int i = 0; i < 2; ++i) last_uv[i] = uv[i];
+    return scene.grow(static_cast<size_t>(corners));
+}
+
+void sprite_run::keep_colour(const float* colour) {
+    for (int i = 0; i < 4; ++i) pending_colour[i] = colour[i];
+    colour_pending = true;
+}
+
+void sprite_run::apply_colour() {
+    if (!colour_pending) return;
+    glColor4fv(pending_colour);
+    colour_pending = false;
+}
+
+void sprite_run::draw_gathered() {
+    if (scene.empty()) return;
+    scene.flush();
+    apply_colour();
+    glNormal3fv(last_normal);
+    glTexCoord2fv(last_uv);
 }
 
 void sprite_run::use_arrays(GLuint buffer, const float* normal, const float* uv) {
@@ -80,6 +129,11 @@ void sprite_run::use_arrays(GLuint buffer, const float* normal, const float* uv)
 }
 
 void sprite_run::settle_arrays() {
+    draw_gathered();
+    arrays_off();
+}
+
+void sprite_run::arrays_off() {
     if (arrays_buffer == 0) return;
     glDisableClientState(GL_TEXTURE_COORD_ARRAY);
     glDisableClientState(GL_NORMAL_ARRAY);
@@ -96,6 +150,7 @@ void sprite_run::settle_material() {
     if (!material_on) return;
     // Colour material goes off before the colour is reset, so the material keeps the last
     // cube's colour as it does after the cube's own list.
+    apply_colour();
     glDisable(GL_BLEND);
     glDisable(GL_COLOR_MATERIAL);
     glColor4f(1, 1, 1, 1);

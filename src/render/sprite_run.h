@@ -3,13 +3,17 @@
 // receivers, and the cube's blending, colour material and texture on unit 0. Only drawers
 // that know it (the physics renderable a sprite hands the pass to, and a cube it places)
 // use it; everything else finds the state settled, and the area settles it at the run's end.
-// Cubes draw from vertex arrays left on from one to the next; in a shadow capture the run
-// also gathers the cubes' placed triangles to draw them in one call.
+// Cubes draw from vertex arrays left on from one to the next; cubes that a physics places
+// are gathered instead, already placed, and drawn by one call for each stretch of sprites
+// that share the state (the depth alone in a shadow capture; in the scene passes with their
+// normals, texture coordinates and colours, until the texture or the shadow texturing
+// changes or another drawer needs the state settled).
 #pragma once
 
 #include <GL/glew.h>
 
 #include "render/depth_batch.h"
+#include "render/scene_batch.h"
 
 class rstate;
 class shadowmap;
@@ -22,9 +26,6 @@ class sprite_run {
 
     // Floats per corner in a cube's vertex buffer: position, normal, texture coordinate.
     static constexpr int corner_floats = 8;
-
-    // Placed cube triangles of a shadow capture, drawn when the run settles.
-    depth_batch depth;
 
     // A new run: nothing lingers (the caller has the shadow texturing off, or as the pass
     // set it, which a receiver then sets again as it always would).
@@ -43,8 +44,19 @@ class sprite_run {
     // A drawer outside this run's knowledge drew under the lingering shadow texturing.
     void unit0_touched() { unit0_dirty = true; }
     // Blending and colour material on, and unit 0 textured with `texture` (0: unit 0 as the
-    // shadow texturing, or the resting state, has it).
+    // shadow texturing, or the resting state, has it), for a cube that draws now: what was
+    // gathered is drawn first, and the cube sets its own colour.
     void cube_material(GLuint texture);
+    // Room for `corners` placed corners (x, y, z each) of a shadow capture, drawn when the
+    // run settles, under the cube material with `texture` and `colour` (red, green, blue,
+    // alpha) left current as drawing the cube would.
+    float* gather_depth(GLuint texture, const float* colour, int corners);
+    // Room for `corners` placed corners of a scene pass laid out as scene_batch has them,
+    // drawn under the cube material with `texture` by one call with the corners gathered
+    // before them, once the state must change; `colour` is the cube's, `normal` and `uv`
+    // its last corner's unturned, left current then as drawing the cube would.
+    float* gather_scene(GLuint texture, const float* colour, int corners, const float* normal,
+                        const float* uv);
     // Vertex, normal and texture coordinate arrays on from `buffer` (corner_floats per
     // corner), bound only when it differs from the last. `normal` and `uv` are the last
     // corner's, made current when the arrays go off, as a list of the corners leaves them.
@@ -53,12 +65,27 @@ class sprite_run {
     void settle_arrays();
     // Blending, colour material, unit 0 and the arrays back to what a drawer expects on entry.
     void settle_material();
-    // Everything back to the state of the pass: material, the gathered depth drawn, then
-    // shadow texturing off.
+    // Draws the gathered scene corners under the state and modelview they were gathered
+    // for, and leaves the last cube's colour, normal and texture coordinate current; before
+    // the modelview changes.
+    void draw_gathered();
+    // Everything back to the state of the pass: gathered corners drawn, material, the
+    // gathered depth drawn, then shadow texturing off.
     void settle(rstate& rs);
 
   private:
     void use_texture(GLuint texture);
+    // Blending and colour material on, unit 0 textured with `texture`.
+    void use_material(GLuint texture);
+    // The arrays of a cube drawn before off, its last normal and texture coordinate current.
+    void arrays_off();
+    void keep_colour(const float* colour);
+    void apply_colour();
+
+    // Placed cube triangles of a shadow capture, drawn when the run settles.
+    depth_batch depth;
+    // Placed cube triangles of a scene pass, drawn before the state they need changes.
+    scene_batch scene;
 
     shadowmap* lit_map = nullptr;  // the map whose texturing is on; null while off
     bool material_on = false;
@@ -67,4 +94,8 @@ class sprite_run {
     GLuint arrays_buffer = 0;  // the buffer the arrays are on from; 0 while off
     float last_normal[3] = {0, 0, 1};
     float last_uv[2] = {0, 0};
+    // The last gathered cube's colour, made current (and so the colour material's) when its
+    // corners are drawn or the material settles; nothing drawn in between reads it.
+    bool colour_pending = false;
+    float pending_colour[4] = {1, 1, 1, 1};
 };

@@ -104,7 +104,7 @@ void renderable_cube::render(particle*, rstate& rs) {
         // Blending, colour material and the texture stay on from one such cube to the next;
         // the geometry alone (shared arrays, or the geometry-only list) draws under them as
         // the full list would.
-        rs.run.cube_material(has_texture ? static_cast<GLuint>(texture->gl_name) : 0);
+        rs.run.cube_material(texture_name());
         glColor4f(color[0], color[1], color[2], color[3]);
         if (arrays && arrays->gl_buffer != 0 && !double_sided_flag && rs.cur_pass != pass_pick) {
             // The arrays stay on and bound from one cube of the same corners to the next;
@@ -125,18 +125,57 @@ bool renderable_cube::joins_depth_batch() const {
     return !double_sided_flag && color[3] >= 1 && (!has_texture || texture->fully_opaque);
 }
 
+namespace {
+
+// A corner's position turned by (cos, sin) about z and moved by `offset`, as the physics'
+// matrix would place it.
+void place_corner(const float* corner, double c, double s, const vecco<double, 3>& offset,
+                  float* out) {
+    const double x = corner[0], y = corner[1], z = corner[2];
+    out[0] = static_cast<float>(c * x - s * y + offset[0]);
+    out[1] = static_cast<float>(s * x + c * y + offset[1]);
+    out[2] = static_cast<float>(z + offset[2]);
+}
+
+}  // namespace
+
+bool renderable_cube::joins_scene_batch() const {
+    return arrays && !double_sided_flag;
+}
+
+GLuint renderable_cube::texture_name() const {
+    return has_texture ? static_cast<GLuint>(texture->gl_name) : 0;
+}
+
 void renderable_cube::gather_depth(rstate& rs, const vecco<double, 3>& offset, double angle) {
-    rs.run.cube_material(has_texture ? static_cast<GLuint>(texture->gl_name) : 0);
-    glColor4f(color[0], color[1], color[2], color[3]);
-    if (!arrays) return;
+    if (!arrays) {
+        rs.run.cube_material(texture_name());
+        glColor4f(color[0], color[1], color[2], color[3]);
+        return;
+    }
     const double c = std::cos(angle), s = std::sin(angle);
     const std::vector<float>& corners = arrays->corners;
-    float* out = rs.run.depth.grow(static_cast<size_t>(arrays->corner_count()));
-    for (size_t i = 0; i + 2 < corners.size(); i += sprite_run::corner_floats, out += 3) {
-        const double x = corners[i], y = corners[i + 1], z = corners[i + 2];
-        out[0] = static_cast<float>(c * x - s * y + offset[0]);
-        out[1] = static_cast<float>(s * x + c * y + offset[1]);
-        out[2] = static_cast<float>(z + offset[2]);
+    float* out = rs.run.gather_depth(texture_name(), &color[0], arrays->corner_count());
+    for (size_t i = 0; i + 2 < corners.size(); i += sprite_run::corner_floats, out += 3)
+        place_corner(&corners[i], c, s, offset, out);
+}
+
+void renderable_cube::gather_scene(rstate& rs, const vecco<double, 3>& offset, double angle) {
+    const double c = std::cos(angle), s = std::sin(angle);
+    const std::vector<float>& corners = arrays->corners;
+    float* out = rs.run.gather_scene(texture_name(), &color[0], arrays->corner_count(),
+                                     arrays->last_normal(), arrays->last_uv());
+    for (size_t i = 0; i + 7 < corners.size();
+         i += sprite_run::corner_floats, out += scene_batch::corner_floats) {
+        const float* corner = &corners[i];
+        place_corner(corner, c, s, offset, out);
+        const double nx = corner[3], ny = corner[4];
+        out[3] = static_cast<float>(c * nx - s * ny);
+        out[4] = static_cast<float>(s * nx + c * ny);
+        out[5] = corner[5];
+        out[6] = corner[6];
+        out[7] = corner[7];
+        for (int k = 0; k < 4; ++k) out[8 + k] = color[k];
     }
 }
 

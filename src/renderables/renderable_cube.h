@@ -44,4 +44,14 @@ class renderable_cube : public renderable {
     // `angle` about z and moved by `offset` to the run's depth batch, and leaves the
     // material as drawing them would.
     void gather_depth(rstate& rs, const vecco<double, 3>& offset, double angle);
+    // Whether a scene pass may gather the corners instead of drawing them: there are some,
+    // and back faces are culled as the list draws them.
+    bool joins_scene_batch() const;
+    // Handed a scene pass by a physics in the sprite run: adds the corners turned by `angle`
+    // about z and moved by `offset`, with their turned normals and the cube's colour, to the
+    // run's scene batch; the run draws them under the cube's material and texture.
+    void gather_scene(rstate& rs, const vecco<double, 3>& offset, double angle);
+
+  private:
+    unsigned texture_name() const;
 };

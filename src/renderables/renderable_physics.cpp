@@ -22,6 +22,10 @@ namespace {
 mesh::object pin_pillar;
 bool static_init_flag = false;
 
+bool is_scene_pass(int pass) {
+    return pass == pass_opaque || pass == pass_transparent || pass == pass_overlay;
+}
+
 void draw_pillar(const particle& body, double height) {
     glEnable(GL_BLEND);
     glDisable(GL_LIGHTING);
@@ -130,10 +134,16 @@ void renderable_physics::render_body(particle* body, rstate& rs) {
                                               : body->face_angle;
     const bool in_run = rs.run.root == this;
     auto* const cube = in_run ? dynamic_cast<renderable_cube*>(base.get()) : nullptr;
+    const vecco<double, 3> offset = ignore_position_flag ? vecco<double, 3>(0, 0, 0) : body->p;
     if (cube && rs.cur_pass == pass_shadow_capture && cube->joins_depth_batch()) {
         // One draw for all such cubes of the capture instead of a matrix and a list each.
-        cube->gather_depth(rs, ignore_position_flag ? vecco<double, 3>(0, 0, 0) : body->p, angle);
+        cube->gather_depth(rs, offset, angle);
+    } else if (cube && is_scene_pass(rs.cur_pass) && cube->joins_scene_batch()) {
+        // One draw for a stretch of such cubes under the same state.
+        cube->gather_scene(rs, offset, angle);
     } else {
+        // What was gathered is drawn under the modelview it was placed for.
+        rs.run.draw_gathered();
         glPushMatrix();
         if (!ignore_position_flag) glTranslated(body->p[0], body->p[1], body->p[2]);
         glRotatef(static_cast<float>(angle * 180.0 / std::numbers::pi), 0, 0, 1);

@@ -487,3 +487,102 @@ TEST_F(scene, CubesOfTheSameCornersShareABufferAndLeaveTheListsCurrentValues) {
     EXPECT_TRUE(gl_state_rests(view));
     EXPECT_EQ(current(), after_list);
 }
+
+// Cubes that a physics places in a scene pass are gathered and drawn by one call for each
+// stretch of like state: the pixels are those of drawing each cube under its own matrix,
+// across texture and shadow switches, a cube that is not gathered between gathered ones,
+// and see-through colours that blend in drawing order.
+TEST_F(scene, GatheredSceneCubesDrawThePixelsOfCubesDrawnOneByOne) {
+    asset_folder assets;
+    std::vector<uint8_t> checker, stripes;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const uint8_t v = ((x + y) % 2) ? 255 : 120;
+            checker.insert(checker.end(), {v, v, 255, 255});
+            stripes.insert(stripes.end(), {255, uint8_t(x % 2 ? 255 : 60), 60, 255});
+        }
+    assets.write("checker.png", asset_bytes::png(8, 8, 6, checker));
+    assets.write("stripes.png", asset_bytes::png(8, 8, 6, stripes));
+    const std::string receiver = "receive_shadows_flag=true, shadow_alpha=1, ";
+    const struct {
+        std::string physics_keys;
+        const char* cube_keys;
+        double angle;
+        v3 at;
+    } cubes[] = {
+        {receiver, "radius_x=4, radius_y=4, radius_z=0.1, center_z=0.1, color='a0c080'", 0,
+         v3(4, 4, 0)},
+        {receiver, "color='c08040', center_z=-0.5, normal_fudge=0.3", 0.6, v3(2, 2, 0)},
+        // A texture, another, the first again: each change draws what was gathered.
+        {receiver, "texture='checker.png', radius_z=0.8, center_z=-0.8", 1.3, v3(5, 2.5, 0)},
+        {receiver,
+         "texture='stripes.png', radius_x=0.3, center_z=-0.5, "
+         "cube_texture_mode='random'",
+         -0.4, v3(2.5, 5.5, 0)},
+        {receiver, "texture='checker.png', radius_y=0.3, center_z=-0.5", 2.2, v3(6, 5.5, 0)},
+        // A cube drawn under its own matrix between gathered ones, then a non-receiver.
+        {receiver, "double_sided_flag=true, skip_faces={'top'}, color='e0e0e0', center_z=-0.5", 0.3,
+         v3(4, 6.5, 0)},
+        {"shadow_alpha=1, ", "color='4060c0', radius_z=1.2, center_z=-1.2", 0.9, v3(3.5, 4, 0)},
+        {receiver + "ignore_position_flag=true, ",
+         "color='d0d040', center_x=6.5, center_y=1.5, radius_x=0.4, radius_y=0.4, "
+         "center_z=-0.4",
+         0.5, v3(1, 1, 0)},
+        // See-through cubes of the transparent pass, overlapping, blended in order.
+        {receiver + "transparent_flag=true, ", "color='40c0c080', center_z=-0.5", 0.2,
+         v3(4.5, 4, 0)},
+        {receiver + "transparent_flag=true, ", "color='ff404080', center_z=-0.7", -0.3,
+         v3(4.8, 4.4, 0)},
+    };
+    std::vector<ref<sprite>> placed;
+    for (const auto& c : cubes) {
+        placed.push_back(add("cube" + std::to_string(placed.size()), 0, false,
+                             build("{type='physics', " + c.physics_keys +
+                                   "base={type='cube', radius_x=0.5, radius_y=0.5, "
+                                   "radius_z=0.5, " +
+                                   c.cube_keys + "}}"),
+                             c.at));
+        placed.back()->body->face_angle = c.angle;
+    }
+    // Each sprite's physics drawn outside a sprite run places its cube under its own matrix,
+    // with the shadow texturing switched around it as the area's sprites have it.
+    const auto one_by_one = [&](rstate& r, int pass) {
+        shadowmap* map = cur_world->shadowmap_ref.get();
+        map->end_texture();
+        r.disable_shadows();
+        for (const ref<sprite>& s : placed) s->renderable_ref->render(s->body.get(), r);
+        r.enable_shadows();
+        map->begin_texture();
+    };
+    const auto draw = [&](bool gathered) {
+        std::vector<std::vector<rgba_pixel>> shots;
+        for (int pass : {10, 0, 1, 3}) {
+            if (gathered || pass == pass_shadow_capture || pass == pass_clear) {
+                cur_world->render(rs, renderpass(pass));
+            } else {
+                world_pass_drawers drawers;
+                drawers.shadows = cur_world->shadowmap_ref.get();
+                drawers.draw_area = one_by_one;
+                drawers.begin_lighting = [](int, rstate& r) { cur_world->begin_lighting(r); };
+                drawers.end_lighting = [] { cur_world->end_lighting(); };
+                render_world_pass(rs, pass, drawers);
+            }
+            EXPECT_TRUE(gl_state_rests(view)) << "after pass " << pass;
+            if (pass == pass_opaque || pass == pass_transparent)
+                shots.push_back(read_pixels(0, 0, width, height));
+        }
+        return shots;
+    };
+    draw(true);  // the first frame compiles
+    const auto expected = draw(false);
+    const auto gathered = draw(true);
+    ASSERT_EQ(gathered.size(), 2u);
+    for (size_t shot = 0; shot < 2; ++shot) {
+        int differing = 0;
+        for (size_t i = 0; i < expected[shot].size(); ++i)
+            differing += expected[shot][i] != gathered[shot][i];
+        EXPECT_EQ(differing, 0) << (shot ? "pass 3" : "pass 1");
+    }
+    // The cubes are in view: the picture is not the cleared sky.
+    EXPECT_NE(expected[1][64 * width + 64], (rgba_pixel{0, 0, 0, 0}));
+}
