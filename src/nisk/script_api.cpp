@@ -1,5 +1,7 @@
 #include "nisk/script_api.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <map>
 #include <string>
@@ -93,13 +95,22 @@ int hang_desktop(const std::string& context_name, int anchor, int flip, const st
     return 0;
 }
 
-// The control table is the top of the stack.
+// Keys one control may carry: an element reads a handful, and each key is copied as text.
+constexpr std::size_t max_control_keys = 1024;
+
+// The control table is the top of the stack. A table past either bound is refused as it is
+// read, before the rest of its keys are copied.
 int control(lua_State* L, const std::string& context_name, const std::string& name) {
     context* c = find_context(context_name, "script control");
     if (!c) return 0;
     std::map<std::string, std::string> m;
-    if (lua_istable(L, -1) && !luahelp_table_getstringmap(L, m, c->control_key_room())) {
-        c->refuse_change();
+    const std::size_t room = std::min(max_control_keys, c->control_key_room());
+    if (lua_istable(L, -1) && !luahelp_table_getstringmap(L, m, room)) {
+        if (m.size() > max_control_keys)
+            log_report('*', "script control fatal: the control table for ``", name,
+                       "'' holds more than ", max_control_keys, " keys; dropping it");
+        else
+            c->refuse_change();
         return 0;
     }
     c->control(name, m);

@@ -21,30 +21,43 @@ TEST_F(ui_test, queue_processing_reports_missing_names) {
 // A context whose play mode is not current is never updated, so its queue must stop: a
 // control counts one change and one more for each key.
 TEST_F(ui_test, changes_waiting_for_an_update_are_bounded) {
-    ui->run("keys = {} for i = 1, 65535 do keys['k' .. i] = i end");
+    ui->run("keys = {} for i = 1, 1023 do keys['k' .. i] = i end");
     ui->take_log();
-    ui->run("test_dt.control('a', keys)");
+    // 64 controls of 1 + 1023 changes fill the queue exactly.
+    ui->run("for i = 1, 64 do test_dt.control('a', keys) end");
     EXPECT_EQ(ui->take_log(), std::vector<std::string>{});
     ui->run("test_dt.control('a', {})");
     EXPECT_EQ(ui->take_log(),
               std::vector<std::string>{"* context queue fatal: 65536 changes already wait in "
                                        "``test_dt'', dropping this one"});
     ui->run("test_dt.hang_desktop(0, 0, 'a')");
-    EXPECT_EQ(ui->ctx->insertions.size(), 1u);
+    EXPECT_EQ(ui->ctx->insertions.size(), 64u);
     ui->update();
     ui->take_log();
     ui->run("test_dt.control('a', keys)");
     EXPECT_EQ(ui->take_log(), std::vector<std::string>{});
     EXPECT_EQ(ui->ctx->insertions.size(), 1u);
-    // A table larger than the whole queue is refused as it is read, not after.
-    ui->update();
-    ui->run("big = {} for i = 1, 100000 do big['k' .. i] = i end");
-    ui->take_log();
-    ui->run("test_dt.control('a', big)");
-    EXPECT_EQ(ui->take_log(),
-              std::vector<std::string>{"* context queue fatal: 65536 changes already wait in "
-                                       "``test_dt'', dropping this one"});
-    EXPECT_TRUE(ui->ctx->insertions.empty());
+}
+
+// One control carries at most 1,024 keys; a larger table is refused as it is read, not after
+// all its keys are copied.
+TEST_F(ui_test, a_control_of_more_than_1024_keys_is_refused) {
+    for (int keys : {1024, 1025, 100000}) {
+        SCOPED_TRACE(keys);
+        ui->update();
+        ui->run("big = {} for i = 1, " + std::to_string(keys) + " do big['k' .. i] = i end");
+        ui->take_log();
+        ui->run("test_dt.control('a', big)");
+        if (keys <= 1024) {
+            EXPECT_EQ(ui->take_log(), std::vector<std::string>{});
+            EXPECT_EQ(ui->ctx->insertions.size(), 1u);
+        } else {
+            EXPECT_EQ(ui->take_log(),
+                      std::vector<std::string>{"* script control fatal: the control table for "
+                                               "``a'' holds more than 1024 keys; dropping it"});
+            EXPECT_TRUE(ui->ctx->insertions.empty());
+        }
+    }
 }
 
 TEST_F(ui_test, deleting_removes_the_subtree_and_only_the_named_table) {
