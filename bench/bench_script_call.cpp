@@ -121,10 +121,33 @@ void floor_protocol_calls(benchmark::State& state) {
     luaL_unref(L, LUA_REGISTRYINDEX, func);
 }
 
+// The same with the names at fixed stack slots instead of in the registry: what a protocol
+// could cost if the main state's stack could keep them, which it cannot (between calls it holds
+// only the message handler, and a coroutine's calls cannot reach it).
+void floor_names_on_stack(benchmark::State& state) {
+    lua_State* L = bench_state();
+    lua_pushstring(L, "title_ui");
+    lua_pushstring(L, "update");
+    const void* handler = lua_topointer(L, 1);
+    for (auto _ : state) {
+        lua_pushvalue(L, 2);
+        lua_rawget(L, LUA_GLOBALSINDEX);
+        if (lua_type(L, -1) != LUA_TTABLE) break;
+        lua_pushvalue(L, 3);
+        lua_rawget(L, -2);
+        if (lua_type(L, -1) == LUA_TNIL) break;
+        if (lua_topointer(L, 1) != handler) break;
+        lua_pcall(L, 0, 0, 1);
+        lua_pop(L, 1);
+    }
+    lua_settop(L, 1);
+}
+
 }  // namespace
 
 BENCHMARK(floor_prepushed);
 BENCHMARK(floor_protocol_calls);
+BENCHMARK(floor_names_on_stack);
 BENCHMARK(bare_pcall);
 BENCHMARK(bare_lookup_and_pcall);
 BENCHMARK(call_round_trip);

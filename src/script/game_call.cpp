@@ -62,8 +62,9 @@ const std::string& innermost(const call_name_stack& names) {
     return names.empty() ? unknown : names.back();
 }
 
-// The two lines of a script error, whose value is on top; leaves nils for the results.
-[[gnu::noinline]] void report_script_error(lua_State* L, int nargs, int nresults) {
+}  // namespace
+
+void report_script_error(lua_State* L, int nargs, int nresults) {
     std::string error = error_text(L, -1);
     lua_pop(L, 1);
     log_report('!', "game call warning: error calling method ", innermost(call_debug_table_names),
@@ -71,8 +72,6 @@ const std::string& innermost(const call_name_stack& names) {
     log_line('!', "--- " + error);
     for (int i = 0; i < nresults; ++i) lua_pushnil(L);
 }
-
-}  // namespace
 
 int call_begin(lua_State* L, std::string_view table, std::string_view func) {
     const lua_name_cache::entry* table_entry = call_names.find(L, table);
@@ -89,18 +88,6 @@ int call_begin(lua_State* L, std::string_view table, std::string_view func) {
         return abandon_call(L, found == LUA_TNIL ? 2 : 1, table, &func);
     }
     return 0;
-}
-
-int call(lua_State* L, int nargs, int nresults) {
-    const int status = protected_call(L, nargs, nresults);
-    if (status != 0) report_script_error(L, nargs, nresults);
-    return status;
-}
-
-void call_end(lua_State* L) {
-    call_debug_table_names.pop_back();
-    call_debug_func_names.pop_back();
-    lua_pop(L, 1);
 }
 
 std::string get_lua_traceback(lua_State* L) {

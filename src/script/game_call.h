@@ -12,6 +12,7 @@
 
 #include "lua.hpp"
 #include "script/call_name_stack.h"
+#include "script/protected_call.h"
 
 namespace game {
 
@@ -25,13 +26,25 @@ extern call_name_stack call_debug_func_names;
 // Names are views: names written in the code make no std::string.
 int call_begin(lua_State* L, std::string_view table, std::string_view func);
 
+// For call: the two lines of a script error whose value is on top, leaving nils for the
+// results.
+void report_script_error(lua_State* L, int nargs, int nresults);
+
 // Calls the value below the nargs arguments, asking for nresults results. After a script
 // error (logged in two lines) nresults nils stand in for the results, so a caller that
 // pops its results keeps the stack balanced. Returns 0, or Lua's error code after an error.
-int call(lua_State* L, int nargs, int nresults);
+inline int call(lua_State* L, int nargs, int nresults) {
+    const int status = protected_call(L, nargs, nresults);
+    if (status != 0) report_script_error(L, nargs, nresults);
+    return status;
+}
 
 // Pops one entry of each name stack and the table; the caller has popped its results.
-void call_end(lua_State* L);
+inline void call_end(lua_State* L) {
+    call_debug_table_names.pop_back();
+    call_debug_func_names.pop_back();
+    lua_pop(L, 1);
+}
 
 // The text of debug.traceback() called through this protocol; empty when it fails.
 std::string get_lua_traceback(lua_State* L);

@@ -3,19 +3,12 @@
 namespace game {
 
 int call_error_fn_id = 0;
+registered_handler registered_error_handler;
 
 namespace {
 
 // Its address is the registry key under which each state keeps its handler.
 const char error_handler_key = 0;
-
-// The state registered last and its handler: the registry anchors the handler for the life
-// of the state, so in that state an equal pointer is the handler itself. (A later state that
-// reuses the address is registered again before it calls scripts, which renews this.)
-struct registered_handler {
-    lua_State* state = nullptr;
-    const void* function = nullptr;
-} registered;
 
 int get_field_unprotected(lua_State* L) {
     lua_gettable(L, 1);
@@ -26,21 +19,15 @@ int get_field_unprotected(lua_State* L) {
 
 void keep_error_handler(lua_State* L) {
     call_error_fn_id = lua_gettop(L);
-    registered.state = L;
-    registered.function = lua_isfunction(L, -1) ? lua_topointer(L, -1) : nullptr;
+    registered_error_handler.state = L;
+    registered_error_handler.function = lua_isfunction(L, -1) ? lua_topointer(L, -1) : nullptr;
     lua_pushlightuserdata(L, const_cast<char*>(&error_handler_key));
     lua_pushvalue(L, -2);
     lua_rawset(L, LUA_REGISTRYINDEX);
 }
 
-int protected_call(lua_State* L, int nargs, int nresults) {
-    int function_index = lua_gettop(L) - nargs;
-    // Calls from outside any running script find the handler where registration left it.
-    if (L == registered.state && registered.function && call_error_fn_id > 0 &&
-        call_error_fn_id < function_index &&
-        lua_topointer(L, call_error_fn_id) == registered.function) {
-        return lua_pcall(L, nargs, nresults, call_error_fn_id);
-    }
+int protected_call_pushing_handler(lua_State* L, int nargs, int nresults) {
+    const int function_index = lua_gettop(L) - nargs;
     lua_pushlightuserdata(L, const_cast<char*>(&error_handler_key));
     lua_rawget(L, LUA_REGISTRYINDEX);
     lua_insert(L, function_index);
