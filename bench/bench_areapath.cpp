@@ -4,14 +4,25 @@
 // search costs what it walks, not what the area holds.
 // Reports expansions per second (items) and heap allocations per search (counters: the
 // first search of a run, and each search after it).
+// The walled grid sets the area's search beside a plain A* over a flat array grid on the same
+// cells and queries: a fifth of the cells are walls, raised as barriers in the area. The grid
+// is 256 x 256, the largest area a game can open (a 512 x 512 area is refused when it opens).
+// Its ratio benchmark times both in each iteration, so a loaded machine slows both alike, and
+// reports the area search's expansions per second over the plain search's (ratio_vs_plain).
 #include <benchmark/benchmark.h>
 
 #include "support/allocation_counter.h"
 
+#include <time.h>
+
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "plain_grid_astar.h"
 
 #include "world/area.h"
 #include "world/areapath.h"
@@ -153,6 +164,149 @@ void BM_two_tiles_2048(benchmark::State& state) {
     run(state, [] { return make_two_tiles(2048); });
 }
 
+// The side of the walled grid: the largest area a game can open.
+constexpr int walled_side = 256;
+
+// splitmix64: the same walls and queries on every machine.
+std::uint64_t next_random(std::uint64_t& state) {
+    std::uint64_t z = (state += 0x9e3779b97f4a7c15u);
+    z = (z ^ (z >> 30)) * 0xbf58476d1ce4e5b9u;
+    z = (z ^ (z >> 27)) * 0x94d049bb133111ebu;
+    return z ^ (z >> 31);
+}
+
+struct walled_grid {
+    // As the area sees them: its last row and column are never entered, so they count too.
+    std::vector<std::uint8_t> walls;
+    ref<area> a;
+    // Start and goal cells (sx, sy, gx, gy), both free, at least half the side apart.
+    std::vector<std::array<int, 4>> queries;
+    // Per query, the area search's expansions (counted by the plain algorithm over the same
+    // step rule) and its path's length.
+    std::vector<long> area_expansions;
+    std::vector<std::size_t> path_lengths;
+};
+
+const walled_grid& the_walled_grid() {
+    static const walled_grid grid = [] {
+        walled_grid w;
+        const int side = walled_side;
+        w.walls.assign(std::size_t(side) * side, 0);
+        w.a = mkref(new area);
+        w.a->init(nullptr, "walled", vecco<int, 2>(side, side));
+        std::uint64_t seed = 35;
+        for (int y = 0; y < side; ++y)
+            for (int x = 0; x < side; ++x) {
+                const bool edge = x == side - 1 || y == side - 1;
+                const bool wall = next_random(seed) % 5 == 0;
+                // Four levels high: the top stands two units up, beyond one step's reach.
+                if (wall) raise(*w.a, x, y, 0, 4);
+                w.walls[std::size_t(y) * side + x] = wall || edge;
+            }
+        while (w.queries.size() < 8) {
+            std::array<int, 4> q;
+            for (int& c : q) c = int(next_random(seed) % (side - 1));
+            const bool free = !w.walls[std::size_t(q[1]) * side + q[0]] &&
+                              !w.walls[std::size_t(q[3]) * side + q[2]];
+            if (free && std::abs(q[0] - q[2]) + std::abs(q[1] - q[3]) >= side / 2)
+                w.queries.push_back(q);
+        }
+        for (const auto& q : w.queries) {
+            const fixture f{w.a, v3(q[0] + 0.5, q[1] + 0.5, 0), v3(q[2] + 0.5, q[3] + 0.5, 0)};
+            std::vector<v3> path;
+            w.area_expansions.push_back(count_expansions(f, path));
+            w.path_lengths.push_back(path.size());
+        }
+        return w;
+    }();
+    return grid;
+}
+
+double thread_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+// Runs every query through the area's search; false when a path's length differs from the
+// one counted when the grid was made.
+bool area_queries(const walled_grid& w, std::vector<v3>& path) {
+    bool same = true;
+    for (std::size_t i = 0; i < w.queries.size(); ++i) {
+        const auto& q = w.queries[i];
+        areapath::build_path(w.a.get(), v3(q[0] + 0.5, q[1] + 0.5, 0),
+                             v3(q[2] + 0.5, q[3] + 0.5, 0), path, 0, none);
+        same = same && path.size() == w.path_lengths[i];
+    }
+    return same;
+}
+
+// Runs every query through the plain search; false when a path's length differs from the
+// area search's (both find shortest paths, whose ties may differ).
+bool plain_queries(const walled_grid& w, plain_grid_astar& plain, long& expansions) {
+    bool same = true;
+    for (std::size_t i = 0; i < w.queries.size(); ++i) {
+        const auto& q = w.queries[i];
+        same = same &&
+               std::size_t(plain.search(q[0], q[1], q[2], q[3], expansions)) == w.path_lengths[i];
+    }
+    return same;
+}
+
+long sum(const std::vector<long>& counts) {
+    long total = 0;
+    for (long c : counts) total += c;
+    return total;
+}
+
+void BM_walled_grid_area_search(benchmark::State& state) {
+    const walled_grid& w = the_walled_grid();
+    std::vector<v3> path;
+    bool same = true;
+    for (auto _ : state) same = area_queries(w, path) && same;
+    if (!same) state.SkipWithError("a path's length differs from the plain search's");
+    state.SetItemsProcessed(state.iterations() * sum(w.area_expansions));
+}
+
+void BM_walled_grid_plain_astar(benchmark::State& state) {
+    const walled_grid& w = the_walled_grid();
+    plain_grid_astar plain(walled_side, w.walls);
+    long expansions = 0;
+    bool same = true;
+    for (auto _ : state) same = plain_queries(w, plain, expansions) && same;
+    if (!same) state.SkipWithError("a path's length differs from the area search's");
+    state.SetItemsProcessed(expansions);
+}
+
+// Both searches in each iteration, each timed on its own.
+void BM_walled_grid_ratio(benchmark::State& state) {
+    const walled_grid& w = the_walled_grid();
+    plain_grid_astar plain(walled_side, w.walls);
+    std::vector<v3> path;
+    long plain_expansions = 0;
+    double area_time = 0, plain_time = 0;
+    bool same = true;
+    for (auto _ : state) {
+        const double t0 = thread_seconds();
+        same = area_queries(w, path) && same;
+        const double t1 = thread_seconds();
+        same = plain_queries(w, plain, plain_expansions) && same;
+        const double t2 = thread_seconds();
+        area_time += t1 - t0;
+        plain_time += t2 - t1;
+    }
+    if (!same) state.SkipWithError("the two searches' path lengths differ");
+    const double area_rate = double(state.iterations() * sum(w.area_expansions)) / area_time;
+    const double plain_rate = double(plain_expansions) / plain_time;
+    state.counters["area_exp_per_s"] = area_rate;
+    state.counters["plain_exp_per_s"] = plain_rate;
+    state.counters["ratio_vs_plain"] = area_rate / plain_rate;
+    state.counters["area_us_per_query"] =
+        1e6 * area_time / double(state.iterations() * w.queries.size());
+    state.counters["plain_us_per_query"] =
+        1e6 * plain_time / double(state.iterations() * w.queries.size());
+}
+
 BENCHMARK(BM_open_field_49)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_unreachable_49)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_maze_49)->Unit(benchmark::kMicrosecond);
@@ -160,6 +314,9 @@ BENCHMARK(BM_two_floors_bridge_49)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_open_field_512)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_two_tiles_64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_two_tiles_2048)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_walled_grid_area_search)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_walled_grid_plain_astar)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_walled_grid_ratio)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
