@@ -1,10 +1,12 @@
 #include "terrain/blocksurf.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 #include "terrain/blockgrid.h"
 #include "terrain/label_table.h"
+#include "terrain/terrain.h"
 #include "util/log.h"
 #include "util/to_int.h"
 
@@ -15,26 +17,7 @@ int level_of(double z) {
     return to_int_clamped(z * -2);
 }
 
-bool counts_for(const std::string& name, const std::set<std::string>& reqs) {
-    return name.empty() || !reqs.count(name);
-}
-
 }  // namespace
-
-bool blocksurf::block::is_barrier(int level, const std::set<std::string>& reqs) const {
-    if (level < 0) return false;
-    for (const auto& [name, counters] : barriers)
-        if (level < int(counters.size()) && counters[size_t(level)] > 0 && counts_for(name, reqs))
-            return true;
-    return false;
-}
-
-int blocksurf::block::max_barrier_size(const std::set<std::string>& reqs) const {
-    size_t longest = 0;
-    for (const auto& [name, counters] : barriers)
-        if (counts_for(name, reqs)) longest = std::max(longest, counters.size());
-    return int(longest);
-}
 
 void blocksurf::block::set_label(int level, int label) {
     if (level < 0) return;
@@ -43,25 +26,72 @@ void blocksurf::block::set_label(int level, int label) {
 }
 
 void blocksurf::init(int surface_width, int surface_height) {
-    const int old_width = width;
+    const int old_width = width, old_height = height;
     width = std::max(surface_width, 0);
     height = std::max(surface_height, 0);
-    std::unordered_map<std::int64_t, block> kept;
-    for (auto& [at, cell] : cells) {
-        const int x = int(at % std::max(old_width, 1)), y = int(at / std::max(old_width, 1));
-        if (inside(x, y)) kept.emplace(key(x, y), std::move(cell));
+    // Every tile has an entry, so the size is bounded as a terrain's is.
+    if (width > max_terrain_side || height > max_terrain_side) {
+        log_report('*', "blocksurf init fatal: size ", surface_width, " x ", surface_height,
+                   " is beyond ", max_terrain_side, " tiles a side, the surface stays empty");
+        width = height = 0;
     }
-    cells.swap(kept);
+    std::vector<tile_entry> old_tiles(size_t(width) * size_t(height));
+    old_tiles.swap(tiles);
+    std::vector<block> old_cells;
+    old_cells.swap(cells);
+    // Row by row, as the cells were stored: the kept cells stay in their order.
+    for (int y = 0; y < std::min(old_height, height); ++y)
+        for (int x = 0; x < std::min(old_width, width); ++x) {
+            tile_entry t = old_tiles[size_t(y) * size_t(old_width) + x];
+            if (t.cell == 0) continue;
+            cells.push_back(std::move(old_cells[t.cell - 1]));
+            t.cell = std::uint32_t(cells.size());
+            tiles[tile(x, y)] = t;
+        }
+}
+
+const blocksurf::tile_entry& blocksurf::clamped_tile(int x, int y) const {
+    static const tile_entry empty;
+    if (tiles.empty()) return empty;
+    return tiles[tile(std::clamp(x, 0, width - 1), std::clamp(y, 0, height - 1))];
+}
+
+void blocksurf::summarize(size_t at) {
+    tile_entry& t = tiles[at];
+    const block& cell = cells[t.cell - 1];
+    const std::uint64_t low = cell.solid.word(0) | cell.raised.word(0);
+    bool tall = (low >> 32) != 0;
+    for (int k = 1; k < std::max(cell.solid.words(), cell.raised.words()); ++k)
+        tall = tall || (cell.solid.word(k) | cell.raised.word(k)) != 0;
+    bool named = false;
+    for (const barrier& b : cell.barriers) named = named || !barrier_names[size_t(b.name)].empty();
+    t.low_blocked = std::uint32_t(low);
+    t.tall = tall;
+    t.named = named;
+}
+
+blocksurf::block* blocksurf::stored_cell(int x, int y) {
+    if (!inside(x, y)) return nullptr;
+    const std::uint32_t at = tiles[tile(x, y)].cell;
+    return at == 0 ? nullptr : &cells[at - 1];
+}
+
+blocksurf::block& blocksurf::cell_for_writing(int x, int y) {
+    tile_entry& t = tiles[tile(x, y)];
+    if (t.cell == 0) {
+        cells.emplace_back();
+        t.cell = std::uint32_t(cells.size());
+    }
+    return cells[t.cell - 1];
 }
 
 void blocksurf::add_stack(const blockgrid& grid, int x, int y) {
     if (!grid.inside(x, y)) return;
     const std::vector<blockgrid::block>& s = grid.stack(x, y);
     if (s.empty()) return;
-    block& cell = cells[key(x, y)];
-    if (cell.solid.size() < s.size()) cell.solid.resize(s.size(), false);
+    block& cell = cell_for_writing(x, y);
     for (size_t i = 0; i < s.size(); ++i) {
-        if (!grid.is_block_walkthrough(s[i])) cell.solid[i] = true;
+        if (!grid.is_block_walkthrough(s[i])) cell.solid.set(int(i), true);
         const int type = s[i].type;
         const bool known = type >= 0 && type < int(grid.types.size());
         cell.set_label(int(i), known ? grid.types[size_t(type)].label_id : 0);
@@ -71,13 +101,15 @@ void blocksurf::add_stack(const blockgrid& grid, int x, int y) {
 void blocksurf::refresh(std::vector<ref<blockgrid>>& grids) {
     // The same as refreshing every point, y outer and x inner: per cell the grids still
     // come in list order, but only stored cells and non-empty stacks are visited.
-    for (auto& entry : cells) entry.second.solid.clear();
+    for (block& cell : cells) cell.solid.clear();
     for (const ref<blockgrid>& grid : grids) {
         if (!grid) continue;
         const int w = std::min(grid->width, width), h = std::min(grid->height, height);
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) add_stack(*grid, x, y);
     }
+    for (size_t at = 0; at < tiles.size(); ++at)
+        if (tiles[at].cell != 0) summarize(at);
 }
 
 void blocksurf::refresh_point(std::vector<ref<blockgrid>>& grids, int x, int y) {
@@ -85,16 +117,16 @@ void blocksurf::refresh_point(std::vector<ref<blockgrid>>& grids, int x, int y) 
         log_report('*', "blocksurf refresh point fatal: point ", x, ", ", y, " out of range");
         return;
     }
-    const auto found = cells.find(key(x, y));
-    if (found != cells.end()) found->second.solid.clear();
+    if (block* cell = stored_cell(x, y)) cell->solid.clear();
     for (const ref<blockgrid>& grid : grids)
         if (grid) add_stack(*grid, x, y);
+    if (tiles[tile(x, y)].cell != 0) summarize(tile(x, y));
 }
 
 const blocksurf::block* blocksurf::find_cell(int x, int y) const {
     if (!inside(x, y)) return nullptr;
-    const auto found = cells.find(key(x, y));
-    return found == cells.end() ? nullptr : &found->second;
+    const std::uint32_t at = tiles[tile(x, y)].cell;
+    return at == 0 ? nullptr : &cells[at - 1];
 }
 
 const blocksurf::block& blocksurf::cell_or_empty(int x, int y) const {
@@ -109,9 +141,7 @@ const blocksurf::block& blocksurf::clamped_cell(int x, int y) const {
 }
 
 bool blocksurf::is_solid(int x, int y, double z) const {
-    const block& cell = cell_or_empty(x, y);
-    const int level = level_of(z);
-    return level >= 0 && level < int(cell.solid.size()) && cell.solid[size_t(level)];
+    return cell_or_empty(x, y).solid.test(level_of(z));
 }
 
 int blocksurf::get_label(int x, int y, double z, bool skip_air) const {
@@ -124,25 +154,60 @@ int blocksurf::get_label(int x, int y, double z, bool skip_air) const {
     return 0;
 }
 
-template <class Note>
-void blocksurf::walk_standing_levels(const block& cell, const std::set<std::string>& reqs,
-                                     Note note) const {
-    const int top = std::max(int(cell.solid.size()), cell.max_barrier_size(reqs));
-    bool below_blocked = true;  // the ground under level 0
-    for (int i = 0; i <= top + 1; ++i) {
-        const bool blocked =
-            (i < int(cell.solid.size()) && cell.solid[size_t(i)]) || cell.is_barrier(i, reqs);
-        if (!blocked && below_blocked && !note(i)) return;
-        below_blocked = blocked;
+std::uint64_t blocksurf::blocked_word(const block& cell, int k,
+                                      const std::set<std::string>& reqs) const {
+    std::uint64_t blocked = cell.solid.word(k);
+    if (reqs.empty()) return blocked | cell.raised.word(k);
+    for (const barrier& b : cell.barriers) {
+        const std::string& name = barrier_names[size_t(b.name)];
+        if (name.empty() || !reqs.count(name)) blocked |= b.raised.word(k);
     }
+    return blocked;
+}
+
+namespace {
+
+// Notes the standing levels among 64 from first_level on, given which are blocked and
+// whether the level below the first is; false when note said stop.
+template <class Note>
+bool note_standing(std::uint64_t blocked, std::uint64_t below_first_blocked, int first_level,
+                   Note& note) {
+    // A standing level is free with a blocked level (or the ground) right below it.
+    for (std::uint64_t standing = ~blocked & ((blocked << 1) | below_first_blocked); standing != 0;
+         standing &= standing - 1)
+        if (!note(first_level + std::countr_zero(standing))) return false;
+    return true;
+}
+
+}  // namespace
+
+template <class Note>
+void blocksurf::walk_standing_levels(const tile_entry& t, const std::set<std::string>& reqs,
+                                     Note note) const {
+    // The low levels alone: nothing above level 31 is blocked, so level 32 is the highest
+    // that may stand, and the 64 bits hold it.
+    if (!t.tall && (!t.named || reqs.empty())) {
+        note_standing(t.low_blocked, 1, 0, note);
+        return;
+    }
+    const block& cell = cells[t.cell - 1];
+    const int words = std::max(cell.solid.words(), cell.raised.words());
+    std::uint64_t below_blocked = 1;  // the ground under level 0
+    for (int k = 0; k < words; ++k) {
+        const std::uint64_t blocked = blocked_word(cell, k, reqs);
+        if (!note_standing(blocked, below_blocked, k * blocksurf_level_bits::bits_per_word, note))
+            return;
+        below_blocked = blocked >> (blocksurf_level_bits::bits_per_word - 1);
+    }
+    // Nothing is blocked past the held words: only the level right above them may stand.
+    if (below_blocked) note(words * blocksurf_level_bits::bits_per_word);
 }
 
 double blocksurf::get_drop_altitude(int x, int y, double z,
                                     const std::set<std::string>& reqs) const {
-    const block& cell = clamped_cell(x, y);
     const int start = level_of(z);
     int found = -1;
-    walk_standing_levels(cell, reqs, [&](int level) {
+    walk_standing_levels(clamped_tile(x, y), reqs, [&](int level) {
         if (level > start) return false;
         found = level;
         return true;
@@ -151,9 +216,8 @@ double blocksurf::get_drop_altitude(int x, int y, double z,
 }
 
 double blocksurf::get_highest_altitude(int x, int y, const std::set<std::string>& reqs) const {
-    const block& cell = clamped_cell(x, y);
     int found = -1;
-    walk_standing_levels(cell, reqs, [&](int level) {
+    walk_standing_levels(clamped_tile(x, y), reqs, [&](int level) {
         found = level;
         return true;
     });
@@ -161,10 +225,9 @@ double blocksurf::get_highest_altitude(int x, int y, const std::set<std::string>
 }
 
 double blocksurf::get_altitude(int x, int y, double z, const std::set<std::string>& reqs) const {
-    const block& cell = clamped_cell(x, y);
     int found = -1;
     double distance = 1000;
-    walk_standing_levels(cell, reqs, [&](int level) {
+    walk_standing_levels(clamped_tile(x, y), reqs, [&](int level) {
         const double d = std::fabs(-0.5 * level - z);
         if (d < distance) {
             distance = d;
@@ -183,45 +246,64 @@ void blocksurf::inc_barrier(int x, int y, int level, const std::string& label,
                    "; x = ", x, " y = ", y);
         return;
     }
-    block& cell = cells[key(x, y)];
+    block& cell = cell_for_writing(x, y);
     cell.set_label(level, blocklabel::get_label_id(blocklabel::label_sprite, label, false));
-    std::vector<int>& counters = cell.barriers[name];
-    if (size_t(level) >= counters.size()) counters.resize(size_t(level) + 1, 0);
-    ++counters[size_t(level)];
+    const auto [numbered, added] =
+        barrier_numbers.try_emplace(name, std::int32_t(barrier_names.size()));
+    if (added) barrier_names.push_back(name);
+    barrier* b = find_barrier(cell, numbered->second);
+    if (!b) b = &cell.barriers.emplace_back(barrier{numbered->second, {}, {}});
+    if (size_t(level) >= b->counters.size()) b->counters.resize(size_t(level) + 1, 0);
+    ++b->counters[size_t(level)];
+    b->raised.set(level, true);
+    cell.raised.set(level, true);
+    summarize(tile(x, y));
 }
 
 void blocksurf::dec_barrier(int x, int y, int level, const std::string& name) {
     if (!inside(x, y) || level < 0) return;
     // A name never raised here gets no entry: it would turn up as a requirement.
-    const auto cell = cells.find(key(x, y));
-    std::vector<int>* counters = nullptr;
-    if (cell != cells.end()) {
-        const auto found = cell->second.barriers.find(name);
-        if (found != cell->second.barriers.end()) counters = &found->second;
-    }
-    if (!counters || level >= int(counters->size())) {
+    block* cell = stored_cell(x, y);
+    barrier* b = cell ? find_barrier(*cell, find_barrier_name(name)) : nullptr;
+    if (!b || level >= int(b->counters.size())) {
         log_report('*', "blocksurf dec barrier fatal: z = ", level, " out of range; x = ", x,
                    " y = ", y);
-    } else if ((*counters)[size_t(level)] == 0) {
+    } else if (b->counters[size_t(level)] == 0) {
         log_report('*', "blocksurf dec barrier fatal: already zero at z = ", level, ", x = ", x,
                    " y = ", y);
-    } else {
-        --(*counters)[size_t(level)];
+    } else if (--b->counters[size_t(level)] == 0) {
+        b->raised.set(level, false);
+        bool still_raised = false;
+        for (const barrier& other : cell->barriers) still_raised |= other.raised.test(level);
+        cell->raised.set(level, still_raised);
+        summarize(tile(x, y));
     }
 }
 
 bool blocksurf::is_barrier(int x, int y, int level, const std::string& name) const {
-    if (level < 0) return false;
-    const block& cell = cell_or_empty(x, y);
-    const auto found = cell.barriers.find(name);
-    return found != cell.barriers.end() && level < int(found->second.size()) &&
-           found->second[size_t(level)] > 0;
+    const block* cell = find_cell(x, y);
+    const std::int32_t number = find_barrier_name(name);
+    if (!cell || number < 0) return false;
+    for (const barrier& b : cell->barriers)
+        if (b.name == number) return b.raised.test(level);
+    return false;
+}
+
+std::int32_t blocksurf::find_barrier_name(const std::string& name) const {
+    const auto found = barrier_numbers.find(name);
+    return found == barrier_numbers.end() ? -1 : found->second;
+}
+
+blocksurf::barrier* blocksurf::find_barrier(block& cell, std::int32_t name) {
+    for (barrier& b : cell.barriers)
+        if (b.name == name) return &b;
+    return nullptr;
 }
 
 void blocksurf::get_all_reqs(std::set<std::string>& names) const {
-    for (const auto& [at, cell] : cells)
-        for (const auto& entry : cell.barriers)
-            if (!entry.first.empty()) names.insert(entry.first);
+    for (const block& cell : cells)
+        for (const barrier& b : cell.barriers)
+            if (!barrier_names[size_t(b.name)].empty()) names.insert(barrier_names[size_t(b.name)]);
 }
 
 double blocksurf::get_shadow(const vecco<double, 3>& from, const vecco<double, 3>& step) const {
@@ -230,11 +312,8 @@ double blocksurf::get_shadow(const vecco<double, 3>& from, const vecco<double, 3
     for (int n = 0; n < 37; ++n, p += step) {
         const int x = to_int_clamped(p[0]), y = to_int_clamped(p[1]);
         if (!inside(x, y)) return 0;
-        const block& cell = cell_or_empty(x, y);
         // Whole units here, not half units.
-        const int level = to_int_clamped(-p[2]);
-        if (level >= 0 && level < int(cell.solid.size()) && cell.solid[size_t(level)])
-            return factor;
+        if (cell_or_empty(x, y).solid.test(to_int_clamped(-p[2]))) return factor;
         factor *= 0.95;
     }
     return 0;

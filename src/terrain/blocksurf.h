@@ -1,18 +1,21 @@
 // The collision view of all block grids of one area: per cell and level whether the level
 // is solid, which surface label it carries, and the named barrier counters that scripts
 // raise and lower. Rebuilding from the grids keeps labels above the stacks and every
-// barrier. Walkers pass the barriers whose names they hold. Only cells that ever held a
-// block or a barrier are stored, so an area of any size costs nothing until it is built
-// on. Main thread only.
+// barrier. Walkers pass the barriers whose names they hold. Main thread only.
+// Stored flat for the ground queries that every path step and mover asks: each tile has an
+// entry of 8 bytes that holds its low levels as blocked bits, which answers most queries
+// alone; the entry leads to the tile's cell, kept only for tiles that ever held a block or
+// a barrier, whose levels are bits too. Barrier names become small numbers when a name is
+// first raised, so no query looks up a string unless the walker holds names to pass.
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <set>
-#include <unordered_map>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
+#include "terrain/blocksurf_level_bits.h"
 #include "util/ref.h"
 #include "util/tracer.h"
 #include "util/vecco.h"
@@ -32,23 +35,28 @@ class blocksurf {
     // 1,000,000 made the queries there 6,000 times slower and took 78 MB.
     static constexpr int max_barrier_level = max_stack_levels - 1;
 
-    struct block {
-        std::vector<bool> solid;
-        std::vector<int> labels;
-        std::map<std::string, std::vector<int>> barriers;
+    // The barriers of one name in one cell.
+    struct barrier {
+        std::int32_t name;  // index into the surface's barrier names
+        std::vector<int> counters;
+        blocksurf_level_bits raised;  // counter above 0
+    };
 
-        // Some barrier that counts for reqs (its name empty or not in reqs) stands at level.
-        bool is_barrier(int level, const std::set<std::string>& reqs) const;
-        int max_barrier_size(const std::set<std::string>& reqs) const;
+    struct block {
+        blocksurf_level_bits solid;
+        blocksurf_level_bits raised;  // some barrier of the cell, whatever its name, is raised
+        std::vector<int> labels;
+        std::vector<barrier> barriers;  // one per name raised here, in the order first raised
+
         void set_label(int level, int label);
     };
 
     int width = 0, height = 0;
-    std::unordered_map<std::int64_t, block> cells;  // key y * width + x
 
     blocksurf() = default;
 
-    // Sets the size; cells outside a smaller size are dropped.
+    // Sets the size; cells outside a smaller size are dropped. A side beyond max_terrain_side
+    // leaves the surface empty, with a report.
     void init(int surface_width, int surface_height);
     void refresh(std::vector<ref<blockgrid>>& grids);
     void refresh_point(std::vector<ref<blockgrid>>& grids, int x, int y);
@@ -75,12 +83,37 @@ class blocksurf {
     const block* find_cell(int x, int y) const;
 
   private:
-    std::int64_t key(int x, int y) const { return std::int64_t(y) * width + x; }
+    // What a query reads first. The low levels' bits suffice unless the cell holds something
+    // at level 32 or above, or the walker holds names and the cell has a named barrier.
+    struct tile_entry {
+        std::uint32_t low_blocked = 0;  // levels 0-31 solid or under any raised barrier
+        std::uint32_t cell : 30 = 0;    // 0 for none, else 1 + its index in cells
+        std::uint32_t tall : 1 = 0;     // something solid or raised at level 32 or above
+        std::uint32_t named : 1 = 0;    // a barrier with a name other than the empty one
+    };
+
+    std::size_t tile(int x, int y) const { return std::size_t(y) * std::size_t(width) + x; }
+    const tile_entry& clamped_tile(int x, int y) const;
+    // Brings the tile's entry up to date with its cell.
+    void summarize(std::size_t at);
+    block* stored_cell(int x, int y);
+    block& cell_for_writing(int x, int y);
     const block& cell_or_empty(int x, int y) const;
     const block& clamped_cell(int x, int y) const;
     void add_stack(const blockgrid& grid, int x, int y);
+    // The number of a barrier name, or -1 when it was never raised.
+    std::int32_t find_barrier_name(const std::string& name) const;
+    // The cell's barrier of that name number, or null.
+    static barrier* find_barrier(block& cell, std::int32_t name);
+    // Levels 64k to 64k + 63 that a solid level or a barrier counting for reqs blocks.
+    std::uint64_t blocked_word(const block& cell, int k, const std::set<std::string>& reqs) const;
     // Calls note(level) for every standing level for reqs, bottom up, while note says go on.
     template <class Note>
-    void walk_standing_levels(const block& cell, const std::set<std::string>& reqs,
+    void walk_standing_levels(const tile_entry& t, const std::set<std::string>& reqs,
                               Note note) const;
+
+    std::vector<tile_entry> tiles;  // tile (x, y) at y * width + x
+    std::vector<block> cells;
+    std::vector<std::string> barrier_names;
+    std::unordered_map<std::string, std::int32_t> barrier_numbers;
 };

@@ -231,8 +231,10 @@ TEST(automap_test, HugeSizesGiveAnEmptyMapWithAReport) {
         automap2 live;
         live.init(make_area(size[0], size[1]), 0, "");
         std::vector<std::string> lines = captured_lines();
-        // The area refuses terrain surfaces of that size with its own lines.
-        std::erase_if(lines, [](const std::string& l) { return l.rfind("* terrasurf", 0) == 0; });
+        // The area refuses terrain and block surfaces of that size with its own lines.
+        std::erase_if(lines, [](const std::string& l) {
+            return l.rfind("* terrasurf", 0) == 0 || l.rfind("* blocksurf", 0) == 0;
+        });
         ASSERT_EQ(lines.size(), 2u);
         EXPECT_EQ(lines[0].rfind("* automap init fatal: grid size ", 0), 0u) << lines[0];
         EXPECT_EQ(lines[1].rfind("* automap2 init fatal: area size ", 0), 0u) << lines[1];

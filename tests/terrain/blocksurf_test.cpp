@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
+
 #include "blockgrid_fixture.h"
 #include "terrain/label_table.h"
 
@@ -125,14 +127,93 @@ TEST_F(blocksurf_test, refresh_merges_grids_and_keeps_old_labels) {
     // Skipping air walks down past walkthrough labels to the first that is not.
     EXPECT_EQ(surf.get_label(6, 6, -0.25, true), 0);
     EXPECT_EQ(blocklabel::get_label(surf.get_label(6, 6, -1.25, true)).name, "house/rock");
+    EXPECT_TRUE(surf.is_solid(6, 6, -0.75));
 
     grid().stack(6, 6).resize(1);
     surf.refresh_point(grids, 6, 6);
-    EXPECT_EQ(surf.find_cell(6, 6)->solid.size(), 1u);
+    // The solid levels shrink to the new stack; the walker stands on the ground again.
+    EXPECT_FALSE(surf.is_solid(6, 6, -0.75));
+    EXPECT_EQ(surf.get_highest_altitude(6, 6, none), 0);
     EXPECT_EQ(blocklabel::get_label(surf.get_label(6, 6, -1.25, false)).name, "house/rock");
     EXPECT_EQ(quiet_log([&] { surf.refresh_point(grids, 10, 0); }),
               "* blocksurf refresh point fatal: point 10, 0 out of range\n");
     EXPECT_EQ(surf.get_label(-5, 6, -1.25, false), surf.get_label(0, 6, -1.25, false));
+}
+
+// Levels are kept as bits, 64 to a word, and the lowest 32 are also read on their own: the
+// answers must not change where a stack or a barrier crosses those bounds.
+TEST_F(blocksurf_test, standing_levels_across_word_bounds) {
+    const std::set<std::string> door{"door"};
+    const auto stack_of = [&](int x, int levels) {
+        for (int i = 0; i < levels; ++i) put(grid(), x, 1, {"rock"});
+    };
+    stack_of(0, 31);  // the last standing level the low bits hold alone is 32
+    stack_of(1, 32);
+    stack_of(2, 33);
+    stack_of(3, 64);  // stands on level 64, the first of the second word
+    stack_of(4, 63);
+    surf.inc_barrier(4, 1, 63, "lid", "");  // a barrier at the last level of the first word
+    surf.inc_barrier(5, 1, 1023, "sky", "");
+    surf.inc_barrier(6, 1, 40, "door", "door");  // a named barrier above the low bits
+    surf.inc_barrier(7, 1, 0, "door", "door");
+    surf.inc_barrier(7, 1, 1, "door", "door");
+    surf.refresh(grids);
+    const struct {
+        int x;
+        const std::set<std::string>* reqs;
+        double highest;   // the top standing level
+        double near_ten;  // the standing level nearest to altitude -10 (level 20)
+    } cases[] = {
+        {0, &none, -15.5, -15.5}, {1, &none, -16, -16}, {2, &none, -16.5, -16.5},
+        {3, &none, -32, -32},     {4, &none, -32, -32}, {5, &none, -512, 0},
+        {6, &none, -20.5, 0},     {6, &door, 0, 0},     {7, &none, -1, -1},
+        {7, &door, 0, 0},         {8, &none, 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(surf.get_highest_altitude(c.x, 1, *c.reqs), c.highest) << c.x;
+        EXPECT_EQ(surf.get_altitude(c.x, 1, -10, *c.reqs), c.near_ten) << c.x;
+    }
+    EXPECT_EQ(surf.get_drop_altitude(5, 1, -600, none), -512);
+    EXPECT_EQ(surf.get_drop_altitude(5, 1, -500, none), 0);
+    EXPECT_TRUE(surf.is_solid(3, 1, -31.75));
+    EXPECT_FALSE(surf.is_solid(3, 1, -32.25));
+
+    // Lowered again, the high barriers leave the ground as the only standing level.
+    surf.dec_barrier(5, 1, 1023, "");
+    surf.dec_barrier(6, 1, 40, "door");
+    EXPECT_EQ(surf.get_highest_altitude(5, 1, none), 0);
+    EXPECT_EQ(surf.get_highest_altitude(6, 1, none), 0);
+    // The stacks shrink to nothing: the levels they held no longer block.
+    grid().stack(3, 1).clear();
+    surf.refresh_point(grids, 3, 1);
+    EXPECT_EQ(surf.get_highest_altitude(3, 1, none), 0);
+    EXPECT_FALSE(surf.is_solid(3, 1, -31.75));
+}
+
+// A smaller size drops the cells outside and keeps the rest with their barriers.
+TEST_F(blocksurf_test, resizing_keeps_the_cells_inside) {
+    surf.inc_barrier(2, 2, 0, "wall", "wall");
+    surf.inc_barrier(8, 2, 0, "gate", "gate");
+    surf.inc_barrier(2, 8, 0, "gate", "gate");
+    surf.init(5, 5);
+    EXPECT_EQ(surf.get_highest_altitude(2, 2, none), -0.5);
+    EXPECT_TRUE(surf.is_barrier(2, 2, 0, "wall"));
+    std::set<std::string> reqs;
+    surf.get_all_reqs(reqs);
+    EXPECT_EQ(reqs, std::set<std::string>{"wall"});
+    surf.init(10, 10);
+    EXPECT_EQ(surf.get_highest_altitude(8, 2, none), 0);
+    EXPECT_EQ(surf.get_highest_altitude(2, 2, none), -0.5);
+
+    // Beyond the largest side the surface stays empty, and answers as empty.
+    for (const auto& [w, h] : {std::pair{257, 10}, {10, 100000}, {INT_MAX, INT_MAX}}) {
+        EXPECT_EQ(quiet_log([&] { surf.init(w, h); }),
+                  "* blocksurf init fatal: size " + std::to_string(w) + " x " + std::to_string(h) +
+                      " is beyond 256 tiles a side, the surface stays empty\n");
+        EXPECT_EQ(surf.width, 0);
+        surf.inc_barrier(2, 2, 0, "wall", "wall");
+        EXPECT_EQ(surf.get_highest_altitude(2, 2, none), 0);
+    }
 }
 
 TEST_F(blocksurf_test, shadow_along_a_ray) {
