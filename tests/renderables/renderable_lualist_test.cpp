@@ -7,6 +7,7 @@
 
 #include "kind_scene.h"
 #include "render/renderpass.h"
+#include "support/golden_picture.h"
 #include "util/lua_main_state.h"
 
 namespace {
@@ -147,6 +148,41 @@ TEST_F(lualist, WithoutItsTextureItNeverReadsTheList) {
     ref<renderable> textured = build("{type='lualist', texture='dot.png'}");
     draw(textured, pass_pick);
     EXPECT_EQ(lualist_of(textured)->entries.size(), 0u);
+}
+
+// Entries of several colours, some translucent, at several depths, on a texture whose texels
+// all differ: the same picture pixel for pixel. The next drawer finds the material as it was
+// and the last entry's colour and last corner's texture coordinate current, as the list
+// always left them.
+TEST_F(lualist, EntriesDrawTheSamePictureAndLeaveTheLastColourAndCornerCurrent) {
+    write_picture("texels.png", 4, 4, [](int x, int y) {
+        return std::vector<uint8_t>{uint8_t(60 * x), uint8_t(255 - 50 * y), uint8_t(90 + 40 * x),
+                                    uint8_t(100 + 40 * y)};
+    });
+    ASSERT_TRUE(
+        L.run("renderable_lualist = {l = {{x=-2, y=-1.5, c='ff8040'}, {x=-0.5, y=1, z=-0.5, "
+              "c='40ff80c0'}, {x=1, y=-1}, {x=2.2, y=0.5, z=-1, c='8080ff80'}, {x=0.3, y=0.2, "
+              "c='20c0ffe0'}}}"));
+    ref<renderable> r =
+        build("{type='lualist', list_name='l', texture='texels.png', size_x=0.9, size_y=0.6}");
+    draw_scene(r);
+    EXPECT_TRUE(
+        matches_golden_picture("lualist_entries", width, height, read_pixels(0, 0, width, height)));
+    leave_material(0.1f, 0.2f, 0.3f);
+    glTexCoord2f(5, 6);
+    draw(r, pass_opaque);
+    GLfloat diffuse[4], colour[4], uv[4];
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    glGetFloatv(GL_CURRENT_TEXTURE_COORDS, uv);
+    const vecco<float, 4> last = lualist_of(r)->entries.back().color;
+    const float found[4] = {0.1f, 0.2f, 0.3f, 1};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(diffuse[k], found[k]) << k;
+        EXPECT_EQ(colour[k], last[k]) << k;
+    }
+    EXPECT_EQ(uv[0], 1);
+    EXPECT_EQ(uv[1], 0);
 }
 
 }  // namespace

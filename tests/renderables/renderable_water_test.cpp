@@ -5,6 +5,7 @@
 
 #include "kind_scene.h"
 #include "render/renderpass.h"
+#include "support/golden_picture.h"
 
 namespace {
 
@@ -97,6 +98,28 @@ TEST_F(water, MissingSwatchGivesNoDropsAndTheBoxIsFlat) {
     const auto& c = water_of(r)->drops.at(0).corners;
     EXPECT_NE(pixel_at((c[0] + c[2]) / 2.0), (rgba_pixel{0, 0, 0, 0}));
     EXPECT_EQ(colour_pick_at(r, (c[0] + c[2]) / 2.0), 0);
+}
+
+// A dense splash of drops of both swatch colours, overlapping and translucent: the same
+// picture pixel for pixel. The next drawer finds the material as it was and the last drop's
+// colour current, as the splash always left them.
+TEST_F(water, SplashDrawsTheSamePictureAndLeavesTheLastDropColourCurrent) {
+    ref<renderable> r = build("{type='water', seed=3, splash_radius=2.5, splash_density=3}");
+    ASSERT_GT(water_of(r)->drops.size(), 10u);
+    draw_scene(r);
+    EXPECT_TRUE(
+        matches_golden_picture("water_splash", width, height, read_pixels(0, 0, width, height)));
+    leave_material(0.1f, 0.2f, 0.3f);
+    draw(r, pass_opaque);
+    GLfloat diffuse[4], colour[4];
+    glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
+    glGetFloatv(GL_CURRENT_COLOR, colour);
+    const vecco<float, 4> last = water_of(r)->drops.back().color;
+    const float found[4] = {0.1f, 0.2f, 0.3f, 1};
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(diffuse[k], found[k]) << k;
+        EXPECT_EQ(colour[k], last[k]) << k;
+    }
 }
 
 }  // namespace
