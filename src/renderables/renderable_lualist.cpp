@@ -104,17 +104,24 @@ void renderable_lualist::render(particle*, rstate& rs) {
     glEnable(GL_COLOR_MATERIAL);
     glNormal3f(0, 0, -1);
     static const float texcoords[4][2] = {{0, 0}, {0, 1}, {1, 1}, {1, 0}};
-    glBegin(GL_QUADS);
-    for (const entry& e : entries) {
-        glColor4f(e.color[0], e.color[1], e.color[2], e.color[3]);
-        for (int k = 0; k < 4; ++k) {
-            glTexCoord2fv(texcoords[k]);
-            glVertex3d(e.position[0] + corners[k][0], e.position[1] + corners[k][1], e.position[2]);
-        }
-    }
-    glEnd();
+    quads.resize(4 * entries.size());
+    quad_corner* c = quads.data();
+    for (const entry& e : entries)
+        for (int k = 0; k < 4; ++k)
+            *c++ = {{texcoords[k][0], texcoords[k][1]},
+                    {e.color[0], e.color[1], e.color[2], e.color[3]},
+                    {static_cast<float>(e.position[0] + corners[k][0]),
+                     static_cast<float>(e.position[1] + corners[k][1]),
+                     static_cast<float>(e.position[2])}};
+    draw_quad_corners(quads.data(), quads.size(), {.colour = true, .uv = true});
     glDisable(GL_COLOR_MATERIAL);
     glDisable(GL_TEXTURE_2D);
+    // The last entry's colour and corner stay current, as they did when given one by one;
+    // the colour comes after colour material is off, so the material stays as it was.
+    if (!entries.empty()) {
+        glColor4fv(quads.back().rgba);
+        glTexCoord2fv(quads.back().uv);
+    }
 }
 
 void renderable_lualist::compute_bounding_box(vecco<double, 3>&, vecco<double, 3>&) {}

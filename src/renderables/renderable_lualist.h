@@ -1,13 +1,14 @@
 // The lualist renderable: one textured quad per entry of a list that a script keeps in a
 // global table, read afresh at every draw so that the script moves, recolours, adds and
 // removes quads without calling the engine. The list is read into a scratch buffer under a
-// protected call before drawing starts: no Lua runs between glBegin and glEnd, and a script
-// error in a metamethod draws nothing and leaves the GL state untouched.
+// protected call before drawing starts: no Lua runs while drawing, and a script error in a
+// metamethod draws nothing and leaves the GL state untouched. All quads go in one call.
 #pragma once
 
 #include <string>
 #include <vector>
 
+#include "render/quad_corners.h"
 #include "renderables/renderable.h"
 #include "util/texture.h"
 
@@ -27,6 +28,7 @@ class renderable_lualist : public renderable {
     vecco<float, 3> corners[4];
     // Read at every draw; kept between draws so that drawing allocates only as lists grow.
     std::vector<entry> entries;
+    std::vector<quad_corner> quads;  // four corners per entry, refilled at each draw
     bool reported_non_table = false;
     bool reported_error = false;  // since the last reading that succeeded
 

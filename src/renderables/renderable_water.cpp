@@ -82,15 +82,20 @@ void renderable_water::render(particle*, rstate& rs) {
     if (rs.cur_pass == pass_pick) return;
     glEnable(GL_BLEND);
     glEnable(GL_COLOR_MATERIAL);
-    glBegin(GL_QUADS);
     glNormal3f(0, 0, -1);
-    for (const drop& d : drops) {
-        glColor4f(d.color[0], d.color[1], d.color[2], d.color[3]);
-        for (const vecco<double, 3>& c : d.corners) glVertex3d(c[0], c[1], c[2]);
-    }
-    glEnd();
+    quads.resize(4 * drops.size());
+    quad_corner* q = quads.data();
+    for (const drop& d : drops)
+        for (const vecco<double, 3>& c : d.corners)
+            *q++ = {{},
+                    {d.color[0], d.color[1], d.color[2], d.color[3]},
+                    {static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2])}};
+    draw_quad_corners(quads.data(), quads.size(), {.colour = true});
     glDisable(GL_COLOR_MATERIAL);
     glDisable(GL_BLEND);
+    // The last drop's colour stays current, as it did when given one by one; it comes after
+    // colour material is off, so the material stays as it was.
+    if (!drops.empty()) glColor4fv(quads.back().rgba);
 }
 
 void renderable_water::compute_bounding_box(vecco<double, 3>& min, vecco<double, 3>& max) {

@@ -1,11 +1,12 @@
 // The water renderable: a one-shot splash of small square drops scattered around the origin
 // when it is built, each coloured from a random pixel of a swatch image, then fading out at
-// its own rate. Nothing is added or removed afterwards. Untextured blended quads, never in
-// the pick pass; the current colour is left at the last drop's.
+// its own rate. Nothing is added or removed afterwards. Untextured blended quads, all in one
+// call, never in the pick pass; the current colour is left at the last drop's.
 #pragma once
 
 #include <vector>
 
+#include "render/quad_corners.h"
 #include "renderables/renderable.h"
 
 class renderable_water : public renderable {
@@ -19,6 +20,7 @@ class renderable_water : public renderable {
 
     TRACER_STRUCT(renderable_water);
     std::vector<drop> drops;
+    std::vector<quad_corner> quads;  // four corners per drop, refilled at each draw
 
     renderable_water();
     void lua_init(lua_State* L) override;
