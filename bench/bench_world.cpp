@@ -154,10 +154,23 @@ ref<mover> scaling_mover(lua_State* L, area* a, int kind, const vecco<double, 3>
     return made;
 }
 
-// Per kind, the time per sprite of each repetition at the small count, for the ratio.
-std::map<int, std::vector<double>>& small_times() {
-    static std::map<int, std::vector<double>> times;
+// Per kind, the time per sprite of each repetition at the small count, for the ratio, and the
+// iterations they ran: the library's shorter trial runs, which find the count, are left out.
+struct small_runs {
+    long iterations = 0;
+    std::vector<double> per_sprite;
+};
+
+std::map<int, small_runs>& small_times() {
+    static std::map<int, small_runs> times;
     return times;
+}
+
+void record_small_run(int kind, long iterations, double per_sprite) {
+    small_runs& runs = small_times()[kind];
+    if (iterations < runs.iterations) return;
+    if (iterations > runs.iterations) runs = small_runs{iterations, {}};
+    runs.per_sprite.push_back(per_sprite);
 }
 
 double median(std::vector<double> values) {
@@ -181,9 +194,9 @@ void world_update_scaling(benchmark::State& state) {
         true);
     lua_close(L);
     if (state.range(0) == small_count) {
-        small_times()[kind].push_back(per_sprite);
-    } else if (!small_times()[kind].empty()) {
-        state.counters["per_sprite_vs_1000"] = per_sprite / median(small_times()[kind]);
+        record_small_run(kind, long(state.iterations()), per_sprite);
+    } else if (!small_times()[kind].per_sprite.empty()) {
+        state.counters["per_sprite_vs_1000"] = per_sprite / median(small_times()[kind].per_sprite);
     }
 }
 BENCHMARK(world_update_scaling)

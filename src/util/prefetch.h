@@ -24,3 +24,9 @@ template <class T>
 void prefetch_object(const T* p, std::size_t max_lines = 4) {
     prefetch_bytes(p, sizeof(T), max_lines);
 }
+
+// The object's first line, to be written soon (a count in it, say).
+template <class T>
+void prefetch_object_for_write(const T* p) {
+    if (p) __builtin_prefetch(p, 1);
+}

@@ -8,9 +8,9 @@
 #include "render/rstate.h"
 #include "render/render_switches.h"
 #include "util/log.h"
-#include "util/prefetch.h"
 #include "util/lua_main_state.h"
 #include "util/save_scope.h"
+#include "world/sprite_prefetch.h"
 #include "world/world.h"
 
 namespace {
@@ -18,13 +18,6 @@ namespace {
 constexpr int terrain_pick_base = 100;
 constexpr int sprite_pick_base = 400;
 constexpr int blockgrid_pick_base = 200;
-
-// How many sprites ahead of the one updating each round of loading starts: far enough that
-// a load from memory ends before the update reaches it, near enough that the lines loaded
-// are still held when it does.
-constexpr std::size_t sprite_lead = 12;
-constexpr std::size_t handle_lead = 8;
-constexpr std::size_t part_lead = 4;
 
 bool draws_in_pass(const sprite& s, renderpass pass) {
     switch (pass) {
@@ -125,23 +118,17 @@ void area::set_neighbour(int side, const std::string& neighbour) {
 void area::update(sstate& listener, double elapsed) {
     // Scripts run from inside a sprite's update may add, delete or move sprites; the loop
     // walks the sprites present when it started and holds them while it does.
-    update_snapshot.assign(sprites.begin(), sprites.end());
+    hold_sprites(sprites, update_snapshot);
     // Footsteps hear the ground of the world's current area, whichever area updates them.
     step_ground* const lent = listener.ground;
     listener.ground = cur_world;
-    // At tens of thousands of sprites their objects lie far apart on the heap and each one
-    // would wait for memory in turn: the loop starts loading each sprite's objects some
-    // sprites ahead, one pointer level per round.
-    const std::size_t count = update_snapshot.size();
-    for (std::size_t i = 0; i < count; ++i) {
-        if (i + sprite_lead < count) prefetch_object(update_snapshot[i + sprite_lead].get());
-        if (i + handle_lead < count) update_snapshot[i + handle_lead]->prefetch_handles();
-        if (i + part_lead < count) update_snapshot[i + part_lead]->prefetch_parts();
+    for (std::size_t i = 0; i < update_snapshot.size(); ++i) {
+        prefetch_sprites_ahead(update_snapshot, i);
         const ref<sprite>& s = update_snapshot[i];
         if (!s->dead) s->update(listener, elapsed);
     }
     listener.ground = lent;
-    update_snapshot.clear();
+    release_sprites(update_snapshot);
     clean_sprites();
     update_simulations(elapsed);
     for (const ref<terrain>& t : terrains) t->update(elapsed);

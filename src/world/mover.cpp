@@ -13,6 +13,8 @@ void mover::init(area* a) {
     owner = a;
 }
 
+void mover::prefetch(int) const {}
+
 void mover::strict_turn(double& face_angle, double goal, double k) {
     const double period = 2 * std::numbers::pi;
     if (std::isnan(face_angle)) face_angle = 0;

@@ -31,6 +31,10 @@ class mover {
     // Binds the mover to the area it acts in; kinds that hold other movers pass it on, so a
     // sprite moved to another area takes its whole mover along.
     virtual void init(area* a);
+    // Starts loading what apply reads beyond the mover's own object, one pointer level per
+    // round (0 what the object points at, 1 what that points at, ...), so that a walk over
+    // many sprites can ask a few sprites ahead. A hint only; the base points at nothing.
+    virtual void prefetch(int round) const;
 
   protected:
     // The strict turn: snaps onto goal when it is nearer than k radians, otherwise turns the

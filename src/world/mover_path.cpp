@@ -5,6 +5,7 @@
 
 #include "util/log.h"
 #include "util/luahelp.h"
+#include "util/prefetch.h"
 #include "world/areapath.h"
 
 namespace {
@@ -78,4 +79,9 @@ void mover_path::apply(particle* body, double dt) {
     const vecco<double, 3> d = body->p - body->prev_p;
     if (d == vecco<double, 3>() || disable_turning) return;
     strict_turn(body->face_angle, std::atan2(d[1], d[0]), turn_rate * dt);
+}
+
+void mover_path::prefetch(int round) const {
+    if (round != 0 || index < 0 || std::size_t(index) >= path.size()) return;
+    prefetch_bytes(path.data() + index, 2 * sizeof(vecco<double, 3>));
 }

@@ -2,6 +2,7 @@
 
 #include "util/log.h"
 #include "util/luahelp.h"
+#include "util/prefetch.h"
 #include "world/mover_factory.h"
 
 void mover_union::lua_init(lua_State* L) {
@@ -35,4 +36,19 @@ void mover_union::apply(particle* body, double dt) {
 void mover_union::init(area* a) {
     mover::init(a);
     for (const ref<mover>& child : movers) child->init(a);
+}
+
+void mover_union::prefetch(int round) const {
+    if (round == 0) {
+        prefetch_bytes(movers.data(), movers.size() * sizeof(ref<mover>));
+        return;
+    }
+    for (const ref<mover>& child : movers) {
+        if (round == 1)
+            prefetch_object(child.control_block);
+        else if (round == 2)
+            prefetch_bytes(child.get(), 2 * cache_line_bytes);
+        else
+            child->prefetch(round - 3);
+    }
 }

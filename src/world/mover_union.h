@@ -17,4 +17,6 @@ class mover_union : public mover {
     void apply(particle* body, double dt) override;
     // The children act in the union's area, also after the sprite moved to another.
     void init(area* a) override;
+    // Round 0 the list, 1 the children's shared blocks, 2 the children, then their own rounds.
+    void prefetch(int round) const override;
 };

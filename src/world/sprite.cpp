@@ -158,6 +158,10 @@ void sprite::prefetch_parts() const {
     prefetch_bytes(renderable_ref.get(), cache_line_bytes);
 }
 
+void sprite::prefetch_mover(int round) const {
+    if (mover_ref) mover_ref->prefetch(round);
+}
+
 void sprite::render(rstate& rs) {
     if (!renderable_ref) return;
     if (rs.cur_pass >= 0 && rs.cur_pass < 32 && !(draw_passes >> rs.cur_pass & 1u)) return;

@@ -64,11 +64,12 @@ class sprite {
     void update(sstate& listener, double elapsed);
     void render(rstate& rs);
 
-    // Start loading what update reads, in two rounds some sprites apart so that each round
-    // finds the pointers it follows already loaded: first the handles' shared blocks, then
-    // the particle, mover and renderable they lead to. Hints only; nothing changes.
+    // Start loading what update reads (see sprite_prefetch.h): the handles' shared blocks;
+    // the particle, mover and renderable they lead to; the mover's own parts, one pointer
+    // level per round.
     void prefetch_handles() const;
     void prefetch_parts() const;
+    void prefetch_mover(int round) const;
 
   private:
     // Applies the mover for dt and undoes a step that leaves the body not finite.

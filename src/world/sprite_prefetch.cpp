@@ -1,0 +1,50 @@
+#include "world/sprite_prefetch.h"
+
+#include "util/prefetch.h"
+
+namespace {
+
+// How many sprites ahead of the walk each round starts: far enough that a load from memory
+// ends before the next round follows its pointer, near enough that the lines loaded are
+// still held when the walk reaches them.
+// A sprite without a mover updates in a few tens of nanoseconds, a memory load takes
+// hundreds on a loaded machine.
+constexpr std::size_t block_lead = 40;
+constexpr std::size_t sprite_lead = 32;
+constexpr std::size_t handles_lead = 24;
+constexpr std::size_t parts_lead = 16;
+// The mover's own rounds, one pointer level each.
+constexpr std::size_t mover_leads[] = {10, 6, 3};
+
+// A copy or release of handles writes each one's shared block.
+constexpr std::size_t handle_block_lead = 32;
+
+}  // namespace
+
+void prefetch_sprites_ahead(const std::vector<ref<sprite>>& list, std::size_t i) {
+    const std::size_t count = list.size();
+    if (i + block_lead < count) prefetch_object(list[i + block_lead].control_block);
+    if (i + sprite_lead < count) prefetch_object(list[i + sprite_lead].get());
+    if (i + handles_lead < count) list[i + handles_lead]->prefetch_handles();
+    if (i + parts_lead < count) list[i + parts_lead]->prefetch_parts();
+    for (int round = 0; round < int(std::size(mover_leads)); ++round)
+        if (i + mover_leads[round] < count) list[i + mover_leads[round]]->prefetch_mover(round);
+}
+
+void hold_sprites(const std::vector<ref<sprite>>& from, std::vector<ref<sprite>>& into) {
+    into.clear();
+    for (std::size_t i = 0; i < from.size(); ++i) {
+        if (i + handle_block_lead < from.size())
+            prefetch_object_for_write(from[i + handle_block_lead].control_block);
+        into.push_back(from[i]);
+    }
+}
+
+void release_sprites(std::vector<ref<sprite>>& held) {
+    for (std::size_t i = 0; i < held.size(); ++i) {
+        if (i + handle_block_lead < held.size())
+            prefetch_object_for_write(held[i + handle_block_lead].control_block);
+        held[i].clear();
+    }
+    held.clear();
+}
