@@ -10,7 +10,7 @@
 constexpr std::size_t cache_line_bytes = 64;
 
 // Every line of bytes [p, p + size), up to the first max_lines lines.
-inline void prefetch_bytes(const void* p, std::size_t size, std::size_t max_lines = 4) {
+inline void prefetch_bytes(const void* p, std::size_t size, std::size_t max_lines = 6) {
     if (!p) return;
     const auto first = reinterpret_cast<std::uintptr_t>(p) & ~(cache_line_bytes - 1);
     const auto end = reinterpret_cast<std::uintptr_t>(p) + size;
@@ -21,7 +21,7 @@ inline void prefetch_bytes(const void* p, std::size_t size, std::size_t max_line
 }
 
 template <class T>
-void prefetch_object(const T* p, std::size_t max_lines = 4) {
+void prefetch_object(const T* p, std::size_t max_lines = 6) {
     prefetch_bytes(p, sizeof(T), max_lines);
 }
 

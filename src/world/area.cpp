@@ -72,6 +72,7 @@ void area::close() {
     terrains.clear();
     blockgrids.clear();
     for (const ref<sprite>& s : sprites) s->close();
+    detach_sprite_walk();
     sprites.clear();
     sprite_map.clear();
     close_triggers();
@@ -117,16 +118,23 @@ void area::set_neighbour(int side, const std::string& neighbour) {
 
 void area::update(sstate& listener, double elapsed) {
     // Scripts run from inside a sprite's update may add, delete or move sprites; the loop
-    // walks the sprites present when it started and holds them while it does.
-    hold_sprites(sprites, update_snapshot);
+    // walks the sprites present when it started. It reads the list itself while scripts only
+    // append to it, and a copy of the sprites still to walk from the first change on (see
+    // detach_sprite_walk), so that a steady update writes no handle it does not use.
+    update_snapshot.clear();
+    walk = sprite_walk{true, false, 0, sprites.size()};
     // Footsteps hear the ground of the world's current area, whichever area updates them.
     step_ground* const lent = listener.ground;
     listener.ground = cur_world;
-    for (std::size_t i = 0; i < update_snapshot.size(); ++i) {
-        prefetch_sprites_ahead(update_snapshot, i);
-        const ref<sprite>& s = update_snapshot[i];
+    while (walk.next < walk.end) {
+        const std::vector<ref<sprite>>& list = walk.detached ? update_snapshot : sprites;
+        const std::size_t i = walk.next++;
+        prefetch_sprites_ahead(list, i, walk.end);
+        // Held for the call: its own script may delete or move it.
+        const ref<sprite> s = list[i];
         if (!s->dead) s->update(listener, elapsed);
     }
+    walk.on = false;
     listener.ground = lent;
     release_sprites(update_snapshot);
     clean_sprites();
@@ -250,9 +258,16 @@ void area::clean_sprites() {
     // clean there is nothing to look for among thousands of sprites.
     if (!dead_sprites_listed) return;
     dead_sprites_listed = false;
+    detach_sprite_walk();
     const auto is_dead = [](const ref<sprite>& s) { return s->dead; };
     std::erase_if(sprites, is_dead);
     std::erase_if(sprite_map, [](const auto& entry) { return entry.second->dead; });
+}
+
+void area::detach_sprite_walk() {
+    if (!walk.on || walk.detached) return;
+    update_snapshot.assign(sprites.begin() + long(walk.next), sprites.begin() + long(walk.end));
+    walk = sprite_walk{true, true, 0, update_snapshot.size()};
 }
 
 ref<sprite> area::find_sprite(const std::string& sprite_name) const {

@@ -230,9 +230,22 @@ class area {
   private:
     void close_triggers();
 
-    // The sprites present when an update starts; kept as a member so that a steady-state
-    // update reuses its capacity instead of allocating.
+    // Where the update's walk over the sprites stands: on while it runs, in sprites until
+    // the list changes other than by appending, then in update_snapshot; next is the position
+    // of the next sprite to update and end the position after the last.
+    struct sprite_walk {
+        bool on = false;
+        bool detached = false;
+        std::size_t next = 0;
+        std::size_t end = 0;
+    };
+    sprite_walk walk;
+    // The sprites the running update has yet to walk, held, once the list changed under it;
+    // kept as a member so that an update reuses its capacity instead of allocating.
     std::vector<ref<sprite>> update_snapshot;
+    // Called before any change to sprites other than an append: a running walk copies the
+    // sprites it has yet to update, so that it still walks exactly those present at its start.
+    void detach_sprite_walk();
     // Set when a listed sprite is marked dead, cleared by clean_sprites.
     bool dead_sprites_listed = false;
 

@@ -28,7 +28,7 @@ class mover_path : public mover {
     void lua_init(lua_State* L) override;
     void apply(particle* body, double dt) override;
     void build_path(const vecco<double, 3>& from, const vecco<double, 3>& to);
-    // Round 0 the two points the next step moves between.
+    // Round 0 the rest of the mover, round 1 the two points the next step moves between.
     void prefetch(int round) const override;
 
   private:

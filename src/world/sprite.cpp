@@ -153,8 +153,9 @@ void sprite::prefetch_handles() const {
 
 void sprite::prefetch_parts() const {
     prefetch_object(body.get());
-    // The kinds differ in size: the first lines hold the table pointer and the common state.
-    prefetch_bytes(mover_ref.get(), 2 * cache_line_bytes);
+    // The kinds differ in size: the first lines hold the table pointer, the common state and
+    // all of the smaller kinds; a larger kind loads the rest in its own first round.
+    prefetch_bytes(mover_ref.get(), 3 * cache_line_bytes);
     prefetch_bytes(renderable_ref.get(), cache_line_bytes);
 }
 

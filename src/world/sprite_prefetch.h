@@ -11,10 +11,8 @@
 #include "util/ref.h"
 #include "world/sprite.h"
 
-// For a walk now at position i of list.
-void prefetch_sprites_ahead(const std::vector<ref<sprite>>& list, std::size_t i);
+// For a walk now at position i of list that stops before position end (at most its size).
+void prefetch_sprites_ahead(const std::vector<ref<sprite>>& list, std::size_t i, std::size_t end);
 
-// into becomes a copy of from, handle by handle in order (its capacity is kept).
-void hold_sprites(const std::vector<ref<sprite>>& from, std::vector<ref<sprite>>& into);
 // Lets go of the handles in order, first to last, and empties the list (its capacity is kept).
 void release_sprites(std::vector<ref<sprite>>& held);

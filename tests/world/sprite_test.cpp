@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+#include <vector>
+
 #include "util/tracer.h"
 #include "world/area.h"
 #include "world_test_support.h"
@@ -132,6 +136,69 @@ TEST_F(area_fixture, update_walks_the_sprites_present_when_it_started) {
     EXPECT_TRUE(a->has_sprite("newcomer"));
     EXPECT_TRUE(b->has_sprite("moved"));
     b->close();
+}
+
+// Whatever the first sprite's update does to the list, the walk updates those present at its
+// start and not dead, each once, and holds each while it updates.
+TEST_F(area_fixture, update_walk_is_the_same_whatever_the_list_goes_through) {
+    struct change {
+        const char* what;
+        std::function<void(area&, area&)> make;
+        std::vector<std::string> walked;
+    };
+    const std::vector<std::string> all{"first", "second", "third"};
+    const std::vector<change> changes{
+        {"appends enough to move the list's storage",
+         [](area& in, area&) {
+             for (int i = 0; i < 100; ++i)
+                 in.add_sprite(generate_sprite(&in, "new" + std::to_string(i), v3()));
+         },
+         all},
+        {"closes the area", [](area& in, area&) { in.close(); }, all},
+        {"moves a later sprite out and back",
+         [](area& in, area& out) {
+             in.transfer_sprite(in.find_sprite("second"), &out, v3());
+             out.transfer_sprite(out.find_sprite("second"), &in, v3());
+         },
+         all},
+        {"deletes a later sprite and cleans",
+         [](area& in, area&) {
+             in.del_sprite(in.find_sprite("second"));
+             in.clean_sprites();
+         },
+         {"first", "third"}},
+        {"drops itself from every list",
+         [](area& in, area&) {
+             in.del_sprite(in.find_sprite("first"));
+             in.clean_sprites();
+         },
+         all},
+    };
+    for (const change& c : changes) {
+        SCOPED_TRACE(c.what);
+        ref<area> in = make_area("in");
+        ref<area> out = make_area("out");
+        std::vector<std::string> updated;
+        std::vector<recording_renderable*> renderables;
+        for (const std::string& name : all) {
+            ref<sprite> s = generate_sprite(in.get(), name, v3());
+            in->add_sprite(s);
+            auto* r = new recording_renderable;
+            r->on_update = [&updated, name] { updated.push_back(name); };
+            s->set_renderable(mkref<renderable>(r));
+            renderables.push_back(r);
+        }
+        renderables[0]->on_update = [&] {
+            updated.push_back("first");
+            c.make(*in, *out);
+        };
+        testing::internal::CaptureStdout();
+        in->update(unused_listener(), 0.1);
+        in->close();
+        out->close();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(updated, c.walked);
+    }
 }
 
 TEST_F(area_fixture, sway_force_halves_once_per_tenth_of_a_second) {
