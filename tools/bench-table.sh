@@ -16,9 +16,9 @@ results="$build/bench-table"
 
 cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DOSSAWAY_BENCH=ON >/dev/null
 # Each benchmark, how it runs and what the table reads of it. A drawing one (gl) runs under a
-# display; the others are pinned to one processor, and those whose cases do not rely on their
-# order (mixed) take their repetitions in random order, so that a change in the machine's load
-# falls on baseline and engine alike.
+# display; the others are pinned to one processor, and those whose cases are short and do not
+# rely on their order (mixed) take three times the repetitions in random order, so that a change
+# in the machine's load falls on baseline and engine alike.
 benches=(
   "bench_areapath    cpu   BM_walled_grid|BM_two_tiles"
   "bench_gateways    mixed BM_route/(1000|5000)$"
@@ -32,19 +32,28 @@ for line in "${benches[@]}"; do
   read -r name _ _ <<<"$line"
   [ -f "$root/bench/$name.cpp" ] && targets+=("$name")
 done
-cmake --build "$build" -j "${JOBS:-3}" --target "${targets[@]}" ossaway sample_game
-
 rm -rf "$results"
 mkdir -p "$results"
+echo "building ${targets[*]} ossaway sample_game" >&2
+if ! cmake --build "$build" -j "${JOBS:-3}" --target "${targets[@]}" ossaway sample_game \
+  >"$results/build.log" 2>&1; then
+  tail -n 30 "$results/build.log" >&2
+  exit 1
+fi
+
 for line in "${benches[@]}"; do
   read -r name kind filter <<<"$line"
   [ -x "$build/bench/$name" ] || continue
   echo "running $name" >&2
   run=(taskset -c "$cpu" "$build/bench/$name")
   [ "$kind" = gl ] && run=("$root/tools/with-display.sh" "$build/bench/$name")
-  [ "$kind" = mixed ] && run+=(--benchmark_enable_random_interleaving=true)
+  runs="$repetitions"
+  if [ "$kind" = mixed ]; then
+    run+=(--benchmark_enable_random_interleaving=true)
+    runs=$((3 * repetitions))
+  fi
   "${run[@]}" --benchmark_filter="$filter" \
-    --benchmark_repetitions="$repetitions" --benchmark_report_aggregates_only=true \
+    --benchmark_repetitions="$runs" --benchmark_report_aggregates_only=true \
     --benchmark_out="$results/$name.json" --benchmark_out_format=json >"$results/$name.log" 2>&1 ||
     echo "$name failed: see $results/$name.log" >&2
 done

@@ -104,8 +104,12 @@ def time_of(bench, name, field="cpu_time"):
     return lambda r: r.value(bench, name, field)
 
 
-def counter_of(bench, name, counter):
-    return lambda r: r.value(bench, name, counter)
+def counter_of(bench, name, counter, scale=1):
+    """A counter, times scale (1e9 for a counter of seconds shown in ns)."""
+    def read(r):
+        value = r.value(bench, name, counter)
+        return None if value is None else value * scale
+    return read
 
 
 def difference(a, b):
@@ -124,7 +128,7 @@ def explore_count(label):
 
 def rows():
     table = [
-        Row("Area path search, 512 x 512, 20% walls (expansions per second)",
+        Row("Area path search on a walled grid, a fifth of cells walls (expansions per second)",
             "plain grid A*",
             counter_of("bench_areapath", "BM_walled_grid_plain_astar", "items_per_second"),
             counter_of("bench_areapath", "BM_walled_grid_area_search", "items_per_second"),
@@ -143,12 +147,14 @@ def rows():
             time_of("bench_gateways", "BM_route/5000"), 6, "ns"),
     ]
     for kind, number_of_kind in (("line", 1), ("collide", 2), ("path", 3), ("union", 4)):
-        def scaling(sprites, counter, kind=number_of_kind):
+        def scaling(sprites, counter, scale=1, kind=number_of_kind):
             return counter_of("bench_world",
-                              "world_update_scaling/sprites:%d/mover:%d" % (sprites, kind), counter)
+                              "world_update_scaling/sprites:%d/mover:%d" % (sprites, kind), counter,
+                              scale)
+        # ns_per_sprite is an inverted rate: seconds per sprite.
         table.append(Row("World update per sprite, 50,000 sprites, %s movers" % kind,
-                         "1,000 sprites", scaling(1000, "ns_per_sprite"),
-                         scaling(50000, "ns_per_sprite"), 1.3, "ns"))
+                         "1,000 sprites", scaling(1000, "ns_per_sprite", 1e9),
+                         scaling(50000, "ns_per_sprite", 1e9), 1.3, "ns"))
         table.append(Row("World update, 50,000 sprites, %s movers: allocations per update" % kind,
                          "", None, scaling(50000, "allocs_per_update"), 0, "", goal_label="none"))
     table += [
