@@ -128,7 +128,7 @@ def explore_count(label):
 
 def rows():
     table = [
-        Row("Area path search on a walled grid, a fifth of cells walls (expansions per second)",
+        Row("Area path search, 256 x 256 (largest area), 20% walls (expansions per second)",
             "plain grid A*",
             counter_of("bench_areapath", "BM_walled_grid_plain_astar", "items_per_second"),
             counter_of("bench_areapath", "BM_walled_grid_area_search", "items_per_second"),
