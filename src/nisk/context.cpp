@@ -140,9 +140,18 @@ std::size_t context::control_key_room() const {
     return waiting_changes < max_waiting_changes ? max_waiting_changes - waiting_changes - 1 : 0;
 }
 
+std::size_t context::control_byte_room() const {
+    return max_waiting_bytes - waiting_bytes;
+}
+
 void context::refuse_change() const {
     log_report('*', "context queue fatal: ", max_waiting_changes, " changes already wait in ``",
                name, "'', dropping this one");
+}
+
+void context::refuse_bytes() const {
+    log_report('*', "context queue fatal: changes of ", max_waiting_bytes,
+               " bytes would wait in ``", name, "'', dropping this one");
 }
 
 void context::queue(insertion&& i) {
@@ -151,7 +160,13 @@ void context::queue(insertion&& i) {
         refuse_change();
         return;
     }
+    const std::size_t bytes = luahelp_string_map_bytes(i.control_map);
+    if (bytes > control_byte_room()) {
+        refuse_bytes();
+        return;
+    }
     waiting_changes += changes;
+    waiting_bytes += bytes;
     insertions.push_back(std::move(i));
 }
 
@@ -160,6 +175,7 @@ void context::process_insertions() {
     std::vector<insertion> pending;
     pending.swap(insertions);
     waiting_changes = 0;
+    waiting_bytes = 0;
     for (const insertion& i : pending) apply(i);
 }
 

@@ -48,10 +48,13 @@ class context {
     void hang(const std::string& element_name, int anchor, int flip, const std::string& target);
     void hang_desktop(int anchor, int flip, const std::string& element_name);
     void control(const std::string& element_name, const std::map<std::string, std::string>& m);
-    // How many more keys a control may carry before the queue refuses it.
+    // How many more keys, and bytes of keys and values, a control may carry before the queue
+    // refuses it.
     std::size_t control_key_room() const;
-    // The queue's refusal line, for a control whose table was too large to read whole.
+    std::size_t control_byte_room() const;
+    // The queue's refusal lines, also for a control whose table was too large to read whole.
     void refuse_change() const;
+    void refuse_bytes() const;
 
     void process_insertions();
     void process_add_element(const ref<nisk::element>& e);
@@ -93,9 +96,12 @@ class context {
 
   private:
     // Changes wait for the context's next update, which never comes while its play mode is
-    // not current: at most this many wait, a control counting one more for each key.
+    // not current: at most this many wait, a control counting one more for each key, and at
+    // most this many bytes of control keys and values.
     static constexpr std::size_t max_waiting_changes = 1 << 16;
+    static constexpr std::size_t max_waiting_bytes = std::size_t(1) << 26;
     std::size_t waiting_changes = 0;
+    std::size_t waiting_bytes = 0;
     // Queues the change, or refuses it with a line when the queue is full.
     void queue(insertion&& i);
     void apply(const insertion& i);

@@ -95,22 +95,30 @@ int hang_desktop(const std::string& context_name, int anchor, int flip, const st
     return 0;
 }
 
-// Keys one control may carry: an element reads a handful, and each key is copied as text.
+// Keys one control may carry, and bytes of its keys and texts: an element reads a handful of
+// keys, and each is copied as text.
 constexpr std::size_t max_control_keys = 1024;
+constexpr std::size_t max_control_bytes = std::size_t(1) << 22;
 
-// The control table is the top of the stack. A table past either bound is refused as it is
-// read, before the rest of its keys are copied.
+// The control table is the top of the stack. A table past a bound is refused as it is read,
+// before the rest of its keys are copied.
 int control(lua_State* L, const std::string& context_name, const std::string& name) {
     context* c = find_context(context_name, "script control");
     if (!c) return 0;
     std::map<std::string, std::string> m;
-    const std::size_t room = std::min(max_control_keys, c->control_key_room());
-    if (lua_istable(L, -1) && !luahelp_table_getstringmap(L, m, room)) {
+    const std::size_t key_room = std::min(max_control_keys, c->control_key_room());
+    const std::size_t byte_room = std::min(max_control_bytes, c->control_byte_room());
+    if (lua_istable(L, -1) && !luahelp_table_getstringmap(L, m, key_room, byte_room)) {
         if (m.size() > max_control_keys)
             log_report('*', "script control fatal: the control table for ``", name,
                        "'' holds more than ", max_control_keys, " keys; dropping it");
-        else
+        else if (m.size() > key_room)
             c->refuse_change();
+        else if (byte_room < max_control_bytes)
+            c->refuse_bytes();
+        else
+            log_report('*', "script control fatal: the control table for ``", name,
+                       "'' holds more than ", max_control_bytes, " bytes of text; dropping it");
         return 0;
     }
     c->control(name, m);

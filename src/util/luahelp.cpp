@@ -179,21 +179,32 @@ std::set<std::string> luahelp_table_getstrings(lua_State* L, const std::string& 
     return strings;
 }
 
-bool luahelp_table_getstringmap(lua_State* L, luahelp_string_map& map, std::size_t max_size) {
+bool luahelp_table_getstringmap(lua_State* L, luahelp_string_map& map, std::size_t max_size,
+                                std::size_t max_bytes) {
     map.clear();
     if (!lua_istable(L, -1)) return true;
+    std::size_t bytes = 0;
     lua_pushnil(L);
     while (lua_next(L, -2)) {
-        if (lua_isstring(L, -2)) {
+        if (lua_isstring(L, -2) && (lua_isboolean(L, -1) || lua_isstring(L, -1))) {
             // Converting the traversal key itself would break lua_next: use a copy.
             lua_pushvalue(L, -2);
-            std::string key = lua_tostring(L, -1);
+            std::size_t key_length = 0;
+            const char* key_text = lua_tolstring(L, -1, &key_length);
+            bytes += key_length;
+            // A text is measured before it is copied, so one huge value costs nothing.
+            if (lua_type(L, -2) == LUA_TSTRING) bytes += lua_objlen(L, -2);
+            if (bytes > max_bytes) {
+                lua_pop(L, 3);
+                return false;
+            }
+            std::string key(key_text);
             lua_pop(L, 1);
             if (lua_isboolean(L, -1)) {
                 if (lua_toboolean(L, -1)) map[key] = "1";
             } else if (lua_isnumber(L, -1)) {
                 map[key] = ftostr(lua_tonumber(L, -1));
-            } else if (lua_isstring(L, -1)) {
+            } else {
                 map[key] = lua_tostring(L, -1);
             }
         }
@@ -204,6 +215,12 @@ bool luahelp_table_getstringmap(lua_State* L, luahelp_string_map& map, std::size
         }
     }
     return true;
+}
+
+std::size_t luahelp_string_map_bytes(const luahelp_string_map& map) {
+    std::size_t bytes = 0;
+    for (const auto& [key, value] : map) bytes += key.size() + value.size();
+    return bytes;
 }
 
 void luahelp_table_setstring(lua_State* L, const std::string& key, const std::string& text) {

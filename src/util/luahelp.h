@@ -45,10 +45,14 @@ vecco<float, 4> luahelp_table_getfcolor(lua_State* L, const std::string& key,
 int luahelp_table_getfaces(lua_State* L, const std::string& key);
 std::set<std::string> luahelp_table_getstrings(lua_State* L, const std::string& key);
 // Every pair with a string-like key whose value is true, a number or a string. Reading stops,
-// returning false, once the map would hold more than max_size pairs, so a caller that will
-// refuse a larger map never pays for building it.
+// returning false, once the map would hold more than max_size pairs or its keys and values
+// more than max_bytes bytes, so a caller that will refuse a larger map never pays for
+// building it.
 bool luahelp_table_getstringmap(lua_State* L, luahelp_string_map& map,
-                                std::size_t max_size = std::numeric_limits<std::size_t>::max());
+                                std::size_t max_size = std::numeric_limits<std::size_t>::max(),
+                                std::size_t max_bytes = std::numeric_limits<std::size_t>::max());
+// The bytes of a map's keys and values, as the reader above counts them.
+std::size_t luahelp_string_map_bytes(const luahelp_string_map& map);
 
 // The same two list readers on the value at the top itself.
 int luahelp_getfaces(lua_State* L);

@@ -60,6 +60,26 @@ TEST_F(ui_test, a_control_of_more_than_1024_keys_is_refused) {
     }
 }
 
+// Texts are bounded too: 4 MiB in one control, 64 MiB waiting in a context.
+TEST_F(ui_test, control_texts_are_bounded_in_one_control_and_in_the_queue) {
+    ui->run("text = string.rep('t', 3999990)");
+    ui->take_log();
+    ui->run("test_dt.control('a', {a = text, b = text})");
+    EXPECT_EQ(ui->take_log(),
+              std::vector<std::string>{"* script control fatal: the control table for ``a'' holds "
+                                       "more than 4194304 bytes of text; dropping it"});
+    ui->run("for i = 1, 16 do test_dt.control('a', {text = text}) end");
+    EXPECT_EQ(ui->take_log(), std::vector<std::string>{});
+    ui->run("test_dt.control('a', {text = text})");
+    EXPECT_EQ(ui->take_log(),
+              std::vector<std::string>{"* context queue fatal: changes of 67108864 bytes would "
+                                       "wait in ``test_dt'', dropping this one"});
+    EXPECT_EQ(ui->ctx->insertions.size(), 16u);
+    ui->update();
+    ui->run("test_dt.control('a', {text = text})");
+    EXPECT_EQ(ui->ctx->insertions.size(), 1u);
+}
+
 TEST_F(ui_test, deleting_removes_the_subtree_and_only_the_named_table) {
     ui->run("test_dt.add_element('p', 100, 100, {type = 'none'})");
     ui->run("test_dt.add_element('c', 10, 10, {type = 'none'})");

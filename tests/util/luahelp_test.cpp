@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <set>
 #include <string>
 #include <vector>
@@ -216,6 +217,21 @@ TEST(Luahelp, StringMapStopsPastItsBound) {
     }
     on_table(L, [&] { EXPECT_TRUE(luahelp_table_getstringmap(L, map, 3)); });
     EXPECT_EQ(map.size(), 3u);
+}
+
+// Keys and texts are measured before they are copied: a huge text stops the reader at once.
+TEST(Luahelp, StringMapStopsPastItsBytes) {
+    lua_test_state L;
+    L.push("{ab = 'xyz', huge = string.rep('z', 2 ^ 24)}");
+    luahelp_string_map map;
+    const std::size_t max = std::numeric_limits<std::size_t>::max();
+    on_table(L, [&] { EXPECT_FALSE(luahelp_table_getstringmap(L, map, max, 1000)); });
+    EXPECT_LE(luahelp_string_map_bytes(map), 1000u);
+    L.push("{ab = 'xyz', cd = true, [12] = 'w'}");
+    // "ab" "xyz", "cd" and "12" "w": 10 bytes, true counting none.
+    on_table(L, [&] { EXPECT_TRUE(luahelp_table_getstringmap(L, map, max, 10)); });
+    EXPECT_EQ(luahelp_string_map_bytes(map), 11u);
+    on_table(L, [&] { EXPECT_FALSE(luahelp_table_getstringmap(L, map, max, 9)); });
 }
 
 TEST(Luahelp, Setters) {
