@@ -6,14 +6,36 @@
 #include "render/shadowmap.h"
 
 void sprite_run::start() {
-    // The batches keep their memory from one frame to the next.
+    // The batches keep their memory from one frame to the next; the pass's shadow
+    // texturing stays the pass's.
     depth_batch kept_depth = std::move(depth);
     scene_batch kept_scene = std::move(scene);
+    shadowmap* const kept_pass_map = pass_map;
     *this = sprite_run();
     depth = std::move(kept_depth);
     depth.clear();
     scene = std::move(kept_scene);
     scene.clear();
+    pass_map = kept_pass_map;
+}
+
+void sprite_run::begin_pass_shadows(shadowmap* map) {
+    map->begin_texture();
+    pass_map = map;
+}
+
+void sprite_run::end_pass_shadows() {
+    if (pass_map) pass_map->end_texture();
+    pass_map = nullptr;
+}
+
+bool sprite_run::start_from_pass_shadows() {
+    if (!pass_map) return false;
+    start();
+    lit_map = pass_map;
+    pass_map = nullptr;
+    unit0_dirty = true;
+    return true;
 }
 
 void sprite_run::shadows(rstate& rs, bool on) {

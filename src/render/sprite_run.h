@@ -31,6 +31,19 @@ class sprite_run {
     // set it, which a receiver then sets again as it always would).
     void start();
 
+    // The scene pass's own shadow texturing: begin_texture of `map`, kept on until the pass
+    // ends it or the area's run of sprites takes it over.
+    void begin_pass_shadows(shadowmap* map);
+    // Ends the pass's shadow texturing, unless a run took it over (and has settled it off).
+    void end_pass_shadows();
+    // A new run that takes over the pass's shadow texturing as it is, instead of the area
+    // switching it off for its sprites and on again after them: the run switches it only
+    // where a sprite needs it otherwise, and settles it off, as the pass would end it.
+    // Unit 0 is put back to the shadow set-up before the first receiver (the area's
+    // terrains drew under it). False, with nothing started, when the pass has no shadow
+    // texturing on.
+    bool start_from_pass_shadows();
+
     // Shadow texturing on (begin_texture with the unit 1 switch) or off (end_texture),
     // changed only when it differs; while on, unit 0 is put back to the shadow set-up when
     // a drawer that does not know this run may have changed it.
@@ -88,6 +101,8 @@ class sprite_run {
     scene_batch scene;
 
     shadowmap* lit_map = nullptr;  // the map whose texturing is on; null while off
+    // The map whose texturing the scene pass began and no run has taken over.
+    shadowmap* pass_map = nullptr;
     bool material_on = false;
     bool unit0_dirty = false;
     GLuint unit0_texture = 0;  // a drawer's own texture left bound and enabled on unit 0

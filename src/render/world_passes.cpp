@@ -37,9 +37,11 @@ void scene_pass(rstate& rs, int pass, const world_pass_drawers& d) {
     glLoadIdentity();
     rs.gl_look();
     if (d.begin_lighting) d.begin_lighting(d.level, rs);
-    if (shadows) d.shadows->begin_texture();
+    // Through the render state's sprite run, which may take the texturing over for the
+    // area's sprites and leave it ended.
+    if (shadows) rs.run.begin_pass_shadows(d.shadows);
     if (d.draw_area) d.draw_area(rs, pass);
-    if (shadows) d.shadows->end_texture();
+    if (shadows) rs.run.end_pass_shadows();
     if (d.end_lighting) {
         d.end_lighting();
     } else {

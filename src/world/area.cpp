@@ -201,12 +201,18 @@ void area::draw_blockgrids(rstate& rs, renderpass pass) {
 
 void area::draw_sprite_list(rstate& rs, renderpass pass) {
     // Sprites are drawn without the sun shadow; only the scene passes have it switched on.
+    // The sprite run takes the pass's shadow texturing over where it can: it switches it off
+    // only before the first sprite that does not receive, and leaves it off for the pass to
+    // end, as nothing of the area draws after its sprites.
     const bool toggle_shadows =
         shadows_flag && (pass == pass_opaque || pass == pass_transparent || pass == pass_overlay);
     shadowmap* shadows = (toggle_shadows && cur_world) ? cur_world->shadowmap_ref.get() : nullptr;
-    if (shadows) shadows->end_texture();
-    if (toggle_shadows) rs.disable_shadows();
-    rs.run.start();
+    const bool taken_over = shadows && rs.run.start_from_pass_shadows();
+    if (!taken_over) {
+        if (shadows) shadows->end_texture();
+        if (toggle_shadows) rs.disable_shadows();
+        rs.run.start();
+    }
     for (size_t i = 0; i < sprites.size(); ++i) {
         load_pick_name(rs, pass, sprite_pick_base + int(i));
         // Held: a script reached while drawing may close the area and drop its sprites.
@@ -214,6 +220,7 @@ void area::draw_sprite_list(rstate& rs, renderpass pass) {
         if (!s->dead && draws_in_pass(*s, pass)) s->render(rs);
     }
     rs.run.settle(rs);
+    if (taken_over) return;
     if (toggle_shadows) rs.enable_shadows();
     if (shadows) shadows->begin_texture();
 }
