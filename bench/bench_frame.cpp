@@ -6,7 +6,8 @@
 // limit's) and, as counters, per pass (from other frames in which each pass ends with
 // glFinish so that its drawing is counted in it); at the end a table of the engine's frame
 // against the limit. Use the frame_ms counters, not the iteration times, which mix both
-// kinds of frame.
+// kinds of frame. With OSSAWAY_EXPLORE_PRIMITIVES=N in the environment it also runs the limit
+// program drawing N primitives a frame (bm_limit_explore_scene, for bench_explore_fps.sh).
 #include <GL/glew.h>
 
 #include <benchmark/benchmark.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 
@@ -199,14 +201,10 @@ void bm_explore_frame(benchmark::State& state) {
     frame_table[{cubes, shadows}].first.push_back(run_frames(state, w));
 }
 
-// The limit program's frame of the same cubes under the same camera, sun and shadow map size.
-void bm_limit_frame(benchmark::State& state) {
-    if (!open_window()) {
-        state.SkipWithError("no GL window");
-        return;
-    }
-    const int cubes = static_cast<int>(state.range(0)), shadows = static_cast<int>(state.range(1));
-    set_bench_screen(shadows != 0);
+// The limit program's milliseconds per frame of `cubes` cubes under the bench camera, sun
+// and shadow map size, timed over the benchmark's iterations.
+double limit_frame_ms(benchmark::State& state, int cubes, bool shadows) {
+    set_bench_screen(shadows);
     mesh::object cube;
     rngen generator;
     generator.seed(10);
@@ -245,9 +243,65 @@ void bm_limit_frame(benchmark::State& state) {
     }
     glDeleteTextures(1, &texture);
     shadows_flag = false;
-    const double ms = 1000 * seconds / static_cast<double>(state.iterations());
+    return 1000 * seconds / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+}
+
+// The limit program's frame of the same cubes as the engine's frame.
+void bm_limit_frame(benchmark::State& state) {
+    if (!open_window()) {
+        state.SkipWithError("no GL window");
+        return;
+    }
+    const int cubes = static_cast<int>(state.range(0)), shadows = static_cast<int>(state.range(1));
+    const double ms = limit_frame_ms(state, cubes, shadows != 0);
     state.counters["frame_ms"] = ms;
     frame_table[{cubes, shadows}].second.push_back(ms);
+}
+
+// Fragment shader invocations (pixels drawn, overdraw counted) of one limit frame of
+// `cubes` shadowed cubes, to set the fill work beside the explore frame's.
+double limit_fragments(int cubes) {
+    set_bench_screen(true);
+    mesh::object cube;
+    rngen generator;
+    generator.seed(10);
+    mesh::make_cube(cube, vecco<double, 3>(0.3, 0.3, 0.3), vecco<double, 3>(0, 0, -0.3), generator,
+                    0, mesh::cube_texture_none);
+    shadowmap map;
+    map.init(vecco<int, 2>(256, 256));
+    map.set_light_direction(sun_travel);
+    rstate rs;
+    rs.set_camera(25, vecco<double, 3>(25, 25, 0));
+    const float sun[4] = {-float(sun_travel[0]), -float(sun_travel[1]), -float(sun_travel[2]), 0};
+    GLuint query = 0;
+    GLuint64 fragments = 0;
+    {
+        cube_limit limit(cube, cube_positions(cubes), 0, &map);
+        glGenQueries(1, &query);
+        glBeginQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB, query);
+        limit.frame(rs, sun);
+        glEndQuery(GL_FRAGMENT_SHADER_INVOCATIONS_ARB);
+        glGetQueryObjectui64v(query, GL_QUERY_RESULT, &fragments);
+        glDeleteQueries(1, &query);
+    }
+    shadows_flag = false;
+    return static_cast<double>(fragments);
+}
+
+// The limit program drawing as many primitives per frame as the sample game's explore frame
+// (bench_explore_fps.sh counts them and passes the count): shadowed cubes, each drawn twice
+// (capture and scene) as 12 triangles. Registered only when the count is given.
+void bm_limit_explore_scene(benchmark::State& state, int primitives) {
+    if (!open_window()) {
+        state.SkipWithError("no GL window");
+        return;
+    }
+    const int cubes = std::max(1, (primitives + 12) / 24);
+    const double ms = limit_frame_ms(state, cubes, true);
+    state.counters["frame_ms"] = ms;
+    state.counters["fragments"] = limit_fragments(cubes);
+    state.counters["primitives"] = 24.0 * cubes;
+    state.counters["ns_per_primitive"] = 1e6 * ms / (24.0 * cubes);
 }
 
 // The same 1,000 sprites as cubes (0) or as pictures (1).
@@ -279,6 +333,13 @@ BENCHMARK(bm_sprite_kinds)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 int main(int argc, char** argv) {
+    if (const char* primitives = std::getenv("OSSAWAY_EXPLORE_PRIMITIVES")) {
+        const int count = std::atoi(primitives);
+        if (count > 0 && count <= 10000000)
+            benchmark::RegisterBenchmark("bm_limit_explore_scene", bm_limit_explore_scene, count)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+    }
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     benchmark::RunSpecifiedBenchmarks();

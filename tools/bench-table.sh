@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The speed table of the engine's hot paths (`make bench-table`): builds the benchmarks in the
 # bench build, runs the ones the table needs (each baseline in the same run as its engine case,
-# with repetitions, results as JSON), counts the explore scene's GL calls, and prints one row
+# with repetitions, results as JSON), counts the explore scene's GL calls and times its frame
+# beside the limit program (bench_explore_fps.sh), and prints one row
 # per measure with baseline, engine, ratio and goal. Rows whose benchmark does not exist yet
 # say "missing". Takes about ten minutes; the results stay in <build folder>/bench-table/.
 #   tools/bench-table.sh [build folder, default build-bench]
@@ -25,7 +26,7 @@ benches=(
   "bench_world       cpu   world_update_scaling"
   "bench_script_call mixed bare_pcall|call_round_trip"
   "bench_terrain     gl    terrain_compile_256/mode:[0-2]/draw:0"
-  "bench_frame       gl    bm_explore_frame|bm_limit_frame|explore_scene"
+  "bench_frame       gl    bm_explore_frame|bm_limit_frame"
 )
 targets=()
 for line in "${benches[@]}"; do
@@ -58,10 +59,11 @@ for line in "${benches[@]}"; do
     echo "$name failed: see $results/$name.log" >&2
 done
 
-if [ -x "$root/bench/bench_explore_gl_calls.sh" ]; then
-  echo "running bench_explore_gl_calls.sh" >&2
-  "$root/bench/bench_explore_gl_calls.sh" "$build" >"$results/explore_gl_calls.txt" 2>&1 ||
-    echo "bench_explore_gl_calls.sh failed: see $results/explore_gl_calls.txt" >&2
-fi
+for script in explore_gl_calls explore_fps; do
+  [ -x "$root/bench/bench_$script.sh" ] || continue
+  echo "running bench_$script.sh" >&2
+  "$root/bench/bench_$script.sh" "$build" >"$results/$script.txt" 2>&1 ||
+    echo "bench_$script.sh failed: see $results/$script.txt" >&2
+done
 
 python3 "$root/tools/bench_table.py" "$results"

@@ -126,6 +126,16 @@ def explore_count(label):
     return read
 
 
+def explore_per_primitive(group):
+    """Nanoseconds per primitive from bench_explore_fps.sh's summary line: the engine's
+    explore frame (group 1) or the limit program's frame of as many primitives (group 2)."""
+    def read(r):
+        m = re.search(r"explore frame per primitive: engine (\d+) ns, limit program (\d+) ns",
+                      r.text("explore_fps"))
+        return None if not m else float(m.group(group))
+    return read
+
+
 def rows():
     table = [
         Row("Area path search, 256 x 256 (largest area), 20% walls (expansions per second)",
@@ -161,9 +171,8 @@ def rows():
         Row("Explore scene, GL calls per frame", "", None, explore_count("calls"), 1500, ""),
         Row("Explore scene, immediate vertices per frame", "", None, explore_count("vertices"),
             200, ""),
-        Row("Explore frame per primitive", "limit program",
-            counter_of("bench_frame", "bm_limit_explore_scene", "ns_per_primitive"),
-            counter_of("bench_frame", "bm_explore_scene", "ns_per_primitive"), 1.5, "ns"),
+        Row("Explore frame per primitive", "limit program", explore_per_primitive(2),
+            explore_per_primitive(1), 1.5, "ns"),
     ]
     for cubes in (1000, 3000, 10000):
         for shadows in (0, 1):
