@@ -8,6 +8,7 @@
 
 hostile = {}
 local H = hostile
+H.finalizer_calls = 0
 
 -- Park and Miller's generator: exact in doubles, the same stream on every machine.
 local state = 1
@@ -199,7 +200,14 @@ local function userdata_value()
     local u = newproxy(true)
     local meta = getmetatable(u)
     meta.__index = function() error("hostile userdata") end
-    meta.__gc = function() if H.depth == 0 and chance(0.5) then nested_call() end end
+    -- A full collection may finalize hundreds of these at once: a few call the game, so the
+    -- call that triggered the collection is not timed as hundreds of calls.
+    meta.__gc = function()
+        if H.depth == 0 and H.finalizer_calls < 3 and chance(0.5) then
+            H.finalizer_calls = H.finalizer_calls + 1
+            nested_call()
+        end
+    end
     return labelled("userdata", u)
 end
 
@@ -364,6 +372,7 @@ function H.run()
     local call = prepared
     prepared = nil
     H.depth = 0
+    H.finalizer_calls = 0
     local ok, result = perform(call)
     if ok and call.entry.word == "add_element" then keep_element(result) end
     -- Now and then forget what was kept, so the collector takes coroutines and tables that
