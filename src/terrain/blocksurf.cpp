@@ -50,11 +50,7 @@ void blocksurf::init(int surface_width, int surface_height) {
         }
 }
 
-const blocksurf::tile_entry& blocksurf::clamped_tile(int x, int y) const {
-    static const tile_entry empty;
-    if (tiles.empty()) return empty;
-    return tiles[tile(std::clamp(x, 0, width - 1), std::clamp(y, 0, height - 1))];
-}
+const blocksurf::tile_entry blocksurf::empty_tile;
 
 void blocksurf::summarize(size_t at) {
     tile_entry& t = tiles[at];
@@ -224,10 +220,11 @@ double blocksurf::get_highest_altitude(int x, int y, const std::set<std::string>
     return found < 0 ? 0 : -0.5 * found;
 }
 
-double blocksurf::get_altitude(int x, int y, double z, const std::set<std::string>& reqs) const {
+double blocksurf::nearest_standing_altitude(const tile_entry& t, double z,
+                                            const std::set<std::string>& reqs) const {
     int found = -1;
     double distance = 1000;
-    walk_standing_levels(clamped_tile(x, y), reqs, [&](int level) {
+    walk_standing_levels(t, reqs, [&](int level) {
         const double d = std::fabs(-0.5 * level - z);
         if (d < distance) {
             distance = d;

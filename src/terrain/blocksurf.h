@@ -9,6 +9,7 @@
 // first raised, so no query looks up a string unless the walker holds names to pass.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -67,7 +68,14 @@ class blocksurf {
     // Altitudes of standing levels (0 for none); x and y are clamped into the surface.
     double get_drop_altitude(int x, int y, double z, const std::set<std::string>& reqs) const;
     double get_highest_altitude(int x, int y, const std::set<std::string>& reqs) const;
-    double get_altitude(int x, int y, double z, const std::set<std::string>& reqs) const;
+    // The standing level nearest to z, a tie going to the lower one; levels 1000 or more away
+    // count as none.
+    double get_altitude(int x, int y, double z, const std::set<std::string>& reqs) const {
+        // Most tiles hold nothing: only the ground stands there, which reads as none. Every path
+        // step asks, so this much stays inline.
+        const tile_entry& t = clamped_tile(x, y);
+        return t.low_blocked == 0 && !t.tall ? 0 : nearest_standing_altitude(t, z, reqs);
+    }
 
     // Outside the surface or at a negative level these do nothing and report nothing.
     void inc_barrier(int x, int y, int level, const std::string& label, const std::string& name);
@@ -93,7 +101,13 @@ class blocksurf {
     };
 
     std::size_t tile(int x, int y) const { return std::size_t(y) * std::size_t(width) + x; }
-    const tile_entry& clamped_tile(int x, int y) const;
+    static const tile_entry empty_tile;
+    const tile_entry& clamped_tile(int x, int y) const {
+        if (tiles.empty()) return empty_tile;
+        return tiles[tile(std::clamp(x, 0, width - 1), std::clamp(y, 0, height - 1))];
+    }
+    double nearest_standing_altitude(const tile_entry& t, double z,
+                                     const std::set<std::string>& reqs) const;
     // Brings the tile's entry up to date with its cell.
     void summarize(std::size_t at);
     block* stored_cell(int x, int y);
