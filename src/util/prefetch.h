@@ -20,6 +20,13 @@ inline void prefetch_bytes(const void* p, std::size_t size, std::size_t max_line
     }
 }
 
+// Every line from the first byte up to the end, both within one object.
+inline void prefetch_span(const void* first, const void* end, std::size_t max_lines = 6) {
+    prefetch_bytes(first,
+                   std::size_t(static_cast<const char*>(end) - static_cast<const char*>(first)),
+                   max_lines);
+}
+
 template <class T>
 void prefetch_object(const T* p, std::size_t max_lines = 6) {
     prefetch_bytes(p, sizeof(T), max_lines);

@@ -82,7 +82,7 @@ void mover_path::apply(particle* body, double dt) {
 }
 
 void mover_path::prefetch(int round) const {
-    if (round == 0) prefetch_object(this);
+    if (round == 0) prefetch_span(this, &reqs);
     if (round != 1 || index < 0 || std::size_t(index) >= path.size()) return;
     prefetch_bytes(path.data() + index, 2 * sizeof(vecco<double, 3>));
 }

@@ -16,19 +16,20 @@ class mover_path : public mover {
     double x = 0, y = 0, z = 0;
     bool disable_turning = false;
     double turn_rate = 8.0;
-    std::set<std::string> reqs;
     double step_left = 0;
     double step_time = 0;
     std::vector<vecco<double, 3>> path;
     int index = 0;
     bool built = false;
     bool warped = false;
+    // Read only when the path is built: kept after what every step reads.
+    std::set<std::string> reqs;
 
     ~mover_path() override = default;
     void lua_init(lua_State* L) override;
     void apply(particle* body, double dt) override;
     void build_path(const vecco<double, 3>& from, const vecco<double, 3>& to);
-    // Round 0 the rest of the mover, round 1 the two points the next step moves between.
+    // Round 0 the rest of what a step reads, round 1 the two points the next step moves between.
     void prefetch(int round) const override;
 
   private:

@@ -144,6 +144,10 @@ void sprite::update(sstate& listener, double elapsed) {
     if (soundable_ref) soundable_ref->update(listener, elapsed);
 }
 
+void sprite::prefetch_own() const {
+    prefetch_span(&body, &dead + 1);
+}
+
 void sprite::prefetch_handles() const {
     prefetch_object(body.control_block);
     prefetch_object(mover_ref.control_block);
@@ -152,7 +156,8 @@ void sprite::prefetch_handles() const {
 }
 
 void sprite::prefetch_parts() const {
-    prefetch_object(body.get());
+    // The fields a step reads, not the leak tracer's record before them.
+    if (const particle* held = body.get()) prefetch_span(&held->p, &held->sway_f + 1);
     // The kinds differ in size: the first lines hold the table pointer, the common state and
     // all of the smaller kinds; a larger kind loads the rest in its own first round.
     prefetch_bytes(mover_ref.get(), 3 * cache_line_bytes);

@@ -21,25 +21,28 @@ class sprite {
   public:
     TRACER_STRUCT(sprite);
 
-    std::string name;
+    // What every update reads, together (from body to dead), so that an update of many
+    // sprites loads two lines of each rather than the whole sprite.
     ref<particle> body;
     ref<mover> mover_ref;
     ref<renderable> renderable_ref;
     ref<soundable> soundable_ref;
+    area* parent = nullptr;
+    double event_filter_time = 0;
+    double sway_timer = 0;
+    bool event_filter_flag = false;
+    bool dead = false;
+
+    std::string name;
     bool pick_flag = false;
     int layer = 0;
     std::string step_profile;
-    bool event_filter_flag = false;
-    double event_filter_time = 0;
-    area* parent = nullptr;
     double bounding_radius = 0;
     // Taken from the renderable when it is attached (its pass choices never change): the
     // passes in which it can draw at all, one bit each, and what the sprite's run of a pass
     // may leave lingering around it.
     unsigned draw_passes = ~0u;
     enum class run_kind { settled, physics, cube } renderable_run = run_kind::settled;
-    double sway_timer = 0;
-    bool dead = false;
 
     sprite() = default;
     virtual ~sprite();
@@ -64,9 +67,11 @@ class sprite {
     void update(sstate& listener, double elapsed);
     void render(rstate& rs);
 
-    // Start loading what update reads (see sprite_prefetch.h): the handles' shared blocks;
+    // Start loading what update reads (see sprite_prefetch.h): the sprite's own fields (no
+    // field is read to find them); the handles' shared blocks;
     // the particle, mover and renderable they lead to; the mover's own parts, one pointer
     // level per round.
+    void prefetch_own() const;
     void prefetch_handles() const;
     void prefetch_parts() const;
     void prefetch_mover(int round) const;

@@ -26,7 +26,7 @@ constexpr std::size_t handle_block_lead = 32;
 void prefetch_sprites_ahead(const std::vector<ref<sprite>>& list, std::size_t i, std::size_t end) {
     const std::size_t count = std::min(end, list.size());
     if (i + block_lead < count) prefetch_object(list[i + block_lead].control_block);
-    if (i + sprite_lead < count) prefetch_object(list[i + sprite_lead].get());
+    if (i + sprite_lead < count) list[i + sprite_lead]->prefetch_own();
     if (i + handles_lead < count) list[i + handles_lead]->prefetch_handles();
     if (i + parts_lead < count) list[i + parts_lead]->prefetch_parts();
     for (int round = 0; round < int(std::size(mover_leads)); ++round)
