@@ -183,7 +183,9 @@ local function table_value(depth)
         return labelled("table holding itself", t)
     end
     if roll == 4 then
-        local t = description(0)
+        -- One level deeper, as every value made inside it: a description holds values that
+        -- may hold descriptions again, and only the depth keeps that chain finite.
+        local t = description(depth + 1)
         for _ = 1, below(200) do t = {type = rawget(t, "type"), base = t, t, t} end
         return labelled("deep table", t)
     end
