@@ -1,8 +1,9 @@
 // The OpenGL state that a run of sprites in one scene pass leaves set from one sprite to the
 // next instead of switching it off and on around each: the sun's shadow texturing of
-// receivers, and the cube's blending, colour material and texture on unit 0. Only drawers
-// that know it (the physics renderable a sprite hands the pass to, and a cube it places)
-// use it; everything else finds the state settled, and the area settles it at the run's end.
+// receivers, and a cube's or picture's blending, colour material and texture on unit 0. Only
+// drawers that know it (the physics renderable a sprite hands the pass to, and a cube or
+// picture it places) use it; everything else finds the state settled, and the area settles
+// it at the run's end.
 // Cubes draw from vertex arrays left on from one to the next; cubes that a physics places
 // are gathered instead, already placed, and drawn by one call for each stretch of sprites
 // that share the state (the depth alone in a shadow capture; in the scene passes with their

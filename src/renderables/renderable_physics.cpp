@@ -9,6 +9,7 @@
 #include "render/rstate.h"
 #include "render/shadowmap.h"
 #include "renderables/renderable_cube.h"
+#include "renderables/renderable_picture.h"
 #include "render/render_switches.h"
 #include "terrain/mesh.h"
 #include "util/clerp.h"
@@ -146,10 +147,16 @@ void renderable_physics::render_body(particle* body, rstate& rs) {
         rs.run.draw_gathered();
         glPushMatrix();
         if (!ignore_position_flag) glTranslated(body->p[0], body->p[1], body->p[2]);
-        glRotatef(static_cast<float>(angle * 180.0 / std::numbers::pi), 0, 0, 1);
-        if (cube) {
-            // A cube placed by the sprite's own physics may leave its material for the next.
-            rs.run.root = cube;
+        // A turn by 0 multiplies by the identity exactly.
+        const auto degrees = static_cast<float>(angle * 180.0 / std::numbers::pi);
+        if (degrees != 0) glRotatef(degrees, 0, 0, 1);
+        renderable* const run_member =
+            in_run && (cube || dynamic_cast<renderable_picture*>(base.get())) ? base.get()
+                                                                              : nullptr;
+        if (run_member) {
+            // A cube or picture placed by the sprite's own physics may leave its material
+            // for the next.
+            rs.run.root = run_member;
             base->render(body, rs);
             rs.run.root = this;
         } else if (base) {

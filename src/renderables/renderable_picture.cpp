@@ -77,15 +77,24 @@ void renderable_picture::render(particle*, rstate& rs) {
     if (shadow_casting_flag && rs.cur_pass != pass_shadow_capture) return;
     if (!holds_texture(texture)) return;
     const bool picking = rs.cur_pass == pass_pick && rs.select_mode == 0;
+    // Placed by a physics its sprite handed the pass to: blending, colour material and the
+    // texture stay on from this picture to the next sprite of the run, as a cube's do.
+    const bool in_run = rs.run.root == this;
+    const float alpha = pulse_alpha_flag ? static_cast<float>(color[3] * pulse_factor()) : color[3];
     if (picking) {
+        if (in_run) rs.run.settle_material();
         rs.pick_begin_sprite_material();
         rs.pick_begin_sprite_texture(texture->gl_name);
+    } else if (in_run) {
+        // The quad's own normal and texture coordinate stay current after it, so a cube's
+        // arrays go off first rather than after it.
+        rs.run.settle_arrays();
+        rs.run.cube_material(static_cast<GLuint>(texture->gl_name));
+        glColor4f(color[0], color[1], color[2], alpha);
     } else {
         glEnable(GL_TEXTURE_2D);
         glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(texture->gl_name));
         glEnable(GL_BLEND);
-        const float alpha =
-            pulse_alpha_flag ? static_cast<float>(color[3] * pulse_factor()) : color[3];
         glColor4f(color[0], color[1], color[2], alpha);
         glEnable(GL_COLOR_MATERIAL);
     }
@@ -114,7 +123,8 @@ void renderable_picture::render(particle*, rstate& rs) {
     if (picking) {
         rs.pick_end_sprite_texture();
         rs.pick_end_sprite_material();
-    } else {
+        if (in_run) rs.run.unit0_touched();
+    } else if (!in_run) {
         glDisable(GL_COLOR_MATERIAL);
         glColor4f(1, 1, 1, 1);
         glDisable(GL_BLEND);

@@ -3,6 +3,8 @@
 // cubes, and that every pass and every drawer leaves the OpenGL state as it found it.
 #include <GL/glew.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "probe_renderable.h"
@@ -115,6 +117,57 @@ class scene : public gl_window {
         std::vector<int> passes;
         for (const auto& call : as_probe(r)->renders) passes.push_back(call.pass);
         return passes;
+    }
+    // The pictures after the opaque and the transparent pass of a frame, the area's sprites
+    // drawn in a sprite run, or else each sprite's renderable drawn outside any run, with the
+    // shadow texturing switched around it as the area's sprites have it. `current`, if given,
+    // gets the current normal, texture coordinate and colour after each of the two passes.
+    std::vector<std::vector<rgba_pixel>> draw_scene_passes(
+        const std::vector<ref<sprite>>& placed, bool in_run,
+        std::vector<std::vector<float>>* current = nullptr) {
+        const auto one_by_one = [&](rstate& r, int) {
+            shadowmap* map = cur_world->shadowmap_ref.get();
+            map->end_texture();
+            r.disable_shadows();
+            for (const ref<sprite>& s : placed) s->renderable_ref->render(s->body.get(), r);
+            r.enable_shadows();
+            map->begin_texture();
+        };
+        std::vector<std::vector<rgba_pixel>> shots;
+        for (int pass : {10, 0, 1, 3}) {
+            if (in_run || pass == pass_shadow_capture || pass == pass_clear) {
+                cur_world->render(rs, renderpass(pass));
+            } else {
+                world_pass_drawers drawers;
+                drawers.shadows = cur_world->shadowmap_ref.get();
+                drawers.draw_area = one_by_one;
+                drawers.begin_lighting = [](int, rstate& r) { cur_world->begin_lighting(r); };
+                drawers.end_lighting = [] { cur_world->end_lighting(); };
+                render_world_pass(rs, pass, drawers);
+            }
+            EXPECT_TRUE(gl_state_rests(view)) << "after pass " << pass;
+            if (pass != pass_opaque && pass != pass_transparent) continue;
+            shots.push_back(read_pixels(0, 0, width, height));
+            if (!current) continue;
+            float values[10];
+            glGetFloatv(GL_CURRENT_NORMAL, values);
+            glGetFloatv(GL_CURRENT_TEXTURE_COORDS, values + 3);
+            glGetFloatv(GL_CURRENT_COLOR, values + 6);
+            current->emplace_back(values, values + 10);
+        }
+        return shots;
+    }
+    // For each shot, how many pixels differ from the expected one.
+    static std::vector<int> differing_pixels(const std::vector<std::vector<rgba_pixel>>& expected,
+                                             const std::vector<std::vector<rgba_pixel>>& shots) {
+        std::vector<int> differing;
+        for (size_t shot = 0; shot < expected.size() && shot < shots.size(); ++shot) {
+            int count = 0;
+            for (size_t i = 0; i < expected[shot].size(); ++i)
+                count += expected[shot][i] != shots[shot][i];
+            differing.push_back(count);
+        }
+        return differing;
     }
 };
 
@@ -544,45 +597,87 @@ TEST_F(scene, GatheredSceneCubesDrawThePixelsOfCubesDrawnOneByOne) {
                              c.at));
         placed.back()->body->face_angle = c.angle;
     }
-    // Each sprite's physics drawn outside a sprite run places its cube under its own matrix,
-    // with the shadow texturing switched around it as the area's sprites have it.
-    const auto one_by_one = [&](rstate& r, int pass) {
-        shadowmap* map = cur_world->shadowmap_ref.get();
-        map->end_texture();
-        r.disable_shadows();
-        for (const ref<sprite>& s : placed) s->renderable_ref->render(s->body.get(), r);
-        r.enable_shadows();
-        map->begin_texture();
-    };
-    const auto draw = [&](bool gathered) {
-        std::vector<std::vector<rgba_pixel>> shots;
-        for (int pass : {10, 0, 1, 3}) {
-            if (gathered || pass == pass_shadow_capture || pass == pass_clear) {
-                cur_world->render(rs, renderpass(pass));
-            } else {
-                world_pass_drawers drawers;
-                drawers.shadows = cur_world->shadowmap_ref.get();
-                drawers.draw_area = one_by_one;
-                drawers.begin_lighting = [](int, rstate& r) { cur_world->begin_lighting(r); };
-                drawers.end_lighting = [] { cur_world->end_lighting(); };
-                render_world_pass(rs, pass, drawers);
-            }
-            EXPECT_TRUE(gl_state_rests(view)) << "after pass " << pass;
-            if (pass == pass_opaque || pass == pass_transparent)
-                shots.push_back(read_pixels(0, 0, width, height));
-        }
-        return shots;
-    };
-    draw(true);  // the first frame compiles
-    const auto expected = draw(false);
-    const auto gathered = draw(true);
-    ASSERT_EQ(gathered.size(), 2u);
-    for (size_t shot = 0; shot < 2; ++shot) {
-        int differing = 0;
-        for (size_t i = 0; i < expected[shot].size(); ++i)
-            differing += expected[shot][i] != gathered[shot][i];
-        EXPECT_EQ(differing, 0) << (shot ? "pass 3" : "pass 1");
-    }
+    draw_scene_passes(placed, true);  // the first frame compiles
+    const auto expected = draw_scene_passes(placed, false);
+    EXPECT_EQ(differing_pixels(expected, draw_scene_passes(placed, true)),
+              (std::vector<int>{0, 0}));
     // The cubes are in view: the picture is not the cleared sky.
     EXPECT_NE(expected[1][64 * width + 64], (rgba_pixel{0, 0, 0, 0}));
+}
+
+// Pictures that a physics places in a scene pass keep blending, colour material and their
+// texture on for the next sprite of the run, as cubes do: the pixels and the state the pass
+// ends with are those of drawing each picture on its own, across textures, colours, turns,
+// culling, shadow switches and cubes drawn from arrays between them.
+TEST_F(scene, PicturesInARunDrawThePixelsOfPicturesDrawnOneByOne) {
+    asset_folder assets;
+    std::vector<uint8_t> figure, stripes;
+    for (int y = 0; y < 8; ++y)
+        for (int x = 0; x < 8; ++x) {
+            const bool opaque = (x - 4) * (x - 4) + (y - 4) * (y - 4) < 12;
+            figure.insert(figure.end(), {250, 200, 40, uint8_t(opaque ? 255 : 0)});
+            stripes.insert(stripes.end(), {255, uint8_t(x % 2 ? 255 : 60), 60, 200});
+        }
+    assets.write("figure.png", asset_bytes::png(8, 8, 6, figure));
+    assets.write("stripes.png", asset_bytes::png(8, 8, 6, stripes));
+    const std::string receiver = "receive_shadows_flag=true, shadow_alpha=1, ";
+    const std::string picture = "{type='picture', scale_x=0.1, scale_y=0.1, ";
+    const struct {
+        std::string physics_keys;
+        std::string base;
+        double angle;
+        v3 at;
+    } sprites[] = {
+        {receiver,
+         "{type='cube', radius_x=4, radius_y=4, radius_z=0.1, center_z=0.1, color='a0c080'}", 0,
+         v3(4, 4, 0)},
+        // The same texture twice, in two colours, unturned and turned.
+        {receiver, picture + "texture='figure.png', color='ff8080'}", 0, v3(2, 2, 0)},
+        {receiver, picture + "texture='figure.png', color='80ff80c0'}", 0.7, v3(3, 2, 0)},
+        // Another texture, pulsing, then a non-receiver and one seen from behind.
+        {receiver, picture + "texture='stripes.png', pulse_alpha_flag=true, pulse_alpha_rate=1}", 0,
+         v3(5, 2, 0)},
+        {"", picture + "texture='figure.png', loft=-1}", 1.9, v3(6, 3, 0)},
+        {receiver, picture + "texture='stripes.png', reverse_winding_flag=true, nocull_flag=true}",
+         0, v3(2, 5, 0)},
+        // Cubes drawn from arrays and gathered around a picture, and a billboard after them.
+        {receiver, "{type='cube', color='4060c0', radius_x=0.4, radius_y=0.4, center_z=-0.4}", 0.4,
+         v3(4, 5.5, 0)},
+        {receiver, picture + "texture='figure.png'}", 0, v3(4.5, 6, 0)},
+        {receiver,
+         "{type='cube', texture='stripes.png', double_sided_flag=true, radius_x=0.3, "
+         "radius_y=0.3, center_z=-0.3}",
+         0, v3(6, 6, 0)},
+        // A cube that is the sprite's renderable itself leaves its arrays on for the next.
+        {"-", "{type='cube', color='e08080', radius_x=0.3, radius_y=0.3, center_x=1, center_y=1}",
+         0, v3(4, 4, 0)},
+        {receiver, picture + "texture='figure.png', billboard_flag=true, loft=0}", 0,
+         v3(6.5, 5, 0)},
+        // The transparent pass's pictures.
+        {receiver + "transparent_flag=true, ", picture + "texture='stripes.png', color='ffffff80'}",
+         0.2, v3(4, 4, 0)},
+        {"transparent_flag=true, ", picture + "texture='figure.png', loft=-0.8}", 0,
+         v3(4.3, 4.2, 0)},
+    };
+    std::vector<ref<sprite>> placed;
+    for (const auto& s : sprites) {
+        placed.push_back(add("sprite" + std::to_string(placed.size()), 0, false,
+                             build(s.physics_keys == "-" ? s.base
+                                                         : "{type='physics', " + s.physics_keys +
+                                                               "base=" + s.base + "}"),
+                             s.at));
+        placed.back()->body->face_angle = s.angle;
+    }
+    draw_scene_passes(placed, true);  // the first frame compiles
+    std::vector<std::vector<float>> expected_current, run_current;
+    const auto expected = draw_scene_passes(placed, false, &expected_current);
+    EXPECT_EQ(differing_pixels(expected, draw_scene_passes(placed, true, &run_current)),
+              (std::vector<int>{0, 0}));
+    EXPECT_EQ(run_current, expected_current);
+    // The pictures are in view: the opaque pass shows the figures' orange, and the
+    // transparent pass changes what the opaque one drew.
+    const auto orange = std::count_if(expected[0].begin(), expected[0].end(),
+                                      [](rgba_pixel p) { return p.r > p.g && p.r > p.b + 80; });
+    EXPECT_GT(orange, 20);
+    EXPECT_GT(differing_pixels({expected[0]}, {expected[1]}), (std::vector<int>{0}));
 }
