@@ -1,7 +1,7 @@
 #include "util/safe_name.h"
 
 bool is_safe_relative_name(const std::string& name) {
-    if (name.empty() || name.front() == '/') return false;
+    if (name.empty() || name.front() == '/' || name.size() > max_safe_name_bytes) return false;
     if (name.find('\0') != std::string::npos) return false;
     size_t start = 0;
     while (start <= name.size()) {

@@ -3,7 +3,13 @@
 // line and refuse the operation when it fails.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
-// True for a non-empty relative path without NUL and without a ".." component.
+// The longest path the system opens (PATH_MAX): a longer name names no file, and making its
+// folders one component at a time would take time without bound.
+constexpr std::size_t max_safe_name_bytes = 4096;
+
+// True for a non-empty relative path of at most max_safe_name_bytes bytes, without NUL and
+// without a ".." component.
 bool is_safe_relative_name(const std::string& name);
