@@ -65,6 +65,17 @@ read_result read_record(lua_State* L, const std::string& data) {
     return {lua_gettop(L) - top, static_cast<bool>(in), log};
 }
 
+// Writes the value on top with the named writer (binary, or "... plaintext"); returns what
+// it logged.
+std::string write_logged(lua_State* L, const std::string& writer, std::ostream& out) {
+    testing::internal::CaptureStdout();
+    if (writer.ends_with("plaintext"))
+        fput_lua_object_plaintext(L, -1, out, 0);
+    else
+        fput_lua_object(L, -1, out);
+    return testing::internal::GetCapturedStdout();
+}
+
 }  // namespace
 
 TEST(LuaValueRecord, ByteLayoutOfSamples) {
@@ -229,13 +240,8 @@ TEST(LuaValueRecord, ATableHeldTwiceAtEveryLevelIsWrittenUpToTheBoundAndRefusedP
         push_doubling_table(L, levels);
         for (const char* writer : {"fput lua object", "fput lua object plaintext"}) {
             SCOPED_TRACE(std::string(writer) + " of " + std::to_string(levels) + " levels");
-            const bool text = std::string(writer).ends_with("plaintext");
-            testing::internal::CaptureStdout();
             std::ostringstream out(std::ios::binary);
-            if (text)
-                fput_lua_object_plaintext(L, -1, out, 0);
-            else
-                fput_lua_object(L, -1, out);
+            const std::string logged = write_logged(L, writer, out);
             EXPECT_TRUE(out.fail());
             std::string expected;
             if (levels > 64)
@@ -243,7 +249,7 @@ TEST(LuaValueRecord, ATableHeldTwiceAtEveryLevelIsWrittenUpToTheBoundAndRefusedP
                            " warning: tables nested deeper than 64, writing nil\n";
             expected +=
                 "* " + std::string(writer) + " fatal: more than 65536 tables, not writing\n";
-            EXPECT_EQ(testing::internal::GetCapturedStdout(), expected);
+            EXPECT_EQ(logged, expected);
             EXPECT_EQ(lua_gettop(L), 1);
         }
         lua_pop(L, 1);
@@ -259,16 +265,11 @@ TEST(LuaValueRecord, AValueWhoseTextsPassTheBoundIsRefused) {
     lua_getglobal(L, "wide");
     for (const char* writer : {"fput lua object", "fput lua object plaintext"}) {
         SCOPED_TRACE(writer);
-        testing::internal::CaptureStdout();
         std::ostringstream out(std::ios::binary);
-        if (std::string(writer).ends_with("plaintext"))
-            fput_lua_object_plaintext(L, -1, out, 0);
-        else
-            fput_lua_object(L, -1, out);
+        const std::string logged = write_logged(L, writer, out);
         EXPECT_TRUE(out.fail());
-        EXPECT_EQ(
-            testing::internal::GetCapturedStdout(),
-            "* " + std::string(writer) + " fatal: more than 16777216 bytes of text, not writing\n");
+        EXPECT_EQ(logged, "* " + std::string(writer) +
+                              " fatal: more than 16777216 bytes of text, not writing\n");
         EXPECT_LT(out.str().size(), std::size_t(1) << 25);
         EXPECT_EQ(lua_gettop(L), 1);
     }
@@ -382,14 +383,10 @@ TEST(LuaValueRecord, AValueHoldingMoreValuesThanTheBoundIsRefused) {
     lua_getglobal(L, "wide");
     for (const char* writer : {"fput lua object", "fput lua object plaintext"}) {
         SCOPED_TRACE(writer);
-        testing::internal::CaptureStdout();
         std::ostringstream out(std::ios::binary);
-        if (std::string(writer).ends_with("plaintext"))
-            fput_lua_object_plaintext(L, -1, out, 0);
-        else
-            fput_lua_object(L, -1, out);
+        const std::string logged = write_logged(L, writer, out);
         EXPECT_TRUE(out.fail());
-        EXPECT_EQ(testing::internal::GetCapturedStdout(),
+        EXPECT_EQ(logged,
                   "* " + std::string(writer) + " fatal: more than 1048576 values, not writing\n");
         EXPECT_EQ(lua_gettop(L), 1);
     }
