@@ -1,0 +1,122 @@
+// What the Lua guide says the engine does where a script writer would otherwise learn it by
+// trying, checked against the engine in a real Lua state: walked and drawn ground and the
+// water recipe.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "game_api_fixture.h"
+#include "guide_text.h"
+#include "terrain/terrain.h"
+#include "world/area.h"
+
+using testing::HasSubstr;
+
+namespace {
+
+class guide_behaviour : public game_api_fixture {
+  protected:
+    // The terrain of the current world's area.
+    terrain& terrain_of(const std::string& area_name, const std::string& name) {
+        return *cur_world->find_area(area_name)->find_terrain(name);
+    }
+    // The drawn altitude of a terrain at a position on the half-tile grid (x + 0.5 is a
+    // tile's centre, x its west edge).
+    static double drawn_at(const terrain& t, double x, double y) {
+        const int i = static_cast<int>(2 * x), r = static_cast<int>(2 * y);
+        return t.renderpoints.at(static_cast<size_t>(r * (2 * t.w + 1) + i)).pos[2];
+    }
+    static bool visible_at(const terrain& t, int x, int y) {
+        return t.points.at(static_cast<size_t>(y * t.w + x)).visible;
+    }
+    // Each Lua expression, as text, against the value the guide gives.
+    struct fact {
+        const char* expression;
+        const char* value;
+    };
+    void expect_facts(const std::vector<fact>& facts) {
+        for (const fact& each : facts)
+            EXPECT_EQ(text_of(each.expression), each.value) << each.expression;
+    }
+};
+
+// The guide's section under the heading with its line breaks and runs of blanks folded.
+std::string folded_section(const std::string& heading) {
+    return std::regex_replace(section(guide(), heading), std::regex("\\s+"), " ");
+}
+
+// The guide's code block that follows the heading, up to the next heading.
+std::string example_after(const std::string& heading) {
+    static const std::regex block("```lua\\n([\\s\\S]*?)```");
+    const std::string part = section(guide(), heading);
+    std::smatch found;
+    return std::regex_search(part, found, block) ? found[1].str() : "";
+}
+
+// A tile is walked flat at its point, with no blending toward the next; paths, the step test
+// and so the gateway graph use the tiles 0 to W - 2 and 0 to H - 2 of an area W x H.
+TEST_F(guide_behaviour, WalkedGroundIsOneStepPerTileAndEndsBeforeTheLastColumnAndRow) {
+    run_lua(
+        "open_world() open_area('a', 6, 5) set_cur_area('a') add_terrain('a', 'ground', {})"
+        " for x = 0, 5 do for y = 0, 4 do set_terrain_altitude('ground', x, y, -0.25 * x) end end"
+        " last_terrain_added('a')");
+    expect_facts({
+        // The same altitude anywhere in tile (2, 1), where the drawn ground slopes.
+        {"get_top_terrain_altitude('a', 2, 1)", "-0.5"},
+        {"get_top_terrain_altitude('a', 2.99, 1.99)", "-0.5"},
+        {"select(2, area_check_path_step('a', 2.01, 1.5, -0.5))", "-0.5"},
+        {"select(2, area_check_path_step('a', 2.99, 1.5, -0.5))", "-0.5"},
+        // Column W - 2 and row H - 2 are walked, the last column and row are not.
+        {"area_check_path_step('a', 4.5, 3.5, -1)", "true"},
+        {"area_check_path_step('a', 5.5, 1.5, -1.25)", "false"},
+        {"area_check_path_step('a', 1.5, 4.5, -0.25)", "false"},
+        {"#area_build_path('a', 0.5, 0.5, 0, 4.5, 3.5, -1)", "8"},
+        {"#area_build_path('a', 0.5, 0.5, 0, 5.5, 3.5, -1.25)", "0"},
+    });
+    // Drawn: a tile's point at its centre, the mean of two points at the middle of an edge.
+    const terrain& ground = terrain_of("a", "ground");
+    EXPECT_DOUBLE_EQ(drawn_at(ground, 2.5, 1.5), -0.5);
+    EXPECT_DOUBLE_EQ(drawn_at(ground, 3, 1.5), -0.625);
+
+    const std::string walked = folded_section("#### Walked ground and drawn ground");
+    EXPECT_THAT(walked, HasSubstr("tiles 0 to W - 2 and 0 to H - 2"));
+    EXPECT_THAT(walked, HasSubstr("at the mean of the two"));
+}
+
+// The guide's water recipe: the sand on top and walked, the sea floor under blocking water,
+// the drawn shore line on the sand's edge, a causeway at the plane dry, a raised one drowned.
+TEST_F(guide_behaviour, TheWaterRecipeIsWalkedAndDrawnAsTheGuideSays) {
+    const std::string recipe = example_after("#### Water");
+    ASSERT_THAT(recipe, HasSubstr("add_terrain(\"harbour\", \"water\""));
+    run_lua("open_world() open_area('harbour', 16, 16) set_cur_area('harbour')");
+    run_lua(recipe);
+    expect_facts({
+        {"get_top_terrain('harbour', 5, 5)", "ground"},
+        {"area_check_path_step('harbour', 5.5, 5.5, 0)", "true"},
+        {"get_top_terrain('harbour', 12, 3)", "water"},
+        {"get_top_terrain_blocking('harbour', 12, 3)", "true"},
+        {"area_check_path_step('harbour', 12.5, 3.5, 0)", "false"},
+        {"get_top_terrain('harbour', 12, 7)", "ground"},
+        {"area_check_path_step('harbour', 12.5, 7.5, 0)", "true"},
+    });
+    const terrain& ground = terrain_of("harbour", "ground");
+    const terrain& water = terrain_of("harbour", "water");
+    EXPECT_NEAR(drawn_at(ground, 10.5, 3.5), 0.2, 1e-6);  // the shallows beside the sand
+    EXPECT_NEAR(drawn_at(ground, 10, 3.5), 0.1, 1e-6);    // the shore line, at the water
+    EXPECT_NEAR(drawn_at(ground, 12.5, 7.5), 0, 1e-6);    // the causeway, at the plane
+    EXPECT_NEAR(drawn_at(ground, 12.5, 7), 0.1, 1e-6);    // and its edges, at the water
+    EXPECT_FALSE(visible_at(water, 5, 5));
+    EXPECT_FALSE(visible_at(water, 12, 7));
+    EXPECT_TRUE(visible_at(water, 12, 3));
+    // Raised to -0.5 and two tiles wide, the causeway is drawn halfway down to the floor
+    // beside it, under the water, though it is still walked.
+    run_lua(
+        "for x = 10, 13 do for y = 7, 8 do set_terrain_altitude('ground', x, y, -0.5) end end"
+        " last_terrain_added('harbour')");
+    EXPECT_NEAR(drawn_at(ground, 12.5, 7.5), 0.25, 1e-6);
+    EXPECT_TRUE(visible_at(water, 12, 7));
+    EXPECT_EQ(text_of("area_check_path_step('harbour', 12.5, 7.5, -0.5)"), "true");
+}
+
+}  // namespace
