@@ -4,10 +4,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <numbers>
 #include <regex>
 
 #include "game_api_fixture.h"
 #include "guide_text.h"
+#include "audio/sstate.h"
 #include "terrain/terrain.h"
 #include "world/area.h"
 
@@ -38,6 +40,11 @@ class guide_behaviour : public game_api_fixture {
     void expect_facts(const std::vector<fact>& facts) {
         for (const fact& each : facts)
             EXPECT_EQ(text_of(each.expression), each.value) << each.expression;
+    }
+    // Game steps of the current area, as the explore mode gives them.
+    void update_area(int steps, double dt) {
+        sstate listener;
+        for (int i = 0; i < steps; ++i) cur_world->cur_area->update(listener, dt);
     }
 };
 
@@ -117,6 +124,29 @@ TEST_F(guide_behaviour, TheWaterRecipeIsWalkedAndDrawnAsTheGuideSays) {
     EXPECT_NEAR(drawn_at(ground, 12.5, 7.5), 0.25, 1e-6);
     EXPECT_TRUE(visible_at(water, 12, 7));
     EXPECT_EQ(text_of("area_check_path_step('harbour', 12.5, 7.5, -0.5)"), "true");
+}
+
+// A path mover turns its sprite toward its travel, which turns a billboard under physics;
+// "disable_turning" keeps the facing, as the tutorial's villager does.
+TEST_F(guide_behaviour, APathMoverTurnsItsWalkerUnlessToldNotTo) {
+    run_lua(
+        "open_world() open_area('a', 8, 8) set_cur_area('a') add_terrain('a', 'ground', {})"
+        " last_terrain_added('a')"
+        " add_sprite('a', 'turning', 1.5, 1.5, 0) add_sprite('a', 'kept', 2.5, 1.5, 0)"
+        " set_mover('a', 'turning', {type = 'path', speed = 4, x = 1.5, y = 5.5})"
+        " set_mover('a', 'kept', {type = 'path', speed = 4, x = 2.5, y = 5.5,"
+        " disable_turning = true})");
+    update_area(20, 0.05);
+    EXPECT_NEAR(std::stod(text_of("get_sprite_particle('a', 'turning').face_angle")),
+                std::numbers::pi / 2, 0.01);
+    EXPECT_EQ(text_of("get_sprite_particle('a', 'kept').face_angle"), "0");
+    EXPECT_EQ(text_of("get_sprite_particle('a', 'kept').p_y"), "5.5");
+    const std::string picture = folded_section("#### `picture`");
+    EXPECT_THAT(picture, HasSubstr("| \"billboard_flag\" |"));
+    EXPECT_THAT(picture, HasSubstr("give the mover \"disable_turning\""));
+    EXPECT_THAT(folded_section("#### `path`"), HasSubstr("needs \"disable_turning\""));
+    EXPECT_THAT(read_file(OSSAWAY_SOURCE_DIR "/docs/tutorial/step08/game/route.lua"),
+                HasSubstr("disable_turning = true"));
 }
 
 }  // namespace
