@@ -1,14 +1,19 @@
 // What the Lua guide says the engine does where a script writer would otherwise learn it by
-// trying, checked against the engine in a real Lua state: walked and drawn ground and the
-// water recipe.
+// trying, checked against the engine in a real Lua state: walked and drawn ground, the water
+// recipe, turning walkers and the text box's paging, blanks and clocks.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <numbers>
 #include <regex>
 
 #include "game_api_fixture.h"
 #include "guide_text.h"
+#include "nisk/context.h"
+#include "nisk/element_textbox.h"
+#include "nisk/script_api.h"
+#include "render/screen_geometry.h"
 #include "audio/sstate.h"
 #include "terrain/terrain.h"
 #include "world/area.h"
@@ -147,6 +152,116 @@ TEST_F(guide_behaviour, APathMoverTurnsItsWalkerUnlessToldNotTo) {
     EXPECT_THAT(folded_section("#### `path`"), HasSubstr("needs \"disable_turning\""));
     EXPECT_THAT(read_file(OSSAWAY_SOURCE_DIR "/docs/tutorial/step08/game/route.lua"),
                 HasSubstr("disable_turning = true"));
+}
+
+// A UI context "guide_dt" on the fixture's Lua state, with one text box "box" without a
+// font (every word 0 wide) whose callbacks more, done and said note their names in "told".
+class guide_textbox : public guide_behaviour {
+  protected:
+    void SetUp() override {
+        guide_behaviour::SetUp();
+        values.keep(screen);
+        screen.ui_scale = 1;
+        nisk::script_register_callbacks(L, "ui");
+        ui = std::make_unique<nisk::context>();
+        ui->init(L, "guide_dt", vecco<double, 3>(800, 600, 0));
+    }
+    void TearDown() override {
+        ui.reset();
+        guide_behaviour::TearDown();
+    }
+    nisk::element_textbox& add_box(const std::string& keys) {
+        run_lua("told = '' local box = guide_dt.add_element('box', 400, 96, {type = 'textbox', " +
+                keys +
+                "}) for _, name in ipairs({'more', 'done', 'said'}) do"
+                " box[name] = function() told = told .. name .. ',' end end");
+        ui->update(0);
+        return dynamic_cast<nisk::element_textbox&>(*ui->find_element("box"));
+    }
+    std::vector<std::string> words_of_line(const nisk::element_textbox& box, std::size_t line) {
+        std::vector<std::string> words;
+        for (const auto& part : box.lines.at(line).parts) words.push_back(part.text);
+        return words;
+    }
+    std::unique_ptr<nisk::context> ui;
+};
+
+// A box is full as soon as its page_lines-th line starts: a text exactly one page long calls
+// more, and done comes only after the script turns the page, which empties the box.
+TEST_F(guide_textbox, ATextOnePageLongCallsMoreAndOnlyThenDone) {
+    const struct {
+        int page_lines;
+        const char* told;
+    } cases[] = {
+        {2, "more,"},  // two lines in a box of two
+        {3, "done,"},  // one line more than the text
+    };
+    for (const auto& each : cases) {
+        add_box("init_parse = 'one<n>two', page_lines = " + std::to_string(each.page_lines));
+        for (int step = 0; step < 3; ++step) ui->update(0.05);
+        EXPECT_EQ(text_of("told"), each.told) << each.page_lines;
+        run_lua("guide_dt.del_element('box')");
+        ui->update(0);
+    }
+    // Turning the full page empties the box, and only then comes done.
+    nisk::element_textbox& box = add_box("init_parse = 'one<n>two', page_lines = 2");
+    for (int step = 0; step < 3; ++step) ui->update(0.05);
+    run_lua("guide_dt.control('box', {type = 'more'})");
+    ui->update(0.05);
+    EXPECT_EQ(text_of("told"), "more,done,");
+    EXPECT_TRUE(box.lines.empty());
+    const std::string textbox = folded_section("#### `textbox`");
+    EXPECT_THAT(textbox, HasSubstr("full as soon as its \"page_lines\"-th line starts"));
+    EXPECT_THAT(textbox, HasSubstr("(\"page_lines\" = lines + 1)"));
+}
+
+// The blank after a tag is laid out where the tag leaves off: after a newline it indents.
+TEST_F(guide_textbox, TheBlankAfterATagStartsTheNextLine) {
+    const struct {
+        const char* text;
+        std::vector<std::string> second_line;
+    } cases[] = {
+        {"end. <n> East", {" ", "East"}},
+        {"end.<n>East", {"East"}},
+        {"end. <n>East", {"East"}},
+    };
+    for (const auto& each : cases) {
+        nisk::element_textbox& box = add_box(std::string("init_parse = '") + each.text + "'");
+        ui->update(0.05);
+        ASSERT_EQ(box.lines.size(), 2u) << each.text;
+        EXPECT_EQ(words_of_line(box, 1), each.second_line) << each.text;
+        run_lua("guide_dt.del_element('box')");
+        ui->update(0);
+        EXPECT_THAT(folded_section("#### `textbox`"),
+                    HasSubstr(std::string("\"") + each.text + "\""));
+    }
+}
+
+// Reading runs ten times ahead of showing: callbacks come as their tag is read, a delay tag
+// sets the pace of the whole page, and the page shows whole n x delay / 10 s after it began.
+TEST_F(guide_textbox, CallbacksComeAsTheTextIsReadAheadOfItsShowing) {
+    std::string text;
+    for (int word = 0; word < 40; ++word) text += "abcd ";  // 200 characters
+    nisk::element_textbox& box = add_box("init_parse = '" + text + "<e said>'");
+    const auto shown = [&] { return box.reveal_clock / box.delay; };
+    ui->update(0.05);
+    EXPECT_EQ(text_of("told"), "said,done,");
+    EXPECT_LT(shown(), 100);
+    ui->update(0.05);
+    ui->update(0.05);
+    EXPECT_LT(shown(), 200);  // 0.15 s
+    ui->update(0.05);
+    ui->update(0.05);
+    EXPECT_GE(shown(), 200);  // 0.25 s, past 200 x 0.01 / 10
+    // A delay tag read at the end sets the pace of what was shown before it.
+    const double before = shown();
+    run_lua("guide_dt.control('box', {type = 'parse', parse = '<d 4>'})");
+    ui->update(0);
+    EXPECT_DOUBLE_EQ(shown(), before / 4);
+    const std::string textbox = folded_section("#### `textbox`");
+    EXPECT_THAT(textbox, HasSubstr("100 / delay characters a second (10,000"));
+    EXPECT_THAT(textbox, HasSubstr("10 / delay characters a second (1,000"));
+    EXPECT_THAT(textbox, HasSubstr("n × delay / 10 seconds"));
 }
 
 }  // namespace
