@@ -1,9 +1,11 @@
 // What the Lua guide says the engine does where a script writer would otherwise learn it by
 // trying, checked against the engine in a real Lua state: walked and drawn ground, the water
-// recipe, turning walkers and the text box's paging, blanks and clocks.
+// recipe, turning walkers, the text box's paging, blanks and clocks, and the names of samples
+// and songs.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <numbers>
 #include <regex>
@@ -14,7 +16,11 @@
 #include "nisk/element_textbox.h"
 #include "nisk/script_api.h"
 #include "render/screen_geometry.h"
+#include "audio/ogg_fixture.h"
+#include "audio/ridaz_mixer.h"
+#include "audio/ridaz_music.h"
 #include "audio/sstate.h"
+#include "support/asset_bytes.h"
 #include "terrain/terrain.h"
 #include "world/area.h"
 
@@ -262,6 +268,69 @@ TEST_F(guide_textbox, CallbacksComeAsTheTextIsReadAheadOfItsShowing) {
     EXPECT_THAT(textbox, HasSubstr("100 / delay characters a second (10,000"));
     EXPECT_THAT(textbox, HasSubstr("10 / delay characters a second (1,000"));
     EXPECT_THAT(textbox, HasSubstr("n × delay / 10 seconds"));
+}
+
+// play_sound takes the sample's path and the soundables its bare name; a bare name given to
+// play_sound gives the four lines the guide lists, the last when the voice is mixed. A song
+// is named by its path in the music archive, and loop points of 0 repeat the whole song.
+TEST_F(guide_behaviour, SamplesAndSongsAreNamedAsTheGuideSays) {
+    const std::string wav =
+        asset_bytes::wav(1, 44100, 16, asset_bytes::s16(std::vector<int16_t>(100, 1000)));
+    write("data/sound/gulp.wav", wav);
+    ridaz_mixer pool;
+    pool.init(4);
+    values.set(mixer, &pool);
+    const auto mix = [&] {
+        std::vector<short> out(2 * 256);
+        pool.mix_stereo_data(out.data(), 256);
+    };
+    run_lua(
+        "open_world() open_area('a', 4, 4) set_cur_area('a') add_sprite('a', 'p', 1.5, 1.5, 0)");
+    take_log();
+    const struct {
+        const char* code;
+        bool plays;
+    } cases[] = {
+        {"play_sound('data/sound/gulp.wav', 1, 1, 0.5)", true},
+        {"set_soundable('a', 'p', {type = 'once', sound_name = 'gulp'})", true},
+        {"play_sound('gulp', 1, 1, 0.5)", false},
+        {"set_soundable('a', 'p', {type = 'once', sound_name = 'data/sound/gulp.wav'})", false},
+    };
+    const std::string names = folded_section("### Presentation, camera, time and sound");
+    for (const auto& each : cases) {
+        run_lua(each.code);
+        update_area(1, 0.05);
+        mix();
+        const std::vector<std::string> lines = take_log();
+        EXPECT_EQ(lines.empty(), each.plays) << each.code;
+        if (std::string(each.code).starts_with("play_sound('gulp'")) {
+            ASSERT_EQ(lines.size(), 4u);
+            for (const std::string& line : lines) EXPECT_THAT(names, HasSubstr(line));
+            EXPECT_EQ(lines[3], "* ridaz voice mix stereo data fatal: no base sample");
+        }
+        for (int i = 0; i < 8; ++i) mix();  // the voices finish
+        run_lua("clear_soundable('a', 'p')");
+    }
+    run_lua("close_world()");  // while the voices it used are alive
+    pool.stop();
+
+    std::filesystem::create_directories(folder.path() / "music");
+    ASSERT_TRUE(make_ogg(folder.file("music/market.ogg"), 4410));
+    fileglob songs;
+    songs.open("music.glob", true);
+    ridaz_music player;
+    player.init();
+    values.set(music, &player);
+    values.set(ridaz_music_fileglob, &songs);
+    take_log();
+    run_lua("push_song('music/market.ogg', 0, 0)");
+    for (int i = 0; i < 3; ++i) player.update(0.05);
+    EXPECT_THAT(take_log(), testing::Contains("--- ogg file name music/market.ogg"));
+    EXPECT_EQ(player.loop_start_frame, 0);
+    EXPECT_EQ(player.loop_end_frame, player.pcm_total);
+    EXPECT_GT(player.pcm_total, 0);
+    EXPECT_THAT(names, HasSubstr("\"music/market.ogg\""));
+    EXPECT_THAT(names, HasSubstr("(0, 0) repeats the whole song"));
 }
 
 }  // namespace
