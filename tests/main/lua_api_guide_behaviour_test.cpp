@@ -15,6 +15,8 @@
 #include "nisk/context.h"
 #include "nisk/element_textbox.h"
 #include "nisk/script_api.h"
+#include "SDL.h"
+#include "nisk/mouse_state.h"
 #include "render/screen_geometry.h"
 #include "audio/ogg_fixture.h"
 #include "audio/ridaz_mixer.h"
@@ -160,24 +162,57 @@ TEST_F(guide_behaviour, APathMoverTurnsItsWalkerUnlessToldNotTo) {
                 HasSubstr("disable_turning = true"));
 }
 
-// A UI context "guide_dt" on the fixture's Lua state, with one text box "box" without a
-// font (every word 0 wide) whose callbacks more, done and said note their names in "told".
-class guide_textbox : public guide_behaviour {
+// A UI context "title_dt" on the fixture's Lua state, whose mouse stands where the test puts
+// it; its text box "box" has no font (every word is 0 wide), and its callbacks more, done and
+// said note their names in "told".
+class guide_ui : public guide_behaviour {
   protected:
     void SetUp() override {
         guide_behaviour::SetUp();
         values.keep(screen);
         screen.ui_scale = 1;
+        screen.offset_x = screen.offset_y = 0;
+        nisk::set_mouse_reader([](int& x, int& y) {
+            x = mouse_x;
+            y = mouse_y;
+        });
         nisk::script_register_callbacks(L, "ui");
         ui = std::make_unique<nisk::context>();
-        ui->init(L, "guide_dt", vecco<double, 3>(800, 600, 0));
+        ui->init(L, "title_dt", vecco<double, 3>(800, 600, 0));
     }
     void TearDown() override {
         ui.reset();
+        nisk::set_mouse_reader(nullptr);
         guide_behaviour::TearDown();
     }
+    // Moves the mouse to the desktop point and offers the context the motion, then a press
+    // or a release of the left button when asked.
+    void mouse_at(int x, int y) {
+        mouse_x = x;
+        mouse_y = y;
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.x = static_cast<Uint16>(x);
+        motion.motion.y = static_cast<Uint16>(y);
+        ui->notice(&motion);
+    }
+    void left_button(bool down) {
+        SDL_Event press{};
+        press.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        press.button.button = SDL_BUTTON_LEFT;
+        ui->notice(&press);
+    }
+    void key(SDLKey sym, int unicode) {
+        SDL_Event press{};
+        press.type = SDL_KEYDOWN;
+        press.key.keysym.sym = sym;
+        press.key.keysym.unicode = static_cast<Uint16>(unicode);
+        ui->notice(&press);
+    }
+    nisk::element& element(const std::string& name) { return *ui->find_element(name); }
+    static inline int mouse_x = 0, mouse_y = 0;
     nisk::element_textbox& add_box(const std::string& keys) {
-        run_lua("told = '' local box = guide_dt.add_element('box', 400, 96, {type = 'textbox', " +
+        run_lua("told = '' local box = title_dt.add_element('box', 400, 96, {type = 'textbox', " +
                 keys +
                 "}) for _, name in ipairs({'more', 'done', 'said'}) do"
                 " box[name] = function() told = told .. name .. ',' end end");
@@ -194,7 +229,7 @@ class guide_textbox : public guide_behaviour {
 
 // A box is full as soon as its page_lines-th line starts: a text exactly one page long calls
 // more, and done comes only after the script turns the page, which empties the box.
-TEST_F(guide_textbox, ATextOnePageLongCallsMoreAndOnlyThenDone) {
+TEST_F(guide_ui, ATextOnePageLongCallsMoreAndOnlyThenDone) {
     const struct {
         int page_lines;
         const char* told;
@@ -206,13 +241,13 @@ TEST_F(guide_textbox, ATextOnePageLongCallsMoreAndOnlyThenDone) {
         add_box("init_parse = 'one<n>two', page_lines = " + std::to_string(each.page_lines));
         for (int step = 0; step < 3; ++step) ui->update(0.05);
         EXPECT_EQ(text_of("told"), each.told) << each.page_lines;
-        run_lua("guide_dt.del_element('box')");
+        run_lua("title_dt.del_element('box')");
         ui->update(0);
     }
     // Turning the full page empties the box, and only then comes done.
     nisk::element_textbox& box = add_box("init_parse = 'one<n>two', page_lines = 2");
     for (int step = 0; step < 3; ++step) ui->update(0.05);
-    run_lua("guide_dt.control('box', {type = 'more'})");
+    run_lua("title_dt.control('box', {type = 'more'})");
     ui->update(0.05);
     EXPECT_EQ(text_of("told"), "more,done,");
     EXPECT_TRUE(box.lines.empty());
@@ -222,7 +257,7 @@ TEST_F(guide_textbox, ATextOnePageLongCallsMoreAndOnlyThenDone) {
 }
 
 // The blank after a tag is laid out where the tag leaves off: after a newline it indents.
-TEST_F(guide_textbox, TheBlankAfterATagStartsTheNextLine) {
+TEST_F(guide_ui, TheBlankAfterATagStartsTheNextLine) {
     const struct {
         const char* text;
         std::vector<std::string> second_line;
@@ -236,7 +271,7 @@ TEST_F(guide_textbox, TheBlankAfterATagStartsTheNextLine) {
         ui->update(0.05);
         ASSERT_EQ(box.lines.size(), 2u) << each.text;
         EXPECT_EQ(words_of_line(box, 1), each.second_line) << each.text;
-        run_lua("guide_dt.del_element('box')");
+        run_lua("title_dt.del_element('box')");
         ui->update(0);
         EXPECT_THAT(folded_section("#### `textbox`"),
                     HasSubstr(std::string("\"") + each.text + "\""));
@@ -245,7 +280,7 @@ TEST_F(guide_textbox, TheBlankAfterATagStartsTheNextLine) {
 
 // Reading runs ten times ahead of showing: callbacks come as their tag is read, a delay tag
 // sets the pace of the whole page, and the page shows whole n x delay / 10 s after it began.
-TEST_F(guide_textbox, CallbacksComeAsTheTextIsReadAheadOfItsShowing) {
+TEST_F(guide_ui, CallbacksComeAsTheTextIsReadAheadOfItsShowing) {
     std::string text;
     for (int word = 0; word < 40; ++word) text += "abcd ";  // 200 characters
     nisk::element_textbox& box = add_box("init_parse = '" + text + "<e said>'");
@@ -261,7 +296,7 @@ TEST_F(guide_textbox, CallbacksComeAsTheTextIsReadAheadOfItsShowing) {
     EXPECT_GE(shown(), 200);  // 0.25 s, past 200 x 0.01 / 10
     // A delay tag read at the end sets the pace of what was shown before it.
     const double before = shown();
-    run_lua("guide_dt.control('box', {type = 'parse', parse = '<d 4>'})");
+    run_lua("title_dt.control('box', {type = 'parse', parse = '<d 4>'})");
     ui->update(0);
     EXPECT_DOUBLE_EQ(shown(), before / 4);
     const std::string textbox = folded_section("#### `textbox`");
@@ -331,6 +366,55 @@ TEST_F(guide_behaviour, SamplesAndSongsAreNamedAsTheGuideSays) {
     EXPECT_GT(player.pcm_total, 0);
     EXPECT_THAT(names, HasSubstr("\"music/market.ogg\""));
     EXPECT_THAT(names, HasSubstr("(0, 0) repeats the whole song"));
+}
+
+// The guide's entry box on its frame: hung in the frame's middle and drawn in front of it,
+// it takes letters and Return.
+TEST_F(guide_ui, TheEntryBoxExampleSitsOnItsFrame) {
+    const std::string example = example_after("#### `entrybox`");
+    ASSERT_THAT(example, HasSubstr("type = \"entrybox\""));
+    run_lua(example);
+    ui->update(0);
+    ui->update(0);
+    const nisk::element& back = element("name_back");
+    const nisk::element& entry = element("name");
+    EXPECT_EQ(entry.pos[0], back.pos[0] + 8);
+    EXPECT_EQ(entry.pos[1], back.pos[1] + 8);
+    EXPECT_LT(entry.pos[2], back.pos[2]);  // drawn after it
+    take_log();
+    key(SDLK_a, 'A');
+    key(SDLK_RETURN, 13);
+    EXPECT_EQ(take_log(), std::vector<std::string>{"! name: A"});
+}
+
+// The guide's slider: the knob starts at the value 0.5, follows the mouse while the button
+// is held over the track, and stays when it is let go.
+TEST_F(guide_ui, TheSliderExampleFollowsTheMouseWhileHeld) {
+    const std::string example = example_after("#### `icon`, `slide`, `dragarea`, `move`");
+    ASSERT_THAT(example, HasSubstr("function slider.update()"));
+    run_lua(example);
+    const auto settle = [&] {
+        run_lua("slider.update()");
+        ui->update(0);
+        ui->update(0);
+    };
+    settle();
+    const nisk::element& track = element("track");
+    const nisk::element& knob = element("knob");
+    const double left = track.pos[0], middle = track.pos[1] + 8;
+    // The knob's centre stands the value's share of the track from its left end (the move
+    // element is 1 wide, so its middle is half a unit in).
+    EXPECT_EQ(knob.pos[0] + 4, left + 0.5 + 100);
+    mouse_at(static_cast<int>(left) + 150, static_cast<int>(middle));
+    left_button(true);
+    settle();
+    EXPECT_EQ(text_of("slider.value"), "0.75");
+    EXPECT_EQ(knob.pos[0] + 4, left + 0.5 + 150);
+    left_button(false);
+    mouse_at(static_cast<int>(left) + 20, static_cast<int>(middle));
+    settle();
+    EXPECT_EQ(text_of("slider.value"), "0.75");
+    EXPECT_EQ(text_of("title_dt.get_properties().mousepos_x"), std::to_string(int(left) + 20));
 }
 
 }  // namespace
