@@ -78,14 +78,25 @@ def environment():
 
 
 def cloud_puff():
-    """A soft white puff whose alpha falls off like a bell: dense only in the middle and
-    thinning long before the rim, so that the clouds' shaded underlayer fades out with the
-    puff instead of showing as a dark ring round it, and overlapping puffs blend into one."""
+    """A small heaped cloud: a few overlapping lumps whose shore is bent by noise, denser inside.
+    The sky cuts each puff off where its alpha ends (the puffs in front hide those behind there,
+    and its sunlit rim shows only outside it), so the edge is the lumps' own, at half opacity:
+    a soft edge fading to nothing would show the sky as a dark ring between the body and its
+    rim, and round puffs read as bubbles."""
     n = 64
+    shore = Noise(41, 16)
+    lumps = [(0.0, 0.12, 0.62), (-0.42, 0.28, 0.42), (0.44, 0.26, 0.44), (-0.18, -0.22, 0.45),
+             (0.22, -0.2, 0.42)]
 
     def alpha(x, y):
-        d2 = (((x + 0.5) / n * 2 - 1) ** 2 + ((y + 0.5) / n * 2 - 1) ** 2)
-        return int(255 * max(0.0, 1 - d2) ** 2 * math.exp(-2.5 * d2))
+        u, v = (x + 0.5) / n * 2 - 1, (y + 0.5) / n * 2 - 1
+        angle = math.atan2(v, u)
+        bend = 0.85 + 0.3 * shore.at(4 + 3 * math.cos(angle), 4 + 3 * math.sin(angle), 16)
+        inside = max(1 - math.hypot(u - lu, v - lv) / (r * bend) for lu, lv, r in lumps)
+        if inside <= 0:
+            return 0
+        body = min(1.0, inside / 0.5)
+        return int(255 * (0.5 + 0.45 * body * body * (3 - 2 * body)))
     with tempfile.NamedTemporaryFile(suffix=".pgm", delete=False) as f:
         f.write(b"P5 %d %d 255\n" % (n, n))
         f.write(bytes(alpha(x, y) for y in range(n) for x in range(n)))
@@ -181,6 +192,26 @@ def textures():
         wood = 0.8 + 0.4 * grain.fractal(x / 64, y / 256, 3, 8)
         return shade((125, 85, 45) if edge else (215, 165, 100), wood)
     write_picture("data/texture/crate.png", 64, 64, crate)
+
+    def wall(x, y):
+        # Whitewashed stone: courses of blocks, every other course shifted by half a block,
+        # with grey mortar and a grain of noise in the wash.
+        course, block = 16, 32
+        row = y // course
+        bx = (x + (block // 2 if row % 2 else 0)) % block
+        mortar = y % course < 2 or bx < 2
+        wash = 0.85 + 0.2 * rock.fractal(x / 64, y / 64, 3, 4)
+        return shade((150, 145, 135) if mortar else (232, 225, 205), wash)
+    write_picture("data/texture/wall.png", 64, 64, wall)
+
+    def planks(x, y):
+        # Boards running up the picture, each a little lighter or darker, with dark seams.
+        board = x // 16
+        seam = x % 16 == 0
+        tone = 0.85 + 0.08 * ((board * 5) % 4)
+        fibre = 0.8 + 0.4 * grain.fractal(x / 256, y / 32, 3, 8)
+        return shade((70, 45, 25) if seam else (165, 115, 70), tone * fibre)
+    write_picture("data/texture/planks.png", 64, 64, planks)
     write_picture("icon.png", 32, 32, lambda x, y: (40, 90, 200) if (x - 16) ** 2 + (y - 16) ** 2 < 200 else (0, 0, 0))
 
 
@@ -260,8 +291,45 @@ def sprites():
             return (250, 220, 140, 255)
         return (230 + int(u * 3), 120 + int(v * 8) + int(u * 6), 30, 255)
     write_sprite("data/sprite/leaf.png", 16, 16, leaf)
+
+    def deer(x, y):
+        # A deer seen from the side, facing left (mirrored below, as it walks east): body,
+        # neck and head, an ear, four thin legs, a pale belly.
+        body = ((x - 26) / 13) ** 2 + ((y - 20) / 6) ** 2 < 1
+        neck = 12 <= x <= 17 and 6 <= y <= 18 and x - 12 > (18 - y) * 0.2
+        head = ((x - 11) / 5) ** 2 + ((y - 7) / 3) ** 2 < 1
+        ear = (x - 14) ** 2 + (y - 2) ** 2 < 3
+        legs = 24 <= y < 40 and any(abs(x - lx) < 1 for lx in (16, 21, 31, 36))
+        if body and y > 22:
+            return (225, 200, 160, 255)
+        if body or neck or head or ear:
+            return shade((160, 100, 55), 1.05 - 0.02 * (y - 10) / 2) + (255,)
+        if legs:
+            return (110, 70, 40, 255)
+        if (x - 7) ** 2 + (y - 7) ** 2 < 2:
+            return (40, 30, 25, 255)
+        return None
+    write_sprite("data/sprite/deer.png", 48, 40, lambda x, y: deer(47 - x, y))
+
+    def rod(x, y):
+        # A fishing rod propped on a forked stick at the shore, leaning out over the water,
+        # its line hanging from the tip to a red and white float.
+        if 4 <= x < 52 and abs(y - (46 - 0.8 * (x - 4))) < 1.2 - x / 60:
+            return (90, 60, 35, 255) if x < 16 else (150, 110, 60, 255)
+        if x == 52 and 8 <= y < 50:
+            return (230, 230, 230, 200)
+        if abs(x - 14) < 1 and 38 <= y < 48 or (y - 38) == abs(x - 14) - 1 and y < 41:
+            return (100, 75, 45, 255)
+        fy = 52
+        if (x - 52) ** 2 + (y - fy) ** 2 < 7:
+            return (220, 40, 40, 255) if y < fy else (250, 250, 250, 255)
+        return None
+    write_sprite("data/sprite/rod.png", 64, 56, rod)
     write_picture("data/swatch/water1.png", 8, 8,
                   lambda x, y: (40 + 10 * x, 90 + 8 * y, 180 + 5 * (x + y)))
+    # The pond's splashes: drops of pale foam and sky glints.
+    write_picture("data/swatch/foam.png", 8, 8,
+                  lambda x, y: (200 + 6 * x, 220 + 4 * y, 245))
     write_picture("data/texture/metal.png", 16, 16,
                   lambda x, y: (150 + (x * 5 + y * 3) % 40,) * 3)
 

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Writes the stack map of the sample meadow's house: a room of walls two units high
-with a doorway in the north wall, covered by a floor slab that is the upper storey, and
+with a doorway two cells wide in the south wall (the side the camera looks at), covered by a floor slab that is the upper storey, and
 a low parapet around that storey. The result is committed; run this again only to change
 the house:  tools/make-sample-house.py sample"""
 import os
@@ -10,7 +10,7 @@ import sys
 root = sys.argv[1] if len(sys.argv) > 1 else "sample"
 SIZE = 24                      # the meadow's size in cells
 X0, Y0, X1, Y1 = 7, 16, 12, 21  # the house's cells, both ends included (flat ground)
-DOOR = (8, 16)
+DOORWAY = [(9, 21), (10, 21)]
 TYPES = ["air", "wall", "floor"]
 AIR, WALL, FLOOR = range(3)
 ROOM_LEVELS = 4                # half-unit levels: the room is two units high
@@ -20,7 +20,7 @@ def stack(x, y):
     if not (X0 <= x <= X1 and Y0 <= y <= Y1):
         return []
     edge = x in (X0, X1) or y in (Y0, Y1)
-    below = WALL if edge and (x, y) != DOOR else AIR
+    below = WALL if edge and (x, y) not in DOORWAY else AIR
     levels = [below] * ROOM_LEVELS + [FLOOR]
     if edge:
         levels.append(WALL)    # the upper storey's parapet

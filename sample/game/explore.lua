@@ -1,14 +1,14 @@
 -- explore: the meadow. A hilly terrain whose altitudes come from "world/meadow/ground.altimap"
 -- in world.glob, a few crates, a stone, a villager who walks a path to and fro between two
--- points of the meadow, a fluttering flag, a chain fence between two posts, a crank and rod,
+-- points of the meadow, a fluttering flag, a chain fence between two posts, a fishing rod,
 -- a sign written on the ground, a bed of flowers that the script recolours, a camp fire, a
 -- patch of grass that sways as the player walks through it, a bird circling overhead, a
 -- hopping ball, a drifting leaf, a pond that splashes again and again and a house of blocks
 -- (house.lua) whose door a click opens; the sprite "player", which the arrow keys (or their
 -- layout aliases) walk over the hills by a mover set when the keys change, which stops it at
 -- walls, the closed door and steep rises, and the camera that follows it.
--- A click names the sprite under the mouse and blinks. Around noon a heat haze wobbles over
--- the meadow. The player's footsteps sound different on the grass, the stone path and the
+-- A click names the thing under the mouse and blinks. Around noon the light grows warm and
+-- bright, a glare of heat that swells to midday and fades again. The player's footsteps sound different on the grass, the stone path and the
 -- wooden floor; the brook and the fire are heard from their places, fading with distance and
 -- leaning to their side. Wading through the pond leaves ripples behind the player. The place
 -- the player stands on is named under the portrait, and near the east edge a line of story
@@ -46,8 +46,10 @@ local VILLAGER_WAY = {{x = 10.5, y = 5.5}, {x = 14.5, y = 6.5}}
 local VILLAGER_SPEED = 1.5
 local villager_goal = 1
 local stepping = false  -- the player's footsteps are attached
--- The haze shows between these hours; a blink lasts this many seconds.
-local HAZE_FROM, HAZE_TO = 11.5, 12.5
+-- The noon glare: a pale warm veil that swells from GLARE_FROM to its most at noon and fades
+-- by GLARE_TO, laid anew whenever its strength changes by a step. A blink lasts BLINK_TIME s.
+local GLARE_FROM, GLARE_TO, GLARE_MOST, GLARE_STEPS = 10.5, 13.5, 0.14, 20
+local glare_step = 0
 local BLINK_TIME = 0.5
 local blink_left = 0
 local crates = {
@@ -140,23 +142,9 @@ local function fence()
             width = 0.04, height = 0.04, links = links}}}}
 end
 
--- A crank spinning on a post and a rod linking it to a slider that rocks to and fro.
-local function crank_and_rod()
-    local block = function(size, color)
-        return {type = "cube", radius_x = size, radius_y = size, radius_z = size, color = color}
-    end
-    return {type = "physics", shadow_alpha = 1, base = {type = "linkage",
-        drives = {
-            {name = "crank", drive_type = "spin", rate = 2, center_z = -1,
-                base = block(0.15, "c04040ff")},
-            {name = "slider", drive_type = "frontback", rate = 2, range = 0.4, center_x = 2,
-                center_z = -1, base = block(0.2, "4060c0ff")},
-        },
-        linkages = {
-            {drive0 = "crank", drive1 = "slider", point0_x = 0.5,
-                base = {type = "cube", radius_x = 0.9, radius_y = 0.05, radius_z = 0.05,
-                    color = "d0d0d0ff"}},
-        }}}
+-- A fishing rod propped at the pond's shore, its line hanging to a float on the water.
+local function fishing_rod()
+    return standing("data/sprite/rod.png", {scale_x = PIXEL * 1.4, scale_y = PIXEL * 1.4})
 end
 
 -- The flowers are drawn from the script's own list, which explore.update recolours.
@@ -194,8 +182,8 @@ local function grass_patch()
         seed = 5, patches = patches}}
 end
 
--- The pond: a pool of water lying on the ground, which splashes anew whenever the last
--- splash has faded.
+-- The pond: a pool of water lying on the ground, on which small drops of foam splash up in
+-- its middle, well inside the shore, anew whenever the last splash has faded.
 local pond_seed = 0
 -- The pond's picture (which the brook's stretches) is this many pixels across.
 local POND_PIXELS = 128
@@ -205,8 +193,9 @@ local function splash()
     return {type = "physics", base = {type = "union", renderables = {
         {type = "picture", texture = "data/sprite/pond.png", loft = -0.01, scale_x = across,
             scale_y = across},
-        {type = "water", seed = pond_seed, splash_radius = 1.5, splash_density = 6,
-            drop_radius = 0.3, loft = -0.02},
+        {type = "water", seed = pond_seed, splash_radius = 0.8, splash_density = 14,
+            swatch = "data/swatch/foam.png", drop_radius = 0.035, drop_range = 0.6,
+            drop_alpha = 0.8, alpha_time = 1.5, loft = -0.02},
     }}}
 end
 
@@ -233,6 +222,8 @@ end
 -- in the pond alone (see walk_mover), and the last ripples fade out on their own after it.
 -- East of the start, at the end of the stone path.
 local POND = {x = 20, y = 8, radius = 1.6}
+-- The rod's butt rests on the bank south-west of the pond, its float out on the water.
+local ROD = {x = 18.9, y = 9.2}
 local wading = false
 local function player_look()
     return {type = "union", renderables = {standing("data/sprite/player.png"), {type = "ripple",
@@ -327,16 +318,21 @@ local function move_player(to, x, y)
 end
 
 -- Takes the player over the border: the camera follows it there at once and the overlay
--- names the area.
+-- names the area (a line of story text being told goes on).
 local function cross(to, x, y)
     move_player(to, x, y)
     set_cur_track("player")
     explore.view_center_x, explore.view_center_y = x, y
     warp_camera()
-    explore_ui.close()
-    explore_ui.open(to)
+    explore_ui.change_area(to)
     game_ui.say("area " .. to)
 end
+
+-- What a click calls each thing; the trees, the door and the deer are named where they are
+-- made.
+local THING_NAMES = {crate = "a crate", old_crate = "an old crate", stone = "a grey stone",
+    villager = "the villager", flag = "the flag", fence = "a chain fence", rod = "a fishing rod",
+    ball = "a beach ball", leaf = "a drifting leaf", pond = "the pond", player = "you"}
 
 local function add_thing(name, x, y, z, renderable, pick)
     add_sprite(AREA, name, x, y, z)
@@ -346,10 +342,11 @@ end
 
 -- Trees round the meadow's edges, broad-leaved and firs, out of the ways the player walks.
 local meadow_trees = {{1.5, 1.5, 1}, {21.5, 2.5, 2}, {22.5, 21.5, 1}, {18.5, 22, 2},
-    {1.5, 21.5, 2}, {10.5, 22.5, 1}, {6.5, 1, 2}, {2.5, 15.5, 1}}
+    {1.5, 21.5, 2}, {14.5, 22.5, 1}, {6.5, 1, 2}, {2.5, 15.5, 1}}
 local function plant_trees()
     for i, tree in ipairs(meadow_trees) do
         local x, y = tree[1], tree[2]
+        explore_ui.name_things({["meadow_tree" .. i] = explore_ui.tree_names[tree[3]]})
         add_thing("meadow_tree" .. i, x, y, ground_altitude(x, y),
             standing("data/sprite/tree_" .. tree[3] .. ".png",
                 {scale_x = PIXEL * 1.3, scale_y = PIXEL * 1.3}), true)
@@ -441,6 +438,7 @@ local fire_sound = {type = "repeat", sound_name = "fire", delay = 0.12, delay_sw
     volume = 0.7, volume_swing = 0.8, rate_swing = 0.5}
 
 local function build_area()
+    explore_ui.name_things(THING_NAMES)
     -- The gateway graph joining the meadow and the wood, from world/gateways.dat.
     open_world()
     open_area(AREA, SIZE, SIZE)
@@ -484,7 +482,7 @@ local function build_area()
         x = VILLAGER_WAY[1].x, y = VILLAGER_WAY[1].y, disable_turning = true})
     add_thing("flag", 4, 4, ground_altitude(4, 4), flag(), true)
     add_thing("fence", 3, 18, ground_altitude(3, 18), fence(), true)
-    add_thing("crank", 18, 10, ground_altitude(18, 10), crank_and_rod(), true)
+    add_thing("rod", ROD.x, ROD.y, ground_altitude(ROD.x, ROD.y), fishing_rod(), true)
     -- Writing reads along -y; turned a quarter turn it reads from left to right on screen.
     add_thing("sign", 8, 12, ground_altitude(8, 12), {type = "physics", ignore_rotation_flag = true,
         fixed_face_angle = math.pi / 2, fixed_face_factor = 0, base = {type = "text",
@@ -507,7 +505,7 @@ local function build_area()
     plant_trees()
     add_flyers()
     house.build(AREA, cube)
-    wood.send_deer(standing("data/sprite/villager.png"))
+    wood.send_deer(standing("data/sprite/deer.png"))
     local start = session_data and session_data.player or {x = 8, y = 8}
     wading = false
     here = AREA
@@ -560,6 +558,7 @@ function explore.open()
     end
     set_cur_track("player")
     warp_camera()
+    glare_step = -1 -- the glare is laid again as the view opens
     explore_ui.open(here)
     clear_songs()
 end
@@ -574,14 +573,28 @@ local function player_position()
     return body, body and body.p_x or 0, body and body.p_y or 0
 end
 
--- The haze at noon and the end of a blink.
+-- The glare's strength in steps at an hour: a bell over its hours, highest at noon.
+local function glare_at(hour)
+    if hour <= GLARE_FROM or hour >= GLARE_TO then
+        return 0
+    end
+    local t = (hour - GLARE_FROM) / (GLARE_TO - GLARE_FROM)
+    return math.floor(GLARE_STEPS * math.sin(math.pi * t) ^ 2 + 0.5)
+end
+
+-- The glare around noon and the end of a blink.
 local function update_lenses(dt)
-    local hour = get_daytime_hour() or 0
-    local noon = hour >= HAZE_FROM and hour < HAZE_TO
-    if noon and not has_lenseffect("haze") then
-        add_lenseffect("haze", {type = "wavy"})
-    elseif not noon and has_lenseffect("haze") then
-        del_lenseffect("haze")
+    local step = glare_at(get_daytime_hour() or 0)
+    if step ~= glare_step then
+        glare_step = step
+        if step == 0 then
+            if has_lenseffect("glare") then
+                del_lenseffect("glare")
+            end
+        else
+            add_lenseffect("glare", {type = "alphatint", mask_r = 1, mask_g = 0.93, mask_b = 0.75,
+                mask_a = GLARE_MOST * step / GLARE_STEPS})
+        end
     end
     if blink_left > 0 then
         blink_left = blink_left - dt

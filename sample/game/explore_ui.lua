@@ -2,7 +2,8 @@
 -- the player's, the area's and the place's names beside it, the name of the last thing
 -- clicked, an icon bar that slides in from the top, a line of story text told now and then,
 -- a "saved" line as the game quits, the explored map, and an inventory of slots whose
--- items are dragged between them.
+-- items are dragged between them. Lines of story text wait their turn: each stays until it
+-- could be read before the next one replaces it.
 
 explore_ui = {}
 
@@ -13,7 +14,16 @@ local MAP_SECONDS = 0.5
 local map_clock = 0
 local names = {}
 local TELL_SECONDS = 8
+-- A told line is read for this long after its last letter before a waiting line replaces it;
+-- its letters appear one per LETTER_SECONDS.
+local READ_SECONDS = 3
+local LETTER_SECONDS = 0.04
 local tell_clock = nil
+local tell_least = 0 -- seconds the shown line stays at least
+local waiting_lines = {}
+local place_text = ""
+-- What a player calls each thing a click can name, by its sprite's name.
+local thing_names = {}
 local place_anchor = "portrait" -- the place's name hangs under this element
 
 local function add(name, w, h, description)
@@ -138,8 +148,20 @@ local function inventory()
     end
 end
 
+-- The trees' names by their pictures' numbers: tree_1 is broad-leaved, tree_2 a fir.
+explore_ui.tree_names = {"an oak", "a fir"}
+
+-- Gives things the names a click shows for them: {sprite name = "a crate", ...}.
+function explore_ui.name_things(list)
+    for sprite, name in pairs(list) do
+        thing_names[sprite] = name
+    end
+end
+
 function explore_ui.open(area_name)
     names = {}
+    waiting_lines = {}
+    place_text = ""
     game_ui.text(explore_dt, "help", "Arrows walk - click names things - Escape quits", "dim")
     names[#names + 1] = "help"
     explore_dt.hang_desktop(ui.a_b, ui.f_none, "help")
@@ -149,11 +171,24 @@ function explore_ui.open(area_name)
     inventory()
 end
 
+-- The player crossed into another area: the portrait shows it there and the corner names
+-- it; a line of story text being told goes on.
+function explore_ui.change_area(area_name)
+    for _, name in ipairs({"portrait", "player_name", "where", "place"}) do
+        if explore_dt[name] then
+            explore_dt.del_element(name)
+        end
+    end
+    portrait(area_name)
+    explore_ui.show_place(place_text)
+end
+
 function explore_ui.close()
     names[#names + 1] = "picked"
     names[#names + 1] = "place"
     names[#names + 1] = "told"
     tell_clock = nil
+    waiting_lines = {}
     for _, name in ipairs(names) do
         if explore_dt[name] then
             explore_dt.del_element(name)
@@ -162,13 +197,31 @@ function explore_ui.close()
     names = {}
 end
 
+-- Shows a line of story text in the box above the help line.
+local function show_told(text)
+    if explore_dt.told then
+        explore_dt.del_element("told")
+    end
+    explore_dt.add_element("told", 620, 56, {
+        type = "textbox", font = "simple", line_height = 24, page_lines = 2,
+        default_delay = LETTER_SECONDS * 10, text_scale_x = 16, text_scale_y = 16,
+        text_color = "ffffffff", init_parse = text,
+    })
+    explore_dt.hang("told", ui.a_u, ui.f_y, "help")
+    tell_clock = 0
+    tell_least = #text:gsub("<[^>]*>", "") * LETTER_SECONDS + READ_SECONDS
+end
+
 function explore_ui.update(dt)
     if tell_clock then
         tell_clock = tell_clock + dt
-        if tell_clock > TELL_SECONDS then
+        if tell_clock > TELL_SECONDS and #waiting_lines == 0 then
             tell_clock = nil
             explore_dt.del_element("told")
         end
+    end
+    if #waiting_lines > 0 and (not tell_clock or tell_clock >= tell_least) then
+        show_told(table.remove(waiting_lines, 1))
     end
     map_clock = map_clock + dt
     if map_clock >= MAP_SECONDS then
@@ -184,12 +237,15 @@ function explore_ui.show_picked(name)
     if explore_dt.picked then
         explore_dt.del_element("picked")
     end
-    game_ui.text(explore_dt, "picked", "This is " .. name, "title")
+    local line = "This is " .. (thing_names[name] or name)
+    game_ui.say("shown " .. line)
+    game_ui.text(explore_dt, "picked", line, "title")
     explore_dt.hang_desktop(ui.a_u, ui.f_none, "picked")
 end
 
 -- The name of the place under the player, small and dim under the area's name ("" for none).
 function explore_ui.show_place(text)
+    place_text = text
     if explore_dt.place then
         explore_dt.del_element("place")
     end
@@ -199,18 +255,10 @@ function explore_ui.show_place(text)
     end
 end
 
--- A line of story text revealed letter by letter above the help line, gone after a while.
+-- A line of story text revealed letter by letter above the help line, gone after a while;
+-- while another is being told, it waits until that one could be read.
 function explore_ui.tell(text)
-    if explore_dt.told then
-        explore_dt.del_element("told")
-    end
-    explore_dt.add_element("told", 620, 56, {
-        type = "textbox", font = "simple", line_height = 24, page_lines = 2,
-        default_delay = 0.04, text_scale_x = 16, text_scale_y = 16, text_color = "ffffffff",
-        init_parse = text,
-    })
-    explore_dt.hang("told", ui.a_u, ui.f_y, "help")
-    tell_clock = 0
+    waiting_lines[#waiting_lines + 1] = text
 end
 
 -- The line that tells the game was saved, in the middle of the view while the game quits.

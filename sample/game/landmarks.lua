@@ -1,5 +1,5 @@
--- landmarks: the meadow's named places and its trigger. The places (the house, the stone
--- path, the hut, the pond, the brook, the camp fire and the east edge) are read from
+-- landmarks: the meadow's named places and its trigger. The places (the house and its
+-- doorstep, the stone path, the hut, the pond, the brook, the camp fire and the east edge) are read from
 -- world/meadow/places.dat in world.glob; they are drawn here only when the archive holds
 -- none, and the area is then saved, which in loose-file mode (-transparent) writes the file
 -- that the sample packs (tools/make-meadow-altimap.sh). The place under the player is named
@@ -12,7 +12,8 @@ landmarks = {}
 -- In list order: where places overlap, the first one names the spot.
 local places = {
     {name = "house", label = "In the house", x1 = 8, x2 = 11, y1 = 17, y2 = 20,
-        extra = {{8, 16}}},
+        extra = {{9, 21}, {10, 21}}},
+    {name = "doorstep", label = "At the house's door", x1 = 9, x2 = 10, y1 = 22, y2 = 23},
     {name = "path", label = "On the stone path", x1 = 9, x2 = 15, y1 = 8, y2 = 9},
     {name = "hut", label = "On the hut's floor", x1 = 15, x2 = 18, y1 = 11, y2 = 13},
     {name = "pond", label = "By the pond", x1 = 19, x2 = 21, y1 = 7, y2 = 9},

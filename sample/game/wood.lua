@@ -49,8 +49,10 @@ function wood.build(meadow, meadow_size, standing)
     for i, xy in ipairs(trees) do
         local name = "tree" .. i
         -- Firs and broad-leaved trees by turns.
+        local kind = i % 2 + 1
+        explore_ui.name_things({[name] = explore_ui.tree_names[kind]})
         add_sprite(AREA, name, xy[1] + 0.5, xy[2] + 0.5, 0)
-        set_renderable(AREA, name, standing("data/sprite/tree_" .. (i % 2 + 1) .. ".png",
+        set_renderable(AREA, name, standing("data/sprite/tree_" .. kind .. ".png",
             {scale_x = TREE_SCALE, scale_y = TREE_SCALE}))
         set_pick(AREA, name, true)
     end
@@ -93,6 +95,7 @@ function wood.send_deer(picture)
     add_sprite(first.area, "deer", first.steps[1].x, first.steps[1].y, first.steps[1].z)
     set_renderable(first.area, "deer", picture)
     set_pick(first.area, "deer", true)
+    explore_ui.name_things({deer = "a deer"})
     start_leg(1)
 end
 

@@ -104,7 +104,7 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("- game: walk RIGHT from 8.00 8.00"));
     // The meadow's places come from the places file packed into world.glob.
-    EXPECT_THAT(r.output, HasSubstr("- game: places read 8"));
+    EXPECT_THAT(r.output, HasSubstr("- game: places read 9"));
     EXPECT_THAT(r.output, HasSubstr("- game: stop RIGHT at "));
     EXPECT_THAT(r.output, Not(HasSubstr("- game: stop RIGHT at 8.00 8.00")));
     // The villager's path mover brings it to its first point, and it turns for the second.
@@ -130,7 +130,7 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
                               "- main: preloading wav files",
                               "- --- 8 to load",
                               "- main: preloading image files",
-                              "- --- 26 to load",
+                              "- --- 31 to load",
                               "- main: setting texture downscaler = 1",
                               "- main: checking for corrupted save files",
                               "- main: entering control loop",
@@ -289,8 +289,41 @@ TEST_F(GameRun, ThePondAndTheFlagAreNamedWhenClicked) {
               "wait:- game: explore open", "sleep:1.5", "click:292,137", "sleep:0.5",
               "click:730,300", "sleep:0.5", "key:Escape"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
+    // Each is named as a player calls it, not by its sprite's name.
     expect_in_order(r.output,
-                    {"- game: picked flag", "- game: picked pond", "- game: Game saved in slot 1"});
+                    {"- game: picked flag", "- game: shown This is the flag", "- game: picked pond",
+                     "- game: shown This is the pond", "- game: Game saved in slot 1"});
+}
+
+TEST_F(GameRun, TheHouseDoorFacesTheCameraAndOpensWhenClicked) {
+    // Walked into the meadow's south-west corner, where the edges stop it whatever the
+    // speed, the player sees the house's south wall with its door east of it; the camera has
+    // settled on the player, so the door keeps its place in the view.
+    const std::vector<std::string> steps = {"wait:- game: title open",
+                                            "sleep:0.3",
+                                            "key:Return",
+                                            "wait:- game: story open",
+                                            "sleep:0.3",
+                                            "key:Return",
+                                            "wait:- game: story shown",
+                                            "key:Return",
+                                            "wait:- game: explore open",
+                                            "sleep:0.3",
+                                            "down:Left",
+                                            "sleep:2",
+                                            "up:Left",
+                                            "down:Down",
+                                            "sleep:4",
+                                            "up:Down",
+                                            "sleep:2",
+                                            "click:537,250",
+                                            "sleep:0.5",
+                                            "key:Escape"};
+    const game_run r = play("-skip-starter -windowed -res 800x600", steps);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    expect_in_order(r.output, {"- game: stop DOWN at 0.50 23.50", "- game: picked door",
+                               "- game: the door opens", "- game: shown This is the house's door",
+                               "- game: Game saved in slot 1"});
 }
 
 TEST_F(GameRun, FlippedArchiveByteShowsTheFailureScreenAfterTheLoop) {
