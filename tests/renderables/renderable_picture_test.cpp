@@ -9,6 +9,7 @@
 
 #include "kind_scene.h"
 #include "render/renderpass.h"
+#include "util/particle.h"
 
 namespace {
 
@@ -160,6 +161,33 @@ TEST_F(picture, BillboardFacesTheCameraWhateverItsOffset) {
     const v3 expected_c1 = rs.right * 2.0 + rs.up * 2.0;
     for (int a = 0; a < 3; ++a) EXPECT_NEAR(p->corners[1][a], expected_c1[a], 1e-9);
     EXPECT_NE(pixel_at(rs.up * 1.0), black);
+}
+
+// A billboard faces the camera in the frame it is drawn in: under physics that frame turns
+// with the body's facing, so a body turned a quarter turn turns the picture a quarter turn
+// about the vertical (seen from above, its west half goes), unless the physics ignores it.
+TEST_F(picture, UnderPhysicsABillboardTurnsWithTheBodysFacing) {
+    const std::string picture =
+        "{type='picture', texture='pic.png', scale_x=1/16, scale_y=1/16, billboard_flag=true, "
+        "loft=0}";
+    const struct {
+        const char* physics_keys;
+        double face_angle;
+        bool west_shown;
+    } cases[] = {
+        {"", 0, true},
+        {"", std::numbers::pi / 2, false},
+        {"ignore_rotation_flag=true,", std::numbers::pi / 2, true},
+    };
+    for (const auto& c : cases) {
+        ref<renderable> r =
+            build(std::string("{type='physics', ") + c.physics_keys + " base=" + picture + "}");
+        particle body;
+        body.face_angle = c.face_angle;
+        draw_scene(r, &body);
+        EXPECT_EQ(reddish(pixel_at({-1.5, -0.5, 0})), c.west_shown)
+            << c.physics_keys << c.face_angle;
+    }
 }
 
 TEST(picture_pulse, PhaseAndOpacityOverTime) {
