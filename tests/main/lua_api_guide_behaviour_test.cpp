@@ -299,6 +299,15 @@ TEST_F(guide_ui, CallbacksComeAsTheTextIsReadAheadOfItsShowing) {
     run_lua("title_dt.control('box', {type = 'parse', parse = '<d 4>'})");
     ui->update(0);
     EXPECT_DOUBLE_EQ(shown(), before / 4);
+    // Text queued onto a page that has waited shows as far as the count has run on; the
+    // "clear" control starts the count again.
+    const double waited = box.reveal_clock;
+    run_lua("title_dt.control('box', {type = 'parse', parse = 'more words'})");
+    ui->update(0);
+    EXPECT_EQ(box.reveal_clock, waited);
+    run_lua("title_dt.control('box', {type = 'clear'})");
+    ui->update(0);
+    EXPECT_EQ(box.reveal_clock, 0);
     const std::string textbox = folded_section("#### `textbox`");
     EXPECT_THAT(textbox, HasSubstr("100 / delay characters a second (10,000"));
     EXPECT_THAT(textbox, HasSubstr("10 / delay characters a second (1,000"));
