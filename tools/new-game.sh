@@ -2,8 +2,9 @@
 # Makes a new game folder that starts without an error or warning line: the starter scripts
 # of docs/tutorial/starter, the nine script libraries the engine runs at start-up, the sky's
 # and daylight's pictures, a font and a few pictures and sounds to begin with (from the
-# sample game). Run the game inside it with:  ossaway -transparent
+# sample game). The game runs in its folder, with the engine that `make run` built:
 #   tools/new-game.sh <folder>
+#   cd <folder> && <engine folder>/build/ossaway -transparent -skip-starter -windowed
 set -euo pipefail
 [ $# -eq 1 ] || { echo "usage: $0 <folder>" >&2; exit 2; }
 root="$(cd "$(dirname "$0")/.." && pwd)"
@@ -25,4 +26,5 @@ cp "$root/sample/data/sprite/player.png" "$root/sample/data/sprite/villager.png"
   "$dest/data/sprite/"
 cp "$root/sample/data/sound/fire.wav" "$root/sample/data/sound/step.wav" "$dest/data/sound/"
 cp "$root/sample/icon.png" "$dest/"
-echo "new game in $dest"
+echo "new game in $dest; run it in that folder with:"
+echo "  $root/build/ossaway -transparent -skip-starter -windowed"

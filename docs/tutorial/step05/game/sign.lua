@@ -3,7 +3,8 @@
 
 sign = {}
 
-local LINE = "The hut stands to the north-east. Its door faces south."
+-- Two lines in the box: a word goes to a new line when it would pass the box's width.
+local LINE = "The hut stands to the north-east. Its door faces south, toward the camp fire."
 local inside = false
 -- An empty box reports itself done too: only a line the sign started is told.
 local telling = false
@@ -16,8 +17,12 @@ function sign.build()
 end
 
 function sign.open()
-    local box = explore_dt.add_element("tell", 640, 60, {type = "textbox", font = "simple",
-        line_height = 24, text_scale_x = 20, text_scale_y = 20, text_color = "ffffffff"})
+    -- A page counts as full as soon as its page_lines-th line starts: the box then calls
+    -- more and waits, and done comes only after the script turns the page. A box of three
+    -- lines tells a text of two whole and calls done.
+    local box = explore_dt.add_element("tell", 640, 72, {type = "textbox", font = "simple",
+        line_height = 24, page_lines = 3, text_scale_x = 20, text_scale_y = 20,
+        text_color = "ffffffff"})
     box.name = "tell"
     box.done = function()
         if telling then

@@ -32,13 +32,19 @@ local function cross(area, x, y)
     say("player crosses into the " .. area)
 end
 
+-- Only the current area is drawn, and the camera's centre stays east of x 4.97 and south of
+-- y 3.73: a player set down on the wood's first column would stand at the screen's left
+-- beside empty sky. So a crossing lands 5 tiles into the wood, and at least 4 tiles from the
+-- north edge, where the camera centres on the player.
+local LANDING_X, MIN_Y = 5, 4
+
 -- The player stays half a tile inside its area (player.update), so standing on that last
 -- half tile of a shared border means crossing it.
 function wood.update(dt)
     local x, y = player.position()
     if player.area == "meadow" and x >= 15.5 then
-        cross("wood", 0.6, y)
+        cross("wood", LANDING_X, math.max(y, MIN_Y))
     elseif player.area == "wood" and x <= 0.5 then
-        cross("meadow", 15.4, y)
+        cross("meadow", 15.4, math.max(y, MIN_Y))
     end
 end
