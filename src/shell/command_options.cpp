@@ -24,7 +24,8 @@ const std::vector<command_option>& command_options() {
         {"-nosfx", "", "no sound effects"},
         {"-nomusic", "", "no music"},
         {"-dumpaudio", "",
-         "no audio device; the sound-effect mix goes to audio.raw while frames are dumped"},
+         "no audio device; audio.raw gets the sound-effect mix only while frames are dumped "
+         "(F11 during a -playback), so -screenshotdump alone leaves it empty"},
         {"-goslow", "", "one update per frame and a 50 ms frame minimum"},
         {"-transparent", "", "read loose files instead of the archives"},
         {"-screenshotdump", "", "debugging aid: dump frames now and then"},

@@ -351,15 +351,35 @@ TEST_F(GameRun, FlippedArchiveByteShowsTheFailureScreenAfterTheLoop) {
                                "- main: closing playmode", "- main: exiting"});
 }
 
+// audio.raw takes the sound-effect mix only while frames are dumped, which F11 switches
+// during a playback: a run without it stays empty, screenshots or not.
 TEST_F(GameRun, AudioDumpStaysEmptyWithoutFrameDumpingAndEscapeQuitsTheTitle) {
-    const game_run r = play("-skip-starter -windowed -dumpaudio -goslow",
-                            {"wait:- game: title open", "sleep:0.5", "key:Escape"});
-    ASSERT_EQ(r.exit_code, 0) << r.output;
-    expect_in_order(r.output, {"- main: audio dumping enabled",
-                               "- main: goslow specified; framerate will be driven low",
-                               "- main: opening audio", "- game: title quit", "- main: exiting"});
-    ASSERT_TRUE(std::filesystem::exists(dir.file("audio.raw")));
-    EXPECT_EQ(std::filesystem::file_size(dir.file("audio.raw")), 0u);
+    for (const std::string more : {"", " -screenshotdump"}) {
+        SCOPED_TRACE(more);
+        const game_run r = play("-skip-starter -windowed -dumpaudio -goslow" + more,
+                                {"wait:- game: title open", "sleep:1", "key:Escape"});
+        ASSERT_EQ(r.exit_code, 0) << r.output;
+        expect_in_order(r.output,
+                        {"- main: audio dumping enabled",
+                         "- main: goslow specified; framerate will be driven low",
+                         "- main: opening audio", "- game: title quit", "- main: exiting"});
+        ASSERT_TRUE(std::filesystem::exists(dir.file("audio.raw")));
+        EXPECT_EQ(std::filesystem::file_size(dir.file("audio.raw")), 0u);
+    }
+}
+
+TEST_F(GameRun, AudioDumpTakesTheMixWhileF11DumpsFramesInAPlayback) {
+    const game_run recorded = play("-skip-starter -windowed -record replay.dat",
+                                   {"wait:- game: title open", "sleep:2", "key:Escape"});
+    ASSERT_EQ(recorded.exit_code, 0) << recorded.output;
+    const game_run replayed = play("-skip-starter -windowed -dumpaudio -playback replay.dat",
+                                   {"wait:- game: title open", "key:F11"});
+    ASSERT_EQ(replayed.exit_code, 0) << replayed.output;
+    // Stereo 16-bit frames at 44,100 a second, for at most the playback's few seconds.
+    const std::uintmax_t size = std::filesystem::file_size(dir.file("audio.raw"));
+    EXPECT_GT(size, 0u);
+    EXPECT_EQ(size % 4, 0u);
+    EXPECT_LT(size, 4u * 44100 * 10);
 }
 
 // Sound files whose headers once crashed the game while it preloaded them, packed into

@@ -157,6 +157,9 @@ TEST(CommandLine, HelpPrintsEveryOptionAndExitsZero) {
                                    "-dumpreplay <file> <start> <end>", "-transparent"})
             EXPECT_THAT(r.output, HasSubstr(std::string("  ") + option + " ")) << option;
         EXPECT_THAT(r.output, Not(HasSubstr("main: loading options")));
+        // The audio dump is written only while F11 dumps frames in a playback.
+        EXPECT_THAT(r.output, HasSubstr("(F11 during a -playback), so -screenshotdump alone "
+                                        "leaves it empty"));
     }
 }
 
