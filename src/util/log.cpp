@@ -105,16 +105,42 @@ static void write_raw_line(const std::string& line, bool continuation) {
     for (const std::string& folded : folded_lines) write_to_sinks(folded);
 }
 
+// A report is one line whatever its text holds: a name with a line break in it must not start
+// a line of its own that reads as another report, and no byte may drive the terminal. Control
+// bytes are written as escapes (a line break as the two characters \n, an escape byte as \x1b);
+// every other byte, UTF-8 included, as it is.
+static void append_escaped(std::string& line, const std::string& text) {
+    static const char hex[] = "0123456789abcdef";
+    for (const char c : text) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7f) {
+            line += c;
+        } else if (c == '\n') {
+            line += "\\n";
+        } else if (c == '\r') {
+            line += "\\r";
+        } else if (c == '\t') {
+            line += "\\t";
+        } else {
+            line += "\\x";
+            line += hex[byte >> 4];
+            line += hex[byte & 15];
+        }
+    }
+}
+
 void log_line(char level, const std::string& text) {
     std::string line;
     line.reserve(text.size() + 2);
     line += level;
     line += ' ';
-    line += text;
+    append_escaped(line, text);
     // "X --- text" goes on the report before it, as a continuation line does.
     write_raw_line(line, text.rfind("--- ", 0) == 0);
 }
 
 void log_continuation(const std::string& text) {
-    write_raw_line("--- " + text, true);
+    std::string line = "--- ";
+    append_escaped(line, text);
+    write_raw_line(line, true);
 }

@@ -2,7 +2,9 @@
 // Every report is one line "L text": the level character ('-' info, '!' warning,
 // '*' error, '&' unreadable archive block), written to standard output and then,
 // while trace_file_flag is set, to the trace log. Lines are written under one
-// lock so that reports from the audio thread never interleave with others.
+// lock so that reports from the audio thread never interleave with others. Control bytes in
+// a text (a line break in a name, a script error's traceback) are written as escapes such
+// as \n, so that a text can never start a line of its own.
 // The game's log is bounded: while log_fold_flag is set, a report identical to the one
 // before it is written once and then counted (log_repeats.h), and the trace log stops
 // taking lines at trace_file_cap bytes, saying so in its last line.
@@ -35,7 +37,7 @@ void log_flush_repeats();
 void set_io_failure_message(const std::string& text);
 std::string get_io_failure_message();
 
-// Writes one report line: level, blank, text, line end, flush.
+// Writes one report line: level, blank, text (control bytes escaped), line end, flush.
 void log_line(char level, const std::string& text);
 // Writes "--- " + text as a continuation line without a level character.
 void log_continuation(const std::string& text);

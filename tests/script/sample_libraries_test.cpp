@@ -48,10 +48,12 @@ TEST_F(sample_libraries, a_script_error_is_reported_with_its_traceback) {
     run_lua("explore = {update = function() error('fell over', 0) end}");
     ASSERT_TRUE(call_script("explore", "update"));
     std::vector<std::string> log = take_log();
-    ASSERT_GE(log.size(), 3u);
+    ASSERT_EQ(log.size(), 2u);
     EXPECT_EQ(log[0], "! game call warning: error calling method explore.update (has 0 params)");
-    EXPECT_EQ(log[1], "! --- fell over");
-    EXPECT_EQ(log[2], "stack traceback:");
+    // The traceback stays on the error's line, its breaks and tabs escaped.
+    EXPECT_EQ(log[1].rfind("! --- fell over\\nstack traceback:\\n\\t[C]: in function 'error'", 0),
+              0u)
+        << log[1];
 }
 
 TEST_F(sample_libraries, each_library_does_what_its_name_says) {

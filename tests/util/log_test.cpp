@@ -127,3 +127,35 @@ TEST_F(LogTrace, AReportWithItsDetailLinesFoldsAsAWhole) {
               "! --- repeated 2 more times\n"
               "- main: exiting\n");
 }
+
+// A name is quoted into a report as it came from a script or a file; whatever bytes it holds,
+// the report stays one line and no byte reaches the terminal as a control.
+TEST_F(LogTrace, ControlBytesInATextAreEscapedSoEachReportStaysOneLine) {
+    temp_folder dir;
+    die_init(dir.file("trace.txt"));
+    const struct {
+        std::string text;
+        std::string written;
+    } cases[] = {
+        // a line break would have started a report of its own
+        {"target ``dir\n- forged: second line''", "target ``dir\\n- forged: second line''"},
+        // a carriage return would have written over the start of the line on a terminal
+        {"a\rb", "a\\rb"},
+        // a traceback's levels are led by tabs
+        {"boom\nstack traceback:\n\t[C]: ?", "boom\\nstack traceback:\\n\\t[C]: ?"},
+        // escape sequences (the alternate screen), a bell, a zero byte and delete
+        {"\x1b[?1049h\x07" + std::string(1, '\0') + "\x7f" + "\x1f",
+         "\\x1b[?1049h\\x07\\x00\\x7f\\x1f"},
+        // UTF-8, the backslash and every other printable byte stay as they are
+        {"caf\xc3\xa9 \\n ~", "caf\xc3\xa9 \\n ~"},
+    };
+    std::string expected;
+    CaptureStdout();
+    for (const auto& c : cases) {
+        log_line('*', c.text);
+        log_continuation(c.text);
+        expected += "* " + c.written + "\n--- " + c.written + "\n";
+    }
+    EXPECT_EQ(GetCapturedStdout(), expected);
+    EXPECT_EQ(dir.read("trace.txt"), expected);
+}
