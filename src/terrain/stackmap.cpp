@@ -86,7 +86,6 @@ bool blockgrid::load_stackmap(const std::string& bytes) {
     const int name_count = in.take_int();
     if (!in.ok() || name_count < 0 || size_t(name_count) > in.left() / 4) return damaged();
     std::vector<int> type_of_index(size_t(name_count), -1);
-    std::vector<std::string> unknown_names;
     for (int i = 0; i < name_count; ++i) {
         const std::string stored = in.take_string();
         if (!in.ok()) return damaged();
@@ -99,7 +98,6 @@ bool blockgrid::load_stackmap(const std::string& bytes) {
         if (type_of_index[size_t(i)] < 0) {
             log_report('!', "blockgrid load stackmap warning: unrecognized type ``", stored,
                        "''; will ignore these blocks");
-            unknown_names.push_back(stored);
         }
     }
 
@@ -107,8 +105,13 @@ bool blockgrid::load_stackmap(const std::string& bytes) {
     std::vector<std::vector<int>> stored_stacks(size_t(width) * height);
     for (std::vector<int>& s : stored_stacks) {
         const int count = in.take_int();
-        if (!in.ok() || count < 0 || count > max_stack_levels || size_t(count) > in.left() / 4)
-            return damaged();
+        if (in.ok() && count > max_stack_levels && size_t(count) <= in.left() / 4) {
+            log_report('*', "blockgrid load stackmap fatal: a stack of ", count,
+                       " blocks is higher than ", max_stack_levels,
+                       " levels; the grid stays as it was");
+            return false;
+        }
+        if (!in.ok() || count < 0 || size_t(count) > in.left() / 4) return damaged();
         s.resize(size_t(count));
         for (int& index : s) {
             index = in.take_int();
@@ -118,10 +121,10 @@ bool blockgrid::load_stackmap(const std::string& bytes) {
         }
     }
 
-    // A block of no known type keeps its level as air when the grid has an air type, so
-    // nothing above it moves; without one it is left out and the blocks above it follow
-    // directly. Either way the file loads: refusing it would leave the grid empty, and the
-    // next save would write the empty grid over every block of the file.
+    // A block of no known type is left out and the blocks above it follow directly, each
+    // made with the level slot it was stored at. The file loads all the same: refusing it
+    // would leave the grid empty, and the next save would write the empty grid over every
+    // block of the file.
     std::vector<std::vector<block>> loaded(stored_stacks.size());
     for (int y = 0; y < height; ++y) {
         for (int x = 0; x < width; ++x) {
@@ -129,10 +132,9 @@ bool blockgrid::load_stackmap(const std::string& bytes) {
             std::vector<block>& out = loaded[size_t(y) * width + x];
             out.reserve(s.size());
             for (size_t slot = 0; slot < s.size(); ++slot) {
-                const int type_id = s[slot] < 0 ? air_type_id : s[slot];
-                if (type_id < 0) continue;
+                if (s[slot] < 0) continue;
                 out.emplace_back();
-                init_block(out.back(), type_id, {x, y, int(slot)});
+                init_block(out.back(), s[slot], {x, y, int(slot)});
             }
         }
     }

@@ -221,27 +221,35 @@ TEST_F(api_blockgrid, a_transform_whose_function_takes_its_grid_away_moves_nothi
 }
 
 TEST_F(api_blockgrid, a_stack_map_naming_a_type_its_grid_lacks_keeps_the_other_blocks) {
-    // Written by a grid that had lava too; read by one with stone alone and no air type.
+    // Written by a grid that had lava too; read by one that lacks it. The blocks above a lava
+    // block follow directly, whether or not the reading grid has an air type.
     ref<blockgrid> writer = make_grid(L, "{stone = {}, lava = {}}", 10, 10);
     put(*writer, 2, 3, {"stone", "lava", "stone"});
     put(*writer, 5, 5, {"lava"});
     std::ostringstream out;
     writer->save_stackmap(out);
-    write("world/yard/house.stackmap", out.str());
+    for (const std::string types : {"{stone = {}}", "{stone = {}, air = {}}"}) {
+        SCOPED_TRACE(types);
+        write("world/yard/house.stackmap", out.str());
+        delete cur_world;
+        cur_world = nullptr;
+        const lines got = lines_of(
+            "open_world() open_area('yard', 10, 10) set_cur_area('yard')"
+            " add_blockgrid('yard', 'house', " +
+            types + ") area_save('yard')");
+        EXPECT_EQ(std::count(got.begin(), got.end(),
+                             "! blockgrid load stackmap warning: unrecognized type ``lava''; will "
+                             "ignore these blocks"),
+                  1);
+        EXPECT_EQ(results("unpack(blockgrid_get_stack('house', 2, 3))"), "stone stone");
+        EXPECT_EQ(results("#blockgrid_get_stack('house', 5, 5)"), "0");
 
-    const lines got = lines_of(
-        "open_world() open_area('yard', 10, 10) set_cur_area('yard')"
-        " add_blockgrid('yard', 'house', {stone = {}}) area_save('yard')");
-    EXPECT_EQ(std::count(got.begin(), got.end(),
-                         "! blockgrid load stackmap warning: unrecognized type ``lava''; will "
-                         "ignore these blocks"),
-              1);
-    EXPECT_EQ(results("unpack(blockgrid_get_stack('house', 2, 3))"), "stone stone");
-
-    ref<blockgrid> back = make_grid(L, "{stone = {}}", 10, 10);
-    testing::internal::CaptureStdout();
-    EXPECT_TRUE(back->load_stackmap(folder.read("world/yard/house.stackmap")));
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(stack_text(*back, 2, 3), "stone stone");
-    EXPECT_EQ(stack_text(*back, 5, 5), "");
+        // The next save writes what the grid holds.
+        ref<blockgrid> back = make_grid(L, types, 10, 10);
+        testing::internal::CaptureStdout();
+        EXPECT_TRUE(back->load_stackmap(folder.read("world/yard/house.stackmap")));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(stack_text(*back, 2, 3), "stone stone");
+        EXPECT_EQ(stack_text(*back, 5, 5), "");
+    }
 }

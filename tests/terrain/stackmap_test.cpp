@@ -76,7 +76,7 @@ TEST_F(stackmap_test, names_find_their_types_in_another_order) {
     EXPECT_EQ(stack_text(*grid, 0, 0), "stone glass stone");
 }
 
-TEST_F(stackmap_test, unknown_types_keep_their_level_as_air_or_are_left_out) {
+TEST_F(stackmap_test, blocks_of_unknown_types_are_left_out_and_the_ones_above_follow) {
     std::string bytes =
         le(0x33001144) + le(10) + le(10) + le(3) + name("stone") + name("lava") + name("stone");
     bytes += le(4) + le(0) + le(1) + le(2) + le(7);  // index 7 has no name at all
@@ -84,20 +84,46 @@ TEST_F(stackmap_test, unknown_types_keep_their_level_as_air_or_are_left_out) {
     const std::string lava_warning =
         "! blockgrid load stackmap warning: unrecognized type ``lava''; will ignore these "
         "blocks\n";
+    // An air type in the grid changes nothing: an unknown block does not keep its level.
+    for (const char* types : {"{stone = {}, air = {}}", "{stone = {}}"}) {
+        ref<blockgrid> grid = make_grid(L, types, 10, 10);
+        put(*grid, 1, 1, {"stone"});
+        bool loaded = false;
+        // The file still loads, so the next save keeps every block of a known type.
+        EXPECT_EQ(load(*grid, bytes, &loaded), lava_warning) << types;
+        EXPECT_TRUE(loaded) << types;
+        EXPECT_EQ(stack_text(*grid, 0, 0), "stone stone") << types;
+        EXPECT_EQ(stack_text(*grid, 1, 1), "") << types;
+    }
+}
 
-    ref<blockgrid> with_air = make_grid(L, "{stone = {}, air = {}}", 10, 10);
-    EXPECT_EQ(load(*with_air, bytes), lava_warning);
-    EXPECT_EQ(stack_text(*with_air, 0, 0), "stone air stone air");
-
-    // Without an air type the unknown blocks go and the ones above them follow directly:
-    // the file still loads, so the next save keeps every block of a known type.
-    ref<blockgrid> without_air = make_grid(L, "{stone = {}}", 10, 10);
-    put(*without_air, 1, 1, {"stone"});
-    bool loaded = false;
-    EXPECT_EQ(load(*without_air, bytes, &loaded), lava_warning);
-    EXPECT_TRUE(loaded);
-    EXPECT_EQ(stack_text(*without_air, 0, 0), "stone stone");
-    EXPECT_EQ(stack_text(*without_air, 1, 1), "");
+// A stack is at most 1,024 blocks high, the levels the block surface holds; a file with a
+// higher one says so, and the grid stays as it was.
+TEST_F(stackmap_test, a_stack_higher_than_1024_levels_is_refused_by_its_height) {
+    const auto file_with_stack = [](int height) {
+        std::string bytes = le(0x33001144) + le(2) + le(1) + le(1) + name("stone");
+        bytes += le(height);
+        for (int i = 0; i < height; ++i) bytes += le(0);
+        return bytes + le(0);
+    };
+    const struct {
+        int height;
+        std::string report;
+    } cases[] = {
+        {1024, ""},
+        {1025,
+         "* blockgrid load stackmap fatal: a stack of 1025 blocks is higher than 1024 levels; "
+         "the grid stays as it was\n"},
+    };
+    for (const auto& c : cases) {
+        ref<blockgrid> grid = make_grid(L, "{stone = {}}", 2, 1);
+        put(*grid, 1, 0, {"stone"});
+        bool loaded = false;
+        EXPECT_EQ(load(*grid, file_with_stack(c.height), &loaded), c.report) << c.height;
+        EXPECT_EQ(loaded, c.report.empty()) << c.height;
+        EXPECT_EQ(grid->cells[0].size(), c.report.empty() ? size_t(c.height) : 0u) << c.height;
+        EXPECT_EQ(stack_text(*grid, 1, 0), c.report.empty() ? "" : "stone") << c.height;
+    }
 }
 
 TEST_F(stackmap_test, hostile_files_are_refused_whole) {
@@ -122,10 +148,8 @@ TEST_F(stackmap_test, hostile_files_are_refused_whole) {
         {head + le(-1), damaged},                                  // negative name count
         {head + le(1) + le(0x7fffffff) + "stone", damaged},        // huge name length
         {head + le(1) + name("stone") + le(0x7fffffff), damaged},  // huge stack count
-        {head + le(1) + name("stone") + le(1025) + std::string(4 * 1025, 0),
-         damaged},                                         // beyond the level cap
-        {head + le(1) + name("stone") + le(-5), damaged},  // negative stack count
-        {good + le(0), ""},                                // trailing bytes are ignored
+        {head + le(1) + name("stone") + le(-5), damaged},          // negative stack count
+        {good + le(0), ""},                                        // trailing bytes are ignored
     };
     for (const auto& c : cases) {
         ref<blockgrid> grid = make_grid(L, "{air = {}, stone = {}}", 10, 10);
