@@ -18,13 +18,6 @@ void renderable_grid::lua_init(lua_State* L) {
     const vecco<double, 2> size = luahelp_table_getrloc(L, "grid_size", vecco<double, 2>(1, 1));
     grid_size = vecco<int, 2>(to_int_clamped(size[0]), to_int_clamped(size[1]));
     cells.clear();
-    refused = grid_size[0] <= 0 || grid_size[1] <= 0 || !(cell_size[0] > 0) || !(cell_size[1] > 0);
-    if (refused) {
-        log_report('*', "renderable grid lua init fatal: grid size (", grid_size[0], ",",
-                   grid_size[1], ") or cell size (", cell_size[0], ",", cell_size[1],
-                   ") is zero or below");
-        return;
-    }
     for_each_described_renderable(L, nullptr, [this](int i, const ref<renderable>& cell) {
         if (!cell)
             log_report('!', "renderable grid lua init warning: couldn't initialize element ", i,
@@ -39,7 +32,6 @@ void renderable_grid::update(double dt) {
 }
 
 void renderable_grid::render() {
-    if (refused) return;
     const int columns = grid_size[0], rows = grid_size[1];
     if (static_cast<std::int64_t>(cells.size()) != static_cast<std::int64_t>(columns) * rows) {
         log_report('*', "renderable grid fatal: grid size (", columns, ",", rows, ") out of range ",
@@ -61,8 +53,8 @@ void renderable_grid::render() {
 }
 
 vecco<double, 3> renderable_grid::compute_size() {
-    // Columns times cell width and rows times cell height, refused or not; a product that is
-    // no finite number (a cell size that is none, or beyond the doubles) gives 0 there.
+    // Columns times cell width and rows times cell height; a product that is no finite number
+    // (a cell size beyond the doubles) gives 0 there.
     const auto finite_or_0 = [](double v) { return std::isfinite(v) ? v : 0.0; };
     return vecco<double, 3>(finite_or_0(grid_size[0] * cell_size[0]),
                             finite_or_0(grid_size[1] * cell_size[1]), 0);

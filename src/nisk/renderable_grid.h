@@ -1,8 +1,9 @@
 // The "grid" UI renderable: cells of UI renderables in rows and columns of equal size,
 // row-major, each drawn translated to its place. Cells have no owner, so only kinds that
-// draw at their own origin (the automap) show in them. A grid or cell size of zero or
-// below is refused with an error line at reading, and such a grid draws nothing; its natural
-// size is still columns times cell width by rows times cell height.
+// draw at their own origin (the automap) show in them. Any sizes are taken: a grid of no
+// columns or rows draws nothing, cells of size zero are drawn on top of each other and a
+// negative cell size lays the cells out leftward or upward; the cells are bounded by the
+// description's list, and rows times columns is counted in 64 bits.
 #pragma once
 
 #include <vector>
@@ -21,7 +22,6 @@ class renderable_grid : public renderable {
     vecco<int, 2> grid_size;
     vecco<double, 2> cell_size;
     std::vector<ref<renderable>> cells;  // row-major; an entry may be empty
-    bool refused = false;
 };
 
 }  // namespace nisk

@@ -96,20 +96,12 @@ TEST_F(ui_test, union_and_grid_sizes_and_errors) {
          "cell_size_y = 50}",
          v3(200, 100, 0),
          {}},
-        // sizes of zero or below are refused; the natural size is still columns times cell
-        // width by rows times cell height
-        {"{type = 'grid', grid_size_x = 0}",
-         v3(0, 32, 0),
-         {"* renderable grid lua init fatal: grid size (0,1) or cell size (32,32) is zero or "
-          "below"}},
-        {"{type = 'grid', cell_size_y = -1}",
-         v3(32, -1, 0),
-         {"* renderable grid lua init fatal: grid size (1,1) or cell size (32,-1) is zero or "
-          "below"}},
+        // sizes of zero or below are taken as they are, without a report
+        {"{type = 'grid', grid_size_x = 0}", v3(0, 32, 0), {}},
+        {"{type = 'grid', cell_size_y = -1}", v3(32, -1, 0), {}},
         {"{type = 'grid', grid_size_x = 3, grid_size_y = 2, cell_size_x = 0, cell_size_y = 10}",
          v3(0, 20, 0),
-         {"* renderable grid lua init fatal: grid size (3,2) or cell size (0,10) is zero or "
-          "below"}},
+         {}},
         // a size beyond the doubles is none
         {"{type = 'grid', grid_size_x = 4, grid_size_y = 2, cell_size_x = 1e308, "
          "cell_size_y = 1e308}",

@@ -10,6 +10,7 @@
 #include "nisk/element_textbox.h"
 #include "nisk/font.h"
 #include "nisk/renderable_automap.h"
+#include "nisk/renderable_grid.h"
 #include "nisk/renderable_sprite.h"
 #include "support/gl_window.h"
 #include "ui_fixture.h"
@@ -152,6 +153,48 @@ TEST_F(ui_kinds_render_test, automap_sizes_beyond_the_limit_or_none_are_refused)
     big->render();
     none->render();
     EXPECT_FALSE(dynamic_cast<nisk::renderable_automap&>(*big).rep_texture);
+}
+
+// A grid takes any sizes without a report: no columns or rows draw nothing, cells of size
+// zero are drawn on top of each other and a negative size lays them out leftward.
+TEST_F(ui_kinds_render_test, grids_of_sizes_zero_or_below_build_and_draw_their_cells) {
+    const std::string white_map =
+        "{type = 'automap', rep_size_x = 4, rep_size_y = 4, unknown_color = 'ffffffff'}";
+    const struct {
+        std::string sizes;
+        size_t cells;
+        std::vector<std::pair<int, int>> white, dark;
+    } cases[] = {
+        {"grid_size_x = 0, grid_size_y = 0", 0, {}, {{21, 21}}},
+        {"grid_size_x = 2, cell_size_x = 0, cell_size_y = 0, renderables = {" + white_map + ", " +
+             white_map + "}",
+         2,
+         {{21, 21}, {23, 23}},
+         {{25, 21}, {53, 21}}},
+        {"grid_size_x = 2, cell_size_x = -8, cell_size_y = -0.5, renderables = {" + white_map +
+             ", " + white_map + "}",
+         2,
+         {{21, 21}, {13, 21}},
+         {{29, 21}, {17, 21}}},
+    };
+    nisk::element owner;
+    owner.pos = v3(20, 20, 0);
+    owner.size = v3(1, 1, 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sizes);
+        ui->take_log();
+        auto grid = build(&owner, "{type = 'grid', " + c.sizes + "}");
+        ASSERT_TRUE(grid);
+        EXPECT_EQ(dynamic_cast<nisk::renderable_grid&>(*grid).cells.size(), c.cells);
+        clear(0, 0, 0, 1);
+        desktop_projection();
+        grid->update(0.1);
+        grid->render();
+        EXPECT_EQ(ui->take_log(), std::vector<std::string>{});
+        for (const auto& [x, y] : c.white)
+            EXPECT_EQ(at(x, y), (rgba_pixel{255, 255, 255, 255})) << x << "," << y;
+        for (const auto& [x, y] : c.dark) EXPECT_EQ(at(x, y), black) << x << "," << y;
+    }
 }
 
 TEST_F(ui_kinds_render_test, sprite_view_fits_the_smaller_side_in_each_orientation) {
