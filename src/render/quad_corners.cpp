@@ -20,3 +20,8 @@ void draw_quad_corners(const quad_corner* first, std::size_t count, quad_arrays 
     if (arrays.colour) glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
 }
+
+void leave_colour_as_material(const float rgba[4]) {
+    glColor4fv(rgba);
+    glMaterialfv(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE, rgba);
+}

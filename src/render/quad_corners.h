@@ -21,3 +21,10 @@ struct quad_arrays {
 // given one by one, the arrays do not leave the last corner's colour and texture
 // coordinate current: a drawer whose followers rely on them sets them itself.
 void draw_quad_corners(const quad_corner* first, std::size_t count, quad_arrays arrays);
+
+// What a corner given one by one with colour material on leaves behind, for a drawer that drew
+// its quads so: `rgba` as the current colour and as the ambient and diffuse material (the
+// colour-material mode every drawer keeps). Called once colour material is off: Mesa moves a
+// tracked material only when the current colour changes, so a last colour equal to the one
+// before would otherwise keep whatever material was set in between.
+void leave_colour_as_material(const float rgba[4]);

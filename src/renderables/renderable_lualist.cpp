@@ -116,10 +116,11 @@ void renderable_lualist::render(particle*, rstate& rs) {
     draw_quad_corners(quads.data(), quads.size(), {.colour = true, .uv = true});
     glDisable(GL_COLOR_MATERIAL);
     glDisable(GL_TEXTURE_2D);
-    // The last entry's colour and corner stay current, as they did when given one by one;
-    // the colour comes after colour material is off, so the material stays as it was.
+    // The last corner's texture coordinate and the last entry's colour stay current and, as
+    // colour material made it when the entries were given one by one, that colour is the
+    // material of the next lit drawer.
     if (!entries.empty()) {
-        glColor4fv(quads.back().rgba);
+        leave_colour_as_material(quads.back().rgba);
         glTexCoord2fv(quads.back().uv);
     }
 }

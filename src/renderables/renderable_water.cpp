@@ -93,9 +93,9 @@ void renderable_water::render(particle*, rstate& rs) {
     draw_quad_corners(quads.data(), quads.size(), {.colour = true});
     glDisable(GL_COLOR_MATERIAL);
     glDisable(GL_BLEND);
-    // The last drop's colour stays current, as it did when given one by one; it comes after
-    // colour material is off, so the material stays as it was.
-    if (!drops.empty()) glColor4fv(quads.back().rgba);
+    // The last drop's colour stays current and, as colour material made it when the drops
+    // were given one by one, the material of the next lit drawer.
+    if (!drops.empty()) leave_colour_as_material(quads.back().rgba);
 }
 
 void renderable_water::compute_bounding_box(vecco<double, 3>& min, vecco<double, 3>& max) {

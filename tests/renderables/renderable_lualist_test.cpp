@@ -151,9 +151,9 @@ TEST_F(lualist, WithoutItsTextureItNeverReadsTheList) {
 }
 
 // Entries of several colours, some translucent, at several depths, on a texture whose texels
-// all differ: the same picture pixel for pixel. The next drawer finds the material as it was
-// and the last entry's colour and last corner's texture coordinate current, as the list
-// always left them.
+// all differ: the same picture pixel for pixel. The next drawer finds the last entry's colour
+// current and, through colour material, as the material, and the last corner's texture
+// coordinate current, as the entries given one by one left them.
 TEST_F(lualist, EntriesDrawTheSamePictureAndLeaveTheLastColourAndCornerCurrent) {
     write_picture("texels.png", 4, 4, [](int x, int y) {
         return std::vector<uint8_t>{uint8_t(60 * x), uint8_t(255 - 50 * y), uint8_t(90 + 40 * x),
@@ -176,9 +176,11 @@ TEST_F(lualist, EntriesDrawTheSamePictureAndLeaveTheLastColourAndCornerCurrent) 
     glGetFloatv(GL_CURRENT_COLOR, colour);
     glGetFloatv(GL_CURRENT_TEXTURE_COORDS, uv);
     const vecco<float, 4> last = lualist_of(r)->entries.back().color;
-    const float found[4] = {0.1f, 0.2f, 0.3f, 1};
+    GLfloat ambient[4];
+    glGetMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
     for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(diffuse[k], found[k]) << k;
+        EXPECT_EQ(diffuse[k], last[k]) << k;
+        EXPECT_EQ(ambient[k], last[k]) << k;
         EXPECT_EQ(colour[k], last[k]) << k;
     }
     EXPECT_EQ(uv[0], 1);

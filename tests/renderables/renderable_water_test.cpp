@@ -101,9 +101,9 @@ TEST_F(water, MissingSwatchGivesNoDropsAndTheBoxIsFlat) {
 }
 
 // A dense splash of drops of both swatch colours, overlapping and translucent: the same
-// picture pixel for pixel. The next drawer finds the material as it was and the last drop's
-// colour current, as the splash always left them.
-TEST_F(water, SplashDrawsTheSamePictureAndLeavesTheLastDropColourCurrent) {
+// picture pixel for pixel. The next drawer finds the last drop's colour current and, through
+// colour material, as the material, as the drops given one by one left them.
+TEST_F(water, SplashDrawsTheSamePictureAndLeavesTheLastDropColourAsTheMaterial) {
     ref<renderable> r = build("{type='water', seed=3, splash_radius=2.5, splash_density=3}");
     ASSERT_GT(water_of(r)->drops.size(), 10u);
     draw_scene(r);
@@ -115,9 +115,11 @@ TEST_F(water, SplashDrawsTheSamePictureAndLeavesTheLastDropColourCurrent) {
     glGetMaterialfv(GL_FRONT, GL_DIFFUSE, diffuse);
     glGetFloatv(GL_CURRENT_COLOR, colour);
     const vecco<float, 4> last = water_of(r)->drops.back().color;
-    const float found[4] = {0.1f, 0.2f, 0.3f, 1};
+    GLfloat ambient[4];
+    glGetMaterialfv(GL_FRONT, GL_AMBIENT, ambient);
     for (int k = 0; k < 4; ++k) {
-        EXPECT_EQ(diffuse[k], found[k]) << k;
+        EXPECT_EQ(diffuse[k], last[k]) << k;
+        EXPECT_EQ(ambient[k], last[k]) << k;
         EXPECT_EQ(colour[k], last[k]) << k;
     }
 }
