@@ -39,6 +39,7 @@
 #include "shell/screen.h"
 #include "shell/setup_app.h"
 #include "shell/user_folder.h"
+#include "shell/video_driver.h"
 #include "util/fileglob.h"
 #include "util/key_names.h"
 #include "util/loader.h"
@@ -393,6 +394,7 @@ int game_main(int argc, char** argv, game_function_registrar register_game_funct
     log_line('-', "main: initializing RN");
     game::init_RN();
     log_line('-', "main: initializing SDL");
+    choose_video_driver();
     if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
         log_report('*', "main fatal: can't initialize SDL: ", SDL_GetError());
         return -1;

@@ -425,20 +425,24 @@ TEST(GameStart, WithNoDisplayStartUpSaysSoAndEndsWithMinusOne) {
     temp_folder dir;
     for (const char* name : {"data.glob", "world.glob", "music.glob"})
         std::filesystem::copy_file(std::string(OSSAWAY_RUN_FOLDER) + "/" + name, dir.file(name));
-    // SDL's dummy video driver, where SDL falls back when no X display answers, has no
-    // OpenGL: the player is told that no display could be opened, not to change the mode.
-    const std::string command = "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" +
-                                dir.file("xdg") +
-                                "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" OSSAWAY_EXECUTABLE
-                                "' -skip-starter > out.txt 2>&1";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 255);
-    const std::string output = dir.read("out.txt");
-    EXPECT_THAT(output, HasSubstr("- main: opening screen"));
-    EXPECT_THAT(output, HasSubstr("* screen open fatal: no display could be opened (SDL's video "
-                                  "driver is ``dummy'', which cannot draw); start the game on a "
-                                  "desktop, or set DISPLAY to a running X server\n"));
-    EXPECT_THAT(output, Not(HasSubstr("screen_res")));
-    EXPECT_THAT(output, Not(HasSubstr("- main: opening audio")));
+    // SDL's dummy video driver, chosen by the player or by the game when no X display answers,
+    // has no OpenGL: the player is told that no display could be opened, not to change the mode.
+    for (const char* driver : {"SDL_VIDEODRIVER=dummy", "-u SDL_VIDEODRIVER DISPLAY=:65000"}) {
+        SCOPED_TRACE(driver);
+        const std::string command = "cd '" + dir.path().string() + "' && env " + driver +
+                                    " XDG_DATA_HOME='" + dir.file("xdg") +
+                                    "' SDL_AUDIODRIVER=dummy '" OSSAWAY_EXECUTABLE
+                                    "' -skip-starter > out.txt 2>&1";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 255);
+        const std::string output = dir.read("out.txt");
+        EXPECT_THAT(output, HasSubstr("- main: opening screen"));
+        EXPECT_THAT(output,
+                    HasSubstr("* screen open fatal: no display could be opened (SDL's video "
+                              "driver is ``dummy'', which cannot draw); start the game on a "
+                              "desktop, or set DISPLAY to a running X server\n"));
+        EXPECT_THAT(output, Not(HasSubstr("screen_res")));
+        EXPECT_THAT(output, Not(HasSubstr("- main: opening audio")));
+    }
 }

@@ -163,6 +163,28 @@ TEST(CommandLine, HelpPrintsEveryOptionAndExitsZero) {
     }
 }
 
+// In a terminal and with no display, SDL would pick its terminal video driver, which takes
+// the terminal to its alternate screen and wipes the usage text with it at exit.
+TEST(CommandLine, WithNoDisplayHelpLeavesTheTerminalAsItWas) {
+    if (std::system("command -v script >/dev/null") != 0) GTEST_SKIP() << "script is needed";
+    temp_folder dir;
+    for (const char* display : {"DISPLAY=:65000", "-u DISPLAY"}) {
+        SCOPED_TRACE(display);
+        // script gives the program a terminal of its own and copies what it wrote to out.txt.
+        const std::string command = "cd '" + dir.path().string() + "' && env -u SDL_VIDEODRIVER " +
+                                    display + " TERM=xterm XDG_DATA_HOME='" + dir.file("xdg") +
+                                    "' SDL_AUDIODRIVER=dummy script -qfec \"'" OSSAWAY_EXECUTABLE
+                                    "' -help\" /dev/null > out.txt 2>&1 < /dev/null";
+        const int status = std::system(command.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        const std::string output = dir.read("out.txt");
+        EXPECT_THAT(output, HasSubstr("Usage: ossaway [options]"));
+        // Not a single escape sequence: no alternate screen, no cursor or title changes.
+        EXPECT_EQ(output.find('\x1b'), std::string::npos) << output;
+    }
+}
+
 TEST(CommandLine, EachUnknownWordIsReportedOnItsOwnLine) {
     temp_folder dir;
     dir.write("list.txt", "");
