@@ -417,6 +417,44 @@ def scenery():
     write_sprite("data/sprite/pond.png", n, n, pond)
 
 
+def borders():
+    """The land past the border between the meadow and the wood, seen from above, 12 tiles
+    east by 24 north to south: a dirt track runs on from the border at tiles 7 to 10; east
+    of the meadow the crowns of the wood close in behind a strip of the meadow's grass, west
+    of the wood the meadow's grass goes on. Each lies on a slab's top beyond the area's edge
+    (only the current area is drawn, so without it the land would end in sky there). A slab's
+    top shows the upper half of its texture, north at the top, so the picture is written
+    there; the lower half, for the slab's unseen bottom, is left plain."""
+    grass = Noise(21, 64)
+    crowns = Noise(52, 64)
+    w, h = 256, 512
+    tile = h / 24
+
+    def grass_at(x, y):
+        # The ground texture's pattern, tinted by the meadow's ground colour at its edges.
+        u, v = (x % 128) / 128, (y % 128) / 128
+        patch = grass.fractal(u, v, 3, 4)
+        blade = grass.at((x % 128) * 0.9, (y % 128) * 0.3, 64) if (x * 7 + y * 13) % 5 else 0.5
+        light = shade((170, 215, 140), 0.7 + 0.35 * patch + 0.2 * (blade - 0.5))
+        return tuple(c * t // 255 for c, t in zip(light, (0x90, 0xd0, 0x60)))
+
+    def track(x, y):
+        return abs(y / tile - 8.5) < 1.1 + 0.2 * grass.at(x * 0.1, 3, 64)
+
+    def east(x, y):
+        # Crowns: lumps of dark green, denser eastward, leaving the track open.
+        depth = crowns.fractal(x / 128, y / 128, 3, 8) + (x / tile - 2.5) / 4
+        if abs(y / tile - 8.5) > 1.6 and depth > 0.75:
+            return shade((50, 110, 45), 0.6 + 0.5 * crowns.at(x * 0.3, y * 0.3, 64))
+        return (150, 120, 80) if track(x, y) else grass_at(x, y)
+
+    def west(x, y):
+        return (150, 120, 80) if track(w - 1 - x, y) else grass_at(x, y)
+    for name, top in (("east", east), ("west", west)):
+        write_picture("data/texture/border_%s.jpg" % name, w, 2 * h,
+                      lambda x, y: top(x, y) if y < h else (90, 130, 60), ["-quality", "85"])
+
+
 def font():
     """16 x 16 cells of 16 pixels, one per character code, white on transparent. Code 127
     holds the sample's mouse pointer: an arrow with its tip at the cell's top-left corner,
@@ -518,6 +556,7 @@ cloud_puff()
 textures()
 sprites()
 scenery()
+borders()
 font()
 sounds()
 splashes()

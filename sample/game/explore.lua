@@ -24,6 +24,7 @@ include("explore_ui")
 include("house")
 include("landmarks")
 include("wood")
+include("outskirts")
 
 explore = {
     pause_flag = false,
@@ -502,6 +503,7 @@ local function build_area()
     -- The grass's push also drives a sway simulation, which tells when the patch swings.
     add_simulation(AREA, "grass", {type = "sway", sprite_name = "grass", seed = 5})
     add_thing("pond", POND.x, POND.y, ground_altitude(POND.x, POND.y), splash(), true)
+    outskirts.lay(AREA, "90d060ff", "e", "data/texture/border_east.jpg")
     plant_trees()
     add_flyers()
     house.build(AREA, cube)

@@ -56,6 +56,8 @@ function wood.build(meadow, meadow_size, standing)
             {scale_x = TREE_SCALE, scale_y = TREE_SCALE}))
         set_pick(AREA, name, true)
     end
+    -- The meadow's grass and the track go on past the west border.
+    outskirts.lay(AREA, "78b858ff", "w", "data/texture/border_west.jpg")
     -- The places lie on the wood's own ground; the caller makes the meadow current again.
     set_cur_area(AREA)
     return landmarks.draw_missing(AREA, places, "wood ")
