@@ -197,10 +197,14 @@ function explore_ui.close()
     names = {}
 end
 
--- Shows a line of story text in the box above the help line.
+-- Shows a line of story text in the box above the help line, saying how long the line it
+-- replaces was up.
 local function show_told(text)
     if explore_dt.told then
         explore_dt.del_element("told")
+    end
+    if tell_clock then
+        game_ui.say(string.format("told line replaced after %.1f s", tell_clock))
     end
     explore_dt.add_element("told", 620, 56, {
         type = "textbox", font = "simple", line_height = 24, page_lines = 2,

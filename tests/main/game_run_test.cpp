@@ -64,17 +64,19 @@ std::vector<std::string> game_lines(const std::string& output) {
     return lines;
 }
 
+// From the title through the story, skipped, into the explore mode of a new game, then the
+// steps given.
+std::vector<std::string> into_explore(const std::vector<std::string>& then) {
+    std::vector<std::string> steps = {
+        "wait:- game: title open",  "sleep:0.3",  "key:Return",
+        "wait:- game: story open",  "sleep:0.3",  "key:Return",
+        "wait:- game: story shown", "key:Return", "wait:- game: explore open"};
+    steps.insert(steps.end(), then.begin(), then.end());
+    return steps;
+}
+
 // Title, story skipped, a walk to the right, a click and Escape.
-const std::vector<std::string> walk_and_quit = {
-    "wait:- game: title open",
-    "sleep:0.3",
-    "key:Return",
-    "wait:- game: story open",
-    "sleep:0.3",
-    "key:Return",
-    "wait:- game: story shown",
-    "key:Return",
-    "wait:- game: explore open",
+const std::vector<std::string> walk_and_quit = into_explore({
     "sleep:0.3",
     "down:Right",
     "sleep:0.6",
@@ -85,7 +87,7 @@ const std::vector<std::string> walk_and_quit = {
     "click:400,285",
     "sleep:0.5",
     "key:Escape",
-};
+});
 
 // Each text must appear after the one before it.
 void expect_in_order(const std::string& text, const std::vector<std::string>& pieces) {
@@ -218,13 +220,12 @@ TEST_F(GameRun, ThePlayerWalksIntoTheWoodWhereTheDeerCrossedBeforeItAndBack) {
     // meadow to the border and one in the wood to the clearing. Only the player's area moves,
     // so the deer crosses while the player is still in the meadow and finishes its walk once
     // the player has followed it. Walking west from the wood's border leads back.
-    const game_run r = play(
-        "-skip-starter -windowed",
-        {"wait:- game: title open", "sleep:0.3", "key:Return", "wait:- game: story open",
-         "sleep:0.3", "key:Return", "wait:- game: story shown", "key:Return",
-         "wait:- game: explore open", "wait:- game: deer crosses into wood", "down:Right",
-         "wait:- game: area wood", "sleep:0.3", "up:Right", "wait:- game: deer reaches clearing",
-         "down:Left", "wait:- game: area meadow", "up:Left", "key:Escape"});
+    const game_run r =
+        play("-skip-starter -windowed",
+             into_explore({"wait:- game: deer crosses into wood", "down:Right",
+                           "wait:- game: area wood", "sleep:0.3", "up:Right",
+                           "wait:- game: deer reaches clearing", "wait:- game: told line replaced",
+                           "down:Left", "wait:- game: area meadow", "up:Left", "key:Escape"}));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("- game: wood places read 2"));
     expect_in_order(
@@ -235,6 +236,11 @@ TEST_F(GameRun, ThePlayerWalksIntoTheWoodWhereTheDeerCrossedBeforeItAndBack) {
          "- game: area wood", "- game: place link_west", "- game: story wood edge",
          "- game: deer reaches clearing", "- game: walk LEFT", "- game: area meadow"});
     EXPECT_THAT(r.output, Not(HasSubstr("build path fatal")));
+    // The meadow's line, told just before the crossing, stays up through it until it could be
+    // read (its letters at 0.04 s each and 3 s more) before the wood's line replaces it.
+    const size_t replaced = r.output.find("- game: told line replaced after ");
+    ASSERT_NE(replaced, std::string::npos);
+    EXPECT_GE(std::stod(r.output.substr(replaced + 33)), 5.0);
 }
 
 TEST_F(GameRun, TheMeadowMovesAndItsGrassSwaysUntilItSettles) {
@@ -299,26 +305,9 @@ TEST_F(GameRun, TheHouseDoorFacesTheCameraAndOpensWhenClicked) {
     // Walked into the meadow's south-west corner, where the edges stop it whatever the
     // speed, the player sees the house's south wall with its door east of it; the camera has
     // settled on the player, so the door keeps its place in the view.
-    const std::vector<std::string> steps = {"wait:- game: title open",
-                                            "sleep:0.3",
-                                            "key:Return",
-                                            "wait:- game: story open",
-                                            "sleep:0.3",
-                                            "key:Return",
-                                            "wait:- game: story shown",
-                                            "key:Return",
-                                            "wait:- game: explore open",
-                                            "sleep:0.3",
-                                            "down:Left",
-                                            "sleep:2",
-                                            "up:Left",
-                                            "down:Down",
-                                            "sleep:4",
-                                            "up:Down",
-                                            "sleep:2",
-                                            "click:537,250",
-                                            "sleep:0.5",
-                                            "key:Escape"};
+    const std::vector<std::string> steps =
+        into_explore({"sleep:0.3", "down:Left", "sleep:2", "up:Left", "down:Down", "sleep:4",
+                      "up:Down", "sleep:2", "click:537,250", "sleep:0.5", "key:Escape"});
     const game_run r = play("-skip-starter -windowed -res 800x600", steps);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     expect_in_order(r.output, {"- game: stop DOWN at 0.50 23.50", "- game: picked door",
