@@ -1,6 +1,8 @@
 // The gateway graph: routes corner to corner across lattices of 200, 1,000 and 5,000 nodes
-// (walks of varied length, every seventh one gated by a barrier name), and an area's gateway
-// merge with n border nodes and k barrier names in the area.
+// (walks of varied length, every seventh one gated by a barrier name), an area's gateway
+// merge with n border nodes and k barrier names in the area, and the save of a 256 x 256
+// area whose merge has the most to do: a generated level of stacks and barriers, and an open
+// field with the most link nodes a side allows, places and walls of barrier blocks.
 #include <benchmark/benchmark.h>
 
 #include <iostream>
@@ -8,10 +10,17 @@
 #include <string>
 #include <vector>
 
+#include "render/render_switches.h"
+#include "script/game_rn.h"
+#include "support/gateway_field.h"
 #include "support/lua_test_state.h"
+#include "support/temp_folder.h"
+#include "support/working_dir.h"
+#include "terrain/label_table.h"
 #include "terrain/terrain.h"
 #include "world/area.h"
 #include "world/gateway.h"
+#include "world/world.h"
 
 namespace {
 
@@ -114,8 +123,48 @@ void BM_area_merge(benchmark::State& state) {
     state.counters["edges"] = double(m.edges().size());
 }
 
+gateway_field::shape save_field(int which) {
+    gateway_field::shape f;
+    if (which == 1) {
+        f.stacks = 0;
+        f.teeth = true;
+        f.places = 200;
+        f.barriers = 200;
+        f.names = 12;
+        f.barrier_levels = 1;
+        f.barrier_height = 4;
+    }
+    return f;
+}
+
+// area::save of field 0 (the generated level) or 1 (the open field) in a fresh world, in a
+// temporary folder; the files are written again at each save.
+void BM_area_save(benchmark::State& state) {
+    blocklabel::clear_labels();
+    game::init_RN();
+    shadows_flag = false;  // no GL context in the benchmark
+    temp_folder folder;
+    working_dir inside(folder.path());
+    lua_test_state L;
+    cur_world = new world;
+    cur_world->init(nullptr);
+    {
+        ref<area> a = gateway_field::make(L, save_field(int(state.range(0))));
+        cur_world->open_area(a);
+        for (auto _ : state) {
+            quiet_log quiet;
+            a->save();
+        }
+        state.counters["nodes"] = double(cur_world->gateways.nodes().size());
+        state.counters["edges"] = double(cur_world->gateways.edges().size());
+    }
+    delete cur_world;
+    cur_world = nullptr;
+}
+
 }  // namespace
 
+BENCHMARK(BM_area_save)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_route)->Arg(200)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_area_merge)->ArgsProduct({{10, 30, 60}, {0, 4, 8, 12}})->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -22,6 +22,7 @@
 #include "util/vecco.h"
 #include "world/areaside.h"
 #include "world/gateway.h"
+#include "world/gateway_walks.h"
 #include "world/place.h"
 #include "world/simulation.h"
 #include "world/sprite.h"
@@ -223,9 +224,11 @@ class area {
                                  std::vector<ref<gateway::node>>& nodes) const;
     // A link node per place named "link..." touching the border, a dest node per other place.
     void scan_places(std::vector<ref<gateway::node>>& nodes) const;
-    // The walks joining each pair of nodes, with the fewest barrier names each needs.
+    // The walks joining each pair of nodes, with the fewest barrier names each needs, at most
+    // what the bounds allow.
     void build_gateway_edges(const std::vector<ref<gateway::node>>& nodes,
-                             std::vector<gateway::edge>& edges);
+                             std::vector<gateway::edge>& edges,
+                             const gateway::walk_bounds& bounds = gateway::walk_bounds());
 
   private:
     void close_triggers();

@@ -1,14 +1,13 @@
 // The area's share of the gateway graph, made again at every save: link nodes along its four
 // horizontal sides and at its "link" places, dest nodes at its other places, and one walk
 // per pair of nodes with the smallest set of barrier names that opens it. The subsets of the
-// barrier names are counted out by bit mask and capped, so a save never takes factorial time.
+// barrier names are counted out by bit mask and capped, so a save never takes factorial time;
+// the walks themselves are found by gateway_walks, within its bounds.
 #include <algorithm>
 #include <limits>
-#include <sstream>
 
 #include "util/log.h"
 #include "world/area.h"
-#include "world/areapath.h"
 #include "world/powerset.h"
 #include "world/world.h"
 
@@ -20,13 +19,6 @@ constexpr double no_distance = double(std::numeric_limits<float>::max());
 
 using node_list = std::vector<ref<gateway::node>>;
 using position = vecco<double, 3>;
-
-// "<name> (x,y,z)" of a node for the merged-path line.
-std::string node_label(const gateway::node& n) {
-    std::ostringstream text;
-    text << n.name << " (" << n.p[0] << "," << n.p[1] << "," << n.p[2] << ")";
-    return text.str();
-}
 
 }  // namespace
 
@@ -128,7 +120,8 @@ void area::scan_places(node_list& nodes) const {
     }
 }
 
-void area::build_gateway_edges(const node_list& nodes, std::vector<gateway::edge>& edges) {
+void area::build_gateway_edges(const node_list& nodes, std::vector<gateway::edge>& edges,
+                               const gateway::walk_bounds& bounds) {
     std::set<std::string> names;
     if (block_surface) block_surface->get_all_reqs(names);
     if (names.size() > max_gateway_req_names) {
@@ -141,26 +134,5 @@ void area::build_gateway_edges(const node_list& nodes, std::vector<gateway::edge
     std::vector<std::set<std::string>> subsets(subset_set.begin(), subset_set.end());
     std::stable_sort(subsets.begin(), subsets.end(), set_size_comparator<std::string>());
 
-    std::vector<position> path;
-    for (std::size_t i = 0; i < nodes.size(); ++i) {
-        for (std::size_t j = i + 1; j < nodes.size(); ++j) {
-            const gateway::node& from = *nodes[i];
-            const gateway::node& to = *nodes[j];
-            // More names only open more barriers: a pair the whole set cannot join, no
-            // subset joins, so its other searches are skipped.
-            if (subsets.size() > 1) {
-                areapath::build_path(this, from.p, to.p, path, 0, subsets.back());
-                if (path.empty()) continue;
-            }
-            for (const std::set<std::string>& reqs : subsets) {
-                areapath::build_path(this, from.p, to.p, path, 0, reqs);
-                if (path.empty()) continue;
-                log_report('-', "merged path ", node_label(from), " to ", node_label(to), " in ",
-                           path.size(), " steps");
-                edges.emplace_back();
-                edges.back().init(nodes[i], nodes[j], path, reqs);
-                break;
-            }
-        }
-    }
+    gateway::join_area_nodes(*this, nodes, subsets, edges, bounds);
 }

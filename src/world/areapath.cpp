@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "world/area.h"
+#include "world/areapath_steps.h"
 #include "world/astar.h"
 
 namespace areapath {
@@ -14,16 +15,6 @@ namespace areapath {
 namespace {
 
 using position = vecco<double, 3>;
-
-// The centre of the tile holding p, its altitude rounded down to a block level boundary.
-position floor_area_pos(const position& p) {
-    return position(std::floor(p[0]) + 0.5, std::floor(p[1]) + 0.5, std::floor(2 * p[2]) * 0.5);
-}
-
-double squared_distance(const position& a, const position& b) {
-    const double dx = a[0] - b[0], dy = a[1] - b[1], dz = a[2] - b[2];
-    return dx * dx + dy * dy + dz * dz;
-}
 
 // The met nodes of one search, found through their tile: one chain head per tile of the
 // area and one more for nodes outside it (a script's start may lie anywhere). A chain holds
@@ -87,13 +78,11 @@ class tile_index {
 };
 
 struct get_neighbours_fn {
-    // West, north, east, south: with equal costs this order decides the route.
-    static constexpr double NOffsets[4][2] = {{-1, 0}, {0, -1}, {1, 0}, {0, 1}};
     const area* a;
     const std::set<std::string>* reqs;
 
     void operator()(const position& n, std::vector<position>& out) const {
-        for (const auto& offset : NOffsets) {
+        for (const auto& offset : step_offsets) {
             // The candidate comes in at the altitude of the node it leaves, so the block
             // surface answers with the floor nearest to the one walked on.
             position c(n[0] + offset[0], n[1] + offset[1], n[2]);

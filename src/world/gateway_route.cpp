@@ -5,45 +5,18 @@
 // neither walks the whole edge list for every node it expands nor builds the index again
 // while the edges stay as they are; its met nodes live in an array by slot, forgotten between
 // searches by a stamp, so a search does no lookup by key and no handle counting per step.
-#include <cstdint>
-
 #include "util/log.h"
 #include "world/astar.h"
+#include "world/astar_slot_index.h"
 #include "world/gateway.h"
 
 namespace gateway {
 
 namespace {
 
-// The met nodes of one search by slot, each entry stamped with the search that wrote it.
-class slot_index {
-  public:
-    void reset(std::size_t slots) {
-        if (++search == 0 || met.size() != slots) {
-            met.assign(slots, entry{astar::node_state{0, false}, 0});
-            search = 1;
-        }
-    }
-
-    astar::node_state& state(std::size_t s, bool& fresh) {
-        entry& e = met[s];
-        fresh = e.search != search;
-        if (fresh) e = entry{astar::node_state{0, false}, search};
-        return e.state;
-    }
-
-  private:
-    struct entry {
-        astar::node_state state;
-        uint32_t search;
-    };
-    std::vector<entry> met;
-    uint32_t search = 0;
-};
-
 // Kept between searches for their memory alone.
 struct route_memory {
-    slot_index index;
+    astar::slot_index index;
     astar::workspace<std::size_t> work;
     std::vector<std::size_t> slots;
 };
