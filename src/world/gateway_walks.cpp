@@ -1,6 +1,8 @@
-// Per start node the answers come in three passes: which later nodes the widest set of names
-// reaches at all, which set first reaches each of them (a flood per set of names that the
-// barriers met answer differently), and the search's walk to each, in pair order.
+// Per start node the answers come in three passes: the flood of the first set of names,
+// which rules out the later nodes the widest set cannot reach too when every barrier it met
+// answers the widest set alike (else the widest set is flooded for that); a flood for each
+// further set that the barriers met answer differently, until every node left is joined; and
+// the walk to each joined node, in pair order.
 #include "world/gateway_walks.h"
 
 #include <algorithm>
@@ -133,6 +135,7 @@ class joiner {
     }
 
     bool add_walks(std::size_t i, std::vector<pair_answer>& answers) {
+        refilled = false;  // the floods of node i came after any refill
         for (pair_answer& p : answers) {
             if (!p.joined) continue;
             // A search expands no node twice, so it expands at most what its flood met.
@@ -143,16 +146,17 @@ class joiner {
                            bounds.searched, "; from node ", i, " to node ", p.j,
                            " on, a walk is the fewest steps its flood found");
             }
-            walk& w = walks.emplace_back(walk{i, p.j, p.subset, {}});
-            if (searching)
-                graph.search(p.start, p.goal, subsets[p.subset], w.steps, searched);
-            else if (!fill_fewest(p))
-                return false;
-            else
-                w.steps = std::move(p.fewest);
-            if (!spend(w.steps.size())) return false;
+            std::vector<position> steps;
+            if (searching) {
+                graph.search(p.start, p.goal, subsets[p.subset], steps, searched);
+            } else {
+                if (!fill_fewest(p)) return false;
+                steps = std::move(p.fewest);
+            }
+            if (!spend(steps.size())) return false;
             log_report('-', "merged path ", node_label(*nodes[i]), " to ", node_label(*nodes[p.j]),
-                       " in ", w.steps.size(), " steps");
+                       " in ", steps.size(), " steps");
+            walks.push_back(walk{i, p.j, p.subset, std::move(steps)});
         }
         return true;
     }
