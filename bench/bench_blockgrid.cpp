@@ -1,14 +1,22 @@
 // Block grids: drawing a 50 x 50 grid of 4-level stacks from its compiled sections, the
-// rebuild that a change (a roof moving, a transform, a loaded stack map) costs, and
-// block-surface queries. Needs a display (Xvfb) for the drawing cases.
+// rebuild that a change (a roof moving, a transform, a loaded stack map) costs, block-surface
+// queries, and what adding a grid costs at its bounds (the most block types, the largest stack
+// map). Needs a display (Xvfb) for the drawing cases.
 #include <GL/glew.h>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <ctime>
+#include <iostream>
+#include <sstream>
+
+#include "script/game_call.h"
 #include "support/gl_window.h"
 #include "support/lua_test_state.h"
 #include "terrain/blockgrid.h"
 #include "terrain/blocksurf.h"
+#include "util/fileglob.h"
 
 namespace {
 
@@ -114,6 +122,83 @@ void surface_refresh(benchmark::State& state) {
     for (auto _ : state) surf.refresh(grids);
 }
 BENCHMARK(surface_refresh)->Unit(benchmark::kMicrosecond);
+
+// What `add_blockgrid` runs: the grid made from its description, its stack map read when
+// there is one, and the area's block surface rebuilt. Processor time of the whole process,
+// as a script's os.clock sees it, for a grid made fresh each repetition; the counter
+// "worst_ms" is the slowest. Goal: under a second.
+void time_grid_add(benchmark::State& state, lua_State* L, const std::string& stackmap) {
+    constexpr int side = 256;
+    blocksurf surf;
+    surf.init(side, side);
+    blockgrid_script_calls calls;
+    calls.begin = game::call_begin;
+    calls.call = game::call;
+    calls.end = game::call_end;
+    double worst = 0;
+    for (auto _ : state) {
+        const std::clock_t start = std::clock();
+        std::vector<ref<blockgrid>> grids{generate_blockgrid("bench", side, side, L, calls)};
+        if (!stackmap.empty() && !grids[0]->load_stackmap(stackmap)) state.SkipWithError("refused");
+        surf.refresh(grids);
+        worst = std::max(worst, 1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC);
+        state.PauseTiming();
+        grids.clear();
+        state.ResumeTiming();
+    }
+    state.counters["worst_ms"] = worst;
+}
+
+// The most block types a grid takes, 256, at the largest area side, no stack map.
+void grid_add_most_types(benchmark::State& state) {
+    lua_test_state L;
+    L.run("types = {} for k = 1, 256 do types['b' .. k] = {floor_flag = k % 2 == 0} end");
+    lua_getglobal(L, "types");
+    time_grid_add(state, L, "");
+}
+BENCHMARK(grid_add_most_types)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// The largest stack map the file reader takes (20,000,000 bytes), written by the grid's own
+// writer: every stack of a 256 x 256 grid of the described types about 76 blocks high.
+std::string largest_stackmap(lua_State* L) {
+    ref<blockgrid> grid = generate_blockgrid("bench", 256, 256, L, blockgrid_script_calls());
+    long header = 16;  // magic, sides, type count
+    for (const blockgrid::block_type& type : grid->types) header += 4 + long(type.name.size());
+    const long cells = long(grid->cells.size());
+    const long blocks = (long(fileglob::max_loose_file_size) - header) / 4 - cells;
+    for (long cell = 0; cell < cells; ++cell) {
+        std::vector<blockgrid::block>& s = grid->cells[size_t(cell)];
+        s.resize(size_t(blocks / cells + (cell < blocks % cells ? 1 : 0)));
+        for (size_t k = 0; k < s.size(); ++k)
+            s[k].type = int((size_t(cell) + k) % grid->types.size());
+    }
+    std::ostringstream out;
+    grid->save_stackmap(out);
+    return out.str();
+}
+
+// Adding a grid of 256 types with the largest stack map. Argument 0 is 1 when every type has a
+// texture-offset function, one script call for each block, 0 for the offsets the engine
+// works out itself.
+void grid_add_largest_stackmap(benchmark::State& state) {
+    lua_test_state L;
+    L.run(state.range(0) != 0
+              ? "types = {} for k = 1, 256 do types['b' .. k] = {texgen = function(x, y, z) "
+                "return x * 0.1, z * 0.1 end} end"
+              : "types = {} for k = 1, 256 do types['b' .. k] = {} end");
+    lua_getglobal(L, "types");
+    const std::string bytes = largest_stackmap(L);
+    std::cout.setstate(std::ios::failbit);
+    time_grid_add(state, L, bytes);
+    std::cout.clear();
+    state.counters["file_bytes"] = double(bytes.size());
+}
+BENCHMARK(grid_add_largest_stackmap)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("texgen")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace
 

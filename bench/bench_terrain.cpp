@@ -8,7 +8,11 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
 
 #include "lua.hpp"
 #include "render/resting_state.h"
@@ -125,6 +129,50 @@ BENCHMARK(terrain_compile_256)
     ->ArgsProduct({{0, 1, 2}, {0, 1}})
     ->ArgNames({"mode", "draw"})
     ->Unit(benchmark::kMillisecond);
+
+// What `last_terrain_added` costs over the most terrains an area holds, each at the largest
+// side, made fresh for every repetition as a game makes them: the first refresh also builds
+// every render grid. Argument 0 is the number of terrains, argument 1 turns every derived step
+// on (bumps everywhere, edge texture coordinates, two noise lookups a render point, the
+// light-map ramp, altitudes whose blur and centering read every neighbour); 0 leaves the
+// description empty. Processor time of the whole process, as a script's os.clock sees it; the
+// counter "worst_ms" is the slowest repetition. Goal: eight under a second.
+void terrain_refresh_fresh(benchmark::State& state) {
+    constexpr int size = max_terrain_side;
+    const int count = int(state.range(0));
+    lua_State* L = luaL_newstate();
+    luaL_dostring(L, state.range(1) != 0
+                         ? "return {filter_bump_flag = true, filter_bump_prelimit = 100,"
+                           " edge_texcoords_flag = true, lightmap_texcoords_flag = true,"
+                           " min_altitude = -4, max_altitude = 4}"
+                         : "return {}");
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<ref<terrain>> terrains;
+        for (int k = 0; k < count; ++k) {
+            terrains.push_back(generate_terrain(nullptr, "t" + std::to_string(k), size, size, L));
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    terrains.back()->set_altitude(
+                        x, y, (k % 2 ? 3 : -3) * (1 + std::sin(x * 0.3 + k) * std::cos(y * 0.2)));
+        }
+        terrasurf solid, visual;
+        solid.init(size, size);
+        visual.init(size, size);
+        state.ResumeTiming();
+        const std::clock_t start = std::clock();
+        refresh_terrain_surfaces(terrains, solid, visual);
+        worst = std::max(worst, 1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC);
+    }
+    state.counters["worst_ms"] = worst;
+    lua_close(L);
+}
+BENCHMARK(terrain_refresh_fresh)
+    ->ArgsProduct({{1, 8}, {0, 1}})
+    ->ArgNames({"terrains", "all_steps"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 void terrasurf_get_surface(benchmark::State& state) {
     hilly_terrain h(200);

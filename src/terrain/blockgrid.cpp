@@ -31,13 +31,22 @@ bool key_text(lua_State* L, std::string& text) {
     return true;
 }
 
+// fmod(factor * c, m) for a cell coordinate: the product is a whole number, so integer
+// arithmetic gives the same remainder, sign of zero included, at a small part of fmod's cost
+// (fmod alone took over a second for the largest stack map's five million blocks).
+double remainder_of(long long factor, int c, int m) {
+    const long long product = factor * c;
+    const long long r = product % m;
+    return r == 0 && product < 0 ? -0.0 : double(r);
+}
+
 // Texture offsets that depend on the cell alone, so the same cell always looks the same.
 void gridpos_to_random_texcoord(const vecco<int, 3>& cell, float& u, float& v) {
-    const double x = cell[0], y = cell[1], level = cell[2];
-    u = static_cast<float>(std::fmod(15242 * x, 77) / 77 + std::fmod(22133 * y, 91) / 91 +
-                           std::fmod(48974 * level, 55) / 55);
-    v = static_cast<float>(std::fmod(32154 * x, 61) / 61 + std::fmod(44233 * y, 51) / 51 +
-                           std::fmod(11867 * level, 86) / 86);
+    const int x = cell[0], y = cell[1], level = cell[2];
+    u = static_cast<float>(remainder_of(15242, x, 77) / 77 + remainder_of(22133, y, 91) / 91 +
+                           remainder_of(48974, level, 55) / 55);
+    v = static_cast<float>(remainder_of(32154, x, 61) / 61 + remainder_of(44233, y, 51) / 51 +
+                           remainder_of(11867, level, 86) / 86);
 }
 
 }  // namespace
@@ -68,14 +77,9 @@ void blockgrid::block_type::init(const std::string& grid, const std::string& typ
     }
     lua_pop(L, 1);
 
+    // A section is made when it first holds a drawn block (see compile_render_lists).
     const int count = ((size[0] + 9) / 10) * ((size[1] + 9) / 10);
-    sections.clear();
-    for (int k = 0; k < count; ++k) {
-        ref<block_section> section(new block_section);
-        section->textured_list = ref<displaylist>(new displaylist);
-        section->untextured_list = ref<displaylist>(new displaylist);
-        sections.push_back(section);
-    }
+    sections.assign(size_t(count), ref<block_section>());
 }
 
 blockgrid::~blockgrid() {

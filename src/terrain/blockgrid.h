@@ -22,8 +22,9 @@
 
 class blocksurf;
 
-// A grid has at most this many block types. Each type keeps drawing sections for every
-// 10 x 10 cells, about 290 KB at the largest area side, so 256 types cost about 75 MB.
+// A grid has at most this many block types. Each type has a drawing section for every
+// 10 x 10 cells, made only once the section holds a block to draw: an empty grid of 256 types
+// at the largest area side costs about 3 MB, and a section that is drawn about 400 bytes.
 constexpr int max_block_types = 256;
 
 // The engine-to-script call protocol as the script layer provides it: begin pushes table and
@@ -79,6 +80,8 @@ class blockgrid {
         int skip_faces = 0;
         int label_id = 0;
         std::string step_sample;
+        // One per 10 x 10 cells, row by row; an empty handle until the section first holds a
+        // block to draw (most types of a large grid never reach most sections).
         std::vector<ref<block_section>> sections;
 
         // Fills the type from its table on top of the Lua stack (left there) and stores its

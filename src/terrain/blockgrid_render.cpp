@@ -152,12 +152,19 @@ void blockgrid::compile_render_lists() {
     visible_sections.clear();
     const int across = sections_across();
     for (size_t type = 0; type < types.size(); ++type) {
-        const std::vector<ref<block_section>>& sections = types[type].sections;
+        std::vector<ref<block_section>>& sections = types[type].sections;
         for (size_t k = 0; k < sections.size(); ++k) {
-            block_section& section = *sections[k];
             const vecco<int, 2> from{10 * (int(k) % across), 10 * (int(k) / across)};
             const vecco<int, 2> to{from[0] + 10, from[1] + 10};
-            section.rendered = is_blocktype_section_rendered(int(type), from, to);
+            const bool rendered = is_blocktype_section_rendered(int(type), from, to);
+            if (!sections[k] && !rendered) continue;
+            if (!sections[k]) {
+                sections[k] = mkref(new block_section);
+                sections[k]->textured_list = mkref(new displaylist);
+                sections[k]->untextured_list = mkref(new displaylist);
+            }
+            block_section& section = *sections[k];
+            section.rendered = rendered;
             if (!section.rendered) continue;
             // Lists are made on first use, so a grid built without a GL context stays GL-free.
             for (displaylist* list : {section.textured_list.get(), section.untextured_list.get()})

@@ -101,6 +101,8 @@ void terrain::init(area* owner_area, const std::string& terrain_name, int width,
 
     points.assign(size_t(w) * size_t(h), point{});
     for (point& p : points) p.altitude = float(init_altitude);
+    renderpoints.assign(size_t(2 * w + 1) * size_t(2 * h + 1), renderpoint{});
+    render_grid_built = false;
     mark_all_dirty();
 }
 

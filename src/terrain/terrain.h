@@ -55,18 +55,17 @@ class terrain {
         float altitude = 0;
         float pos[3] = {0, 0, 0};
         float color[4] = {0, 0, 0, 0};
-        float normal[3] = {0, 0, 0};
         float filtered_altitude = 0;
         float edge_distance = 0;
         bool visible = false;
     };
 
+    // A point of the half-tile render grid. Its normal is always straight up, so it is not
+    // kept: the grid is the largest part of a terrain and every byte of it counts eight-fold.
     struct renderpoint {
         float pos[3] = {0, 0, 0};
         float uv[2] = {0, 0};
         float color[4] = {0, 0, 0, 0};
-        float normal[3] = {0, 0, 0};
-        float edge_distance = 0;
         bool visible = false;
         bool drawn = false;
     };
@@ -80,7 +79,13 @@ class terrain {
     std::int32_t w = 0;
     std::int32_t h = 0;
     std::vector<point> points;
+    // The half-tile render grid, (2w + 1) x (2h + 1) points. It is sized when the terrain is
+    // made, so that the area's refresh of all its terrains at once fills memory the process
+    // already holds: memory taken for the first time costs far more than memory reused (about
+    // 9 ms a megabyte on the machines measured), and eight grids at the largest side hold 84 MB.
+    // It holds drawing values from the first visibility step on.
     std::vector<renderpoint> renderpoints;
+    bool render_grid_built = false;
     ref<texture> ground_texture;
     ref<texture> reflection_texture;
     vecco<double, 3> reflection_drift_rate;

@@ -27,7 +27,7 @@ void bind_texture(const ref<texture>& t) {
 
 void send_vertex(const terrain::renderpoint& p) {
     glColor4fv(p.color);
-    glNormal3fv(p.normal);
+    glNormal3f(0, 0, -1);
     glTexCoord2fv(p.uv);
     glVertex3fv(p.pos);
 }
@@ -37,13 +37,13 @@ void send_vertex(const terrain::renderpoint& p) {
 void terrain::init_renderpoints() {
     const int rw = 2 * w + 1, rh = 2 * h + 1;
     renderpoints.assign(size_t(rw) * size_t(rh), renderpoint{});
+    render_grid_built = true;
     if (points.empty()) return;
     for (int r = 0; r < rh; ++r)
         for (int i = 0; i < rw; ++i) {
             renderpoint& rp = renderpoints[size_t(r) * rw + i];
             rp.pos[0] = float(0.5 * i);
             rp.pos[1] = float(0.5 * r);
-            rp.normal[2] = -1;
             const int gx = (i - 1) / 2, gy = (r - 1) / 2;
             int sources[4][2];
             int n = 0;
@@ -68,12 +68,12 @@ void terrain::init_renderpoints() {
                 any_visible = any_visible || p.visible;
             }
             rp.pos[2] = float(altitude / n);
-            rp.edge_distance = float(edge / n);
+            const float edge_distance = float(edge / n);
             for (int c = 0; c < 4; ++c) rp.color[c] = float(color[c] / n);
             rp.visible = rp.drawn = any_visible;
 
             if (edge_texcoords_flag) {
-                double u = rp.edge_distance / 3.0, v = u;
+                double u = edge_distance / 3.0, v = u;
                 const vecco<double, 3> at(rp.pos[0] * edge_texcoords_turbulence_freq,
                                           rp.pos[1] * edge_texcoords_turbulence_freq,
                                           rp.pos[2] * edge_texcoords_turbulence_freq);
@@ -109,24 +109,23 @@ void terrain::init_renderpoints() {
             }
     }
 
+    // The slope shade (-normal z)^shadow_power is 1 for every point of the grid, whose
+    // normals all point straight up: colours keep their averages, and the light map's u is
+    // its lower clamp, 1 - 1 raised to 0.05.
+    if (!lightmap_texcoords_flag) return;
     const double span = max_altitude - min_altitude;
     for (renderpoint& rp : renderpoints) {
-        const double e = std::pow(-rp.normal[2], shadow_power);
-        if (lightmap_texcoords_flag) {
-            rp.uv[0] = clamp_float(float(1 - e), 0.05f, 0.95f);
-            // Equal ramp ends read as the ramp's start, never as NaN.
-            const double t = span != 0 ? (rp.pos[2] - min_altitude) / span : 0.0;
-            rp.uv[1] = clamp_float(float(t), 0.05f, 0.95f);
-        } else {
-            for (int c = 0; c < 3; ++c) rp.color[c] = float(rp.color[c] * (0.5 + 0.5 * e));
-        }
+        rp.uv[0] = 0.05f;
+        // Equal ramp ends read as the ramp's start, never as NaN.
+        const double t = span != 0 ? (rp.pos[2] - min_altitude) / span : 0.0;
+        rp.uv[1] = clamp_float(float(t), 0.05f, 0.95f);
     }
 }
 
 void terrain::render_full() {
     const int rw = 2 * w + 1;
-    // Before the first visibility step there is no render grid and nothing to show.
-    if (renderpoints.size() != size_t(rw) * size_t(2 * h + 1)) return;
+    // Before the first visibility step the render grid holds nothing to show.
+    if (!render_grid_built) return;
     const auto at = [&](int i, int r) -> const renderpoint& {
         return renderpoints[size_t(r) * rw + i];
     };
@@ -184,7 +183,7 @@ void terrain::compile_edit_strip(int strip) {
             for (const auto& k : corners) {
                 const point& p = points[index(k[0], k[1])];
                 glColor4fv(p.color);
-                glNormal3fv(p.normal);
+                glNormal3f(0, 0, 0);  // the build view has never given its points a normal
                 glVertex3f(p.pos[0], p.pos[1], p.altitude);
             }
         }

@@ -3,6 +3,8 @@
 // mode, and the resting GL state after every drawing.
 #include <GL/glew.h>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "blockgrid_fixture.h"
@@ -209,15 +211,25 @@ TEST_F(blockgrid_window, shadow_pass_draws_stale_lists_and_build_mode_draws_at_o
     EXPECT_EQ(cell_pixel(4, 4), black);  // stone has no texture
 }
 
+// A section is made only once it holds a block to draw: a grid of many types at a large side
+// would otherwise hold one for every type and every 10 x 10 cells.
 TEST_F(blockgrid_window, odd_sizes_draw_every_cell_and_air_draws_nothing) {
     ref<blockgrid> grid = make_grid(L, "{stone = {}, air = {}}", 15, 12);
     EXPECT_EQ(grid->types[0].sections.size(), 4u);  // 2 x 2, the last ones cut at the edge
+    const auto made = [&](const char* type) {
+        const auto& sections = grid->types[size_t(grid->find_block_type_id(type))].sections;
+        return std::count_if(sections.begin(), sections.end(),
+                             [](const auto& s) { return bool(s); });
+    };
+    EXPECT_EQ(made("stone") + made("air"), 0);
     put(*grid, 14, 11, {"stone"});
     put(*grid, 0, 0, {"air", "air"});
     draw(*grid, scene(), 1, 1, 1);
     EXPECT_EQ(cell_pixel(14, 11), white);
     EXPECT_EQ(cell_pixel(0, 0), black);
     EXPECT_EQ(grid->visible_sections.size(), 1u);
+    EXPECT_EQ(made("stone"), 1);
+    EXPECT_EQ(made("air"), 0);
 }
 
 // Textured, a grid draws in white so its textures show as they are; it must leave the colour

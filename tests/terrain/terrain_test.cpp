@@ -132,6 +132,22 @@ TEST_F(Terrain, EdgeAndLightmapTextureCoordinates) {
     }
 }
 
+// The render grid is the largest part of a terrain. It is taken when the terrain is made, so
+// the area's refresh of all its terrains at once reuses that memory instead of taking new.
+TEST_F(Terrain, TheRenderGridIsTakenWhenTheTerrainIsMade) {
+    ref<terrain> t = make("{}", 5, 4);
+    ASSERT_EQ(t->renderpoints.size(), 11u * 9u);
+    const terrain::renderpoint* held = t->renderpoints.data();
+    std::vector<ref<terrain>> list{t};
+    terrasurf solid, visual;
+    solid.init(5, 4);
+    visual.init(5, 4);
+    refresh_terrain_surfaces(list, solid, visual);
+    refresh_terrain_surfaces(list, solid, visual);
+    EXPECT_EQ(t->renderpoints.data(), held);
+    EXPECT_EQ(t->renderpoints.size(), 11u * 9u);
+}
+
 TEST_F(Terrain, RenderGridTakesItsSourcesAndSpreadsDrawnTwice) {
     ref<terrain> t = make("{}", 5, 5);
     set_rows(*t, {0, 0, 0,  0, 0,  //
