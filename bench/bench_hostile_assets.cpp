@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <ctime>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -15,11 +17,13 @@
 #include "audio/ogg_fixture.h"
 #include "audio/ridaz_music.h"
 #include "support/asset_bytes.h"
+#include "support/glob_bytes.h"
 #include "support/temp_folder.h"
 #include "support/working_dir.h"
 #include "util/image.h"
 #include "util/loader.h"
 #include "util/picture_decode.h"
+#include "util/sample.h"
 
 namespace {
 
@@ -90,6 +94,68 @@ void BM_HostileSounds(benchmark::State& state) {
     std::cout.clear();
 }
 BENCHMARK(BM_HostileSounds)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The costliest sounds at each bound, through the loader as play_sound reads them: the most
+// frames a sample is converted from at the highest rate (each source frame costs the
+// resampler the same), the longest sample the lowest rate makes, 16-bit stereo files of the
+// most frames resampled and of the longest sample not resampled, and files past the frame
+// bound, the largest a loose file or an archive holds.
+// Processor time of the whole process, as a script's os.clock sees it; the counter
+// "worst_ms" is the slowest repetition. Goal: under a second.
+struct sound_case {
+    const char* what;
+    int channels, rate, bits;
+    size_t bytes;       // of sound data
+    bool from_archive;  // packed into a glob, as the game's data is
+};
+
+void BM_LargestSounds(benchmark::State& state) {
+    static const sound_case cases[] = {
+        {"8-bit mono 384000 Hz, the most frames", 1, 384000, 8, max_resampled_frames, false},
+        {"8-bit mono 4000 Hz, the longest sample", 1, 4000, 8,
+         max_sample_values * 4000 / sample_rate, false},
+        {"16-bit stereo 48000 Hz, the most frames", 2, 48000, 16, 4 * max_resampled_frames, false},
+        {"16-bit stereo 44100 Hz, the longest sample (not resampled)", 2, 44100, 16,
+         4 * max_sample_values, false},
+        {"8-bit mono 384000 Hz, a loose file of 20,000,000 bytes (refused)", 1, 384000, 8,
+         fileglob::max_loose_file_size - 44, false},
+        {"8-bit mono 384000 Hz, 64,000,000 bytes from an archive (refused)", 1, 384000, 8,
+         fileglob::max_uncompressed_size - 44, true},
+    };
+    const sound_case& c = cases[state.range(0)];
+    state.SetLabel(c.what);
+    temp_folder dir;
+    working_dir inside(dir.path());
+    std::string data(c.bytes, '\0');
+    for (size_t i = 0; i < data.size(); ++i) data[i] = char(64 * std::sin(double(i) * 0.05));
+    const std::string file = asset_bytes::wav(c.channels, c.rate, c.bits, data);
+    data.clear();
+    if (c.from_archive) {
+        glob_bytes::archive a;
+        a.add("input.wav", file);
+        dir.write("data.glob", a.finish());
+    } else {
+        dir.write("input.wav", file);
+    }
+    loader_t l;
+    l.init(!c.from_archive);
+    l.add_glob("data.glob");
+    std::cout.setstate(std::ios::failbit);  // the refusals' report lines
+    double worst = 0;
+    size_t values = 0;
+    for (auto _ : state) {
+        const std::clock_t start = std::clock();
+        const ref<sample> s = l.load_sample("input.wav");
+        worst = std::max(worst, 1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC);
+        values = s ? s->data.size() : 0;
+        l.clearcache();
+    }
+    std::cout.clear();
+    state.counters["worst_ms"] = worst;
+    state.counters["file_bytes"] = double(file.size());
+    state.counters["values"] = double(values);
+}
+BENCHMARK(BM_LargestSounds)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_HostileSongs(benchmark::State& state) {
     temp_folder dir;

@@ -219,6 +219,8 @@ ref<sample> loader_t::load_sample(const std::string& name) {
                 log_continuation(problem.empty() ? SDL_GetError() : problem);
                 return ref<sample>();
             }
+            // Given back before the conversion takes its memory, which may then reuse it.
+            byte_vector().swap(checked);
             ref<sample> s = sample_create(spec, length, wav);
             SDL_FreeWAV(wav);
             if (!s) {

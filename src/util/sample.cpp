@@ -6,6 +6,7 @@
 
 #include <samplerate.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -25,36 +26,69 @@ void report_unconvertible(const SDL_AudioSpec& spec) {
 }
 
 // SDL's own rate change is right only for ratios that are powers of two and overflows
-// its filter table for extreme ones, so the rate goes through libsamplerate.
-ref<sample> resampled(const std::vector<int16_t>& mono, int rate) {
+// its filter table for extreme ones, so the rate goes through libsamplerate. It takes the
+// sound a block at a time, so no whole copy of it is made as floats (eight times the sample's
+// bytes at the highest rate; memory taken for the first time costs about as much as the
+// resampling). The converter keeps its state between blocks, so the values are those one call
+// over the whole sound gives, and like that call it stops when the room it had is full.
+ref<sample> resampled(size_t length, const unsigned char* bytes, int rate) {
     const double ratio = double(sample_rate) / rate;
-    std::vector<float> in(mono.size());
-    src_short_to_float_array(mono.data(), in.data(), static_cast<int>(mono.size()));
-    std::vector<float> out(static_cast<size_t>(std::ceil(mono.size() * ratio)) + 16);
-    SRC_DATA job{};
-    job.data_in = in.data();
-    job.input_frames = static_cast<long>(in.size());
-    job.data_out = out.data();
-    job.output_frames = static_cast<long>(out.size());
-    job.src_ratio = ratio;
-    const int error = src_simple(&job, SRC_SINC_MEDIUM_QUALITY, 1);
+    const size_t frames = length / 2;
+    const size_t room = static_cast<size_t>(std::ceil(frames * ratio)) + 16;
+    int error = 0;
+    SRC_STATE* state = src_new(SRC_SINC_MEDIUM_QUALITY, 1, &error);
+    constexpr size_t block = 8192;
+    std::vector<float> in(block);
+    std::vector<float> out(static_cast<size_t>(std::ceil(block * ratio)) + 16);
+    ref<sample> s = mkref(new sample);
+    s->data.reserve(room);
+    size_t next = 0, in_at = 0, in_count = 0;
+    while (state && error == 0 && s->data.size() < room) {
+        if (in_at == in_count && next < frames) {
+            in_count = std::min(block, frames - next);
+            for (size_t i = 0; i < in_count; ++i, ++next)
+                in[i] = float(static_cast<int16_t>(bytes[2 * next] | bytes[2 * next + 1] << 8)) /
+                        32768.0f;
+            in_at = 0;
+        }
+        SRC_DATA job{};
+        job.data_in = in.data() + in_at;
+        job.input_frames = static_cast<long>(in_count - in_at);
+        job.data_out = out.data();
+        job.output_frames = static_cast<long>(std::min(out.size(), room - s->data.size()));
+        job.end_of_input = next == frames;
+        job.src_ratio = ratio;
+        error = src_process(state, &job);
+        if (error != 0) break;
+        in_at += static_cast<size_t>(job.input_frames_used);
+        const size_t made = s->data.size();
+        s->data.resize(made + static_cast<size_t>(job.output_frames_gen));
+        src_float_to_short_array(out.data(), s->data.data() + made,
+                                 static_cast<int>(job.output_frames_gen));
+        if (job.output_frames_gen == 0 && job.input_frames_used == 0) break;
+    }
+    if (state) src_delete(state);
     if (error != 0) {
         log_report('*', "sample create fatal: resampling failed: ", src_strerror(error));
         return ref<sample>();
     }
-    ref<sample> s = mkref(new sample);
-    s->data.resize(static_cast<size_t>(job.output_frames_gen));
-    src_float_to_short_array(out.data(), s->data.data(), static_cast<int>(s->data.size()));
     return s;
 }
 
 }  // namespace
 
+std::string sample_frames_refusal(size_t frames, int rate) {
+    if (rate == sample_rate || frames <= max_resampled_frames) return "";
+    return std::to_string(frames) + " frames at " + std::to_string(rate) +
+           " Hz are more than the " + std::to_string(max_resampled_frames) +
+           " a sample is resampled from";
+}
+
 ref<sample> sample_create(const SDL_AudioSpec& spec, unsigned length, const unsigned char* bytes) {
     const size_t frame_bytes = size_t((spec.format & 0xff) / 8) * spec.channels;
-    if (frame_bytes > 0 && spec.freq > 0 &&
-        double(length / frame_bytes) * sample_rate / spec.freq > double(max_sample_values)) {
-        log_report('*', "sample create fatal: ", length / frame_bytes, " frames at ", spec.freq,
+    const size_t frames = frame_bytes > 0 ? length / frame_bytes : 0;
+    if (spec.freq > 0 && double(frames) * sample_rate / spec.freq > double(max_sample_values)) {
+        log_report('*', "sample create fatal: ", frames, " frames at ", spec.freq,
                    " Hz last longer than the ", max_sample_values / sample_rate,
                    " s a sample may hold");
         return ref<sample>();
@@ -68,12 +102,17 @@ ref<sample> sample_create(const SDL_AudioSpec& spec, unsigned length, const unsi
         report_unconvertible(spec);
         return ref<sample>();
     }
-    ref<sample> mono;
-    if (!cvt.needed) {
-        mono = sample_from_s16le(length, bytes);
-    } else {
-        // The converter works in place and may need len_mult times the input's room.
-        std::vector<unsigned char> buffer(static_cast<size_t>(length) * cvt.len_mult + 16);
+    const std::string refusal = sample_frames_refusal(frames, spec.freq);
+    if (!refusal.empty()) {
+        log_report('*', "sample create fatal: ", refusal);
+        return ref<sample>();
+    }
+    // The converter works in place and may need len_mult times the input's room.
+    std::vector<unsigned char> buffer;
+    size_t mono_length = length;
+    const unsigned char* mono = bytes;
+    if (cvt.needed) {
+        buffer.resize(static_cast<size_t>(length) * cvt.len_mult + 16);
         std::memcpy(buffer.data(), bytes, length);
         cvt.buf = buffer.data();
         cvt.len = static_cast<int>(length);
@@ -81,8 +120,9 @@ ref<sample> sample_create(const SDL_AudioSpec& spec, unsigned length, const unsi
             log_report('*', "sample create fatal: audio conversion failed: ", SDL_GetError());
             return ref<sample>();
         }
-        mono = sample_from_s16le(static_cast<size_t>(cvt.len_cvt), buffer.data());
+        mono_length = static_cast<size_t>(cvt.len_cvt);
+        mono = buffer.data();
     }
-    if (spec.freq == sample_rate || mono->data.empty()) return mono;
-    return resampled(mono->data, spec.freq);
+    if (spec.freq == sample_rate || mono_length < 2) return sample_from_s16le(mono_length, mono);
+    return resampled(mono_length, mono, spec.freq);
 }

@@ -9,6 +9,7 @@
 #include "SDL_audio.h"
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 struct sample {
@@ -30,6 +31,15 @@ constexpr int max_source_rate = 384000;
 // A sample holds at most this many values (95 s, 8 MB); longer audio is refused before it
 // is converted, since the conversion buffers and the resampling time grow with it.
 constexpr size_t max_sample_values = size_t(1) << 22;
+// And it is resampled from at most this many frames (47 s at 44,100 Hz, 5.5 s at 384,000):
+// resampling costs about 0.15 us a source frame whatever the rates, so a file of many frames
+// at a high rate costs seconds though it gives few values (20,000,000 frames at 384,000 Hz
+// took 2.7 s), and the copies a conversion makes cost as much again.
+constexpr size_t max_resampled_frames = size_t(1) << 21;
+
+// The reason a sound of that many frames at that rate is refused, or "" when it is not:
+// more frames than a sample is resampled from. The chunk walk asks it before any copy.
+std::string sample_frames_refusal(size_t frames, int rate);
 
 // A sample from decoded audio bytes described by spec. Audio that is not already signed
 // 16-bit mono 44100 Hz has its format and channels converted by SDL and its rate by

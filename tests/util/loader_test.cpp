@@ -392,3 +392,50 @@ TEST(Sample, AudioLongerThanASampleHoldsIsRefusedBeforeItIsConverted) {
     EXPECT_FALSE(sample_create(spec, unsigned(longest.size()), longest.data()));
     EXPECT_THAT(GetCapturedStdout(), HasSubstr("4194305 frames at 44100 Hz"));
 }
+
+// Resampling costs the same for every source frame, so a sound at another rate than 44100 Hz
+// is taken from at most max_resampled_frames of them: a 20,000,000-byte file at 384,000 Hz
+// took seconds for 2.3 million values. A file is refused by the chunk walk before it is
+// copied; audio handed to the sample directly is refused there. At 44100 Hz nothing is
+// resampled and only the sample's own length counts.
+TEST(Sample, SoundAtAnotherRateIsResampledFromAtMostTheFrameBound) {
+    using asset_bytes::wav;
+    const size_t most = max_resampled_frames;
+    const std::string over = std::to_string(most + 1) + " frames at 384000 Hz are more than the " +
+                             std::to_string(most) + " a sample is resampled from";
+    const struct {
+        const char* name;
+        int channels, rate;
+        size_t frames;
+        std::string log;  // empty: the sample is made
+    } cases[] = {
+        {"most.wav", 1, 384000, most, ""},
+        {"over.wav", 1, 384000, most + 1,
+         "* load sample fatal: SDL_LoadWAV_RW failed loading ``over.wav''\n--- " + over + "\n"},
+        {"stereo.wav", 2, 384000, most + 1,
+         "* load sample fatal: SDL_LoadWAV_RW failed loading ``stereo.wav''\n--- " + over + "\n"},
+        {"unresampled.wav", 2, 44100, most + 1, ""},
+    };
+    temp_folder dir;
+    working_dir inside(dir.path());
+    loader_t l;
+    l.init(true);
+    l.add_glob("data.glob");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        dir.write(c.name, wav(c.channels, c.rate, 8, std::string(c.frames * c.channels, '\x80')));
+        CaptureStdout();
+        const ref<sample> s = l.load_sample(c.name);
+        EXPECT_EQ(GetCapturedStdout(), c.log);
+        EXPECT_EQ(bool(s), c.log.empty());
+    }
+    SDL_AudioSpec spec{};
+    spec.format = AUDIO_U8;
+    spec.channels = 1;
+    spec.freq = 384000;
+    const std::vector<unsigned char> quiet(most + 1, 0x80);
+    CaptureStdout();
+    EXPECT_FALSE(sample_create(spec, unsigned(quiet.size()), quiet.data()));
+    EXPECT_EQ(GetCapturedStdout(), "* sample create fatal: " + over + "\n");
+    EXPECT_TRUE(sample_create(spec, unsigned(most), quiet.data()));
+}
