@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <ctime>
 #include <iostream>
@@ -126,7 +128,8 @@ BENCHMARK(surface_refresh)->Unit(benchmark::kMicrosecond);
 // What `add_blockgrid` runs: the grid made from its description, its stack map read when
 // there is one, and the area's block surface rebuilt. Processor time of the whole process,
 // as a script's os.clock sees it, for a grid made fresh each repetition; the counter
-// "worst_ms" is the slowest. Goal: under a second.
+// "worst_ms" is the slowest. Goal: under a second. The counter "grid_MB" is the heap the
+// grid and the surface's share of it hold, before any drawing makes sections.
 void time_grid_add(benchmark::State& state, lua_State* L, const std::string& stackmap) {
     constexpr int side = 256;
     blocksurf surf;
@@ -137,11 +140,15 @@ void time_grid_add(benchmark::State& state, lua_State* L, const std::string& sta
     calls.end = game::call_end;
     double worst = 0;
     for (auto _ : state) {
+        const struct mallinfo2 before = mallinfo2();
         const std::clock_t start = std::clock();
         std::vector<ref<blockgrid>> grids{generate_blockgrid("bench", side, side, L, calls)};
         if (!stackmap.empty() && !grids[0]->load_stackmap(stackmap)) state.SkipWithError("refused");
         surf.refresh(grids);
         worst = std::max(worst, 1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC);
+        const struct mallinfo2 after = mallinfo2();
+        state.counters["grid_MB"] =
+            (double(after.uordblks + after.hblkhd) - double(before.uordblks + before.hblkhd)) / 1e6;
         state.PauseTiming();
         grids.clear();
         state.ResumeTiming();

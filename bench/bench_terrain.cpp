@@ -7,6 +7,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+
 #include <cmath>
 #include <algorithm>
 #include <cstdio>
@@ -19,6 +21,7 @@
 #include "support/gl_window.h"
 #include "terrain/terrain.h"
 #include "terrain/terrasurf.h"
+#include "world/area.h"
 
 namespace {
 
@@ -173,6 +176,32 @@ BENCHMARK(terrain_refresh_fresh)
     ->ArgNames({"terrains", "all_steps"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// The heap in use, as malloc counts it: what a game budgets for.
+double heap_megabytes() {
+    const struct mallinfo2 m = mallinfo2();
+    return double(m.uordblks + m.hblkhd) / 1e6;
+}
+
+// The memory of an area of the largest side with one terrain, refreshed as
+// `last_terrain_added` leaves it, before its display lists are first compiled (the GL
+// driver's copy of them comes on top). The counter "area_MB" is the area alone (its
+// surfaces), "with_terrain_MB" the area with the terrain.
+void area_memory_one_terrain(benchmark::State& state) {
+    lua_State* L = luaL_newstate();
+    luaL_dostring(L, "return {}");
+    for (auto _ : state) {
+        const double before = heap_megabytes();
+        ref<area> a = mkref(new area);
+        a->init(nullptr, "bench", vecco<int, 2>(max_terrain_side, max_terrain_side));
+        state.counters["area_MB"] = heap_megabytes() - before;
+        a->add_terrain(generate_terrain(a.get(), "ground", max_terrain_side, max_terrain_side, L));
+        a->refresh_terrain_visibility();
+        state.counters["with_terrain_MB"] = heap_megabytes() - before;
+    }
+    lua_close(L);
+}
+BENCHMARK(area_memory_one_terrain)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void terrasurf_get_surface(benchmark::State& state) {
     hilly_terrain h(200);

@@ -25,12 +25,11 @@ class blocksurf;
 class terrasurf;
 
 // The largest side of a terrain grid or surface, in points, as of an area; larger grids are
-// refused with a report. A terrain costs about 280 bytes a point once its area refreshes
-// it, and the refresh about 1.5 microseconds a point: 18 MB and 0.1 s at 256 a side, where
-// 4096 took 6.8 GB and two minutes.
+// refused with a report. A terrain costs about 205 bytes a point, all taken when it is made:
+// 13.4 MB at 256 a side, where 4096 took 6.8 GB and two minutes.
 constexpr int max_terrain_side = 256;
-// An area holds at most this many terrains, so its refresh stays within a second and its
-// terrains within about 150 MB at the largest side.
+// An area holds at most this many terrains, so its refresh stays within a second (0.3 s for
+// eight at the largest side) and its terrains within about 110 MB.
 constexpr int max_area_terrains = 8;
 
 // A grid coordinate clamped to 0 ... n - 1, the way every read at a border repeats the
