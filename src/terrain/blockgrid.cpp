@@ -178,7 +178,7 @@ void blockgrid::init_block(block& b, int type_id, const vecco<int, 3>& cell) {
     }
     b.rendered = true;
     b.face_skips = 0;
-    b.skip_faces = type.skip_faces;
+    b.skip_faces = static_cast<std::uint8_t>(type.skip_faces & 63);
 }
 
 int blockgrid::find_block_type_id(const std::string& type_name) const {

@@ -6,6 +6,7 @@
 // is open (it removes its texture-offset table) and the GL context exists (display lists).
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <set>
 #include <string>
@@ -51,12 +52,14 @@ class blockgrid {
   public:
     TRACER_STRUCT(blockgrid);
 
+    // 16 bytes: the largest stack map holds five million of them. Only the six face bits of
+    // the two masks are ever read.
     struct block {
         int type = 0;
         float u = 0, v = 0;
         bool rendered = true;
-        int face_skips = 0;
-        int skip_faces = 0;
+        std::uint8_t face_skips = 0;
+        std::uint8_t skip_faces = 0;
     };
 
     struct block_section {

@@ -65,7 +65,7 @@ void blockgrid::update_face_skips() {
                 if (is_gridpos_occluding(x, y - 1, level, t)) skips |= 32;
                 if (is_gridpos_occluding(x, y + 1, level, t)) skips |= 16;
                 if (is_gridpos_occluding(x, y, level + 1, t)) skips |= 1;
-                b.face_skips = skips & 63;
+                b.face_skips = static_cast<std::uint8_t>(skips & 63);
             }
         }
     }
