@@ -4,6 +4,9 @@
 // one of the costliest its kind accepts (a picture declaring all the pixels its bytes allow,
 // a sound at the lowest rate, a song cut short) or a damaged copy of it. The counter
 // "worst_ms" is the slowest file of the run; the goal is under 50 ms.
+// BM_LargestPicture times the largest pictures accepted (16,777,216 pixels) through the
+// loader's image path, as `get_color_swatch` loads them, in CPU time; the goal is under a
+// second.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -66,13 +69,46 @@ void BM_HostilePictures(benchmark::State& state) {
         for (const std::string& copy : damaged_copies(f)) files.push_back(copy);
     time_each(state, files, [](const std::string& file) {
         std::string problem;
-        if (SDL_Surface* s = decode_picture({file.begin(), file.end()}, problem)) {
-            benchmark::DoNotOptimize(image_create(s));
-            SDL_FreeSurface(s);
-        }
+        pixel_rows pixels;
+        if (decode_picture_pixels({file.begin(), file.end()}, pixels, problem))
+            benchmark::DoNotOptimize(image_create(std::move(pixels)));
     });
 }
 BENCHMARK(BM_HostilePictures)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The largest pictures the bound accepts, each of the kinds that cost the decoder most.
+void BM_LargestPicture(benchmark::State& state) {
+    temp_folder dir;
+    working_dir inside(dir.path());
+    const int kind = int(state.range(0));
+    if (kind == 0) {
+        state.SetLabel("PNG 4096 x 4096 RGBA, flat");
+        dir.write("input.png",
+                  asset_bytes::png(4096, 4096, 6, std::vector<uint8_t>(4096 * 4096 * 4, 90)));
+    } else if (kind == 1) {
+        state.SetLabel("PNG 8192 x 2048 RGB, flat");
+        dir.write("input.png",
+                  asset_bytes::png(8192, 2048, 2, std::vector<uint8_t>(8192 * 2048 * 3, 90)));
+    } else if (kind == 2) {
+        state.SetLabel("PNG 4096 x 4096, 16-bit RGBA, interlaced, Paeth rows");
+        dir.write("input.png", asset_bytes::png_costliest(4096, 4096));
+    } else {
+        state.SetLabel("JPEG 4096 x 4096, a gradient at quality 90");
+        std::vector<uint8_t> rgb(size_t(4096) * 4096 * 3);
+        for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 7 / 3 + i / 12288);
+        dir.write("input.png", asset_bytes::jpeg(4096, 4096, rgb));
+    }
+    state.counters["file_kb"] = double(dir.read("input.png").size()) / 1024;
+    loader_t l;
+    l.init(true);
+    l.add_glob("data.glob");
+    for (auto _ : state) {
+        ref<image> picture = l.load_image("input.png");
+        if (!picture) state.SkipWithError("the picture was refused");
+        l.clearcache();
+    }
+}
+BENCHMARK(BM_LargestPicture)->DenseRange(0, 3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_HostileSounds(benchmark::State& state) {
     temp_folder dir;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 
-#include "SDL.h"
 #include "nisk/element.h"
 #include "nisk/renderable_icon.h"
 #include "util/log.h"
@@ -138,16 +137,11 @@ std::vector<unsigned char> renderable_automap::texel_bytes() const {
 }
 
 void renderable_automap::init_rep_texture() {
-    std::vector<unsigned char> bytes = texel_bytes();
-    SDL_Surface* image =
-        SDL_CreateRGBSurfaceFrom(bytes.data(), tex_size, tex_size, 32, tex_size * 4, 0x000000ff,
-                                 0x0000ff00, 0x00ff0000, 0xff000000);
-    if (!image) {
-        log_report('*', "renderable automap init rep texture fatal: ", SDL_GetError());
-        return;
-    }
-    rep_texture = texture_create(image, false);
-    SDL_FreeSurface(image);
+    pixel_rows pixels;
+    pixels.w = pixels.h = tex_size;
+    pixels.depth = 32;
+    pixels.bytes = texel_bytes();
+    rep_texture = texture_create(pixels, false);
 }
 
 void renderable_automap::render() {

@@ -1,27 +1,27 @@
-// A picture kept in main memory as RGBA float colours, for code that looks colours up
-// (sky and daylight ramps, water, colour swatches) rather than drawing them. Never changes
-// after image_create; main thread only.
+// A picture kept in main memory, for code that looks colours up (sky and daylight ramps,
+// water, colour swatches) rather than drawing them. Its 8-bit channels stay as they were
+// decoded, a quarter of the memory of float colours, and become floats only when a pixel
+// is read. Never changes after image_create; main thread only.
 #pragma once
 
 #include "util/ref.h"
+#include "util/surface_pixels.h"
 #include "util/tracer.h"
 #include "util/vecco.h"
 
 #include <cstdint>
-#include <vector>
-
-struct SDL_Surface;
 
 struct image {
     TRACER_STRUCT(image);
     int32_t w = 0;
     int32_t h = 0;
-    std::vector<vecco<float, 4>> pixels;  // entry y * w + x is pixel (x, y)
+    pixel_rows pixels;  // 24 (R, G, B) or 32 (R, G, B, A) bits, w x h
 
-    // Opaque white outside the picture, so ramps read past their edge give white.
+    // The colour of pixel (x, y), channels from 0 to 1 (alpha 1 for a 24-bit picture);
+    // opaque white outside the picture, so ramps read past their edge give white.
     vecco<float, 4> get_pixel(vecco<int, 2> xy) const;
 };
 
-// Copies a 24- or 32-bit surface (bytes in memory order R, G, B[, A]); an empty handle
-// after a report for other depths or an empty picture.
-ref<image> image_create(SDL_Surface* surface);
+// An image holding the pixels (taken over, not copied); an empty handle after a report for
+// depths other than 24 and 32 bits (grey alpha maps among them) or an empty picture.
+ref<image> image_create(pixel_rows&& pixels);

@@ -5,7 +5,6 @@
 #include "util/log.h"
 #include "util/picture_decode.h"
 #include "util/safe_name.h"
-#include "util/surface_expand.h"
 #include "util/wav_chunks.h"
 
 #include "SDL.h"
@@ -28,45 +27,28 @@ bool exempt_from_downscaling(const std::string& name) {
     return false;
 }
 
-// Shrinks (or, below 32 pixels, enlarges) the surface by point sampling; returns the
-// surface to upload, freeing the source when it was replaced.
-SDL_Surface* downscale(SDL_Surface* source, const std::string& name, int divisor) {
-    int w = source->w, h = source->h;
-    if (w <= 0 || h <= 0 || exempt_from_downscaling(name)) return source;
+// Shrinks (or, below 32 pixels, enlarges) the picture by point sampling, with no filtering
+// and no conversion.
+pixel_rows downscale(pixel_rows source, const std::string& name, int divisor) {
+    int w = source.w, h = source.h;
+    if (w <= 0 || h <= 0 || !source.has_pixels() || exempt_from_downscaling(name)) return source;
     int nw = std::max(w / divisor, 32), nh = std::max(h / divisor, 32);
     if (nw == w && nh == h) return source;
-    int b = source->format->BytesPerPixel;
-    SDL_Surface* target = b == 4 ? SDL_CreateRGBSurface(source->flags, nw, nh, 32, 0xFF000000,
-                                                        0x00FF0000, 0x0000FF00, 0x000000FF)
-                                 : SDL_CreateRGBSurface(source->flags, nw, nh, 8 * b, 0x00FF0000,
-                                                        0x0000FF00, 0x000000FF, 0);
-    if (!target) {
-        log_line('!',
-                 "loader load texture fatal: couldn't create downsampling surface; leaving at "
-                 "original scaling");
-        return source;
-    }
-    if (target->format->BytesPerPixel != b) {
-        log_report('!', "loader load texture fatal: couldn't match BPP (", b,
-                   ") in down sampling surface (", int(target->format->BytesPerPixel),
-                   "); leaving at original scaling.");
-        SDL_FreeSurface(target);
-        return source;
-    }
+    const int b = source.bytes_per_pixel();
+    pixel_rows target;
+    target.w = nw;
+    target.h = nh;
+    target.depth = source.depth;
+    target.bytes.resize(static_cast<size_t>(nw) * nh * b);
     double sx = double(w) / nw, sy = double(h) / nh;
-    if (SDL_MUSTLOCK(source)) SDL_LockSurface(source);
-    const unsigned char* from = static_cast<const unsigned char*>(source->pixels);
-    unsigned char* to = static_cast<unsigned char*>(target->pixels);
+    unsigned char* to = target.bytes.data();
     for (int y = 0; y < nh; ++y) {
         int fy = std::min(static_cast<int>(y * sy), h - 1);
-        for (int x = 0; x < nw; ++x) {
+        for (int x = 0; x < nw; ++x, to += b) {
             int fx = std::min(static_cast<int>(x * sx), w - 1);
-            std::memcpy(to + static_cast<size_t>(y) * target->pitch + x * b,
-                        from + static_cast<size_t>(fy) * source->pitch + fx * b, b);
+            std::memcpy(to, source.at(fx, fy), b);
         }
     }
-    if (SDL_MUSTLOCK(source)) SDL_UnlockSurface(source);
-    SDL_FreeSurface(source);
     return target;
 }
 
@@ -159,18 +141,16 @@ ref<texture> loader_t::load_texture(const std::string& name, bool nearest) {
         texture_cache, name, "loader load texture fatal: couldn't load block ``",
         [&](const byte_vector& bytes) {
             std::string problem;
-            SDL_Surface* surface = decode_picture(bytes, problem);
-            if (!surface) {
+            pixel_rows pixels;
+            if (!decode_picture_pixels(bytes, pixels, problem)) {
                 log_report('*', "loader load texture fatal: couldn't load surface from block ``",
                            name, "''");
                 log_continuation(problem);
                 return ref<texture>();
             }
-            surface = surface_expand(surface);
-            int w = surface->w, h = surface->h;
-            surface = downscale(surface, name, texture_downscaler);
-            ref<texture> tex = texture_create(surface, nearest);
-            SDL_FreeSurface(surface);
+            int w = pixels.w, h = pixels.h;
+            ref<texture> tex =
+                texture_create(downscale(std::move(pixels), name, texture_downscaler), nearest);
             if (!tex) {
                 log_report('*', "load texture fatal: couldn't create texture from surface ``", name,
                            "''");
@@ -187,16 +167,14 @@ ref<image> loader_t::load_image(const std::string& name) {
         image_cache, name, "loader load image fatal: couldn't load block ``",
         [&](const byte_vector& bytes) {
             std::string problem;
-            SDL_Surface* surface = decode_picture(bytes, problem);
-            if (!surface) {
+            pixel_rows pixels;
+            if (!decode_picture_pixels(bytes, pixels, problem)) {
                 log_report('*', "loader load image fatal: couldn't load surface from block ``",
                            name, "''");
                 log_continuation(problem);
                 return ref<image>();
             }
-            surface = surface_expand(surface);
-            ref<image> img = image_create(surface);
-            SDL_FreeSurface(surface);
+            ref<image> img = image_create(std::move(pixels));
             if (!img)
                 log_report('*', "load image fatal: couldn't create image from SDL surface ``", name,
                            "''");

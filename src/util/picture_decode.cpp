@@ -35,6 +35,22 @@ bool png_size(const bytes_t& bytes, picture_header& header) {
     return true;
 }
 
+// SDL_image's PNG reader ignores short reads: past the end of the bytes libpng met the last
+// chunk header again and again, and a damaged 90-byte file looped for ever. So a PNG is
+// decoded only when every chunk (length, type, data and checksum) lies within its bytes, up
+// to the closing IEND chunk.
+bool png_chunks_whole(const bytes_t& bytes) {
+    size_t at = 8;
+    while (bytes.size() - at >= 12) {
+        const long long length = be32(bytes.data() + at);
+        if (length > static_cast<long long>(bytes.size() - at - 12)) return false;
+        const bool end = std::memcmp(bytes.data() + at + 4, "IEND", 4) == 0;
+        at += 12 + static_cast<size_t>(length);
+        if (end) return true;
+    }
+    return false;
+}
+
 // The BMP decoder reads 16-bit sizes from the old 12-byte header and signed 32-bit ones
 // from every later one; a negative height only turns the rows over.
 bool bmp_size(const bytes_t& bytes, picture_header& header) {
@@ -164,6 +180,12 @@ SDL_Surface* decode_picture(const bytes_t& bytes, std::string& problem) {
         problem = "GIF pictures are not read; use PNG, JPEG or BMP";
         return nullptr;
     }
+    if (header.format == picture_format::png && !png_chunks_whole(bytes)) {
+        problem =
+            "the PNG's chunks run past the end of its bytes or its closing IEND chunk is "
+            "missing";
+        return nullptr;
+    }
     SDL_RWops* stream = SDL_RWFromConstMem(bytes.data(), static_cast<int>(bytes.size()));
     if (!stream) {
         problem = SDL_GetError();
@@ -185,6 +207,19 @@ SDL_Surface* decode_picture(const bytes_t& bytes, std::string& problem) {
             break;
     }
     SDL_RWclose(stream);
-    if (!surface) problem = SDL_GetError();
+    if (!surface) {
+        problem = SDL_GetError();
+    } else if (!surface_is_readable(surface, problem)) {
+        SDL_FreeSurface(surface);
+        surface = nullptr;
+    }
     return surface;
+}
+
+bool decode_picture_pixels(const bytes_t& bytes, pixel_rows& pixels, std::string& problem) {
+    SDL_Surface* surface = decode_picture(bytes, problem);
+    if (!surface) return false;
+    const bool read = read_surface(surface, pixels, problem);
+    SDL_FreeSurface(surface);
+    return read;
 }

@@ -2,13 +2,15 @@
 // bound: a file of a few hundred bytes may declare millions of pixels, and the decoders
 // allocate and fill whatever the header declares. Only the formats whose size is read here
 // (PNG, JPEG, BMP) are decoded, each by its own decoder, so the header that was checked is
-// the one that is decoded; a GIF is told by its header and refused. Main thread only (the decoders share SDL's error text).
+// the one that is decoded; a GIF is told by its header and refused. Main thread only (the decoders
+// share SDL's error text).
 #pragma once
 
 #include <string>
 #include <vector>
 
 #include "SDL.h"
+#include "util/surface_pixels.h"
 
 // A picture may be this many pixels a side and this many pixels in all (64 MB of RGBA).
 constexpr int max_picture_side = 8192;
@@ -36,6 +38,10 @@ bool read_picture_header(const std::vector<unsigned char>& bytes, picture_header
 // file of `file_bytes` bytes.
 bool picture_size_allowed(const picture_header& header, size_t file_bytes, std::string& problem);
 
-// The decoded surface, or null with the reason in `problem` (the header's, the bound's or
-// the decoder's).
+// The decoded surface, or null with the reason in `problem` (the header's, the bound's, the
+// decoder's, or a surface whose description overstates its memory: surface_is_readable).
 SDL_Surface* decode_picture(const std::vector<unsigned char>& bytes, std::string& problem);
+
+// The decoded picture read into the packed layout (read_surface); false with the reason.
+bool decode_picture_pixels(const std::vector<unsigned char>& bytes, pixel_rows& pixels,
+                           std::string& problem);

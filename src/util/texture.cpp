@@ -4,8 +4,6 @@
 
 #include <GL/glew.h>
 
-#include "SDL.h"
-
 #include <cstring>
 
 texture::~texture() {
@@ -67,14 +65,14 @@ std::vector<unsigned char> halve(const std::vector<unsigned char>& level, int w,
 
 }  // namespace
 
-ref<texture> texture_create(SDL_Surface* surface, bool nearest) {
-    int depth = surface->format->BitsPerPixel;
+ref<texture> texture_create(const pixel_rows& pixels, bool nearest) {
+    int depth = pixels.depth;
     GLenum format = depth == 8 ? GL_ALPHA : depth == 24 ? GL_RGB : depth == 32 ? GL_RGBA : 0;
     if (!format) {
         log_report('*', "load texture fatal: unsupported image bpp ", depth);
         return ref<texture>();
     }
-    int w = surface->w, h = surface->h;
+    int w = pixels.w, h = pixels.h;
     if (w <= 0 || h <= 0) {
         log_report('*', "load texture fatal: empty image ", w, "x", h);
         return ref<texture>();
@@ -85,22 +83,14 @@ ref<texture> texture_create(SDL_Surface* surface, bool nearest) {
     tex->h = h;
     tex->size = vecco<double, 3>(w, h, 0);
 
-    // Rows are copied one by one through the surface's pitch: SDL pads 24-bit rows.
-    int bpp = depth / 8;
-    size_t row_bytes = static_cast<size_t>(w) * bpp;
-    std::vector<unsigned char> buffer(row_bytes * h);
-    if (SDL_MUSTLOCK(surface)) SDL_LockSurface(surface);
-    const unsigned char* pixels = static_cast<const unsigned char*>(surface->pixels);
-    for (int y = 0; y < h; ++y)
-        std::memcpy(&buffer[y * row_bytes], pixels + static_cast<size_t>(y) * surface->pitch,
-                    row_bytes);
-    if (SDL_MUSTLOCK(surface)) SDL_UnlockSurface(surface);
+    int bpp = pixels.bytes_per_pixel();
     tex->fully_opaque = bpp == 3;
     if (bpp == 4) {
         tex->fully_opaque = true;
         for (size_t i = 0; i < tex->mask.size(); ++i) {
-            tex->mask[i] = buffer[i * 4 + 3] > 0;
-            if (buffer[i * 4 + 3] != 255) tex->fully_opaque = false;
+            const unsigned char alpha = pixels.bytes[i * 4 + 3];
+            tex->mask[i] = alpha > 0;
+            if (alpha != 255) tex->fully_opaque = false;
         }
     }
 
@@ -116,13 +106,16 @@ ref<texture> texture_create(SDL_Surface* surface, bool nearest) {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_REPEAT);
     if (!nearest || w != h) {
         glTexParameteri(GL_TEXTURE_2D, GL_GENERATE_MIPMAP, GL_TRUE);
-        glTexImage2D(GL_TEXTURE_2D, 0, format, w, h, 0, format, GL_UNSIGNED_BYTE, buffer.data());
+        glTexImage2D(GL_TEXTURE_2D, 0, format, w, h, 0, format, GL_UNSIGNED_BYTE,
+                     pixels.bytes.data());
     } else {
+        std::vector<unsigned char> buffer;
         for (int level = 0, side = w;; ++level, side /= 2) {
+            const std::vector<unsigned char>& current = level == 0 ? pixels.bytes : buffer;
             glTexImage2D(GL_TEXTURE_2D, level, format, side, side, 0, format, GL_UNSIGNED_BYTE,
-                         buffer.data());
+                         current.data());
             if (side == 1) break;
-            buffer = halve(buffer, side, side, bpp);
+            buffer = halve(current, side, side, bpp);
         }
     }
     tex->gl_name = static_cast<int32_t>(name);

@@ -4,13 +4,12 @@
 #pragma once
 
 #include "util/ref.h"
+#include "util/surface_pixels.h"
 #include "util/tracer.h"
 #include "util/vecco.h"
 
 #include <cstdint>
 #include <vector>
-
-struct SDL_Surface;
 
 class texture {
   public:
@@ -37,7 +36,7 @@ class texture {
     void init_blank(int width, int height, int format);
 };
 
-// Uploads an 8-, 24- or 32-bit surface; nearest picks nearest-pixel filtering, otherwise
-// linear with mipmaps. An empty handle (after a report) for any other depth or an empty
-// picture. The surface is only read.
-ref<texture> texture_create(SDL_Surface* surface, bool nearest);
+// Uploads 8-bit (alpha), 24- or 32-bit pixels; nearest picks nearest-pixel filtering,
+// otherwise linear with mipmaps. An empty handle (after a report) for any other depth or an
+// empty picture.
+ref<texture> texture_create(const pixel_rows& pixels, bool nearest);

@@ -31,13 +31,13 @@ std::string chunk(const std::string& type, const std::string& data) {
 
 namespace {
 
-// A whole PNG from scanlines already packed (filter byte 0 added here), with the extra
-// chunks placed between the header and the image data.
+// A whole PNG from scanlines already packed (the filter byte added here: 0, none, unless
+// given), with the extra chunks placed between the header and the image data.
 std::string png_file(int w, int h, int bit_depth, int colour_type,
                      const std::vector<std::string>& rows, const std::string& extra_chunks,
-                     bool interlaced = false) {
+                     bool interlaced = false, char filter = 0) {
     std::string raw;
-    for (const std::string& row : rows) raw += '\0' + row;  // filter: none
+    for (const std::string& row : rows) raw += filter + row;
     uLongf size = compressBound(raw.size());
     std::string packed(size, '\0');
     compress(reinterpret_cast<Bytef*>(packed.data()), &size,
@@ -48,6 +48,10 @@ std::string png_file(int w, int h, int bit_depth, int colour_type,
     return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + extra_chunks +
            chunk("IDAT", packed) + chunk("IEND", "");
 }
+
+// Adam7's seven passes: start x, start y, step x, step y.
+const int adam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+                         {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
 
 std::vector<std::string> byte_rows(int w, int h, int bpp, const std::vector<uint8_t>& pixels) {
     std::vector<std::string> rows;
@@ -79,9 +83,7 @@ std::string png_palette(int w, int h, int bit_depth, const std::vector<uint8_t>&
         }
         return row;
     };
-    // Adam7's seven passes (start x, start y, step x, step y); a plain picture is one pass.
-    const int adam7[7][4] = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
-                             {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    // A plain picture is one pass.
     const int plain[1][4] = {{0, 0, 1, 1}};
     std::vector<std::string> rows;
     for (int pass = 0; pass < (interlaced ? 7 : 1); ++pass) {
@@ -95,6 +97,16 @@ std::string png_palette(int w, int h, int bit_depth, const std::vector<uint8_t>&
     std::string extra = chunk("PLTE", std::string(palette_rgb.begin(), palette_rgb.end()));
     if (!alphas.empty()) extra += chunk("tRNS", std::string(alphas.begin(), alphas.end()));
     return png_file(w, h, bit_depth, 3, rows, extra, interlaced);
+}
+
+std::string png_costliest(int w, int h) {
+    std::vector<std::string> rows;
+    for (const auto& p : adam7)
+        for (int y = p[1]; y < h; y += p[3]) {
+            const int pass_w = (w - p[0] + p[2] - 1) / p[2];
+            if (pass_w > 0) rows.emplace_back(size_t(pass_w) * 8, '\0');
+        }
+    return png_file(w, h, 16, 6, rows, "", true, 4);
 }
 
 std::string png_rgb_keyed(int w, int h, const std::vector<uint8_t>& pixels, uint8_t r, uint8_t g,
@@ -176,6 +188,31 @@ std::string bmp(int w, int h, const std::vector<uint8_t>& rgb) {
     return "BM" + le(uint32_t(54 + pixels.size()), 4) + le(0, 4) + le(54, 4) + le(40, 4) +
            le(uint32_t(w), 4) + le(uint32_t(h), 4) + le(1, 2) + le(24, 2) + std::string(24, '\0') +
            pixels;
+}
+
+std::vector<std::string> damaged_bmps() {
+    const auto header = [](uint32_t file_size, uint32_t w, uint32_t h, uint32_t planes,
+                           uint32_t bits) {
+        return "BM" + le(file_size, 4) + le(0, 4) + le(54, 4) + le(40, 4) + le(w, 4) + le(h, 4) +
+               le(planes, 2) + le(bits, 2);
+    };
+    // The file the fuzz target found: its compression field and the rest are bytes of 200.
+    const std::string found = header(102, 2052, 4, 254, 11544) + std::string(10, char(200)) + '2' +
+                              std::string(3, char(200));
+    std::string cut_short = header(82, 2052, 8, 1, 11544) + std::string(24, '\0');
+    cut_short += std::string(82 - cut_short.size(), char(200));
+    return {found, cut_short};
+}
+
+std::string png_looping() {
+    return std::string(
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52"
+        "\x00\x00\x00\x02\x00\x00\x00\x01\x08\x02\x00\x00\x00\x7b\x40\xe8"
+        "\xdd\x00\x00\x5d\x06\x74\x52\x4e\x53\x00\x04\x00\x05\x00\x06\x74"
+        "\x8e\xc6\x8f\x00\x00\x00\x0f\x49\x44\x41\x54\x78\x9c\x63\x60\x64"
+        "\x62\x66\x61\x65\x03\x00\x00\x3f\x00\x16\x21\xba\xd4\x54\x00\x00"
+        "\x00\x00\x49\x44\x4e\x45\xae\x42\x60\x82",
+        90);
 }
 
 std::string gif(int w, int h) {

@@ -16,6 +16,10 @@ std::string png(int w, int h, int colour_type, const std::vector<uint8_t>& pixel
 std::string png_palette(int w, int h, int bit_depth, const std::vector<uint8_t>& palette_rgb,
                         const std::vector<uint8_t>& alphas, const std::vector<uint8_t>& indices,
                         bool interlaced = false);
+// A PNG whose decoding costs the most its size allows: RGBA of 16 bits a channel (which
+// the decoder strips to 8), stored in Adam7's seven passes, every row Paeth-filtered; its
+// bytes are zero, so the file stays small.
+std::string png_costliest(int w, int h);
 // An RGB PNG whose one transparent colour (a tRNS chunk) is r, g, b.
 std::string png_rgb_keyed(int w, int h, const std::vector<uint8_t>& pixels, uint8_t r, uint8_t g,
                           uint8_t b);
@@ -26,6 +30,15 @@ std::string jpeg_declaring(int w, int h);
 // A 24-bit BMP with a 40-byte header (rows bottom up, padded to 4 bytes), pixels given top
 // down as RGB; a negative h stores the rows top down, as the header then says.
 std::string bmp(int w, int h, const std::vector<uint8_t>& rgb);
+// Two damaged BMPs whose bit count of 11,544 the decoder turns into a surface of 24 bits but
+// 163 bytes a pixel, its row pitch wrapped to 0 over a 1-byte buffer: the 44-byte file a
+// fuzz run found (2,052 x 4, cut short) and an 82-byte one of 2,052 x 8, whose texture
+// downscale (half size, then up to 32 rows) once wrote across the heap.
+std::vector<std::string> damaged_bmps();
+// A 90-byte damaged PNG a fuzz run found (a 2 x 1 RGB picture whose tRNS chunk claims 23,814
+// bytes and whose IEND is misspelt): reading past its end, the PNG decoder met its last chunk
+// header again and again and looped for ever.
+std::string png_looping();
 // A GIF of w x h pixels, all of colour index 0 of a two-colour palette, with a comment
 // extension before the image (the image's LZW data is the minimal stream for one pixel
 // repeated, so sizes beyond 1 x 1 decode as cut short).

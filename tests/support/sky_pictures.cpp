@@ -2,14 +2,18 @@
 
 #include <GL/glew.h>
 
+#include <cmath>
 #include <vector>
 
 ref<image> sky_ramp(std::initializer_list<vecco<float, 4>> columns) {
-    ref<image> img = mkref(new image);
-    img->w = static_cast<int>(columns.size());
-    img->h = 1;
-    img->pixels.assign(columns.begin(), columns.end());
-    return img;
+    pixel_rows pixels;
+    pixels.w = static_cast<int>(columns.size());
+    pixels.h = 1;
+    pixels.depth = 32;
+    for (const vecco<float, 4>& c : columns)
+        for (int i = 0; i < 4; ++i)
+            pixels.bytes.push_back(static_cast<unsigned char>(std::lround(c[i] * 255)));
+    return image_create(std::move(pixels));
 }
 
 namespace {

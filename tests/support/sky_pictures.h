@@ -9,7 +9,7 @@
 #include "util/texture.h"
 #include "util/vecco.h"
 
-// One pixel per column, in order.
+// One pixel per column, in order, each channel (0 to 1) rounded to the nearest of 256 steps.
 ref<image> sky_ramp(std::initializer_list<vecco<float, 4>> columns);
 // A 4 x 4 texture whose every byte is 0: black, fully transparent.
 ref<texture> sky_black_stars();

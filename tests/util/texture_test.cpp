@@ -23,15 +23,26 @@ namespace {
 // A surface of the given depth whose pixel bytes are filled by fill(x, y, byte index).
 template <class F>
 SDL_Surface* surface_of(int w, int h, int depth, F fill) {
-    SDL_Surface* s = depth == 32
-                         ? SDL_CreateRGBSurface(0, w, h, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000)
-                         : SDL_CreateRGBSurface(0, w, h, depth, 0, 0, 0, 0);
+    // Bytes in memory order R, G, B(, A); 8 bits: a palette picture.
+    SDL_Surface* s = depth == 8 ? SDL_CreateRGBSurface(0, w, h, 8, 0, 0, 0, 0)
+                                : SDL_CreateRGBSurface(0, w, h, depth, 0xFF, 0xFF00, 0xFF0000,
+                                                       depth == 32 ? 0xFF000000 : 0);
     int b = s->format->BytesPerPixel;
     auto* p = static_cast<uint8_t*>(s->pixels);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
             for (int i = 0; i < b; ++i) p[y * s->pitch + x * b + i] = fill(x, y, i);
     return s;
+}
+
+// The texture of a surface read as the loader reads decoded pictures; the surface is freed.
+ref<texture> texture_from(SDL_Surface* surface, bool nearest) {
+    pixel_rows pixels;
+    std::string problem;
+    const bool read = read_surface(surface, pixels, problem);
+    SDL_FreeSurface(surface);
+    EXPECT_TRUE(read) << problem;
+    return texture_create(pixels, nearest);
 }
 
 std::vector<uint8_t> level_bytes(GLint level, GLenum format, int bpp) {
@@ -51,8 +62,7 @@ TEST_F(texture_gl, MaskBitsFollowAlphaAndOnlyThirtyTwoBitPicturesHaveThem) {
     SDL_Surface* s = surface_of(4, 2, 32, [](int x, int y, int i) {
         return i < 3 ? 50 : (x == 3 && y == 0) ? 0 : 1;
     });
-    ref<texture> t = texture_create(s, false);
-    SDL_FreeSurface(s);
+    ref<texture> t = texture_from(s, false);
     ASSERT_TRUE(t);
     EXPECT_FALSE(t->check_mask(3, 0));
     EXPECT_TRUE(t->check_mask(2, 0));
@@ -66,8 +76,7 @@ TEST_F(texture_gl, MaskBitsFollowAlphaAndOnlyThirtyTwoBitPicturesHaveThem) {
 
     for (int depth : {24, 8}) {
         SDL_Surface* flat = surface_of(3, 3, depth, [](int, int, int) { return 255; });
-        ref<texture> f = texture_create(flat, false);
-        SDL_FreeSurface(flat);
+        ref<texture> f = texture_from(flat, false);
         ASSERT_TRUE(f);
         EXPECT_EQ(std::count(f->mask.begin(), f->mask.end(), true), 0) << depth;
     }
@@ -77,8 +86,7 @@ TEST_F(texture_gl, RowsAreReadThroughThePitch) {
     // 24 bits, width 3: SDL pads every row to 12 bytes.
     SDL_Surface* s = surface_of(3, 2, 24, [](int x, int y, int i) { return 10 * (y * 3 + x) + i; });
     ASSERT_EQ(s->pitch, 12);
-    ref<texture> t = texture_create(s, true);
-    SDL_FreeSurface(s);
+    ref<texture> t = texture_from(s, true);
     ASSERT_TRUE(t);
     glBindTexture(GL_TEXTURE_2D, t->gl_name);
     std::vector<uint8_t> got = level_bytes(0, GL_RGB, 3);
@@ -91,8 +99,7 @@ TEST_F(texture_gl, RowsAreReadThroughThePitch) {
 TEST_F(texture_gl, NearestSquarePicturesGetTheirOwnMipmapChain) {
     SDL_Surface* s =
         surface_of(8, 8, 32, [](int x, int y, int i) { return i == 3 ? 255 : x * 16 + y; });
-    ref<texture> t = texture_create(s, true);
-    SDL_FreeSurface(s);
+    ref<texture> t = texture_from(s, true);
     ASSERT_TRUE(t);
     glBindTexture(GL_TEXTURE_2D, t->gl_name);
     EXPECT_EQ(tex_param_int(GL_GENERATE_MIPMAP), GL_FALSE);
@@ -109,15 +116,13 @@ TEST_F(texture_gl, NearestSquarePicturesGetTheirOwnMipmapChain) {
     }
 
     SDL_Surface* wide = surface_of(8, 4, 32, [](int, int, int) { return 255; });
-    ref<texture> w = texture_create(wide, true);
-    SDL_FreeSurface(wide);
+    ref<texture> w = texture_from(wide, true);
     glBindTexture(GL_TEXTURE_2D, w->gl_name);
     EXPECT_EQ(tex_param_int(GL_GENERATE_MIPMAP), GL_TRUE);
     EXPECT_EQ(tex_level_int(0, GL_TEXTURE_WIDTH), 8);
 
     SDL_Surface* square = surface_of(8, 8, 24, [](int, int, int) { return 255; });
-    ref<texture> l = texture_create(square, false);
-    SDL_FreeSurface(square);
+    ref<texture> l = texture_from(square, false);
     glBindTexture(GL_TEXTURE_2D, l->gl_name);
     EXPECT_EQ(tex_param_int(GL_GENERATE_MIPMAP), GL_TRUE);
     EXPECT_EQ(tex_param_int(GL_TEXTURE_MIN_FILTER), GL_LINEAR_MIPMAP_LINEAR);
@@ -130,14 +135,12 @@ TEST_F(texture_gl, UnsupportedDepthsAndEmptyPicturesAreRefused) {
     SDL_Surface* empty = SDL_CreateRGBSurface(0, 0, 4, 32, 0xFF, 0xFF00, 0xFF0000, 0xFF000000);
     ASSERT_NE(empty, nullptr);
     CaptureStdout();
-    EXPECT_FALSE(texture_create(s16, false));
-    EXPECT_FALSE(texture_create(empty, true));
+    EXPECT_FALSE(texture_from(s16, false));
+    EXPECT_FALSE(texture_from(empty, true));
     std::string out = GetCapturedStdout();
     EXPECT_THAT(out, HasSubstr("* load texture fatal: unsupported image bpp 16\n"));
     EXPECT_THAT(out, HasSubstr("* load texture fatal: empty image 0x4\n"));
     EXPECT_EQ(gl_int(GL_TEXTURE_BINDING_2D), bound_before);
-    SDL_FreeSurface(s16);
-    SDL_FreeSurface(empty);
 }
 
 TEST_F(texture_gl, BlankTexturesRecordTheirSizeAsOriginal) {
@@ -378,9 +381,10 @@ TEST_F(texture_gl, PictureFlavoursLoadWithTheirColoursAndTransparency) {
         const std::string name = std::string("data/ui/") + f.name;
         ref<image> img = l.load_image(name);
         ASSERT_TRUE(img);
-        ASSERT_EQ(img->pixels.size(), f.expected.size());
+        ASSERT_EQ(size_t(img->w) * img->h, f.expected.size());
         for (size_t i = 0; i < f.expected.size(); ++i) {
-            const vecco<float, 4>& p = img->pixels[i];
+            const vecco<float, 4> p =
+                img->get_pixel(vecco<int, 2>(int(i) % img->w, int(i) / img->w));
             EXPECT_EQ((texel{uint8_t(p[0] * 255 + 0.5f), uint8_t(p[1] * 255 + 0.5f),
                              uint8_t(p[2] * 255 + 0.5f), uint8_t(p[3] * 255 + 0.5f)}),
                       f.expected[i])
@@ -419,4 +423,63 @@ TEST_F(texture_gl, GreyPicturesStayAlphaMaps) {
     CaptureStdout();
     EXPECT_FALSE(l.load_image("data/ui/grey.png"));
     EXPECT_THAT(GetCapturedStdout(), HasSubstr("* image load fatal: unsupported BPP 8"));
+}
+
+// A decoded picture is read by its own format and pitch. Damaged files are refused with the
+// loader's line and the reason, as images and as textures at every downscaler power, filter
+// and folder: BMPs whose decoded surface claims more memory than it holds (they once read
+// past a 1-byte buffer, and their downscale wrote across the heap) and a PNG whose chunk
+// runs past its end (its decoder looped for ever). A BMP, stored blue first, keeps its colours.
+TEST_F(texture_gl, PicturesAreReadByTheirOwnFormatAndDamagedOnesAreRefused) {
+    const std::string surface_damaged =
+        "the decoded picture's description is damaged (24 bits but 163 bytes a pixel, rows of 0 "
+        "bytes for 2052 pixels); it is not read";
+    const std::vector<std::string> bmps = asset_bytes::damaged_bmps();
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string reason;
+    } damaged[] = {
+        {"found.bmp", bmps[0], surface_damaged},
+        {"cut_short.bmp", bmps[1], surface_damaged},
+        {"looping.png", asset_bytes::png_looping(),
+         "the PNG's chunks run past the end of its bytes or its closing IEND chunk is missing"},
+    };
+    temp_folder dir;
+    glob_bytes::archive a;
+    for (const auto& d : damaged)
+        for (const char* folder : {"data/", "data/ui/"})
+            a.add(folder + std::string(d.name), d.bytes);
+    a.add("data/ui/colours.bmp", asset_bytes::bmp(2, 1, {255, 0, 51, 1, 2, 3}));
+    dir.write("data.glob", a.finish());
+    loader_t l;
+    l.init(false);
+    ASSERT_EQ(l.add_glob(dir.file("data.glob")), 0);
+    for (const auto& d : damaged)
+        for (const char* folder : {"data/", "data/ui/"}) {
+            const std::string name = folder + std::string(d.name);
+            SCOPED_TRACE(name);
+            CaptureStdout();
+            EXPECT_FALSE(l.load_image(name));
+            EXPECT_EQ(GetCapturedStdout(),
+                      "* loader load image fatal: couldn't load surface from block ``" + name +
+                          "''\n--- " + d.reason + "\n");
+            for (int power = 0; power <= 30; ++power)
+                for (bool nearest : {false, true}) {
+                    l.set_texture_downscaler(1 << power);
+                    CaptureStdout();
+                    EXPECT_FALSE(l.load_texture(name, nearest));
+                    EXPECT_EQ(GetCapturedStdout(),
+                              "* loader load texture fatal: couldn't load surface from block ``" +
+                                  name + "''\n--- " + d.reason + "\n")
+                        << power << " " << nearest;
+                }
+        }
+    ref<image> img = l.load_image("data/ui/colours.bmp");
+    ASSERT_TRUE(img);
+    EXPECT_EQ(img->get_pixel({0, 0}), (vecco<float, 4>(1, 0, 0.2f, 1)));
+    ref<texture> tex = l.load_texture("data/ui/colours.bmp", true);
+    ASSERT_TRUE(tex);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(tex->gl_name));
+    EXPECT_EQ(level_bytes(0, GL_RGB, 3), (std::vector<uint8_t>{255, 0, 51, 1, 2, 3}));
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/sky_pictures.h"
+
 #include <cmath>
 
 namespace {
@@ -10,13 +12,9 @@ namespace {
 using v3 = vecco<double, 3>;
 using c4 = vecco<float, 4>;
 
-// A one-row ramp of the given colours.
-ref<image> ramp(std::initializer_list<c4> colours) {
-    ref<image> made = mkref(new image);
-    made->w = int32_t(colours.size());
-    made->h = 1;
-    made->pixels.assign(colours);
-    return made;
+// A ramp holds 8-bit channels: a colour component as the ramp gives it back.
+float q(float v) {
+    return std::lround(v * 255) / 255.0f;
 }
 
 v3 unit(v3 v) {
@@ -36,10 +34,10 @@ class daytime_fixture : public ::testing::Test {
     daytime clock;
     void SetUp() override {
         // Four columns: night, dawn, noon, dusk.
-        clock.diffuse_ramp = ramp({c4(0.1f, 0.1f, 0.1f, 1), c4(0.5f, 0.4f, 0.3f, 1),
-                                   c4(0.9f, 0.9f, 0.8f, 1), c4(0.6f, 0.3f, 0.2f, 1)});
-        clock.ambient_ramp = ramp({c4(0.1f, 0.1f, 0.2f, 1), c4(0.2f, 0.2f, 0.2f, 1),
-                                   c4(0.3f, 0.3f, 0.3f, 1), c4(0.2f, 0.1f, 0.1f, 1)});
+        clock.diffuse_ramp = sky_ramp({c4(0.1f, 0.1f, 0.1f, 1), c4(0.5f, 0.4f, 0.3f, 1),
+                                       c4(0.9f, 0.9f, 0.8f, 1), c4(0.6f, 0.3f, 0.2f, 1)});
+        clock.ambient_ramp = sky_ramp({c4(0.1f, 0.1f, 0.2f, 1), c4(0.2f, 0.2f, 0.2f, 1),
+                                       c4(0.3f, 0.3f, 0.3f, 1), c4(0.2f, 0.1f, 0.1f, 1)});
         clock.seconds = 43200;
     }
 };
@@ -50,17 +48,17 @@ TEST_F(daytime_fixture, noon_in_the_open_air_reads_the_middle_column) {
     EXPECT_DOUBLE_EQ(clock.day_fraction, 0.5);
     expect_near(clock.sun_direction, unit(v3(0, 0.5 + 0.2 * std::sin(1.7 * M_PI), 1)));
     expect_near(clock.shadow_direction, v3(0, 0, 1));
-    const float f = 1 - std::sqrt(3 * 0.3f * 0.3f);
-    expect_near(clock.diffuse, c4(0.9f * f, 0.9f * f, 0.8f * f, f));
-    expect_near(clock.ambient, c4(0.3f, 0.3f, 0.3f, 1));
+    const float f = 1 - std::sqrt(3 * q(0.3f) * q(0.3f));
+    expect_near(clock.diffuse, c4(q(0.9f) * f, q(0.9f) * f, 0.8f * f, f));
+    expect_near(clock.ambient, c4(q(0.3f), q(0.3f), q(0.3f), 1));
     EXPECT_FALSE(clock.lamp_on);
 }
 
 TEST_F(daytime_fixture, dark_column_switches_the_lamp_on) {
     clock.seconds = 3600;  // column 0 of 4
     clock.update(0, 0, 0, 0);
-    const float f = 1 - std::sqrt(0.1f * 0.1f + 0.1f * 0.1f + 0.2f * 0.2f);
-    const float light = std::sqrt(3 * (0.1f * f) * (0.1f * f));
+    const float f = 1 - std::sqrt(q(0.1f) * q(0.1f) + q(0.1f) * q(0.1f) + 0.2f * 0.2f);
+    const float light = std::sqrt(3 * (q(0.1f) * f) * (q(0.1f) * f));
     const float n4 = 4 * (0.25f - light);
     EXPECT_TRUE(clock.lamp_on);
     expect_near(clock.diffuse, c4(0.4f * n4, 0.4f * n4, 0.65f * n4, f));
@@ -144,16 +142,19 @@ TEST_F(daytime_fixture, ambient_of_length_one_or_more_darkens_to_zero_or_below) 
         c4 ambient, diffuse;
         bool lamp;
     } cases[] = {
-        {c4(0, 0, 0, 1), c4(0.9f, 0.9f, 0.8f, 1), false},
+        {c4(0, 0, 0, 1), c4(q(0.9f), q(0.9f), 0.8f, 1), false},
         // f = 0: the diffuse colour vanishes and the night rules apply with n = 0.25.
         {c4(1, 0, 0, 1), c4(0.4f, 0.4f, 0.65f, 0), true},
-        // f = -1: a negative colour of length 1.5 is no night.
-        {c4(2, 0, 0, 1), c4(-0.9f, -0.9f, -0.8f, -1), false},
+        // f = 1 - sqrt(3): a negative colour of length 1.1 is no night.
+        {c4(1, 1, 1, 1),
+         c4(q(0.9f) * (1 - std::sqrt(3.0f)), q(0.9f) * (1 - std::sqrt(3.0f)),
+            0.8f * (1 - std::sqrt(3.0f)), 1 - std::sqrt(3.0f)),
+         false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.ambient[0]);
-        clock.diffuse_ramp = ramp({c4(0.9f, 0.9f, 0.8f, 1)});
-        clock.ambient_ramp = ramp({c.ambient});
+        clock.diffuse_ramp = sky_ramp({c4(0.9f, 0.9f, 0.8f, 1)});
+        clock.ambient_ramp = sky_ramp({c.ambient});
         clock.update(0, 0, 0, 0);
         expect_near(clock.diffuse, c.diffuse);
         EXPECT_EQ(clock.lamp_on, c.lamp);
