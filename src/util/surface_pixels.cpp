@@ -56,12 +56,18 @@ bool rows_are_packed_layout(const SDL_PixelFormat* f, int out_depth) {
            (b == 3 || byte_of(f->Amask, b) == 3);
 }
 
+// Rows already in the packed layout are copied as they are: in one piece when the surface
+// has no padding (no pass that zero-fills first: a 4096 x 4096 picture is 64 MB).
 void copy_rows(const SDL_Surface* s, pixel_rows& out) {
     const size_t row = static_cast<size_t>(out.w) * out.bytes_per_pixel();
+    const unsigned char* pixels = static_cast<const unsigned char*>(s->pixels);
+    if (static_cast<size_t>(s->pitch) == row) {
+        out.bytes.assign(pixels, pixels + row * s->h);
+        return;
+    }
+    out.bytes.resize(row * s->h);
     for (int y = 0; y < s->h; ++y)
-        std::memcpy(
-            &out.bytes[y * row],
-            static_cast<const unsigned char*>(s->pixels) + static_cast<size_t>(y) * s->pitch, row);
+        std::memcpy(&out.bytes[y * row], pixels + static_cast<size_t>(y) * s->pitch, row);
 }
 
 // Every pixel through its value: the palette (unused entries black) or the channel masks.
@@ -144,11 +150,11 @@ bool read_surface(SDL_Surface* s, pixel_rows& out, std::string& problem) {
     made.h = s->h;
     made.depth = packed_depth(s, keyed);
     if (made.has_pixels() && s->w > 0 && s->h > 0) {
-        made.bytes.resize(static_cast<size_t>(s->w) * s->h * made.bytes_per_pixel());
         if (SDL_MUSTLOCK(s)) SDL_LockSurface(s);
         if (!keyed && rows_are_packed_layout(s->format, made.depth)) {
             copy_rows(s, made);
         } else {
+            made.bytes.resize(static_cast<size_t>(s->w) * s->h * made.bytes_per_pixel());
             switch (s->format->BytesPerPixel) {
                 case 1:
                     convert_rows<1>(s, keyed, made);
