@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <filesystem>
 
 #include "util/filehelp.h"
 #include "util/log.h"
@@ -18,36 +17,6 @@ int ofstream_atomic::fsync_path(const std::string& path) {
     const int synced = fsync(fd);
     ::close(fd);
     return synced == 0 ? 0 : -1;
-}
-
-namespace {
-
-void remove_if_stale_part(const std::filesystem::directory_entry& entry) {
-    std::error_code error;
-    const std::string name = entry.path().filename().string();
-    if (name.size() > 5 && name.compare(name.size() - 5, 5, ".part") == 0 &&
-        !entry.is_directory(error)) {
-        log_report('-', "ofstream atomic: removing ``", entry.path().string(),
-                   "'' left by an interrupted write");
-        unlink(entry.path().c_str());
-    }
-}
-
-}  // namespace
-
-void ofstream_atomic::remove_stale_parts(const std::string& folder, bool subfolders) {
-    namespace fs = std::filesystem;
-    std::error_code error;
-    if (!subfolders) {
-        for (fs::directory_iterator it(folder, error); !error && it != fs::directory_iterator();
-             it.increment(error))
-            remove_if_stale_part(*it);
-        return;
-    }
-    // Links to folders are not followed: only the folder's own tree is cleaned.
-    for (fs::recursive_directory_iterator it(folder, error);
-         !error && it != fs::recursive_directory_iterator(); it.increment(error))
-        remove_if_stale_part(*it);
 }
 
 ofstream_atomic::ofstream_atomic(const std::string& path, std::ios::openmode mode) {
@@ -68,6 +37,7 @@ void ofstream_atomic::open(const std::string& path, std::ios::openmode /*mode*/)
     if (open_flag) close();
     target_path = path;
     temporary_path = path + ".part";
+    drop_left_save_record();
     // A ".part" left by an interrupted run is removed rather than reused, so a link left
     // under that name is never written through.
     unlink(temporary_path.c_str());

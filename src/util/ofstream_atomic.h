@@ -40,9 +40,6 @@ class ofstream_atomic : public std::ofstream {
     using sync_function = int (*)(const std::string& path);
     static sync_function sync_to_disk;
     static int fsync_path(const std::string& path);
-    // Deletes the ".part" files a killed write left in the folder, and in its subfolders
-    // when asked.
-    static void remove_stale_parts(const std::string& folder, bool subfolders = false);
 
   private:
     // Closes the temporary file; false when any write, the flush or the close failed.

@@ -33,5 +33,4 @@ save_transaction* open_save() {
 
 void settle_before_load(const std::string& path) {
     if (depth > 0 && the_open_save().holds(path)) the_open_save().commit();
-    finish_interrupted_save();
 }

@@ -25,5 +25,5 @@ save_transaction* open_save();
 
 // Called before a file of a save is read: commits the open save now when it holds `path`
 // (or, for a path ending in "/", a file below it), so the load sees what was saved before
-// it, and finishes a save that a killed run left half renamed.
+// it. A save that a killed run left half renamed was finished at start-up.
 void settle_before_load(const std::string& path);

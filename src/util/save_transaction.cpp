@@ -1,5 +1,6 @@
 #include "util/save_transaction.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -38,29 +39,34 @@ void sync_folders_of(const std::vector<std::string>& paths) {
             log_report('!', "save transaction warning: couldn't sync the folder ``", folder, "''");
 }
 
-// Renames every part that is still there over its target; false when a rename failed.
-bool put_parts_in_place(const std::vector<std::string>& targets) {
-    bool placed = true;
+}  // namespace
+
+std::vector<std::string> put_parts_in_place(const std::vector<std::string>& targets) {
+    std::vector<std::string> not_placed;
     for (const std::string& target : targets) {
         const std::string part = target + ".part";
-        std::error_code error;
-        if (!std::filesystem::is_regular_file(part, error)) continue;
-        if (force_rename(part, target) != 0) {
-            log_report('*', "save transaction fatal: couldn't put ``", target,
-                       "'' in place; the next start finishes it");
-            placed = false;
-        }
+        // Only a plain file is moved: a link under the part's name is never put in place.
+        struct stat status;
+        if (lstat(part.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
+        if (force_rename(part, target) != 0) not_placed.push_back(target);
     }
     sync_folders_of(targets);
-    return placed;
+    return not_placed;
 }
 
-void remove_record() {
+void remove_save_record() {
     unlink(save_record_path.c_str());
     sync_folders_of({absolute_path(save_record_path)});
 }
 
-}  // namespace
+void drop_left_save_record() {
+    struct stat status;
+    if (lstat(save_record_path.c_str(), &status) != 0) return;
+    log_report('*', "save transaction fatal: dropping the commit record ``", save_record_path,
+               "'' left behind before new files are written; the files it did not put in "
+               "place keep what they hold");
+    remove_save_record();
+}
 
 save_transaction::~save_transaction() {
     discard();
@@ -109,9 +115,14 @@ bool save_transaction::commit() {
             return false;
         }
     }
-    const bool placed = put_parts_in_place(targets);
-    // A record whose renames failed stays, so that the next start finishes them.
-    if (recorded && placed) remove_record();
+    const std::vector<std::string> not_placed = put_parts_in_place(targets);
+    for (const std::string& target : not_placed)
+        log_report('*', "save transaction fatal: couldn't put ``", target,
+                   "'' in place; the next start finishes it");
+    const bool placed = not_placed.empty();
+    // A record whose renames failed stays, so that the next start finishes them, unless a
+    // save writes new files first (drop_left_save_record).
+    if (recorded && placed) remove_save_record();
     targets.clear();
     return placed;
 }
@@ -145,22 +156,4 @@ bool read_save_record(std::istream& in, std::vector<std::string>& targets) {
     }
     // Nothing may follow the last target.
     return in.tellg() == size;
-}
-
-void finish_interrupted_save() {
-    std::error_code error;
-    if (!std::filesystem::is_regular_file(save_record_path, error)) return;
-    std::ifstream in(save_record_path, std::ios::binary);
-    std::vector<std::string> targets;
-    const bool readable = read_save_record(in, targets);
-    in.close();
-    if (!readable) {
-        log_report('*', "save transaction fatal: the commit record ``", save_record_path,
-                   "'' is damaged; its save is dropped");
-        remove_record();
-        return;
-    }
-    log_report('-', "save transaction: finishing the save of ", targets.size(),
-               " files that an interrupted run committed");
-    if (put_parts_in_place(targets)) remove_record();
 }

@@ -3,10 +3,11 @@
 // the finished, synced part over instead of renaming it. commit() then writes a small commit
 // record naming every target, renames each part over its target, and deletes the record.
 // A run killed before the record is in place leaves every old file (its parts are leftovers
-// that a start removes); one killed after it leaves the record, and the next start or open
-// finishes the renames (finish_interrupted_save). So a load sees one save or the other,
-// never files of two. The files keep their formats; the record is the only new file.
-// Main thread only.
+// that a start removes); one killed after it leaves the record, and the next start finishes
+// the renames and drops the record, once. So a load sees one save or the other, never files
+// of two. No part is written while a record is left behind: a part written later could be
+// cut off by a kill and then taken for one of the record's files. The files keep their
+// formats; the record is the only new file. Main thread only.
 #pragma once
 
 #include <iosfwd>
@@ -47,6 +48,11 @@ class save_transaction {
 void write_save_record(std::ostream& out, const std::vector<std::string>& targets);
 bool read_save_record(std::istream& in, std::vector<std::string>& targets);
 
-// Finishes the renames of a save whose commit record a killed run left behind, then deletes
-// the record; nothing when there is none. A damaged record is deleted with a "*" line.
-void finish_interrupted_save();
+// Renames the plain-file part of each target that has one over the target and syncs their
+// folders; returns the targets whose rename failed.
+std::vector<std::string> put_parts_in_place(const std::vector<std::string>& targets);
+// Deletes the commit record and syncs its folder.
+void remove_save_record();
+// Called before any part is written: a commit record left behind (a save whose renames
+// failed) is deleted with a "*" line, so that it never names the new part.
+void drop_left_save_record();

@@ -50,11 +50,8 @@ bool area::save_places() {
 bool area::load_places() {
     places.clear();
     const std::string path = get_places_path();
-    // Every open and reload: a save of this area still open lands first, and the parts that
-    // an interrupted save left in the folder go.
-    const std::string folder = "world/" + name + "/";
-    settle_before_load(folder);
-    ofstream_atomic::remove_stale_parts(folder);
+    // Every open and reload: a save of this area still open lands first.
+    settle_before_load("world/" + name + "/");
     // A new area has no places file yet: that is no fault, so nothing is read or reported.
     if (!loader || !loader->file_exists(path)) return true;
     byte_vector bytes;

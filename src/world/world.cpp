@@ -61,7 +61,6 @@ void world::init(lua_State* L) {
 void world::open() {
     log_report('-', "world open: loading gateways");
     settle_before_load(gateways_path);
-    ofstream_atomic::remove_stale_parts("world");
     byte_vector bytes;
     // A new world has no gateway file yet: it starts with an empty graph, unreported.
     if (loader && loader->file_exists(gateways_path)) loader->read(bytes, gateways_path);

@@ -238,23 +238,3 @@ TEST(OfstreamAtomic, AStalePartIsRemovedNotWrittenThrough) {
     EXPECT_EQ(dir.read("other.txt"), "not to be touched");
     EXPECT_FALSE(std::filesystem::is_symlink(dir.file("t.txt")));
 }
-
-TEST(OfstreamAtomic, StartUpRemovesStalePartsOfTheFolderOnly) {
-    temp_folder dir;
-    dir.write("savegame2.dat.part", "half");
-    dir.write("options.txt.part", "");
-    dir.write("options.txt", "kept");
-    std::filesystem::create_directories(dir.file("sub.part"));
-    std::filesystem::create_directories(dir.file("sub"));
-    dir.write("sub/deeper.part", "not this folder");
-    CaptureStdout();
-    ofstream_atomic::remove_stale_parts(dir.path().string() + "/");
-    EXPECT_NE(GetCapturedStdout().find("savegame2.dat.part'' left by an interrupted write"),
-              std::string::npos);
-    EXPECT_FALSE(fexist(dir.file("savegame2.dat.part")));
-    EXPECT_FALSE(fexist(dir.file("options.txt.part")));
-    EXPECT_EQ(dir.read("options.txt"), "kept");
-    EXPECT_TRUE(fexist(dir.file("sub.part")));
-    EXPECT_TRUE(fexist(dir.file("sub/deeper.part")));
-    ofstream_atomic::remove_stale_parts(dir.file("missing"));
-}

@@ -98,55 +98,6 @@ TEST_F(SaveTransaction, ADiscardedSaveLeavesNoPart) {
     EXPECT_FALSE(exists("world/a/places.dat.part"));
 }
 
-// A run killed after the record was in place and two of three renames were done.
-TEST_F(SaveTransaction, ARecordLeftBehindIsFinishedAtTheNextOpen) {
-    std::vector<std::string> targets;
-    for (const char* name : files) targets.push_back(dir.file(name));
-    std::ofstream record(save_record_path, std::ios::binary);
-    write_save_record(record, targets);
-    record.close();
-    dir.write("world/a/places.dat", "new a");          // renamed before the kill
-    dir.write("world/gateways.dat", "new graph");      // renamed before the kill
-    dir.write("user/savegame1.dat.part", "new slot");  // not yet
-    CaptureStdout();
-    finish_interrupted_save();
-    EXPECT_EQ(GetCapturedStdout(),
-              "- save transaction: finishing the save of 3 files that an interrupted run "
-              "committed\n");
-    EXPECT_EQ(dir.read("user/savegame1.dat"), "new slot");
-    EXPECT_EQ(dir.read("world/a/places.dat"), "new a");
-    EXPECT_FALSE(exists("user/savegame1.dat.part"));
-    EXPECT_FALSE(exists("user/save_commit.dat"));
-    CaptureStdout();
-    finish_interrupted_save();  // nothing left to do
-    EXPECT_EQ(GetCapturedStdout(), "");
-}
-
-// A run killed before its record was written: the parts are leftovers, the old files hold.
-TEST_F(SaveTransaction, PartsWithoutARecordAreLeftoversAndTheOldFilesStay) {
-    dir.write("world/a/places.dat.part", "new a");
-    dir.write("world/gateways.dat.part", "new graph");
-    CaptureStdout();
-    finish_interrupted_save();
-    ofstream_atomic::remove_stale_parts(dir.file("world"), true);
-    GetCapturedStdout();
-    EXPECT_EQ(dir.read("world/a/places.dat"), "old a");
-    EXPECT_EQ(dir.read("world/gateways.dat"), "old graph");
-    EXPECT_FALSE(exists("world/a/places.dat.part"));
-    EXPECT_FALSE(exists("world/gateways.dat.part"));
-}
-
-TEST_F(SaveTransaction, ADamagedRecordIsDroppedWithItsLine) {
-    dir.write("user/save_commit.dat", "SAVE but not a record");
-    dir.write("world/a/places.dat.part", "new a");
-    CaptureStdout();
-    finish_interrupted_save();
-    EXPECT_EQ(GetCapturedStdout(), "* save transaction fatal: the commit record ``" +
-                                       save_record_path + "'' is damaged; its save is dropped\n");
-    EXPECT_FALSE(exists("user/save_commit.dat"));
-    EXPECT_EQ(dir.read("world/a/places.dat"), "old a");
-}
-
 TEST(SaveRecord, ReadsWhatWasWrittenAndRefusesDamage) {
     const std::vector<std::string> targets = {"/a/b.dat", "/c.dat"};
     std::ostringstream out;
