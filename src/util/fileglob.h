@@ -14,13 +14,15 @@
 #include <unordered_map>
 #include <vector>
 
+#include "util/loose_file_limit.h"
+
 using byte_vector = std::vector<unsigned char>;
 
 class fileglob {
   public:
     // Caps on what an archive may claim; larger values mark the block unreadable.
     static constexpr uint32_t max_stored_size = 20000000;
-    static constexpr uint32_t max_loose_file_size = 20000000;
+    static constexpr uint32_t max_loose_file_size = max_loose_file_bytes;
     static constexpr uint32_t max_index_entries = 100000;
     static constexpr uint32_t max_uncompressed_size = 64000000;
 

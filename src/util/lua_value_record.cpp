@@ -83,8 +83,19 @@ class table_path {
                    " values, not writing");
         return false;
     }
+    // Counts bytes about to be written; false, after one error line, once the record would
+    // be longer than its bound.
+    bool take_bytes(std::size_t bytes, const char* writer) {
+        if (over_budget()) return false;
+        record_bytes += bytes;
+        if (record_bytes <= lua_value_record_max_bytes) return true;
+        log_report('*', writer, " fatal: more than ", lua_value_record_max_bytes,
+                   " bytes of record, not writing");
+        too_long = true;
+        return false;
+    }
     bool over_budget() const {
-        return entered > lua_value_record_max_tables || too_much_text ||
+        return entered > lua_value_record_max_tables || too_much_text || too_long ||
                values > lua_value_record_max_values;
     }
 
@@ -94,6 +105,8 @@ class table_path {
     int values = 0;
     std::size_t text_bytes = 0;
     bool too_much_text = false;
+    std::size_t record_bytes = 0;
+    bool too_long = false;
     // Each warning once per value: a wide value may meet the same fault many times.
     bool cycle_reported = false;
     bool depth_reported = false;
@@ -118,15 +131,16 @@ class record_writer {
             out.setstate(std::ios::failbit);
             return;
         }
+        if (!take_bytes(4)) return leave_if_table(type);
         fput_int(out, type);
         switch (type) {
             case tag_nil:
                 break;
             case tag_boolean:
-                fput_int(out, lua_toboolean(L, index) ? 1 : 0);
+                if (take_bytes(4)) fput_int(out, lua_toboolean(L, index) ? 1 : 0);
                 break;
             case tag_number:
-                fput_double(out, lua_tonumber(L, index));
+                if (take_bytes(8)) fput_double(out, lua_tonumber(L, index));
                 break;
             case tag_string: {
                 if (!path.take_text(lua_objlen(L, index), "fput lua object")) {
@@ -134,12 +148,13 @@ class record_writer {
                     break;
                 }
                 std::string text = text_of(L, index);
+                if (!take_bytes(4 + text.size())) break;
                 fput_int(out, static_cast<int>(text.size()));
                 out.write(text.data(), static_cast<std::streamsize>(text.size()));
                 break;
             }
             case tag_table:
-                write_table(index);
+                if (take_bytes(4)) write_table(index);
                 path.leave();
                 break;
             default:
@@ -148,6 +163,16 @@ class record_writer {
     }
 
   private:
+    // Counts bytes of the record; false, with the stream failed, past the record's bound.
+    bool take_bytes(std::size_t bytes) {
+        if (path.take_bytes(bytes, "fput lua object")) return true;
+        out.setstate(std::ios::failbit);
+        return false;
+    }
+    void leave_if_table(int type) {
+        if (type == tag_table) path.leave();
+    }
+
     void write_table(int index) {
         int pairs = 0;
         lua_pushnil(L);
@@ -240,11 +265,18 @@ class record_reader {
     // counts and lengths can be checked against them without seeking again.
     record_reader(lua_State* L, std::istream& in) : L(L), in(in) {
         std::streamoff start = in.tellg();
-        if (start < 0) return;
-        in.seekg(0, std::ios::end);
-        std::streamoff finish = in.tellg();
-        in.seekg(start);
-        if (in && finish >= start) left = finish - start;
+        if (start >= 0) {
+            in.seekg(0, std::ios::end);
+            std::streamoff finish = in.tellg();
+            in.seekg(start);
+            if (in && finish >= start) left = finish - start;
+        }
+        // A record never takes more than its bound, whatever follows it in the stream.
+        const auto most = static_cast<std::int64_t>(lua_value_record_max_bytes);
+        if (left > most) {
+            left = most;
+            beyond_bound = true;
+        }
     }
 
     // Pushes exactly one value; on damage what was complete, else nil.
@@ -291,6 +323,10 @@ class record_reader {
     // pushes nil in its place and marks the input damaged.
     template <class T>
     bool take_record(T read_value, T& value, std::int64_t size) {
+        if (size > left) {
+            fail_with_nil(beyond_data("record cut short"));
+            return false;
+        }
         if (!in) {
             fail_with_nil("record cut short");
             return false;
@@ -301,6 +337,14 @@ class record_reader {
     }
     bool take_int(int& value) { return take_record(fget_int(in), value, 4); }
 
+    // The reason for wanting more bytes than are left: the record's bound when it is what
+    // cut the bytes left short.
+    const char* beyond_data(const char* why) const {
+        static const std::string too_long =
+            "record longer than " + std::to_string(lua_value_record_max_bytes) + " bytes";
+        return beyond_bound ? too_long.c_str() : why;
+    }
+
     void fail_with_nil(const char* why) {
         if (problem.empty()) problem = why;
         in.setstate(std::ios::failbit);
@@ -310,8 +354,9 @@ class record_reader {
     void read_string() {
         int length = 0;
         if (!take_int(length)) return;
-        if (length < 0 || length > max_string_bytes || length > left)
+        if (length < 0 || length > max_string_bytes)
             return fail_with_nil("string length beyond the data");
+        if (length > left) return fail_with_nil(beyond_data("string length beyond the data"));
         // Read in bounded pieces so a stream of unknown size never makes us allocate
         // more than it actually supplies.
         std::string text;
@@ -332,8 +377,9 @@ class record_reader {
         if (!take_int(stored_count)) return;
         std::uint32_t count = static_cast<std::uint32_t>(stored_count);
         if (depth > lua_value_record_max_depth) return fail_with_nil("tables nested too deep");
-        if (count > max_pairs || count > left / min_pair_bytes)
-            return fail_with_nil("table size beyond the data");
+        if (count > max_pairs) return fail_with_nil("table size beyond the data");
+        if (count > left / min_pair_bytes)
+            return fail_with_nil(beyond_data("table size beyond the data"));
         if (!lua_checkstack(L, slots_per_table)) return fail_with_nil("Lua stack exhausted");
         lua_newtable(L);
         for (std::uint32_t i = 0; i < count; ++i) {
@@ -360,8 +406,9 @@ class record_reader {
 
     lua_State* L;
     std::istream& in;
-    // Unknown for a stream that cannot tell its size: then only the caps bound.
+    // Unknown for a stream that cannot tell its size: then the record's bound alone.
     std::int64_t left = std::numeric_limits<std::int64_t>::max();
+    bool beyond_bound = false;
     std::string problem;
 };
 

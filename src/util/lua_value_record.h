@@ -9,6 +9,7 @@
 #include <ostream>
 
 #include "lua.hpp"
+#include "util/loose_file_limit.h"
 
 // Tables nested deeper than this are neither written nor read.
 constexpr int lua_value_record_max_depth = 64;
@@ -21,18 +22,23 @@ constexpr int lua_value_record_max_tables = 1 << 16;
 constexpr int lua_value_record_max_values = 1 << 20;
 // Bytes of text one value may hold, each text met again counted again.
 constexpr std::size_t lua_value_record_max_text_bytes = std::size_t(1) << 24;
+// Bytes one record may take, written or read: the largest loose file the file reader reads,
+// so that load_table reads back whatever save_table wrote. The bounds above alone allow a
+// record of about 29 MB.
+constexpr std::size_t lua_value_record_max_bytes = max_loose_file_bytes;
 
 // Writes the record of the value at stack position index (negative counts from
 // the top). A table that contains itself, or one nested too deep, is written as
 // nil with a warning line (one line per kind of fault and value). A value holding more
-// tables or more text than the bounds is refused whole: one error line and the stream
-// failed, so an atomic file keeps what it held. The same holds for more values than their bound.
+// tables, values or text than the bounds, or whose record would take more bytes than its
+// bound, is refused whole: one error line and the stream failed, so an atomic file keeps
+// what it held.
 // The stack is left as it was.
 void fput_lua_object(lua_State* L, int index, std::ostream& out);
 
-// Reads one record and pushes the value. Damaged or cut input gets one error
-// line, leaves the stream failed and yields what was read completely before it
-// (nil when nothing was).
+// Reads one record and pushes the value. Damaged or cut input, or a record longer than
+// lua_value_record_max_bytes, gets one error line, leaves the stream failed and yields what
+// was read completely before it (nil when nothing was).
 void fget_lua_object(lua_State* L, std::istream& in);
 
 // Writes the value at stack position index as text, table entries indented by

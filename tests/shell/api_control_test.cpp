@@ -10,6 +10,7 @@
 #include "shell/playmode.h"
 #include "shell_fixture.h"
 #include "util/key_names.h"
+#include "util/ofstream_atomic.h"
 
 namespace {
 
@@ -155,6 +156,37 @@ TEST_F(api_control_test, TablesRoundTripAndUnsafeNamesAreRefused) {
     EXPECT_TRUE(logged(log, "* script load table fatal: refused unsafe file name ``../t.dat''"));
     EXPECT_FALSE(std::filesystem::exists(folder.path().parent_path() / "escape.dat"));
     EXPECT_EQ(lua_text("x"), "nil");
+}
+
+// save_table and load_table share one bound: a record of up to 20,000,000 bytes, the
+// largest file the file reader reads, is written and read back; one byte more is refused
+// when it is saved, and the file keeps what it held. The value is a 16,000,022-byte text and
+// a list of numbers: 42 bytes of tables, keys and lengths, the text, and 24 bytes a number.
+TEST_F(api_control_test, ATableIsSavedOnlyWhenLoadTableCanReadItBack) {
+    const struct {
+        int numbers;
+        bool saved;
+    } cases[] = {{166664, true}, {166665, false}};
+    // The bytes, not the disk, are under test.
+    values.set(ofstream_atomic::sync_to_disk, [](const std::string&) { return 0; });
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.numbers);
+        run_lua("save_table('big.dat', {old = true})");
+        take_log();
+        run_lua("local list = {} for i = 1, " + std::to_string(c.numbers) +
+                " do list[i] = i end save_table('big.dat', {s = string.rep('x', 16000022), "
+                "n = list})");
+        EXPECT_EQ(
+            logged(take_log(),
+                   "* fput lua object fatal: more than 20000000 bytes of record, not writing"),
+            !c.saved);
+        if (c.saved) {
+            EXPECT_EQ(std::filesystem::file_size(folder.path() / "big.dat"), 20000000u);
+        }
+        run_lua("loaded = load_table('big.dat')");
+        EXPECT_EQ(lua_text("loaded and (loaded.old or #loaded.s + #loaded.n)"),
+                  c.saved ? std::to_string(16000022 + c.numbers) : "true");
+    }
 }
 
 TEST_F(api_control_test, KeyStateGoesThroughTheController) {

@@ -311,6 +311,8 @@ TEST(LuaValueRecord, ReaderRejectsHostileRecords) {
          int_record(5) + int_record(1) + int_record(3) + double_record(nan) + int_record(0), true},
         {"nil key is skipped", int_record(5) + int_record(1) + int_record(0) + int_record(0), true},
         {"unknown tag", int_record(12345), true},
+        {"a record longer than its bound",
+         int_record(4) + int_record(20000000) + std::string(20000000, 'x'), false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
