@@ -56,9 +56,10 @@ void push_cells(lua_State* L, const std::set<vecco<int, 2>>& cells) {
     }
 }
 
-// A name that becomes one file in the area's folder.
+// A name that becomes one file in the area's folder, short enough for the area to save it.
 bool is_safe_file_name(const std::string& name) {
-    return is_safe_relative_name(name) && name.find('/') == std::string::npos;
+    return is_safe_relative_name(name) && name.find('/') == std::string::npos &&
+           name.size() <= max_area_file_name_bytes;
 }
 
 blockgrid_script_calls protocol_calls() {

@@ -102,6 +102,14 @@ int script_open_area(lua_State* L) {
                    "'' is not a safe folder name");
         return 0;
     }
+    if (!area_name_fits(name)) {
+        log_report('*', "script open area fatal: the files of an area name of ", name.size(),
+                   " bytes could not be saved: with the working folder's path and a file name "
+                   "of ",
+                   max_path_component_bytes, " bytes its paths reach ", max_safe_name_bytes,
+                   " bytes, or it holds a folder name over ", max_path_component_bytes, " bytes");
+        return 0;
+    }
     const vecco<int, 2> size(to_int_clamped(width), to_int_clamped(height));
     if (size[0] < 1 || size[1] < 1 || size[0] > max_area_side || size[1] > max_area_side) {
         log_report('*', "script open area fatal: size ", size[0], ", ", size[1], " of area ``",

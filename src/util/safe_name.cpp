@@ -1,5 +1,7 @@
 #include "util/safe_name.h"
 
+#include <algorithm>
+
 bool is_safe_relative_name(const std::string& name) {
     if (name.empty() || name.front() == '/' || name.size() > max_safe_name_bytes) return false;
     if (name.find('\0') != std::string::npos) return false;
@@ -11,4 +13,15 @@ bool is_safe_relative_name(const std::string& name) {
         start = end + 1;
     }
     return true;
+}
+
+std::size_t longest_path_component(const std::string& name) {
+    std::size_t longest = 0;
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        longest = std::max(longest, end - start);
+        start = end + 1;
+    }
+    return longest;
 }

@@ -18,6 +18,7 @@
 #include "terrain/blockgrid.h"
 #include "terrain/blocksurf.h"
 #include "util/ref.h"
+#include "util/safe_name.h"
 #include "util/tracer.h"
 #include "util/vecco.h"
 #include "world/areaside.h"
@@ -34,6 +35,16 @@ class rstate;
 // and whatever is sized from an area (explored maps, counts of its tiles) relies on it. Its
 // terrains are sized from the area, so their bound is the area's.
 constexpr int max_area_side = max_terrain_side;
+
+// The longest name of a terrain or block grid: it names a file in the area's folder, and the
+// longest ending the area gives such a file is ".stackmap.part".
+constexpr std::size_t max_area_file_name_bytes = max_path_component_bytes - 14;
+// Whether every file of an area of this name can be saved: the area's longest path, the full
+// path of its folder (the working folder, "/world/", the name), "/" and a file name of
+// max_path_component_bytes, is shorter than the longest path the system opens (the saves
+// rename their files by their full paths), and every folder name in it is at most
+// max_path_component_bytes.
+bool area_name_fits(const std::string& name);
 
 class area {
   public:

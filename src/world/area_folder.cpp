@@ -1,6 +1,7 @@
 // The area's folder under "world/" and the numbered snapshots of its script data, the table
 // versions: world[name].data written as one Lua value record to "table_versions/N.dat".
 #include <climits>
+#include <filesystem>
 
 #include "util/filehelp.h"
 #include "util/loader.h"
@@ -8,6 +9,13 @@
 #include "util/lua_value_record.h"
 #include "util/ofstream_atomic.h"
 #include "world/area.h"
+
+bool area_name_fits(const std::string& name) {
+    std::error_code error;
+    const std::string folder = std::filesystem::absolute("world/" + name, error).string();
+    return !error && longest_path_component(name) <= max_path_component_bytes &&
+           folder.size() + 1 + max_path_component_bytes < max_safe_name_bytes;
+}
 
 std::string area::guarantee_area_dir() {
     const std::string dir = "world/" + name;

@@ -7,6 +7,8 @@
 #include "script/game_rn.h"
 #include "game_api_fixture.h"
 #include "shell/globals.h"
+#include "util/ofstream_atomic.h"
+#include "util/safe_name.h"
 #include "util/tracer.h"
 #include "world/world.h"
 
@@ -82,6 +84,68 @@ TEST_F(api_world, open_area_logs_numbers_as_passed_and_truncates) {
     EXPECT_EQ(got.front(), "- script open area: opening a, size 10.9, 7.2");
     ASSERT_TRUE(cur_world->find_area("a"));
     EXPECT_EQ(cur_world->find_area("a")->size, (vecco<int, 2>(10, 7)));
+}
+
+namespace {
+// A nested area name of `bytes` bytes: folders of 200 bytes, then one shorter name.
+std::string nested_name(size_t bytes) {
+    std::string name;
+    while (name.size() + 201 <= bytes) name += std::string(200, 'a') + '/';
+    return name + std::string(bytes - name.size(), 'b');
+}
+}  // namespace
+
+// open_area takes only names whose every file area_save can write: the longest area name
+// with the longest terrain and grid names saves all its files; one byte more, a folder name
+// longer than the system makes, or a longer terrain or grid name is refused where it enters.
+TEST_F(api_world, every_area_name_open_area_takes_can_be_saved) {
+    // The bytes, not the disk, are under test.
+    values.set(ofstream_atomic::sync_to_disk, [](const std::string&) { return 0; });
+    run_lua("open_world() world = {}");
+    // The longest path is the folder's full path, "/" and a 255-byte file name, under 4,096.
+    const size_t longest_bytes = max_safe_name_bytes - 1 - 1 - 255 -
+                                 (std::filesystem::current_path() / "world/").string().size();
+    const std::string longest = nested_name(longest_bytes);
+    const std::string file(max_area_file_name_bytes, 'f');
+    take_log();
+    run_lua("open_area('" + longest + "', 4, 4) world['" + longest +
+            "'] = {data = {1}} add_terrain('" + longest + "', '" + file + "', {}) add_blockgrid('" +
+            longest + "', '" + file + "', {}) area_save('" + longest +
+            "') version = area_save_table_version('" + longest + "')");
+    // The terrain has no texture: only the loader's lines about it are expected.
+    for (const std::string& line : take_log()) {
+        if (line.find("glob") == std::string::npos && line.find("load") == std::string::npos) {
+            EXPECT_NE(line[0], '*') << line.substr(0, 200);
+        }
+    }
+    const std::vector<std::string> saved_files = {
+        "/places.dat", "/" + file + ".altimap", "/" + file + ".stackmap", "/table_versions/0.dat"};
+    for (const std::string& saved : saved_files)
+        EXPECT_TRUE(std::filesystem::exists("world/" + longest + saved)) << saved;
+    EXPECT_EQ(global_text("version"), "0");
+
+    const std::string refused =
+        " bytes could not be saved: with the working folder's path and a file name of 255 "
+        "bytes its paths reach 4096 bytes, or it holds a folder name over 255 bytes";
+    const struct {
+        std::string call;
+        std::string line;
+    } cases[] = {
+        {"open_area('" + nested_name(longest_bytes + 1) + "', 4, 4)",
+         "* script open area fatal: the files of an area name of " +
+             std::to_string(longest_bytes + 1) + refused},
+        {"open_area('" + std::string(256, 'c') + "', 4, 4)",
+         "* script open area fatal: the files of an area name of 256" + refused},
+        {"add_terrain('" + longest + "', '" + file + "g', {})",
+         "* script add terrain fatal: terrain name ``" + file + "g'' is not a safe file name"},
+        {"add_blockgrid('" + longest + "', '" + file + "g', {})",
+         "* script add blockgrid fatal: grid name ``" + file + "g'' is not a safe file name"},
+    };
+    for (const auto& c : cases) {
+        const lines got = lines_of(c.call);
+        EXPECT_EQ(std::count(got.begin(), got.end(), c.line), 1) << c.line;
+    }
+    EXPECT_EQ(cur_world->areas.size(), 1u);
 }
 
 TEST_F(api_world, open_area_refuses_open_names_unsafe_names_and_bad_sizes) {
