@@ -62,7 +62,9 @@ void remove_stale_parts(const save_places& places, const std::filesystem::path& 
         return;
     }
     // Links to folders are not followed: only the folder's own tree is cleaned.
-    for (fs::recursive_directory_iterator it(folder, error);
+    // A folder it may not read is passed over rather than ending the walk.
+    for (fs::recursive_directory_iterator it(folder, fs::directory_options::skip_permission_denied,
+                                             error);
          !error && it != fs::recursive_directory_iterator(); it.increment(error))
         remove_if_stale(*it);
 }

@@ -107,13 +107,26 @@ static void write_raw_line(const std::string& line, bool continuation) {
 
 // A report is one line whatever its text holds: a name with a line break in it must not start
 // a line of its own that reads as another report, and no byte may drive the terminal. Control
-// bytes are written as escapes (a line break as the two characters \n, an escape byte as \x1b);
-// every other byte, UTF-8 included, as it is.
-static void append_escaped(std::string& line, const std::string& text) {
+// bytes are written as escapes (a line break as the two characters \n, an escape byte as \x1b),
+// and so are the C1 controls in their UTF-8 form (U+0080 to U+009F, bytes C2 80 to C2 9F: a
+// terminal reads C2 9B as the start of a control sequence); every other byte, the rest of
+// UTF-8 included, as it is.
+static void append_hex_escape(std::string& line, unsigned char byte) {
     static const char hex[] = "0123456789abcdef";
-    for (const char c : text) {
+    line += "\\x";
+    line += hex[byte >> 4];
+    line += hex[byte & 15];
+}
+
+static void append_escaped(std::string& line, const std::string& text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
         const auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7f) {
+        if (byte == 0xc2 && i + 1 < text.size() &&
+            (static_cast<unsigned char>(text[i + 1]) & 0xe0) == 0x80) {
+            append_hex_escape(line, byte);
+            append_hex_escape(line, static_cast<unsigned char>(text[++i]));
+        } else if (byte >= 0x20 && byte != 0x7f) {
             line += c;
         } else if (c == '\n') {
             line += "\\n";
@@ -122,9 +135,7 @@ static void append_escaped(std::string& line, const std::string& text) {
         } else if (c == '\t') {
             line += "\\t";
         } else {
-            line += "\\x";
-            line += hex[byte >> 4];
-            line += hex[byte & 15];
+            append_hex_escape(line, byte);
         }
     }
 }

@@ -31,10 +31,10 @@ constexpr int max_source_rate = 384000;
 // A sample holds at most this many values (95 s, 8 MB); longer audio is refused before it
 // is converted, since the conversion buffers and the resampling time grow with it.
 constexpr size_t max_sample_values = size_t(1) << 22;
-// And it is resampled from at most this many frames (47 s at 44,100 Hz, 5.5 s at 384,000):
-// resampling costs about 0.15 us a source frame whatever the rates, so a file of many frames
-// at a high rate costs seconds though it gives few values (20,000,000 frames at 384,000 Hz
-// took 2.7 s), and the copies a conversion makes cost as much again.
+// And it is resampled from at most this many frames (44 s at 48,000 Hz, 5.5 s at 384,000; a sound
+// at 44,100 Hz is not resampled): resampling costs about 0.15 us a source frame whatever the rates,
+// so a file of many frames at a high rate costs seconds though it gives few values (20,000,000
+// frames at 384,000 Hz took 2.7 s), and the copies a conversion makes cost as much again.
 constexpr size_t max_resampled_frames = size_t(1) << 21;
 
 // The reason a sound of that many frames at that rate is refused, or "" when it is not:

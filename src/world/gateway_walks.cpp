@@ -142,7 +142,7 @@ class joiner {
             if (searching && searched + p.flood_size > bounds.searched) {
                 searching = false;
                 log_report('!', "area merge gateways warning: area ``", a.name, "'' searched ",
-                           searched, " tile steps, and the next search could pass ",
+                           searched, " tile nodes, and the next search could pass ",
                            bounds.searched, "; from node ", i, " to node ", p.j,
                            " on, a walk is the fewest steps its flood found");
             }
@@ -214,7 +214,8 @@ void join_area_nodes(area& walked, const std::vector<ref<node>>& nodes,
                      const std::vector<std::set<std::string>>& subsets, std::vector<edge>& edges,
                      const walk_bounds& bounds) {
     joiner join(walked, nodes, subsets, edges, bounds);
-    for (std::size_t i = 0; i < nodes.size(); ++i)
+    // The last node has no later node to join: no flood from it.
+    for (std::size_t i = 0; i + 1 < nodes.size(); ++i)
         if (!join.join_from(i)) {
             join.report_spent(i);
             break;

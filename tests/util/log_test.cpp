@@ -146,6 +146,11 @@ TEST_F(LogTrace, ControlBytesInATextAreEscapedSoEachReportStaysOneLine) {
         // escape sequences (the alternate screen), a bell, a zero byte and delete
         {"\x1b[?1049h\x07" + std::string(1, '\0') + "\x7f" + "\x1f",
          "\\x1b[?1049h\\x07\\x00\\x7f\\x1f"},
+        // the C1 control sequence introducer in its UTF-8 form; the neighbouring U+00A0 stays
+        {"a\xc2\x9b"
+         "2Jb\xc2\xa0",
+         "a\\xc2\\x9b"
+         "2Jb\xc2\xa0"},
         // UTF-8, the backslash and every other printable byte stay as they are
         {"caf\xc3\xa9 \\n ~", "caf\xc3\xa9 \\n ~"},
     };
