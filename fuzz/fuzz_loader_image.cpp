@@ -41,10 +41,12 @@ std::vector<std::string> seeds() {
 }  // namespace
 
 // The display and GL libraries keep what they allocate for the window until exit, which
-// the leak checker would report on every run; the engine's own allocations stay checked.
+// the leak checker would report on every run; the engine's own allocations stay checked, and
+// so do the surfaces SDL decodes for it (only SDL's start-up and window are passed over).
 extern "C" const char* __lsan_default_suppressions() {
     return "leak:libX11.so\nleak:libxcb\nleak:libGLX\nleak:libGL.so\nleak:libgallium\n"
-           "leak:libLLVM\nleak:swrast_dri\nleak:libglapi\nleak:libSDL-1.2\n";
+           "leak:libLLVM\nleak:swrast_dri\nleak:libglapi\nleak:SDL_InitSubSystem\n"
+           "leak:SDL_SetVideoMode\n";
 }
 
 namespace {
