@@ -12,6 +12,11 @@ build="${2:-build-fuzz}"
 jobs="${FUZZ_JOBS:-4}"
 [ -d "$build/fuzz" ] || { echo "no fuzz targets in $build/fuzz: run make fuzz first"; exit 1; }
 mkdir -p "$build/corpus" "$build/artifacts" "$build/logs"
+# The leak checker stops every thread to scan memory, and its tracer once died of a
+# segmentation fault in a target that opens a GL window (an empty input reported as a crash).
+# The software rasteriser's worker threads are the threads such a target adds: draw on the
+# main thread alone.
+export LP_NUM_THREADS=0
 
 run_one() {  # <target executable>
     local exe="$1" name
