@@ -63,50 +63,38 @@ class table_path {
         return true;
     }
     void leave() { tables.pop_back(); }
-    // Counts a text about to be written; false, after one error line, once the value's
-    // texts pass their bound.
+    // Count a text, a value or record bytes about to be written; each false, after one
+    // error line, once the value passes that bound.
     bool take_text(std::size_t bytes, const char* writer) {
-        if (over_budget()) return false;
-        text_bytes += bytes;
-        if (text_bytes <= lua_value_record_max_text_bytes) return true;
-        log_report('*', writer, " fatal: more than ", lua_value_record_max_text_bytes,
-                   " bytes of text, not writing");
-        too_much_text = true;
-        return false;
+        return take(text_bytes, bytes, lua_value_record_max_text_bytes, writer, " bytes of text");
     }
-    // Counts a value about to be written; false, after one error line, once the value holds
-    // more than the bound.
     bool take_value(const char* writer) {
-        if (over_budget()) return false;
-        if (++values <= lua_value_record_max_values) return true;
-        log_report('*', writer, " fatal: more than ", lua_value_record_max_values,
-                   " values, not writing");
-        return false;
+        return take(values, 1, lua_value_record_max_values, writer, " values");
     }
-    // Counts bytes about to be written; false, after one error line, once the record would
-    // be longer than its bound.
     bool take_bytes(std::size_t bytes, const char* writer) {
-        if (over_budget()) return false;
-        record_bytes += bytes;
-        if (record_bytes <= lua_value_record_max_bytes) return true;
-        log_report('*', writer, " fatal: more than ", lua_value_record_max_bytes,
-                   " bytes of record, not writing");
-        too_long = true;
-        return false;
+        return take(record_bytes, bytes, lua_value_record_max_bytes, writer, " bytes of record");
     }
     bool over_budget() const {
-        return entered > lua_value_record_max_tables || too_much_text || too_long ||
-               values > lua_value_record_max_values;
+        return entered > lua_value_record_max_tables ||
+               text_bytes > lua_value_record_max_text_bytes ||
+               record_bytes > lua_value_record_max_bytes || values > lua_value_record_max_values;
     }
 
   private:
+    bool take(std::size_t& count, std::size_t amount, std::size_t bound, const char* writer,
+              const char* what) {
+        if (over_budget()) return false;
+        count += amount;
+        if (count <= bound) return true;
+        log_report('*', writer, " fatal: more than ", bound, what, ", not writing");
+        return false;
+    }
+
     std::vector<const void*> tables;
     int entered = 0;
-    int values = 0;
+    std::size_t values = 0;
     std::size_t text_bytes = 0;
-    bool too_much_text = false;
     std::size_t record_bytes = 0;
-    bool too_long = false;
     // Each warning once per value: a wide value may meet the same fault many times.
     bool cycle_reported = false;
     bool depth_reported = false;
