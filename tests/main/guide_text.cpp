@@ -1,6 +1,7 @@
 #include "guide_text.h"
 
 #include <fstream>
+#include <regex>
 #include <sstream>
 
 #include "lua.hpp"
@@ -26,6 +27,17 @@ std::string section(const std::string& text, const std::string& heading) {
     const std::string level = heading.substr(0, heading.find(' ') + 1);
     const size_t end = text.find("\n" + level, start + heading.size() + 1);
     return text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::string folded_section(const std::string& heading) {
+    return std::regex_replace(section(guide(), heading), std::regex("\\s+"), " ");
+}
+
+std::string example_after(const std::string& heading) {
+    static const std::regex block("```lua\\n([\\s\\S]*?)```");
+    const std::string part = section(guide(), heading);
+    std::smatch found;
+    return std::regex_search(part, found, block) ? found[1].str() : "";
 }
 
 // Global C functions (and the "ui" table's entries) of a state with the game's functions

@@ -10,6 +10,10 @@ std::string read_file(const std::filesystem::path& path);
 std::string guide();
 // The guide's section that starts with the heading line, up to the next heading of its level.
 std::string section(const std::string& text, const std::string& heading);
+// The guide's section under the heading with its line breaks and runs of blanks folded.
+std::string folded_section(const std::string& heading);
+// The guide's first Lua code block in the section under the heading.
+std::string example_after(const std::string& heading);
 // Global C functions (and the "ui" table's entries, as "ui.name") of a state with the game's
 // functions registered that a state with only Lua's own libraries lacks or holds differently.
 std::set<std::string> registered_names();

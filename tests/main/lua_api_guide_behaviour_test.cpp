@@ -9,6 +9,7 @@
 #include <memory>
 #include <numbers>
 #include <regex>
+#include <set>
 
 #include "SDL.h"
 #include "audio/ogg_fixture.h"
@@ -24,6 +25,7 @@
 #include "render/screen_geometry.h"
 #include "support/asset_bytes.h"
 #include "terrain/terrain.h"
+#include "util/key_names.h"
 #include "world/area.h"
 
 using testing::HasSubstr;
@@ -60,19 +62,6 @@ class guide_behaviour : public game_api_fixture {
         for (int i = 0; i < steps; ++i) cur_world->cur_area->update(listener, dt);
     }
 };
-
-// The guide's section under the heading with its line breaks and runs of blanks folded.
-std::string folded_section(const std::string& heading) {
-    return std::regex_replace(section(guide(), heading), std::regex("\\s+"), " ");
-}
-
-// The guide's code block that follows the heading, up to the next heading.
-std::string example_after(const std::string& heading) {
-    static const std::regex block("```lua\\n([\\s\\S]*?)```");
-    const std::string part = section(guide(), heading);
-    std::smatch found;
-    return std::regex_search(part, found, block) ? found[1].str() : "";
-}
 
 // A tile is walked flat at its point, with no blending toward the next; paths, the step test
 // and so the gateway graph use the tiles 0 to W - 2 and 0 to H - 2 of an area W x H.
@@ -208,6 +197,12 @@ class guide_ui : public guide_behaviour {
         press.key.keysym.sym = sym;
         press.key.keysym.unicode = static_cast<Uint16>(unicode);
         ui->notice(&press);
+    }
+    void key_up(SDLKey sym) {
+        SDL_Event release{};
+        release.type = SDL_KEYUP;
+        release.key.keysym.sym = sym;
+        ui->notice(&release);
     }
     nisk::element& element(const std::string& name) { return *ui->find_element(name); }
     static inline int mouse_x = 0, mouse_y = 0;
@@ -375,6 +370,75 @@ TEST_F(guide_behaviour, SamplesAndSongsAreNamedAsTheGuideSays) {
     EXPECT_GT(player.pcm_total, 0);
     EXPECT_THAT(names, HasSubstr("\"music/market.ogg\""));
     EXPECT_THAT(names, HasSubstr("(0, 0) repeats the whole song"));
+}
+
+// The guide lists every key name the engine knows; a shortcut named otherwise is code 0,
+// which none of the unnamed keys has: only a key SDL cannot identify presses it.
+TEST_F(guide_ui, KeysWithoutANameNeitherReachScriptsNorPressAnUnnamedShortcut) {
+    sdl_key_names_init();
+    const std::string button = section(guide(), "#### `button`");
+    const size_t list = button.find("the rest upper case):");
+    ASSERT_NE(list, std::string::npos);
+    const std::string names = button.substr(list, button.find("Every other key", list) - list);
+    std::set<std::string> listed;
+    static const std::regex name("`(\\w+)`");
+    for (std::sregex_iterator it(names.begin(), names.end(), name), end; it != end; ++it)
+        listed.insert((*it)[1].str());
+    std::set<std::string> known;
+    for (const auto& [word, code] : sdl_key_names_inverse) known.insert(word);
+    EXPECT_EQ(listed, known);
+    EXPECT_THAT(button, HasSubstr("These " + std::to_string(known.size()) + " names"));
+
+    run_lua(
+        "told = '' local go = title_dt.add_element('go', 10, 10, {type = 'button',"
+        " shortcut_key = 'F2'}) go.pressed = function() told = told .. 'pressed,' end");
+    ui->update(0);
+    const struct {
+        SDLKey sym;
+        bool presses;
+    } cases[] = {
+        {SDLK_F2, false},   {SDLK_F5, false},   {SDLK_KP5, false},
+        {SDLK_MENU, false}, {SDLK_HOME, false}, {SDLK_UNKNOWN, true},
+    };
+    for (const auto& each : cases) {
+        run_lua("told = ''");
+        key(each.sym, 0);
+        key_up(each.sym);
+        ui->update(0);
+        EXPECT_EQ(text_of("told"), each.presses ? "pressed," : "") << each.sym;
+        if (each.sym != SDLK_UNKNOWN) {
+            EXPECT_EQ(get_key_name_from_sdl_key(each.sym), "") << each.sym;
+        }
+    }
+}
+
+// A control value Lua reads as a number arrives as the number written with six decimals; a
+// tag in front keeps it as text.
+TEST_F(guide_ui, AControlNumberShowsWithSixDecimals) {
+    const struct {
+        const char* parse;
+        const char* shown;
+    } cases[] = {
+        {"3", "3.000000"},
+        {"'3'", "3.000000"},
+        {"' 1 '", "1.000000"},
+        {"'<d>' .. 3", "3"},
+    };
+    for (const auto& each : cases) {
+        nisk::element_textbox& box = add_box("default_delay = 0");
+        run_lua(std::string("title_dt.control('box', {type = 'parse', parse = ") + each.parse +
+                "})");
+        ui->update(0.05);
+        ASSERT_EQ(box.lines.size(), 1u) << each.parse;
+        std::string shown;
+        for (const std::string& word : words_of_line(box, 0)) shown += word;
+        EXPECT_EQ(shown, each.shown) << each.parse;
+        run_lua("title_dt.del_element('box')");
+        ui->update(0);
+    }
+    const std::string control = folded_section("## The UI table `ui`");
+    EXPECT_THAT(control, HasSubstr("shows \"3.000000\""));
+    EXPECT_THAT(control, HasSubstr("`\"<d>\" .. n`"));
 }
 
 // The guide's entry box on its frame: hung in the frame's middle and drawn in front of it,

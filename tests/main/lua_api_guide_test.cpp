@@ -113,6 +113,67 @@ TEST(LuaApiGuide, TheTwoFileGameRunsWithTransparent) {
     EXPECT_THAT(output, HasSubstr("- main: exiting"));
 }
 
+// reset_game called in the explore mode deletes the world without closing it: the new
+// explore mode is closed instead and each open sprite reports itself; the guide's clean way
+// (close the areas, back to the title, then reset) calls explore.close and reports nothing.
+TEST(LuaApiGuide, AResetInTheExploreModeIsCleanOnlyTheGuidesWay) {
+    if (std::system("command -v xdotool >/dev/null && command -v Xvfb >/dev/null && "
+                    "command -v flock >/dev/null") != 0)
+        GTEST_SKIP() << "xdotool, Xvfb and flock are needed";
+    const struct {
+        const char* before_reset;
+        bool clean;
+    } cases[] = {
+        {"", false},
+        {"close_area('a') clean_areas() set_playmode('title')", true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.before_reset);
+        temp_folder dir;
+        dir.write("game/ui_init.lua", "");
+        dir.write("game/title_ui.lua",
+                  "title_ui = {} function title_ui.open() end function title_ui.close() end\n"
+                  "function title_ui.update(dt)\n"
+                  "    if reset_done then exit() elseif not started then started = true\n"
+                  "        set_playmode('explore') end\n"
+                  "end\n");
+        dir.write("game/explore.lua",
+                  std::string("explore = {} function explore.init() end\n"
+                              "function explore.open() open_world() open_area('a', 8, 8)\n"
+                              "    set_cur_area('a') add_sprite('a', 'p', 1.5, 1.5, 0) end\n"
+                              "function explore.close() WARN('game: explore close') end\n"
+                              "local frames = 0\n"
+                              "function explore.update(dt) frames = frames + 1\n"
+                              "    if frames == 3 then reset_done = true ") +
+                      each.before_reset + " reset_game() end\nend\n");
+        const std::string command =
+            "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" + dir.file("xdg") +
+            "' SDL_AUDIODRIVER=dummy flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY
+            "' '" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
+            "' . -transparent -skip-starter -windowed --";
+        const int status = std::system(command.c_str());
+        const std::string output = dir.read("out.txt");
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+        EXPECT_THAT(output, HasSubstr("- main: reset flag set"));
+        const bool closed = output.find("! game: explore close") != std::string::npos;
+        const bool complained =
+            output.find("* play explore close fatal: not open") != std::string::npos ||
+            output.find("! sprite dtor warning: sprite ``p'' is still open") != std::string::npos;
+        EXPECT_EQ(closed, each.clean) << output;
+        EXPECT_EQ(complained, !each.clean) << output;
+        if (!each.clean) {
+            EXPECT_THAT(output, HasSubstr("* play explore close fatal: not open"));
+            EXPECT_THAT(output, HasSubstr("! sprite dtor warning: sprite ``p'' is still open"));
+        }
+    }
+    const std::string row =
+        folded_section("### Game control, save slots, options, tables and the log");
+    EXPECT_THAT(row, HasSubstr("which logs \"* play explore close fatal: not open\""));
+    EXPECT_THAT(row, HasSubstr("`set_playmode(\"title\")` (which calls `explore.close`), then "
+                               "`reset_game()`: no line is logged"));
+}
+
 // A count the engine holds below what a description may ask must be in the guide: a script
 // writer asking a ripple for no limit (a negative count) gets the cap instead.
 TEST(LuaApiGuide, StatesTheRippleCap) {

@@ -1,0 +1,328 @@
+// What the Lua guide says about the places where new games tripped, checked against the
+// engine in a real Lua state: barriers, quiet route questions, the warp transition's two
+// directions, tile tables, a new sprite's previous position, saves landing at the end of the
+// frame, game time, and what a playback reads back.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <optional>
+#include <regex>
+
+#include "SDL.h"
+#include "audio/sstate.h"
+#include "game_api_fixture.h"
+#include "guide_text.h"
+#include "render/trans_warp.h"
+#include "shell/frame_loop.h"
+#include "shell/playcontroller_live.h"
+#include "shell/playcontroller_playback.h"
+#include "shell/playcontroller_record.h"
+#include "util/save_scope.h"
+
+using testing::HasSubstr;
+
+namespace {
+
+// SDL's dummy video driver for one test: the games that later tests start inherit the
+// environment, and must find the display.
+class dummy_video_driver {
+  public:
+    dummy_video_driver() {
+        const char* driver = std::getenv("SDL_VIDEODRIVER");
+        if (driver) kept = driver;
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+    }
+    ~dummy_video_driver() {
+        if (kept)
+            setenv("SDL_VIDEODRIVER", kept->c_str(), 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+    }
+
+  private:
+    std::optional<std::string> kept;
+};
+
+class guide_pitfalls : public game_api_all_functions_fixture {
+  protected:
+    // Each Lua expression, as text, against the value the guide gives.
+    struct fact {
+        std::string expression;
+        std::string value;
+    };
+    void expect_facts(const std::vector<fact>& facts) {
+        for (const fact& each : facts)
+            EXPECT_EQ(text_of(each.expression), each.value) << each.expression;
+    }
+    void update_area(int steps, double dt) {
+        sstate listener;
+        for (int i = 0; i < steps; ++i) cur_world->cur_area->update(listener, dt);
+    }
+    void update_world(double dt) {
+        sstate listener;
+        cur_world->update(listener, dt);
+    }
+    // An area of flat ground at the altitude, made current.
+    void flat_area(const std::string& name, int size, double altitude) {
+        const std::string n = std::to_string(size - 1);
+        run_lua("open_area('" + name + "', " + std::to_string(size) + ", " + std::to_string(size) +
+                ") set_cur_area('" + name + "') add_terrain('" + name +
+                "', 'ground', {}) for x = 0, " + n + " do for y = 0, " + n +
+                " do set_terrain_altitude('ground', x, y, " + std::to_string(altitude) +
+                ") end end last_terrain_added('" + name + "')");
+    }
+};
+
+// A barrier blocks as a wall of levels from 0 up whose top is more than a step above the
+// walker's ground; shorter walls, single levels and walls not standing on level 0 are climbed
+// or ignored, quietly. Requirement names open it for paths, never for collide.
+TEST_F(guide_pitfalls, ABarrierBlocksOnlyAsAWallFromLevelZeroTallerThanAStep) {
+    const struct {
+        double ground;
+        int first, last;
+        bool blocks;
+    } cases[] = {
+        {-1, 0, 4, true},   // top at -2.5, 1.5 above the yard
+        {-1, 0, 6, true},   // taller still
+        {-1, 0, 3, false},  // top at -2, a step of 1 onto it
+        {-1, 4, 4, false},  // one level
+        {-1, 1, 5, false},  // not standing on level 0
+        {0, 0, 2, true},    // on ground at 0, three levels do
+        {0, 0, 1, false},
+    };
+    run_lua("open_world()");
+    int row = 0;
+    for (const auto& each : cases) {
+        const std::string area = "yard" + std::to_string(row++);
+        const std::string g = std::to_string(each.ground);
+        SCOPED_TRACE(area);
+        flat_area(area, 8, each.ground);
+        // A wall across the area at x = 4.
+        take_log();
+        run_lua("for y = 0, 7 do for level = " + std::to_string(each.first) + ", " +
+                std::to_string(each.last) + " do inc_barrier('" + area +
+                "', 4, y, level, 'gate', 'gate') end end");
+        EXPECT_THAT(take_log(), testing::IsEmpty());
+        expect_facts({
+            {"area_check_path_step('" + area + "', 4.5, 3.5, " + g + ")",
+             each.blocks ? "false" : "true"},
+            {"#area_build_path('" + area + "', 1.5, 3.5, " + g + ", 6.5, 3.5, " + g + ") > 0",
+             each.blocks ? "false" : "true"},
+            {"#area_build_path('" + area + "', 1.5, 3.5, " + g + ", 6.5, 3.5, " + g +
+                 ", 0, {'gate'}) > 0",
+             "true"},
+        });
+        // A walker heading east through the wall under collide.
+        run_lua("add_sprite('" + area + "', 'w', 2.5, 3.5, " + g +
+                ") local b = get_sprite_particle('" + area +
+                "', 'w') b.prev_p_x, b.prev_p_y, b.prev_p_z = b.p_x, b.p_y, b.p_z"
+                " set_sprite_particle('" +
+                area + "', 'w', b) set_mover('" + area +
+                "', 'w', {type = 'union', movers = {{type = 'line', x = 6.5, y = 3.5, z = " + g +
+                ", speed = 4, disable_turning = true}, {type = 'collide'}}})");
+        update_area(40, 0.05);
+        const double x = std::stod(text_of("get_sprite_particle('" + area + "', 'w').p_x"));
+        if (each.blocks)
+            EXPECT_NEAR(x, 3.9, 1e-6);
+        else
+            EXPECT_GT(x, 6);
+    }
+    const std::string barrier = folded_section("#### Raising a barrier: a gate");
+    EXPECT_THAT(barrier, HasSubstr("levels 0 to 2 (top at -1.5) block"));
+    EXPECT_THAT(barrier, HasSubstr("it takes levels 0 to 4 (top at -2.5)"));
+    EXPECT_THAT(barrier, HasSubstr("`collide` knows no requirement names"));
+}
+
+// The guide's gate shuts and opens the tiles it names on a yard at altitude -1.
+TEST_F(guide_pitfalls, TheGuidesGateShutsAndOpens) {
+    const std::string recipe = example_after("#### Raising a barrier: a gate");
+    ASSERT_THAT(recipe, HasSubstr("function set_gate(shut)"));
+    run_lua("open_world()");
+    flat_area("yard", 16, -1);
+    run_lua(recipe);
+    const std::string step = "area_check_path_step('yard', 10.5, 5.5, -1)";
+    EXPECT_EQ(text_of(step), "true");
+    run_lua("set_gate(true)");
+    EXPECT_EQ(text_of(step), "false");
+    EXPECT_EQ(text_of("area_check_path_step('yard', 10.5, 7.5, -1)"), "true");
+    run_lua("set_gate(false)");
+    EXPECT_EQ(text_of(step), "true");
+    take_log();
+    // Raised twice, one lowering leaves it shut.
+    run_lua("set_gate(true) set_gate(true) set_gate(false)");
+    EXPECT_EQ(text_of(step), "false");
+}
+
+// No route: world_build_path writes its "*" line, area_build_path answers an empty list
+// and writes nothing.
+TEST_F(guide_pitfalls, OnlyAreaBuildPathAsksForARouteQuietly) {
+    run_lua("open_world()");
+    flat_area("yard", 8, 0);
+    run_lua(
+        "for y = 0, 7 do for level = 0, 2 do inc_barrier('yard', 4, y, level, 'gate', 'gate')"
+        " end end add_place('yard', 'home') set_place_tile('yard', 'home', 1, 3, 0, true)"
+        " add_place('yard', 'field') set_place_tile('yard', 'field', 6, 3, 0, true)"
+        " area_save('yard')");
+    EXPECT_THAT(
+        lines_of("route = world_build_path('home', 'field')"),
+        testing::ElementsAre("* script world build path fatal: can't build a path from ``home'' to "
+                             "``field''"));
+    EXPECT_THAT(lines_of("steps = area_build_path('yard', 1.5, 3.5, 0, 6.5, 3.5, 0)"),
+                testing::IsEmpty());
+    EXPECT_EQ(text_of("#steps"), "0");
+    EXPECT_THAT(folded_section("### Paths and gateway nodes"),
+                HasSubstr("`#area_build_path(area, x, y, z, goal_x, goal_y, goal_z) == 0` means "
+                          "no route inside the area, quietly"));
+}
+
+// "warp" by default starts uncovered and covers the view over 1.5 game seconds; with
+// direction true it starts covered and uncovers it in 0.75.
+TEST_F(guide_pitfalls, TheWarpTransitionCoversOrUncoversAsTheGuideSays) {
+    const struct {
+        const char* description;
+        double first_cover, last_cover;
+        int steps;
+    } cases[] = {
+        {"{type = 'warp'}", 0, 1, 30},
+        {"{type = 'warp', direction = true}", 1, 0, 15},
+    };
+    run_lua("open_world()");
+    flat_area("a", 8, 0);
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.description);
+        run_lua(std::string("set_trans(") + each.description + ")");
+        const auto cover = [&] {
+            const auto* warp = dynamic_cast<const trans_warp*>(cur_world->trans_ref.get());
+            return warp ? warp->progress / trans_warp::full_progress : -1;
+        };
+        EXPECT_EQ(cover(), each.first_cover);
+        int steps = 0;
+        for (; text_of("is_trans()") == "true" && steps < 100; ++steps) update_world(0.05);
+        EXPECT_NEAR(steps, each.steps, 1);
+        EXPECT_EQ(cover(), each.last_cover);
+    }
+    const std::string warp = folded_section("#### `slide`, `warp`");
+    EXPECT_THAT(warp, HasSubstr("thicken for 1.5 game seconds (2 s on the clock)"));
+    EXPECT_THAT(warp, HasSubstr("in 0.75 game seconds (1 s on the clock)"));
+}
+
+// A place's tiles are keyed x, y and z, not listed.
+TEST_F(guide_pitfalls, TilesAreKeyedXYAndZ) {
+    run_lua("open_world()");
+    flat_area("a", 8, 0);
+    run_lua("add_place('a', 'p') set_place_tile('a', 'p', 3, 4, 0, true)");
+    expect_facts({
+        {"get_place('a', 'p')[1].x", "3"},
+        {"get_place('a', 'p')[1].y", "4"},
+        {"get_place('a', 'p')[1][1]", "nil"},
+        {"get_places('a').p[1].z", "0"},
+    });
+    const std::string places = folded_section("### Places, triggers and requirements");
+    EXPECT_THAT(places, HasSubstr("each a table keyed `x`, `y` and `z`"));
+    EXPECT_THAT(places, testing::Not(HasSubstr("{x, y, z} tables")));
+}
+
+// A new sprite's previous position is the area's corner: collide walks it from there and
+// stops it at a bank on the way, unless the guide's line copies its position first.
+TEST_F(guide_pitfalls, ANewSpriteIsWalkedFromTheCornerUnlessItsPreviousPositionIsSet) {
+    const std::string sprites = section(guide(), "### Sprites");
+    std::smatch line;
+    ASSERT_TRUE(
+        std::regex_search(sprites, line, std::regex("before the first step: `(local b = [^`]*)`")));
+    const struct {
+        std::string setup;
+        bool stays;
+    } cases[] = {{"", false}, {line[1].str(), true}};
+    for (const auto& each : cases) {
+        run_lua("open_world()");
+        flat_area("a", 32, 0);
+        // A bank two tiles high across x = 12.
+        run_lua(
+            "for y = 0, 31 do set_terrain_altitude('ground', 12, y, -2) end"
+            " last_terrain_added('a')");
+        run_lua("area, name = 'a', 'kart' add_sprite(area, name, 21.5, 27.5, 0) " + each.setup +
+                " set_mover(area, name, {type = 'collide'})");
+        update_area(1, 0.05);
+        EXPECT_EQ(text_of("get_sprite_particle('a', 'kart').p_x") == "21.5", each.stays)
+            << text_of("get_sprite_particle('a', 'kart').p_x");
+        run_lua("close_world()");
+    }
+}
+
+// The files of a frame's saves land at its end: a stack map written in the same frame as
+// area_save is replaced by the saved one.
+TEST_F(guide_pitfalls, AFileWrittenInTheFrameOfASaveIsReplacedByTheSave) {
+    run_lua("open_world()");
+    flat_area("a", 4, 0);
+    run_lua("add_blockgrid('a', 'house', {stone = {}})");
+    {
+        const save_scope frame;
+        run_lua(
+            "area_save('a') local f = io.open('world/a/house.stackmap', 'wb') f:write('mine')"
+            " f:close()");
+        EXPECT_EQ(folder.read("world/a/house.stackmap"), "mine");
+    }
+    EXPECT_NE(folder.read("world/a/house.stackmap"), "mine");
+    EXPECT_THAT(folded_section("### World and areas"),
+                HasSubstr("is replaced by the save's own file when the frame ends"));
+}
+
+// Game time, which the UI's text boxes count, runs at 0.75 of the frame's time.
+TEST_F(guide_pitfalls, TextBoxesCountGameSecondsAtThreeQuartersOfRealTime) {
+    for (double frame : {0.02, 0.04, 0.1}) {
+        const frame_steps steps = compute_frame_steps(frame, false, false);
+        EXPECT_DOUBLE_EQ(steps.count * steps.step, 0.75 * frame) << frame;
+    }
+    EXPECT_THAT(folded_section("#### `textbox`"),
+                HasSubstr("These are game seconds, the time the UI's update is given, and game "
+                          "time runs at 0.75 of real time"));
+}
+
+// A playback gives load_saveslot the recorded data and writes no slot, while
+// get_saveslot_data reads the file on disk; a recorded focus event logs its warning.
+TEST_F(guide_pitfalls, APlaybackLoadsTheRecordedSlotButReadsTheDisk) {
+    const dummy_video_driver only_here;
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
+    ASSERT_NE(SDL_SetVideoMode(64, 64, 0, 0), nullptr) << SDL_GetError();
+    values.keep(control);
+    playcontroller_live live;
+    control = &live;
+    run_lua("session_data = {n = 1} save_saveslot(1)");
+    const std::string session = "load_saveslot(1) shown = get_saveslot_data(1).n save_saveslot(1)";
+    {
+        playcontroller_record record;
+        record.init(&live, folder.file("run.rpl"));
+        control = &record;
+        SDL_Event focus{};
+        focus.type = SDL_ACTIVEEVENT;
+        SDL_PushEvent(&focus);
+        SDL_Event e;
+        while (record.poll_event(&e)) {
+        }
+        run_lua(session);
+        control = &live;
+    }
+    run_lua("session_data = {n = 2} save_saveslot(1)");
+    const std::string slot_file = folder.read("savegame1.dat");
+    playcontroller_playback playback;
+    ASSERT_EQ(playback.init(folder.file("run.rpl")), 0);
+    control = &playback;
+    take_log();
+    SDL_Event e;
+    while (playback.poll_event(&e)) {
+    }
+    EXPECT_THAT(take_log(), testing::Contains("! playcontroller playback poll event warning: got "
+                                              "activeevent or videoexpose"));
+    run_lua("session_data = nil " + session);
+    EXPECT_EQ(text_of("session_data.n"), "1");  // as recorded
+    EXPECT_EQ(text_of("shown"), "2");           // from the disk
+    EXPECT_EQ(folder.read("savegame1.dat"), slot_file);
+    control = &live;
+    SDL_Quit();
+    const std::string readme = read_file(OSSAWAY_SOURCE_DIR "/README.md");
+    EXPECT_THAT(readme, HasSubstr("got activeevent or videoexpose"));
+    EXPECT_THAT(readme, HasSubstr("`get_saveslot_data` reads the slot file on disk as it is now"));
+}
+
+}  // namespace
