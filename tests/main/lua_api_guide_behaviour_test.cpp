@@ -16,7 +16,7 @@
 #include "audio/ridaz_mixer.h"
 #include "audio/ridaz_music.h"
 #include "audio/sstate.h"
-#include "game_api_fixture.h"
+#include "guide_game_fixture.h"
 #include "guide_text.h"
 #include "nisk/context.h"
 #include "nisk/element_textbox.h"
@@ -32,7 +32,7 @@ using testing::HasSubstr;
 
 namespace {
 
-class guide_behaviour : public game_api_fixture {
+class guide_behaviour : public guide_game_fixture {
   protected:
     // The terrain of the current world's area.
     terrain& terrain_of(const std::string& area_name, const std::string& name) {
@@ -46,20 +46,6 @@ class guide_behaviour : public game_api_fixture {
     }
     static bool visible_at(const terrain& t, int x, int y) {
         return t.points.at(static_cast<size_t>(y * t.w + x)).visible;
-    }
-    // Each Lua expression, as text, against the value the guide gives.
-    struct fact {
-        const char* expression;
-        const char* value;
-    };
-    void expect_facts(const std::vector<fact>& facts) {
-        for (const fact& each : facts)
-            EXPECT_EQ(text_of(each.expression), each.value) << each.expression;
-    }
-    // Game steps of the current area, as the explore mode gives them.
-    void update_area(int steps, double dt) {
-        sstate listener;
-        for (int i = 0; i < steps; ++i) cur_world->cur_area->update(listener, dt);
     }
 };
 

@@ -11,7 +11,7 @@
 
 #include "SDL.h"
 #include "audio/sstate.h"
-#include "game_api_fixture.h"
+#include "guide_game_fixture.h"
 #include "guide_text.h"
 #include "render/trans_warp.h"
 #include "shell/frame_loop.h"
@@ -44,21 +44,8 @@ class dummy_video_driver {
     std::optional<std::string> kept;
 };
 
-class guide_pitfalls : public game_api_all_functions_fixture {
+class guide_pitfalls : public guide_game_fixture {
   protected:
-    // Each Lua expression, as text, against the value the guide gives.
-    struct fact {
-        std::string expression;
-        std::string value;
-    };
-    void expect_facts(const std::vector<fact>& facts) {
-        for (const fact& each : facts)
-            EXPECT_EQ(text_of(each.expression), each.value) << each.expression;
-    }
-    void update_area(int steps, double dt) {
-        sstate listener;
-        for (int i = 0; i < steps; ++i) cur_world->cur_area->update(listener, dt);
-    }
     void update_world(double dt) {
         sstate listener;
         cur_world->update(listener, dt);
@@ -286,6 +273,7 @@ TEST_F(guide_pitfalls, APlaybackLoadsTheRecordedSlotButReadsTheDisk) {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO | SDL_INIT_TIMER), 0) << SDL_GetError();
     ASSERT_NE(SDL_SetVideoMode(64, 64, 0, 0), nullptr) << SDL_GetError();
     values.keep(control);
+    values.set(user_folder, folder.path().string() + "/");
     playcontroller_live live;
     control = &live;
     run_lua("session_data = {n = 1} save_saveslot(1)");
