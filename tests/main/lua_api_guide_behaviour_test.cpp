@@ -19,8 +19,10 @@
 #include "guide_game_fixture.h"
 #include "guide_text.h"
 #include "nisk/context.h"
+#include "nisk/element_icon.h"
 #include "nisk/element_textbox.h"
 #include "nisk/mouse_state.h"
+#include "nisk/renderable_text.h"
 #include "nisk/script_api.h"
 #include "render/screen_geometry.h"
 #include "support/asset_bytes.h"
@@ -425,6 +427,31 @@ TEST_F(guide_ui, AControlNumberShowsWithSixDecimals) {
     const std::string control = folded_section("## The UI table `ui`");
     EXPECT_THAT(control, HasSubstr("shows \"3.000000\""));
     EXPECT_THAT(control, HasSubstr("`\"<d>\" .. n`"));
+}
+
+// The guide's HUD line is made again with its new text when the value changes, and an
+// icon's text hides and shows through the "alpha" control.
+TEST_F(guide_ui, TheHudRecipeRemakesItsLineAndHides) {
+    std::string example = example_after("### UI elements (`add_element`)");
+    ASSERT_THAT(example, HasSubstr("function show_lap(n)"));
+    example = std::regex_replace(example, std::regex("explore_dt"), "title_dt");
+    run_lua(example);
+    const auto shown = [&]() -> const nisk::renderable_text& {
+        ui->update(0);
+        const auto& icon = dynamic_cast<const nisk::element_icon&>(element("lap"));
+        return dynamic_cast<const nisk::renderable_text&>(*icon.renderable);
+    };
+    take_log();
+    for (int lap : {1, 2, 2}) {
+        run_lua("show_lap(" + std::to_string(lap) + ")");
+        EXPECT_EQ(shown().text, "Lap " + std::to_string(lap) + " of 3");
+    }
+    run_lua("title_dt.control('lap', {alpha = 0})");
+    EXPECT_EQ(shown().alpha, 0);
+    run_lua("title_dt.control('lap', {alpha = 1})");
+    EXPECT_EQ(shown().alpha, 1);
+    for (const std::string& line : take_log())
+        EXPECT_THAT(line, HasSubstr("simple")) << "only the font the test has not registered";
 }
 
 // The guide's entry box on its frame: hung in the frame's middle and drawn in front of it,
