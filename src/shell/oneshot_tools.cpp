@@ -14,6 +14,18 @@ bool read_glob_list(const std::string& path, std::vector<std::string>& names) {
     }
     constexpr size_t max_line = 4095;
     std::string line;
+    // Takes the line read so far; false when it is too long, which ends the list.
+    auto take_line = [&]() {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() > max_line) {
+            log_report('*', "main: -glob list file line ", names.size() + 1,
+                       " is longer than 4095 characters; the list ends before it");
+            return false;
+        }
+        names.push_back(line);
+        line.clear();
+        return true;
+    };
     char c;
     while (in.get(c)) {
         if (c != '\n') {
@@ -21,17 +33,10 @@ bool read_glob_list(const std::string& path, std::vector<std::string>& names) {
             if (line.size() <= max_line + 1) line += c;
             continue;
         }
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() > max_line) {
-            log_report('*', "main: -glob list file line ", names.size() + 1,
-                       " is longer than 4095 characters; the list ends before it");
-            return true;
-        }
-        names.push_back(line);
-        line.clear();
+        if (!take_line()) return true;
     }
-    if (!line.empty())
-        log_report('!', "main: -glob list file ends without a line break; ignoring ``", line, "''");
+    // Many editors leave the last line without its line break; it is a name all the same.
+    if (!line.empty()) take_line();
     return true;
 }
 

@@ -49,10 +49,12 @@ class fileglob {
     // 32-bit, and the reader refuses a larger file.
     static constexpr int64_t max_archive_size = INT32_MAX;
     // Writes the listed files into a new archive at path; 0, or -1 when the file could not
-    // be written or a block could not be compressed. Unreadable files are skipped, and
-    // counted in `skipped` when it is given, so that a caller can still fail on them. An
-    // archive that would grow past size_limit bytes is refused and its file removed, so no
-    // archive with wrapped offsets is ever left behind.
+    // be written or a block could not be compressed. Unreadable files, and files whose
+    // compressed block would pass max_stored_size, are skipped and counted in `skipped` when
+    // it is given, so that a caller can still fail on them. A list of more distinct files
+    // than max_index_entries, an index block past the block caps, or an archive that would
+    // grow past size_limit bytes is refused and its file removed: the writer leaves behind
+    // only archives that the reader opens.
     static int create(const std::string& path, const std::vector<std::string>& names,
                       size_t* skipped = nullptr, int64_t size_limit = max_archive_size);
 

@@ -8,6 +8,7 @@
 
 #include <filesystem>
 #include <map>
+#include <set>
 #include <sstream>
 
 namespace {
@@ -60,6 +61,14 @@ int fileglob::compress_block(byte_vector& out, const byte_vector& in) {
 int fileglob::create(const std::string& path, const std::vector<std::string>& names,
                      size_t* skipped, int64_t size_limit) {
     if (skipped) *skipped = 0;
+    // The index names each distinct file once; a list past what the reader takes is refused
+    // before anything is written, so no archive the game cannot open is ever left behind.
+    const size_t distinct = std::set<std::string>(names.begin(), names.end()).size();
+    if (distinct > max_index_entries) {
+        log_report('*', "fileglob create fatal: ", distinct, " files are more than the ",
+                   max_index_entries, " an archive's index may hold; ", path, " is not written");
+        return -1;
+    }
     log_report('-', "fileglob create: creating ", path);
     std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
     if (!out.is_open()) {
@@ -82,6 +91,15 @@ int fileglob::create(const std::string& path, const std::vector<std::string>& na
         if (compress_block(stored, content) != 0) {
             log_report('*', "fileglob create fatal: couldn't compress ", name, "; skipping");
             result = -1;
+            continue;
+        }
+        // A file that zlib makes larger (an Ogg song, a JPEG) may cross the block limit
+        // although its own size is within the loose-file one; the reader would refuse it.
+        if (stored.size() > max_stored_size) {
+            log_report('!', "couldn't store file ", name, ": its compressed block of ",
+                       stored.size(), " bytes is more than the ", max_stored_size,
+                       " a block may hold; skipping");
+            if (skipped) ++*skipped;
             continue;
         }
         if (!block_fits(out, stored, size_limit, path, "adding " + name)) {
@@ -108,6 +126,13 @@ int fileglob::create(const std::string& path, const std::vector<std::string>& na
     byte_vector stored;
     if (compress_block(stored, byte_vector(index_text.begin(), index_text.end())) != 0) {
         log_report('*', "fileglob create fatal: couldn't compress the index of ", path);
+        abandon(out, path);
+        return -1;
+    }
+    // Long names can make the index itself a block the reader refuses.
+    if (index_text.size() > max_uncompressed_size || stored.size() > max_stored_size) {
+        log_report('*', "fileglob create fatal: the index of ", path, " (", index_text.size(),
+                   " bytes, ", stored.size(), " compressed) is larger than a block may be");
         abandon(out, path);
         return -1;
     }

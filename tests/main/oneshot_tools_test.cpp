@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <random>
 #include <sstream>
 
 using testing::HasSubstr;
@@ -77,6 +79,88 @@ TEST(OneshotTools, GlobFailsWhenTheListOrTheOutputIsUnusable) {
     run_result no_output = run_ossaway(dir, "-glob list.txt");
     EXPECT_NE(no_output.exit_code, 0);
     EXPECT_THAT(no_output.output, HasSubstr("* fileglob create fatal: couldn't open temp.glob"));
+}
+
+// Every limit the reader puts on an archive is kept by the tool that writes one: what
+// would cross a limit is left out or refused with its line and a failing exit, and what is
+// written opens and validates. The list file's last line counts without its line break.
+TEST(OneshotTools, GlobWritesOnlyArchivesTheReaderTakes) {
+    auto incompressible = [](size_t size) {
+        std::mt19937 random(7);
+        std::string bytes(size, '\0');
+        for (char& c : bytes) c = static_cast<char>(random());
+        return bytes;
+    };
+    struct glob_case {
+        const char* label;
+        std::function<void(const temp_folder&, std::string& list)> make;
+        const char* line;  // a line the run must write
+        int exit_code;
+        std::vector<std::string> packed;  // the archive's names; empty: no archive is left
+    };
+    const glob_case cases[] = {
+        {"a file past the largest the reader reads",
+         [](const temp_folder& dir, std::string& list) {
+             dir.write("big.bin", std::string(fileglob::max_loose_file_size + 1, 'x'));
+             dir.write("small.txt", "kept");
+             list = "big.bin\nsmall.txt\n";
+         },
+         "* main: -glob could not read 1 of the 2 listed files; temp.glob lacks them",
+         255,
+         {"small.txt"}},
+        {"a file whose compressed block passes the block limit",
+         [&](const temp_folder& dir, std::string& list) {
+             dir.write("song.ogg", incompressible(19999000));
+             dir.write("small.txt", "kept");
+             list = "song.ogg\nsmall.txt\n";
+         },
+         "! couldn't store file song.ogg: its compressed block of ",
+         255,
+         {"small.txt"}},
+        {"more files than the index holds",
+         [](const temp_folder& dir, std::string& list) {
+             std::filesystem::create_directory(dir.path() / "f");
+             for (uint32_t i = 0; i <= fileglob::max_index_entries; ++i) {
+                 const std::string name = "f/" + std::to_string(i);
+                 std::ofstream(dir.path() / name);
+                 list += name + "\n";
+             }
+         },
+         "* fileglob create fatal: 100001 files are more than the 100000 an archive's index "
+         "may hold; temp.glob is not written",
+         255,
+         {}},
+        {"a last line without a line break",
+         [](const temp_folder& dir, std::string& list) {
+             dir.write("a.txt", "alpha");
+             dir.write("b.txt", "beta");
+             list = "a.txt\nb.txt";
+         },
+         "- fileglob create: OK!",
+         0,
+         {"a.txt", "b.txt"}},
+    };
+    for (const glob_case& c : cases) {
+        SCOPED_TRACE(c.label);
+        temp_folder dir;
+        std::string list;
+        c.make(dir, list);
+        dir.write("list.txt", list);
+        run_result r = run_ossaway(dir, "-glob list.txt");
+        EXPECT_EQ(r.exit_code, c.exit_code) << r.output.substr(0, 4000);
+        EXPECT_THAT(r.output, HasSubstr(c.line));
+        if (c.packed.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(dir.path() / "temp.glob"));
+            EXPECT_THAT(r.output, Not(HasSubstr("OK!")));
+            continue;
+        }
+        fileglob glob;
+        ASSERT_EQ(glob.open(dir.file("temp.glob"), false), 0);
+        EXPECT_EQ(glob.names(), c.packed);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(glob.validate(), 0);
+        testing::internal::GetCapturedStdout();
+    }
 }
 
 TEST(OneshotTools, ValidateChecksAllThreeArchivesAndFailsForAnyBadOne) {

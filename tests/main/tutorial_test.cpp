@@ -60,8 +60,12 @@ int step_number(const std::string& step_name) {
     return std::stoi(step_name.substr(4));
 }
 
+// The commands of the section that is no step: packing the game into archives.
+constexpr int packing_section = 0;
+
 // The command lines of the tutorial's ```sh blocks by the number of the step ("## Step N:")
-// that shows them; comment lines and blank lines left out.
+// that shows them (packing_section for the section after the steps); comment lines and
+// blank lines left out.
 std::map<int, std::vector<std::string>> tutorial_commands() {
     std::map<int, std::vector<std::string>> commands;
     int step = 0;
@@ -132,7 +136,8 @@ class engine_folder {
     // from the folder (the engine's folder, then the game's), stopping at the first that
     // fails; the folder the shell ends in becomes the game's (step 1's "cd").
     int run(const fs::path& from, const std::vector<std::string>& lines) {
-        std::string script = "set -e\ncd " + shell_quoted(from.string()) + "\n";
+        std::string script = "set -e\nexport XDG_DATA_HOME=" + shell_quoted(dir.file("xdg")) +
+                             " SDL_AUDIODRIVER=dummy\ncd " + shell_quoted(from.string()) + "\n";
         for (const std::string& line : lines)
             if (!starts_the_game(line)) script += line + "\n";
         script += "pwd > " + shell_quoted(dir.file("game_folder")) + "\n";
@@ -167,13 +172,14 @@ class engine_folder {
         return run(game, later);
     }
 
-    // Runs the game once with step 1's command line as written, in the game's folder. The
+    // Runs the game once with the command line of step 1 (or of `section`) as written, in
+    // the game's folder. The
     // game waits for keys, so the command is started through the driver, which types the
     // steps into its window and ends it; the driver's waits bound the run. The display is a
     // private Xvfb, the sound the dummy driver, the per-user folder one of the test's own.
-    int play(const std::vector<std::string>& steps) {
+    int play(const std::vector<std::string>& steps, int section = 1) {
         std::string line;
-        for (const std::string& candidate : commands[1])
+        for (const std::string& candidate : commands[section])
             if (starts_the_game(candidate)) line = candidate;
         const std::vector<std::string> words = words_of(line);
         if (words.empty()) return -1;
@@ -261,9 +267,10 @@ TEST(Tutorial, TheCameraCentresOnThePlayerAfterTheCrossing) {
            "    area = player.area\n"
            "    crossing(dt)\n"
            "end\n";
-    const int status = engine.play(
-        {"wait:- game: title open", "key:Return", "wait:- game: wood built", "down:Right",
-         "wait:- game: player crosses into the wood", "up:Right", "sleep:0.3", "key:Escape"});
+    const int status =
+        engine.play({"wait:- game: title open", "key:Return", "wait:- game: wood built",
+                     "down:Right", "wait:- game: player crosses into the wood", "up:Right",
+                     "next:- game: camera ", "key:Escape"});
     const std::string log = engine.dir.read("log");
     ASSERT_TRUE(exited_cleanly(status)) << log;
     EXPECT_THAT(log, HasSubstr("- game: camera on the player\n"));
@@ -277,14 +284,68 @@ TEST(Tutorial, AWorldOpenedInExploreInitIsDroppedWithAWarning) {
     ASSERT_EQ(engine.make_starter(), 0) << engine.dir.read("log");
     std::ofstream(engine.game / "game/explore.lua", std::ios::app)
         << "function explore.init() open_world() open_area('early', 4, 4) end\n";
-    const int status = engine.play({"wait:- game: title open", "key:Return",
-                                    "wait:- game: explore open", "sleep:0.5", "key:Escape"});
+    const int status = engine.play(
+        {"wait:- game: title open", "key:Return", "wait:- game: explore open", "key:Escape"});
     const std::string log = engine.dir.read("log");
     ASSERT_TRUE(exited_cleanly(status)) << log;
     EXPECT_THAT(faults_in(log), testing::ElementsAre("! main: a world opened while the play "
                                                      "modes were made is dropped; open it in "
                                                      "explore.open or later"));
     EXPECT_THAT(log, HasSubstr("- main: exiting"));
+}
+
+// The packing section's commands, run as written on the last step's game, give a folder of
+// archives alone that the game starts from. Each of the three archives is needed, and what
+// area_save writes into a packed game's world/ is not what its next start reads.
+TEST(Tutorial, PackingGivesAGameThatStartsFromItsArchivesAlone) {
+    if (!can_run_games()) GTEST_SKIP() << "xdotool, Xvfb, flock and lua5.1 are needed";
+    engine_folder engine;
+    ASSERT_EQ(engine.make_step(step_names().back()), 0) << engine.dir.read("log");
+    const fs::path loose = engine.game;
+    ASSERT_EQ(engine.run(loose, engine.commands[packing_section]), 0) << engine.dir.read("log");
+    const fs::path packed = engine.game;
+    std::set<std::string> shipped;
+    for (const auto& entry : fs::directory_iterator(packed))
+        shipped.insert(entry.path().filename().string());
+    EXPECT_EQ(shipped,
+              (std::set<std::string>{"data.glob", "icon.png", "music.glob", "world.glob"}));
+
+    // The places are drawn and saved at each new game whose world lacks them.
+    const std::vector<std::string> new_game = {"wait:- game: title open",
+                                               "key:a",
+                                               "key:n",
+                                               "key:n",
+                                               "key:Return",
+                                               "wait:- game: places drawn and saved",
+                                               "key:Escape"};
+    ASSERT_TRUE(exited_cleanly(engine.play(new_game, packing_section))) << engine.dir.read("log");
+    fs::create_directories(packed / "world/meadow");
+    fs::create_directories(packed / "world/wood");
+    for (int run = 0; run < 2; ++run)
+        ASSERT_TRUE(exited_cleanly(engine.play(new_game, packing_section)))
+            << engine.dir.read("log");
+    EXPECT_TRUE(fs::exists(packed / "world/meadow/places.dat"));
+    std::string log = engine.dir.read("log");
+    EXPECT_THAT(faults_in(log), testing::IsEmpty());
+    size_t drawn = 0;
+    for (size_t at = log.find("- game: places drawn and saved"); at != std::string::npos;
+         at = log.find("- game: places drawn and saved", at + 1))
+        ++drawn;
+    EXPECT_EQ(drawn, 3u) << "the third start read the places that the second saved";
+
+    const std::pair<const char*, const char*> needed[] = {
+        {"data.glob", "* main fatal: couldn't open data.glob"},
+        {"world.glob", "* main fatal: couldn't open world.glob"},
+        {"music.glob", "* main fatal: couldn't initialize music"},
+    };
+    for (const auto& [archive, line] : needed) {
+        SCOPED_TRACE(archive);
+        fs::rename(packed / archive, packed / "aside");
+        std::ofstream(engine.dir.file("log"), std::ios::trunc);
+        EXPECT_FALSE(exited_cleanly(engine.play({std::string("wait:") + line}, packing_section)));
+        EXPECT_THAT(engine.dir.read("log"), HasSubstr(std::string(line) + "\n"));
+        fs::rename(packed / "aside", packed / archive);
+    }
 }
 
 TEST(Tutorial, ShowsEveryFileOfEveryStepAsItIs) {
