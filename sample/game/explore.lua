@@ -544,12 +544,52 @@ local function recolour_flowers(dt)
     end
 end
 
+-- Keys held down repeat their key-down; a walk is told once, when it starts, and once more
+-- if it makes no headway for a moment: the player stands against a wall or the area's edge.
+local walking = {}
+local BLOCKED_AFTER = 0.25
+
+local function tell_blocked_walks(dt, x, y)
+    for name, walk in pairs(walking) do
+        if math.abs(x - walk.x) + math.abs(y - walk.y) > 0.001 then
+            walk.x, walk.y, walk.still = x, y, 0
+        elseif not walk.told then
+            walk.still = walk.still + dt
+            if walk.still >= BLOCKED_AFTER then
+                walk.told = true
+                game_ui.say(string.format("walk %s blocked at %.2f %.2f", name, x, y))
+            end
+        end
+    end
+end
+
+-- The view is told settled once the camera has stood still for a moment after the explore
+-- mode opened or a walk ended, with no walk held and no screen transition running: from
+-- then on what the view shows keeps its place, so a click lands where it was aimed.
+local SETTLED_AFTER = 0.25
+local view = {x = nil, y = nil, still = 0, pending = true}
+
+local function tell_settled_view(dt)
+    local cx, cy = get_camera_center()
+    if view.x and math.abs(cx - view.x) + math.abs(cy - view.y) > 0.0005 then
+        view.still = 0
+    else
+        view.still = view.still + dt
+    end
+    view.x, view.y = cx, cy
+    if view.pending and next(walking) == nil and not is_trans() and view.still >= SETTLED_AFTER then
+        view.pending = false
+        game_ui.say("view settles")
+    end
+end
+
 function explore.init()
     game_ui.say("explore init")
 end
 
 function explore.open()
     game_ui.say("explore open")
+    view.pending = true
     if not is_area_open(AREA) then
         build_area()
         stepping = false
@@ -744,19 +784,18 @@ function explore.update(dt)
         brush_grass(body.p_x, body.p_y, dx, dy)
     end
     explore.view_center_x, explore.view_center_y = body.p_x, body.p_y
+    tell_blocked_walks(dt, body.p_x, body.p_y)
+    tell_settled_view(dt)
     landmarks.update(here, body)
     explore_ui.update(dt)
 end
-
--- Keys held down repeat their key-down; a walk is told once, when it starts.
-local walking = {}
 
 function explore.keydown(name)
     if name == "ESCAPE" then
         quit_after_saving()
     elseif moves[name] and not walking[name] then
-        walking[name] = true
         local _, x, y = player_position()
+        walking[name] = {x = x, y = y, still = 0}
         game_ui.say(string.format("walk %s from %.2f %.2f", name, x, y))
     end
     -- Any key may be a layout alias of an arrow, which the key states count as that arrow.
@@ -766,6 +805,7 @@ end
 function explore.keypressed(name)
     if moves[name] then
         walking[name] = nil
+        view.pending = true
         local _, x, y = player_position()
         game_ui.say(string.format("stop %s at %.2f %.2f", name, x, y))
     end

@@ -2,6 +2,8 @@
 # Plays the game for an end-to-end test: starts the executable in a folder, then works
 # through steps, each one argument after "--":
 #   wait:TEXT   until the game's output holds TEXT (at most 60 s)
+#   next:TEXT   until TEXT shows after the place where the last wait or next found its text:
+#               a line the game writes again and again, waited for anew
 #   key:K  down:K  up:K   an X key by its keysym name, through XTEST
 #   click:X,Y   left click at window position X,Y
 #   sleep:S     seconds
@@ -21,6 +23,9 @@ cd "$dir" || exit 98
 "$exe" "${args[@]}" > out.txt 2>&1 &
 pid=$!
 window=""
+# The byte offset in out.txt just past the text the last wait or next found.
+seen=0
+export LC_ALL=C
 fail() { echo "drive_game: $1" >> out.txt; kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; exit 99; }
 find_window() {
   [ -n "$window" ] && return
@@ -36,9 +41,12 @@ for step in "$@"; do
   what="${step%%:*}"
   value="${step#*:}"
   case "$what" in
-    wait)
+    wait|next)
+      from=0
+      [ "$what" = next ] && from=$seen
       for i in $(seq 1 600); do
-        grep -qF -- "$value" out.txt && break
+        at=$(tail -c +$((from + 1)) out.txt | grep -boF -m 1 -- "$value" | head -1 | cut -d: -f1)
+        [ -n "$at" ] && { seen=$((from + at + ${#value})); break; }
         kill -0 "$pid" 2>/dev/null || fail "game ended while waiting for '$value'"
         [ "$i" -eq 600 ] && fail "timed out waiting for '$value'"
         sleep 0.1

@@ -65,27 +65,26 @@ std::vector<std::string> game_lines(const std::string& output) {
 }
 
 // From the title through the story, skipped, into the explore mode of a new game, then the
-// steps given.
+// steps given. A driven game never waits a fixed time: each step waits for the line the
+// game writes when what the next step needs has happened, however slowly the game runs.
 std::vector<std::string> into_explore(const std::vector<std::string>& then) {
     std::vector<std::string> steps = {
-        "wait:- game: title open",  "sleep:0.3",  "key:Return",
-        "wait:- game: story open",  "sleep:0.3",  "key:Return",
+        "wait:- game: title open",  "key:Return", "wait:- game: story open",  "key:Return",
         "wait:- game: story shown", "key:Return", "wait:- game: explore open"};
     steps.insert(steps.end(), then.begin(), then.end());
     return steps;
 }
 
-// Title, story skipped, a walk to the right, a click and Escape.
+// Title, story skipped, a walk to the right into the pond, a click and Escape.
 const std::vector<std::string> walk_and_quit = into_explore({
-    "sleep:0.3",
     "down:Right",
-    "sleep:0.6",
+    "next:- game: into the pond",
     "up:Right",
-    // The camera eases after the player; under load game time runs slow, so give it time.
-    "sleep:1.2",
+    // The camera eases after the player: the click waits until it has caught up.
+    "next:- game: view settles",
     // The player's feet are in the middle of the view; its body a little above them.
     "click:400,285",
-    "sleep:0.5",
+    "next:- game: picked player",
     "key:Escape",
 });
 
@@ -161,10 +160,9 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
     const size_t stop = r.output.find("- game: stop RIGHT at ");
     ASSERT_NE(stop, std::string::npos);
     const std::string where = r.output.substr(stop + 22, r.output.find('\n', stop) - stop - 22);
-    const game_run again =
-        play("-skip-starter -windowed",
-             {"wait:- game: title open", "sleep:0.3", "key:Tab", "wait:- game: explore open",
-              "sleep:0.3", "key:Right", "sleep:0.3", "key:Escape"});
+    const game_run again = play("-skip-starter -windowed",
+                                {"wait:- game: title open", "key:Tab", "wait:- game: explore open",
+                                 "key:Right", "next:- game: walk RIGHT from ", "key:Escape"});
     ASSERT_EQ(again.exit_code, 0) << again.output;
     expect_in_order(again.output,
                     {"- game: title continue 1", "saveslot is active, loading from file",
@@ -174,19 +172,15 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
 // Letters go to the name box even where a button once took one as its shortcut.
 TEST_F(GameRun, LettersTypedOnTheTitleGoToTheNameBox) {
     const std::vector<std::string> keys = {"wait:- game: title open",
-                                           "sleep:0.3",
                                            "key:c",
                                            "key:q",
                                            "key:s",
-                                           "sleep:0.3",
                                            "key:Return",
                                            "wait:- game: story open",
-                                           "sleep:0.3",
                                            "key:Return",
                                            "wait:- game: story shown",
                                            "key:Return",
                                            "wait:- game: explore open",
-                                           "sleep:0.3",
                                            "key:Escape"};
     const game_run r = play("-skip-starter -windowed", keys);
     ASSERT_EQ(r.exit_code, 0) << r.output;
@@ -200,12 +194,9 @@ TEST_F(GameRun, LettersTypedOnTheTitleGoToTheNameBox) {
 
 TEST_F(GameRun, WadingThroughThePondGivesThePlayerRipples) {
     // The walk east from the start crosses the pond at (20, 8), however fast it goes.
-    const game_run r =
-        play("-skip-starter -windowed -res 800x600",
-             {"wait:- game: title open", "sleep:0.3", "key:Return", "wait:- game: story open",
-              "sleep:0.3", "key:Return", "wait:- game: story shown", "key:Return",
-              "wait:- game: explore open", "sleep:0.3", "down:Right", "wait:- game: into the pond",
-              "sleep:0.3", "up:Right", "sleep:0.3", "key:Escape"});
+    const game_run r = play("-skip-starter -windowed -res 800x600",
+                            into_explore({"down:Right", "next:- game: into the pond", "up:Right",
+                                          "next:- game: stop RIGHT", "key:Escape"}));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     EXPECT_THAT(r.output, HasSubstr("- game: into the pond"));
     // The brook's sound and the player's ripples are renderables: none of them complains.
@@ -223,7 +214,7 @@ TEST_F(GameRun, ThePlayerWalksIntoTheWoodWhereTheDeerCrossedBeforeItAndBack) {
     const game_run r =
         play("-skip-starter -windowed",
              into_explore({"wait:- game: deer crosses into wood", "down:Right",
-                           "wait:- game: area wood", "sleep:0.3", "up:Right",
+                           "next:- game: area wood", "next:- game: place link_west", "up:Right",
                            "wait:- game: deer reaches clearing", "wait:- game: told line replaced",
                            "down:Left", "wait:- game: area meadow", "up:Left", "key:Escape"}));
     ASSERT_EQ(r.exit_code, 0) << r.output;
@@ -246,12 +237,9 @@ TEST_F(GameRun, ThePlayerWalksIntoTheWoodWhereTheDeerCrossedBeforeItAndBack) {
 TEST_F(GameRun, TheMeadowMovesAndItsGrassSwaysUntilItSettles) {
     // The bird, the leaf and the ball get their movers as the meadow is made; the grass stands
     // two tiles west of the start, and the walk ends in it.
-    const game_run r =
-        play("-skip-starter -windowed",
-             {"wait:- game: title open", "sleep:0.3", "key:Return", "wait:- game: story open",
-              "sleep:0.3", "key:Return", "wait:- game: story shown", "key:Return",
-              "wait:- game: explore open", "sleep:0.3", "down:Left", "wait:- game: grass sways",
-              "up:Left", "wait:- game: grass settles", "key:Escape"});
+    const game_run r = play("-skip-starter -windowed",
+                            into_explore({"down:Left", "next:- game: grass sways", "up:Left",
+                                          "next:- game: grass settles", "key:Escape"}));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     expect_in_order(r.output, {"- game: bird orbits", "- game: leaf hovers", "- game: ball jumps",
                                "- game: walk LEFT", "- game: grass sways", "- game: stop LEFT",
@@ -288,12 +276,10 @@ TEST_F(GameRun, RecordingPlaysBackWithTheSameScriptLines) {
 TEST_F(GameRun, ThePondAndTheFlagAreNamedWhenClicked) {
     // The camera stands still over the player's start, so the flag's cloth and the pond's
     // middle keep their places in the view.
-    const game_run r =
-        play("-skip-starter -windowed -res 800x600",
-             {"wait:- game: title open", "sleep:0.3", "key:Return", "wait:- game: story open",
-              "sleep:0.3", "key:Return", "wait:- game: story shown", "key:Return",
-              "wait:- game: explore open", "sleep:1.5", "click:292,137", "sleep:0.5",
-              "click:730,300", "sleep:0.5", "key:Escape"});
+    const game_run r = play("-skip-starter -windowed -res 800x600",
+                            into_explore({"next:- game: view settles", "click:292,137",
+                                          "next:- game: shown This is the flag", "click:730,300",
+                                          "next:- game: shown This is the pond", "key:Escape"}));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     // Each is named as a player calls it, not by its sprite's name.
     expect_in_order(r.output,
@@ -305,9 +291,10 @@ TEST_F(GameRun, TheHouseDoorFacesTheCameraAndOpensWhenClicked) {
     // Walked into the meadow's south-west corner, where the edges stop it whatever the
     // speed, the player sees the house's south wall with its door east of it; the camera has
     // settled on the player, so the door keeps its place in the view.
-    const std::vector<std::string> steps =
-        into_explore({"sleep:0.3", "down:Left", "sleep:2", "up:Left", "down:Down", "sleep:4",
-                      "up:Down", "sleep:2", "click:537,250", "sleep:0.5", "key:Escape"});
+    const std::vector<std::string> steps = into_explore(
+        {"down:Left", "next:- game: walk LEFT blocked", "up:Left", "down:Down",
+         "next:- game: walk DOWN blocked", "up:Down", "next:- game: view settles", "click:537,250",
+         "next:- game: shown This is the house's door", "key:Escape"});
     const game_run r = play("-skip-starter -windowed -res 800x600", steps);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     expect_in_order(r.output, {"- game: stop DOWN at 0.50 23.50", "- game: picked door",
@@ -332,8 +319,7 @@ TEST_F(GameRun, FlippedArchiveByteShowsTheFailureScreenAfterTheLoop) {
     EXPECT_THAT(validated.output, HasSubstr("! main: validate failed for data glob"));
 
     const game_run r = play("-skip-starter -windowed",
-                            {"wait:! main: IO failure detected, showing IO failure message",
-                             "sleep:0.5", "key:Escape"});
+                            {"wait:- main: showing serious error screen", "key:Escape"});
     EXPECT_EQ(r.exit_code, 0) << r.output;
     expect_in_order(r.output, {"- main: deleting control",
                                "! main: IO failure detected, showing IO failure message",
@@ -346,7 +332,7 @@ TEST_F(GameRun, AudioDumpStaysEmptyWithoutFrameDumpingAndEscapeQuitsTheTitle) {
     for (const std::string more : {"", " -screenshotdump"}) {
         SCOPED_TRACE(more);
         const game_run r = play("-skip-starter -windowed -dumpaudio -goslow" + more,
-                                {"wait:- game: title open", "sleep:1", "key:Escape"});
+                                {"wait:- game: title open", "key:Escape"});
         ASSERT_EQ(r.exit_code, 0) << r.output;
         expect_in_order(r.output,
                         {"- main: audio dumping enabled",
@@ -358,8 +344,10 @@ TEST_F(GameRun, AudioDumpStaysEmptyWithoutFrameDumpingAndEscapeQuitsTheTitle) {
 }
 
 TEST_F(GameRun, AudioDumpTakesTheMixWhileF11DumpsFramesInAPlayback) {
-    const game_run recorded = play("-skip-starter -windowed -record replay.dat",
-                                   {"wait:- game: title open", "sleep:2", "key:Escape"});
+    // The recording runs through the story into the explore mode, so that the playback goes
+    // on well past the title, where F11 is pressed.
+    const game_run recorded =
+        play("-skip-starter -windowed -record replay.dat", into_explore({"key:Escape"}));
     ASSERT_EQ(recorded.exit_code, 0) << recorded.output;
     const game_run replayed = play("-skip-starter -windowed -dumpaudio -playback replay.dat",
                                    {"wait:- game: title open", "key:F11"});
@@ -388,8 +376,7 @@ TEST_F(GameRun, HostileSoundFilesInTheArchiveAreRefusedAndTheTitleOpens) {
     const std::string pack = "'" OSSAWAY_PACKER "' '" OSSAWAY_EXECUTABLE "' '" + sample.string() +
                              "' '" + dir.path().string() + "' > /dev/null";
     ASSERT_EQ(std::system(pack.c_str()), 0);
-    const game_run r =
-        play("-skip-starter -windowed", {"wait:- game: title open", "sleep:0.3", "key:Escape"});
+    const game_run r = play("-skip-starter -windowed", {"wait:- game: title open", "key:Escape"});
     ASSERT_EQ(r.exit_code, 0) << r.output;
     expect_in_order(r.output, {"* sample create fatal: can't convert audio (format 32784, "
                                "channels 1, rate 1) to 16-bit mono at 44100 Hz",
@@ -403,8 +390,8 @@ TEST_F(GameRun, HostileSoundFilesInTheArchiveAreRefusedAndTheTitleOpens) {
 TEST_F(GameRun, CtrlCAndTermCloseTheSetupDialogAndEndTheProgram) {
     for (const char* signal : {"INT", "TERM"}) {
         SCOPED_TRACE(signal);
-        const game_run r = play("-windowed", {"window:Ossaway - Setup Options", "sleep:0.5",
-                                              std::string("signal:") + signal});
+        const game_run r =
+            play("-windowed", {"window:Ossaway - Setup Options", std::string("signal:") + signal});
         EXPECT_EQ(r.exit_code, 0) << r.output;
         expect_in_order(r.output, {"- main: opening starter", "! main: exiting from starter"});
     }

@@ -104,7 +104,7 @@ TEST(LuaApiGuide, TheTwoFileGameRunsWithTransparent) {
         "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" + dir.file("xdg") +
         "' SDL_AUDIODRIVER=dummy flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY
         "' '" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
-        "' . -transparent -skip-starter -windowed -- 'wait:! game: hello' 'sleep:0.5' "
+        "' . -transparent -skip-starter -windowed -- 'wait:! game: hello' "
         "'key:Escape'";
     const int status = std::system(command.c_str());
     const std::string output = dir.read("out.txt");

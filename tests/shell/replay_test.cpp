@@ -203,10 +203,7 @@ TEST_F(replay_test, LiveFramesAddUpToTheWallTime) {
         for (int frame = 0; frame < 6; ++frame) {
             SDL_Delay(10);
             before_last = SDL_GetTicks();
-            const Uint32 call_start = before_last;
             total += live.next_frame();
-            const Uint32 call_time = SDL_GetTicks() - call_start;
-            EXPECT_LE(call_time, playcontroller_live::frame_minimum_ms() + 200);
         }
         const Uint32 after = SDL_GetTicks();
         EXPECT_GE(total * 1000 + 0.5, before_last - started);

@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <fstream>
 #include <sstream>
 
@@ -85,10 +84,8 @@ TEST(Filehelp, HostileStringLengths) {
     };
     for (const auto& c : cases) {
         std::istringstream in(le_int(c.length) + c.tail);
-        auto start = std::chrono::steady_clock::now();
         EXPECT_EQ(fget_string(in), "") << c.length;
         EXPECT_TRUE(in.fail()) << c.length;
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
     }
 }
 

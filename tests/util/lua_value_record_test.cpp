@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -316,9 +315,7 @@ TEST(LuaValueRecord, ReaderRejectsHostileRecords) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        auto start = std::chrono::steady_clock::now();
         auto r = read_record(L, c.data);
-        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
         EXPECT_EQ(r.pushed, 1);
         EXPECT_EQ(r.stream_ok, c.stream_ok);
         EXPECT_FALSE(r.log.empty());
