@@ -47,33 +47,6 @@ int find_video_mode(const std::vector<std::string>& modes, const std::string& sc
     return -1;
 }
 
-int nearest_video_mode(const std::vector<std::string>& modes, const std::string& screen_res) {
-    const int equal = find_video_mode(modes, screen_res);
-    if (equal >= 0) return equal;
-    std::string lower = screen_res;
-    for (char& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    auto [want_w, want_h] = parse_screen_res(lower);
-    if (want_w <= 0 || want_h <= 0) want_w = 800, want_h = 600;
-    // The largest mode that fits inside the saved size keeps the window on the display it
-    // was chosen for; when none fits, the smallest mode is the nearest one.
-    int largest_fitting = -1, smallest = -1;
-    long long largest_area = 0, smallest_area = 0;
-    for (size_t i = 0; i < modes.size(); ++i) {
-        const auto [w, h] = parse_screen_res(modes[i]);
-        if (w <= 0 || h <= 0) continue;
-        const long long area = static_cast<long long>(w) * h;
-        if (w <= want_w && h <= want_h && (largest_fitting < 0 || area > largest_area)) {
-            largest_fitting = static_cast<int>(i);
-            largest_area = area;
-        }
-        if (smallest < 0 || area < smallest_area) {
-            smallest = static_cast<int>(i);
-            smallest_area = area;
-        }
-    }
-    return largest_fitting >= 0 ? largest_fitting : smallest;
-}
-
 int volume_to_slider(double volume) {
     const double scaled = volume * 100;
     if (std::isnan(scaled)) return 0;
@@ -86,7 +59,7 @@ double slider_to_volume(int value) {
 
 setup_choices choices_from_options(const options_struct& o, const std::vector<std::string>& modes) {
     setup_choices c;
-    c.video_mode = nearest_video_mode(modes, o.screen_res);
+    c.video_mode = find_video_mode(modes, o.screen_res);
     c.fullscreen = o.fullscreen_flag;
     c.music = o.music_flag;
     c.music_slider = volume_to_slider(o.music_volume);

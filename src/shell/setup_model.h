@@ -21,10 +21,6 @@ const std::vector<std::pair<int, int>>& common_video_modes();
 std::vector<std::string> list_video_modes();
 // The first entry equal to the text, letters compared without regard to case; -1 for none.
 int find_video_mode(const std::vector<std::string>& modes, const std::string& screen_res);
-// The entry the list opens on: the equal one, else the largest mode that fits inside the
-// saved size (800x600 when the text names no size), else the smallest mode; so a saved size
-// the display lacks never opens the list blank. -1 only when no entry is a size.
-int nearest_video_mode(const std::vector<std::string>& modes, const std::string& screen_res);
 
 // A volume v as the slider's 0 to 100: v x 100 limited to the range, cut toward zero.
 int volume_to_slider(double volume);
@@ -46,6 +42,8 @@ struct setup_choices {
     bool player_invincible = false;
 };
 
+// The list opens on the mode equal to the saved size; a saved size the display lacks selects
+// nothing, so that Play keeps it rather than writing a size the player never chose.
 setup_choices choices_from_options(const options_struct& o, const std::vector<std::string>& modes);
 // Copies the controls into the options (not saving them). A selection outside the mode
 // list leaves screen_res unchanged; the fields the dialog does not show keep their values.

@@ -56,6 +56,14 @@ TEST(SetupDialog, BuildsShowsTheOptionsAndSavesOnPlayAndClose) {
     EXPECT_TRUE(fexist(user_folder + "options.txt"));
     wxTheApp->ProcessIdle();
 
+    // A saved size the display lacks selects no mode, and Play keeps it as it was.
+    settings.screen_res = "1234x777";
+    window = new starter::setoptions;
+    EXPECT_EQ(window->read_controls().video_mode, -1);
+    window->ProcessWindowEvent(play);
+    EXPECT_EQ(settings.screen_res, "1234x777");
+    wxTheApp->ProcessIdle();
+
     settings.music_volume = 0.2;
     window = new starter::setoptions;
     window->Close(true);

@@ -45,23 +45,28 @@ TEST(SetupModel, ModeSelectionIgnoresLetterCase) {
     EXPECT_EQ(find_video_mode({}, "800x600"), -1);
 }
 
-TEST(SetupModel, ASavedSizeTheDisplayLacksOpensOnTheNearestMode) {
-    const std::vector<std::string> modes = {"1920x1080", "1280x1024", "1024x768", "800x600"};
+// A saved size the display lacks is kept: the list selects nothing, and Play writes the
+// saved size back as it was, never a mode the player did not choose.
+TEST(SetupModel, ASavedSizeTheDisplayLacksSelectsNothingAndIsKept) {
     const struct {
+        std::vector<std::string> modes;
         const char* saved;
         int selected;
     } rows[] = {
-        {"1024X768", 2},   // an equal entry wins, whatever the letter case
-        {"640x480", 3},    // smaller than every mode: the smallest
-        {"1366x768", 2},   // a laptop size: the largest mode that fits inside it
-        {"3840x2160", 0},  // larger than every mode: the largest
-        {"garbage", 3},    // no size at all: the default 800x600
-        {"1280X1000", 2},  // upper-case X is still a size; 1280x1024 would not fit
+        {{"3840x2160"}, "800x600", -1},
+        {{"1920x1080", "1280x1024", "1024x768"}, "1366x768", -1},
+        {{"1920x1080", "1024x768"}, "1024X768", 1},
+        {{}, "800x600", -1},
     };
-    for (const auto& r : rows) EXPECT_EQ(nearest_video_mode(modes, r.saved), r.selected) << r.saved;
-    // Only the placeholder: nothing to select.
-    EXPECT_EQ(nearest_video_mode({no_video_modes_text}, "800x600"), -1);
-    EXPECT_EQ(nearest_video_mode({}, "800x600"), -1);
+    for (const auto& r : rows) {
+        options_struct o;
+        o.screen_res = r.saved;
+        const setup_choices c = choices_from_options(o, r.modes);
+        EXPECT_EQ(c.video_mode, r.selected) << r.saved;
+        apply_choices(c, r.modes, o);
+        EXPECT_EQ(o.screen_res, r.selected < 0 ? std::string(r.saved) : r.modes[r.selected])
+            << r.saved;
+    }
 }
 
 TEST(SetupModel, VolumeSliders) {
