@@ -17,6 +17,23 @@ namespace {
 constexpr const char* accepted_characters =
     " abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
+// Where the text's last character starts: a script may set a text of any UTF-8 letters, and
+// Backspace removes the whole of the last one. A byte that ends no whole character goes alone.
+size_t last_character_start(const std::string& text) {
+    const size_t last = text.size() - 1;
+    size_t start = last;
+    while (start > 0 && last - start < 3 &&
+           (static_cast<unsigned char>(text[start]) & 0xC0) == 0x80)
+        --start;
+    const unsigned char lead = static_cast<unsigned char>(text[start]);
+    const size_t length = lead < 0x80             ? 1
+                          : (lead & 0xE0) == 0xC0 ? 2
+                          : (lead & 0xF0) == 0xE0 ? 3
+                          : (lead & 0xF8) == 0xF0 ? 4
+                                                  : 0;
+    return length == last - start + 1 ? start : last;
+}
+
 }  // namespace
 
 void element_entrybox::lua_init(lua_State* L) {
@@ -58,7 +75,7 @@ bool element_entrybox::notice(const event& e) {
     if (e.type != event_key_down) return false;
     if (e.key == SDLK_BACKSPACE) {
         if (text.empty()) return true;
-        text.pop_back();
+        text.erase(last_character_start(text));
         update_text();
         return true;
     }

@@ -19,8 +19,13 @@ TEST_F(ui_test, entrybox_keys) {
         "max_length = 3})");
     ui->run("test_dt.add_element('tight', 300, 40, {type = 'entrybox', max_length = 0})");
     ui->run("test_dt.add_element('nospace', 300, 40, {type = 'entrybox', no_spaces_flag = true})");
+    // A script's text may hold any UTF-8 characters, of two to four bytes, and bytes that
+    // make no whole character.
+    ui->run(
+        "test_dt.add_element('wide', 300, 40, {type = 'entrybox', "
+        "text = 'Zo\\195\\169\\240\\159\\152\\128\\195\\159\\128'})");
     EXPECT_EQ(ui->take_log(), (std::vector<std::string>(
-                                  3, "! element entrybox lua init warning: can't get font ``''")));
+                                  4, "! element entrybox lua init warning: can't get font ``''")));
     ui->run("entered = 0 function test_dt.name.enter() entered = entered + 1 end");
     ui->update();
     const struct {
@@ -44,6 +49,11 @@ TEST_F(ui_test, entrybox_keys) {
         {"tight", typed(SDLK_BACKSPACE, 8), true, ""},   // empty: consumed, no change
         {"nospace", typed(SDLK_SPACE, ' '), true, ""},   // blank refused
         {"nospace", typed(SDLK_9, '9'), true, "9"},      // digits accepted
+        // Backspace removes a whole character: a stray byte, ß, the emoji, then é.
+        {"wide", typed(SDLK_BACKSPACE, 8), true, "Zo\xC3\xA9\xF0\x9F\x98\x80\xC3\x9F"},
+        {"wide", typed(SDLK_BACKSPACE, 8), true, "Zo\xC3\xA9\xF0\x9F\x98\x80"},
+        {"wide", typed(SDLK_BACKSPACE, 8), true, "Zo\xC3\xA9"},
+        {"wide", typed(SDLK_BACKSPACE, 8), true, "Zo"},
     };
     for (const auto& c : cases) {
         nisk::event e;
