@@ -2,9 +2,13 @@
 // (walks of varied length, every seventh one gated by a barrier name), an area's gateway
 // merge with n border nodes and k barrier names in the area, and the save of a 256 x 256
 // area whose merge has the most to do: a generated level of stacks and barriers, and an open
-// field with the most link nodes a side allows, places and walls of barrier blocks.
+// field with the most link nodes a side allows, places and walls of barrier blocks. The
+// merge of a town of 80 places, hills of 100 places and the generated level is timed beside
+// the pairwise search it must equal, in the same run, and the bytes of both are compared.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
+#include <ctime>
 #include <iostream>
 #include <streambuf>
 #include <string>
@@ -13,6 +17,8 @@
 #include "render/render_switches.h"
 #include "script/game_rn.h"
 #include "support/gateway_field.h"
+#include "support/gateway_levels.h"
+#include "support/gateway_pairwise.h"
 #include "support/lua_test_state.h"
 #include "support/temp_folder.h"
 #include "support/working_dir.h"
@@ -162,8 +168,70 @@ void BM_area_save(benchmark::State& state) {
     cur_world = nullptr;
 }
 
+ref<area> merged_level(lua_test_state& L, int which) {
+    if (which == 0) return gateway_levels::make_town(L, 80);
+    if (which == 1) return gateway_levels::make_hills(L, 100);
+    return gateway_field::make(L, gateway_field::shape());
+}
+
+// The walks of the town (0), the hills (1) and the generated level (2), timed in wall time on
+// every core without the limits (the generated level's walks are larger than the gateway file
+// may be, which "file_bytes" shows); after the timed runs the pairwise search makes the same
+// walks once, timed too, and "identical" says whether both give the same gateway file.
+void BM_merge_beside_pairwise(benchmark::State& state) {
+    blocklabel::clear_labels();
+    lua_test_state L;
+    ref<area> a;
+    gateway_pairwise::node_list nodes;
+    {
+        quiet_log quiet;
+        a = merged_level(L, int(state.range(0)));
+        nodes = gateway_pairwise::scan(*a);
+    }
+    std::vector<gateway::edge> edges;
+    gateway::walk_result result;
+    const gateway::walk_limits unlimited{SIZE_MAX, SIZE_MAX};
+    // The processor time of every thread, so that a busy machine's wall time can be read
+    // against what the cores did.
+    const std::clock_t cpu_start = std::clock();
+    for (auto _ : state) {
+        quiet_log quiet;
+        edges.clear();
+        result = a->build_gateway_edges(nodes, edges, unlimited);
+    }
+    const double cpu_per_merge =
+        double(std::clock() - cpu_start) / CLOCKS_PER_SEC / double(state.iterations());
+    std::vector<gateway::edge> expected;
+    std::string expected_log;
+    const auto start = std::chrono::steady_clock::now();
+    {
+        quiet_log quiet;
+        gateway_pairwise::pairwise_edges(*a, nodes, expected, expected_log);
+    }
+    const std::chrono::duration<double> pairwise = std::chrono::steady_clock::now() - start;
+    quiet_log quiet;
+    const bool identical = result.complete && gateway_pairwise::saved(nodes, edges) ==
+                                                  gateway_pairwise::saved(nodes, expected);
+    state.counters["nodes"] = double(nodes.size());
+    state.counters["walks"] = double(result.walks);
+    state.counters["expanded"] = double(result.expanded);
+    state.counters["threads"] = double(result.threads);
+    state.counters["cpu_s"] = cpu_per_merge;
+    state.counters["pairwise_s"] = pairwise.count();
+    state.counters["identical"] = identical ? 1 : 0;
+    gateway::map m;
+    m.replace(nodes, std::move(edges));
+    state.counters["file_bytes"] = double(m.file_bytes());
+    blocklabel::clear_labels();
+}
+
 }  // namespace
 
+BENCHMARK(BM_merge_beside_pairwise)
+    ->DenseRange(0, 2)
+    ->Iterations(3)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_area_save)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_route)->Arg(200)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_area_merge)->ArgsProduct({{10, 30, 60}, {0, 4, 8, 12}})->Unit(benchmark::kMillisecond);

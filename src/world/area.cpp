@@ -99,7 +99,8 @@ void area::save() {
     visual_surface->refresh(terrains, terrasurf::visual_type);
     block_surface->refresh(blockgrids);
     log_report('-', "area save: merging gateways");
-    merge_gateways();
+    // A refused merge has said why; the files stay as they were with the graph they match.
+    if (!merge_gateways()) return;
     log_report('-', "area save: saving terrain altimaps");
     save_terrain_altimaps();
     log_report('-', "area save: saving blockgrid stackmaps");

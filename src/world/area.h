@@ -212,6 +212,9 @@ class area {
     // The terrain with the smallest raw altitude at the tile (the first on a tie), and its
     // properties; the "none" values outside the area or without terrains.
     ref<terrain> find_top_terrain(int x, int y) const;
+    // The same terrain without a handle: the queries that path searches make use it, so that
+    // searches on worker threads never change a handle's count, which is not atomic.
+    const terrain* top_terrain(int x, int y) const;
     double get_top_terrain_step_factor(int x, int y) const;
     bool get_top_terrain_blocking(int x, int y) const;
     double get_top_terrain_altitude(int x, int y) const;
@@ -226,8 +229,11 @@ class area {
 
     // Gateways (area_gateways.cpp): the area's share of the gateway graph, recomputed by save
     // and merged into the current world's map (or the given one), replacing the old share.
-    void merge_gateways();
-    void merge_gateways(gateway::map& into);
+    // False, after a "*" line and with the map unchanged, when the walks pass their limits or
+    // the map's file would pass what the file reader takes.
+    bool merge_gateways();
+    bool merge_gateways(gateway::map& into,
+                        const gateway::walk_limits& limits = gateway::walk_limits());
     // Link nodes, one per run of passable border tiles of a horizontal side.
     void scan_side_gateways(int side, std::vector<ref<gateway::node>>& nodes) const;
     // One link node from the run, at its tile of smallest step factor nearest its centroid.
@@ -235,11 +241,11 @@ class area {
                                  std::vector<ref<gateway::node>>& nodes) const;
     // A link node per place named "link..." touching the border, a dest node per other place.
     void scan_places(std::vector<ref<gateway::node>>& nodes) const;
-    // The walks joining each pair of nodes, with the fewest barrier names each needs, at most
-    // what the bounds allow.
-    void build_gateway_edges(const std::vector<ref<gateway::node>>& nodes,
-                             std::vector<gateway::edge>& edges,
-                             const gateway::walk_bounds& bounds = gateway::walk_bounds());
+    // The walks joining each pair of nodes, with the fewest barrier names each needs; none
+    // when they pass the limits (see gateway_walks.h).
+    gateway::walk_result build_gateway_edges(
+        const std::vector<ref<gateway::node>>& nodes, std::vector<gateway::edge>& edges,
+        const gateway::walk_limits& limits = gateway::walk_limits(), unsigned threads = 0) const;
 
   private:
     void close_triggers();

@@ -2,11 +2,13 @@
 // horizontal sides and at its "link" places, dest nodes at its other places, and one walk
 // per pair of nodes with the smallest set of barrier names that opens it. The subsets of the
 // barrier names are counted out by bit mask and capped, so a save never takes factorial time;
-// the walks themselves are found by gateway_walks, within its bounds.
+// the walks themselves are found by gateway_walks. A merge whose walks pass their limits, or
+// whose graph would not fit the file the next start reads, changes nothing.
 #include <algorithm>
 #include <limits>
 
 #include "util/log.h"
+#include "util/loose_file_limit.h"
 #include "world/area.h"
 #include "world/powerset.h"
 #include "world/world.h"
@@ -22,22 +24,51 @@ using position = vecco<double, 3>;
 
 }  // namespace
 
-void area::merge_gateways() {
+bool area::merge_gateways() {
     if (!cur_world) {
         log_line('*', "area merge gateways fatal: no world to merge into");
-        return;
+        return true;
     }
-    merge_gateways(cur_world->gateways);
+    return merge_gateways(cur_world->gateways);
 }
 
-void area::merge_gateways(gateway::map& into) {
+bool area::merge_gateways(gateway::map& into, const gateway::walk_limits& limits) {
     log_line('-', "area merge gateways: merging...");
     node_list nodes;
     for (int side : {north, east, south, west}) scan_side_gateways(side, nodes);
     scan_places(nodes);
     std::vector<gateway::edge> edges;
-    build_gateway_edges(nodes, edges);
-    into.merge_area_map(name, nodes, edges);
+    const gateway::walk_result walks = build_gateway_edges(nodes, edges, limits);
+    const char* const kept =
+        "; nothing is saved, so the area's files and the gateway graph keep what they hold";
+    if (walks.over_steps) {
+        log_report('*', "area merge gateways fatal: the walks of area ``", name,
+                   "'' hold more than ", limits.steps,
+                   " steps, more than the gateway file can hold", kept);
+        return false;
+    }
+    if (walks.over_expanded) {
+        log_report('*', "area merge gateways fatal: the walk searches of area ``", name,
+                   "'' expand more than ", limits.expanded, " tile nodes", kept);
+        return false;
+    }
+    if (!walks.complete) {
+        log_report('*', "area merge gateways fatal: the walks of area ``", name,
+                   "'' ran out of memory", kept);
+        return false;
+    }
+    // Merged into a copy first: a graph whose file could not be read back is never kept.
+    gateway::map merged = into;
+    merged.merge_area_map(name, nodes, edges);
+    const std::uint64_t bytes = merged.file_bytes();
+    if (bytes > max_loose_file_bytes) {
+        log_report('*', "area merge gateways fatal: with the walks of area ``", name,
+                   "'' world/gateways.dat would take ", bytes, " bytes, more than the ",
+                   max_loose_file_bytes, " the file reader takes", kept);
+        return false;
+    }
+    into = std::move(merged);
+    return true;
 }
 
 void area::scan_side_gateways(int side, node_list& nodes) const {
@@ -120,8 +151,10 @@ void area::scan_places(node_list& nodes) const {
     }
 }
 
-void area::build_gateway_edges(const node_list& nodes, std::vector<gateway::edge>& edges,
-                               const gateway::walk_bounds& bounds) {
+gateway::walk_result area::build_gateway_edges(const node_list& nodes,
+                                               std::vector<gateway::edge>& edges,
+                                               const gateway::walk_limits& limits,
+                                               unsigned threads) const {
     std::set<std::string> names;
     if (block_surface) block_surface->get_all_reqs(names);
     if (names.size() > max_gateway_req_names) {
@@ -134,5 +167,5 @@ void area::build_gateway_edges(const node_list& nodes, std::vector<gateway::edge
     std::vector<std::set<std::string>> subsets(subset_set.begin(), subset_set.end());
     std::stable_sort(subsets.begin(), subsets.end(), set_size_comparator<std::string>());
 
-    gateway::join_area_nodes(*this, nodes, subsets, edges, bounds);
+    return gateway::join_area_nodes(*this, nodes, subsets, edges, limits, threads);
 }

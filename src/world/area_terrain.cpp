@@ -57,32 +57,39 @@ double area::get_altitude(const std::string& terrain_name, int x, int y) const {
     return t->get_altitude(x, y);
 }
 
-ref<terrain> area::find_top_terrain(int x, int y) const {
-    if (x < 0 || x >= size[0] || y < 0 || y >= size[1]) return ref<terrain>();
-    ref<terrain> top;
+const terrain* area::top_terrain(int x, int y) const {
+    if (x < 0 || x >= size[0] || y < 0 || y >= size[1]) return nullptr;
+    const terrain* top = nullptr;
     float best = FLT_MAX;
     for (const ref<terrain>& t : terrains) {
         const float a = float(t->get_altitude(x, y));
         if (a < best) {
             best = a;
-            top = t;
+            top = t.get();
         }
     }
     return top;
 }
 
+ref<terrain> area::find_top_terrain(int x, int y) const {
+    const terrain* top = top_terrain(x, y);
+    for (const ref<terrain>& t : terrains)
+        if (t.get() == top) return t;
+    return ref<terrain>();
+}
+
 double area::get_top_terrain_step_factor(int x, int y) const {
-    const ref<terrain> t = find_top_terrain(x, y);
+    const terrain* t = top_terrain(x, y);
     return t ? t->step_factor : 1.0;
 }
 
 bool area::get_top_terrain_blocking(int x, int y) const {
-    const ref<terrain> t = find_top_terrain(x, y);
+    const terrain* t = top_terrain(x, y);
     return t ? t->blocking_flag : false;
 }
 
 double area::get_top_terrain_altitude(int x, int y) const {
-    const ref<terrain> t = find_top_terrain(x, y);
+    const terrain* t = top_terrain(x, y);
     return t ? t->get_altitude(x, y) : 0.0;
 }
 

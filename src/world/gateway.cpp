@@ -141,6 +141,19 @@ void map::save(std::ostream& out) {
     }
 }
 
+std::uint64_t map::file_bytes() const {
+    // As save writes them: an int is 4 bytes, a position 24, a string 4 and its bytes.
+    std::uint64_t bytes = 4 + 4;
+    for (const ref<node>& n : node_list)
+        bytes += 4 + 4 + n->name.size() + 24 + 4 + n->parent_area.size() + 24 + 4 +
+                 n->neighbour.size() + 4;
+    for (const edge& e : edge_list) {
+        bytes += 4 + 4 + 4 + 24 * std::uint64_t(e.steps.size()) + 4;
+        for (const std::string& req : e.reqs) bytes += 4 + req.size();
+    }
+    return bytes;
+}
+
 namespace {
 
 // The smallest size of each record, so that a count can be checked against the bytes left.

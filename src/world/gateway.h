@@ -83,6 +83,9 @@ class map {
                         const std::vector<edge>& new_edges);
 
     void save(std::ostream& out);
+    // The bytes save writes. The file is read back only up to the file reader's size
+    // (max_loose_file_bytes), so a map larger than that must not be saved.
+    std::uint64_t file_bytes() const;
     // Replaces both lists with the file's. Damaged or hostile bytes leave the map empty
     // after a "*" line; nothing is allocated from a count before the bytes for it are there.
     void load(std::istream& in);

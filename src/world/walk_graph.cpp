@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "terrain/blocksurf.h"
-#include "util/log.h"
 #include "world/area.h"
 #include "world/areapath_steps.h"
 
@@ -147,22 +146,21 @@ void walk_graph::flooded_walk(std::uint32_t n, std::vector<position>& path) cons
     for (std::size_t at = length; at-- > 0; n = met[n].came_from) path[at] = positions[n];
 }
 
-void walk_graph::search(std::uint32_t start, std::uint32_t goal, const names& reqs,
+bool walk_graph::search(std::uint32_t start, std::uint32_t goal, const names& reqs,
                         std::vector<position>& path, std::size_t& expanded) {
     path.clear();
     // The nodes a search meets are those a flood from its start met before it.
     const std::size_t known = positions.size();
     index.reset(known);
     const position goal_p = positions[goal];
+    bool sound = true;
     const auto neighbours = [&](std::uint32_t n, std::vector<std::uint32_t>& out) {
         ++expanded;
         steps(n, reqs, out, nullptr);
         const auto unmet =
             std::remove_if(out.begin(), out.end(), [&](std::uint32_t s) { return s >= known; });
-        if (unmet != out.end()) {
-            log_line('*', "walk graph search fatal: internal error, a step to an unflooded node");
-            out.erase(unmet, out.end());
-        }
+        sound = sound && unmet == out.end();
+        out.erase(unmet, out.end());
     };
     const auto estimate = [&](std::uint32_t n) {
         return std::sqrt(squared_distance(positions[n], goal_p));
@@ -172,6 +170,7 @@ void walk_graph::search(std::uint32_t start, std::uint32_t goal, const names& re
                       step_cost, index, work, found);
     path.reserve(found.size());
     for (std::uint32_t n : found) path.push_back(positions[n]);
+    return sound;
 }
 
 }  // namespace areapath

@@ -5,7 +5,8 @@
 // search tries them. A step onto a tile without barriers does not depend on the names a
 // walker holds, so its answer is kept; a step onto a tile with barriers is asked each time,
 // and can be recorded, so that a caller can tell whether other names would be answered
-// alike. The area must not change while the graph is used. Main thread only.
+// alike. The area must not change while the graph is used. A graph is used by one thread at
+// a time; it only reads the area, so graphs of one area may search on threads of their own.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +63,8 @@ class walk_graph {
 
     // path receives the positions of the in-area search's path from start to goal for a
     // walker holding reqs, or stays empty; expanded grows by the nodes the search expanded.
-    void search(std::uint32_t start, std::uint32_t goal, const names& reqs,
+    // False when the search met a node no flood had (an internal error): it is passed over.
+    bool search(std::uint32_t start, std::uint32_t goal, const names& reqs,
                 std::vector<position>& path, std::size_t& expanded);
 
   private:

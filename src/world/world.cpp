@@ -9,6 +9,7 @@
 #include "render/world_passes.h"
 #include "render/render_switches.h"
 #include "util/loader.h"
+#include "util/loose_file_limit.h"
 #include "util/log.h"
 #include "util/lua_main_state.h"
 #include "util/ofstream_atomic.h"
@@ -70,6 +71,14 @@ void world::open() {
 
 void world::save() {
     log_report('-', "world save: saving gateways");
+    // A file the reader refuses would lose every route at the next start: keep the old one.
+    const std::uint64_t bytes = gateways.file_bytes();
+    if (bytes > max_loose_file_bytes) {
+        log_report('*', "world save fatal: the gateway graph would take ", bytes,
+                   " bytes, more than the ", max_loose_file_bytes,
+                   " the file reader takes; world/gateways.dat keeps what it holds");
+        return;
+    }
     const save_scope save;
     ofstream_atomic out(gateways_path, std::ios::out | std::ios::binary, open_save());
     gateways.save(out);

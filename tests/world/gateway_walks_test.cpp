@@ -1,88 +1,43 @@
 // The walks of an area's gateway merge: on random fields of stacks and barriers they are, byte
 // for byte in the saved map and line for line in the log, those of the plain merge that
-// searched every pair of nodes under every set of names in turn; and past their bounds a
-// large area's walks stay whole walks while their cost is capped.
+// searched every pair of nodes under every set of names in turn, on any number of threads
+// and however much the searches expand; past a limit no walk is kept at all.
 #include <gtest/gtest.h>
 
-#include <cmath>
 #include <sstream>
 
 #include "support/gateway_field.h"
+#include "support/gateway_pairwise.h"
 #include "terrain/label_table.h"
-#include "world/areapath.h"
-#include "world/powerset.h"
 
 namespace {
 
+using gateway_pairwise::node_list;
+using gateway_pairwise::pairwise_edges;
+using gateway_pairwise::saved;
+using gateway_pairwise::scan;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
-using node_list = std::vector<ref<gateway::node>>;
-using position = vecco<double, 3>;
 
-node_list scan(area& a) {
-    node_list nodes;
-    for (int side : {north, east, south, west}) a.scan_side_gateways(side, nodes);
-    a.scan_places(nodes);
-    return nodes;
-}
-
-std::vector<std::set<std::string>> name_subsets(area& a) {
-    std::set<std::string> names;
-    a.block_surface->get_all_reqs(names);
-    if (names.size() > 12) names.erase(std::next(names.begin(), 12), names.end());
-    const std::set<std::set<std::string>> all = powerset(names);
-    std::vector<std::set<std::string>> subsets(all.begin(), all.end());
-    std::stable_sort(subsets.begin(), subsets.end(), set_size_comparator<std::string>());
-    return subsets;
-}
-
-// The merge as it was first written: one search per pair and set of names, the widest set
-// first to rule a pair out. Its log lines are written as the merge writes them.
-void pairwise_edges(area& a, const node_list& nodes, std::vector<gateway::edge>& edges,
-                    std::string& log) {
-    const std::vector<std::set<std::string>> subsets = name_subsets(a);
-    std::vector<position> path;
-    std::ostringstream lines;
-    const auto label = [](const gateway::node& n) {
-        std::ostringstream text;
-        text << n.name << " (" << n.p[0] << "," << n.p[1] << "," << n.p[2] << ")";
-        return text.str();
-    };
-    for (std::size_t i = 0; i < nodes.size(); ++i)
-        for (std::size_t j = i + 1; j < nodes.size(); ++j) {
-            if (subsets.size() > 1) {
-                areapath::build_path(&a, nodes[i]->p, nodes[j]->p, path, 0, subsets.back());
-                if (path.empty()) continue;
-            }
-            for (const std::set<std::string>& reqs : subsets) {
-                areapath::build_path(&a, nodes[i]->p, nodes[j]->p, path, 0, reqs);
-                if (path.empty()) continue;
-                lines << "- merged path " << label(*nodes[i]) << " to " << label(*nodes[j])
-                      << " in " << path.size() << " steps\n";
-                edges.emplace_back();
-                edges.back().init(nodes[i], nodes[j], path, reqs);
-                break;
-            }
-        }
-    log = lines.str();
-}
-
-std::string saved(const node_list& nodes, std::vector<gateway::edge> edges) {
-    gateway::map m;
-    m.replace(nodes, std::move(edges));
-    std::ostringstream out;
-    CaptureStdout();
-    m.save(out);
-    GetCapturedStdout();
-    return out.str();
-}
-
-// The merged-path lines of a log, in order.
+// The merged-path lines of a log, in order, with the line that counts those not listed.
 std::string merged_lines(const std::string& log) {
     std::istringstream in(log);
     std::string line, kept;
     while (std::getline(in, line))
-        if (line.rfind("- merged path ", 0) == 0) kept += line + "\n";
+        if (line.rfind("- merged path", 0) == 0) kept += line + "\n";
+    return kept;
+}
+
+// The lines a merge writes of all its merged paths: the first few, then their count.
+std::string shown_lines(const std::string& all) {
+    std::istringstream in(all);
+    std::string line, kept;
+    std::size_t count = 0;
+    while (std::getline(in, line))
+        if (count++ < gateway::merged_path_lines_shown) kept += line + "\n";
+    if (count > gateway::merged_path_lines_shown)
+        kept += "- merged path: " + std::to_string(count - gateway::merged_path_lines_shown) +
+                " more paths merged, not listed\n";
     return kept;
 }
 
@@ -116,18 +71,30 @@ TEST_F(gateway_walks, TheSameWalksAndFileAsSearchingEveryPair) {
     many_names.barriers = 60;
     gateway_field::shape as_generated;
     as_generated.side = 28;
+    // Mostly open ground with many places: the searches expand far more tile nodes than the
+    // million after which walks were once cut short.
+    gateway_field::shape open_field = walled(64, 3, 8);
+    open_field.places = 60;
     const struct {
         const char* why;
         gateway_field::shape field;
         std::uint64_t seeds[3];
+        unsigned threads;
+        std::size_t expands_more_than;
     } cases[] = {
-        {"gates of four names, walls of barrier blocks", a_few_names, {1, 2, 3}},
-        {"more than twelve names, so the cap applies too", many_names, {5, 8, 9}},
-        {"stacks and barriers as a generated level holds them", as_generated, {1, 2, 4}},
+        {"gates of four names, walls of barrier blocks", a_few_names, {1, 2, 3}, 1, 0},
+        {"more than twelve names, so the cap applies too", many_names, {5, 8, 9}, 3, 0},
+        {"stacks and barriers as a generated level holds them", as_generated, {1, 2, 4}, 0, 0},
+        {"an open field of 60 places, far past a million tiles expanded",
+         open_field,
+         {1, 0, 0},
+         8,
+         1'000'000},
     };
     std::size_t with_names = 0;
     for (const auto& c : cases)
         for (std::uint64_t seed : c.seeds) {
+            if (seed == 0) continue;
             SCOPED_TRACE(std::string(c.why) + ", seed " + std::to_string(seed));
             gateway_field::shape f = c.field;
             f.seed = seed;
@@ -135,72 +102,68 @@ TEST_F(gateway_walks, TheSameWalksAndFileAsSearchingEveryPair) {
             CaptureStdout();
             const node_list nodes = scan(*a);
             std::vector<gateway::edge> merged;
-            a->build_gateway_edges(nodes, merged);
+            const gateway::walk_result result =
+                a->build_gateway_edges(nodes, merged, gateway::walk_limits(), c.threads);
             const std::string log = GetCapturedStdout();
             std::vector<gateway::edge> expected;
             std::string expected_log;
             pairwise_edges(*a, nodes, expected, expected_log);
             ASSERT_GT(expected.size(), 20u);
+            ASSERT_TRUE(result.complete);
+            EXPECT_EQ(result.walks, expected.size());
+            EXPECT_GT(result.expanded, c.expands_more_than);
             EXPECT_EQ(merged.size(), expected.size());
             EXPECT_EQ(saved(nodes, merged), saved(nodes, expected));
-            EXPECT_EQ(merged_lines(log), expected_log);
+            EXPECT_EQ(merged_lines(log), shown_lines(expected_log));
             for (const gateway::edge& e : expected) with_names += !e.reqs.empty();
         }
     EXPECT_GT(with_names, 20u) << "the fields hold walks that need barrier names";
 }
 
-// Whether each step of the walk moves to a tile beside the one before.
-bool steps_to_neighbours(const std::vector<position>& walk) {
-    for (std::size_t k = 1; k < walk.size(); ++k)
-        if (std::fabs(walk[k][0] - walk[k - 1][0]) + std::fabs(walk[k][1] - walk[k - 1][1]) != 1)
-            return false;
-    return true;
-}
-
-TEST_F(gateway_walks, PastItsBoundsALargeAreaKeepsWholeWalksAndStops) {
+// The walks of an area whose searches need more than the limits allow are not kept at all:
+// the edges and the map are left as they were, and the merge says which limit it passed.
+TEST_F(gateway_walks, PastALimitNoWalkIsKeptAndTheMapStays) {
     ref<area> a = gateway_field::make(L, walled(40, 3, 45));
     CaptureStdout();
     const node_list nodes = scan(*a);
-    std::vector<gateway::edge> whole, fewest, cut;
-    a->build_gateway_edges(nodes, whole);
+    std::vector<gateway::edge> whole;
+    const gateway::walk_result all = a->build_gateway_edges(nodes, whole);
     GetCapturedStdout();
+    ASSERT_TRUE(all.complete);
     ASSERT_GT(whole.size(), 100u);
-
-    // Past the searches' bound every pair is still joined under the same names, by a walk
-    // of its flood between the same two tiles, never longer than the search's (here the
-    // same length: every step costs 1).
-    CaptureStdout();
-    a->build_gateway_edges(nodes, fewest, gateway::walk_bounds{2000, 4'000'000});
-    std::string log = GetCapturedStdout();
-    EXPECT_NE(log.find("! area merge gateways warning: area ``field'' searched "),
-              std::string::npos);
-    EXPECT_NE(log.find(" on, a walk is the fewest steps its flood found"), std::string::npos);
-    ASSERT_EQ(fewest.size(), whole.size());
-    std::size_t other = 0;
-    for (std::size_t k = 0; k < whole.size(); ++k) {
-        SCOPED_TRACE(k);
-        EXPECT_EQ(fewest[k].a.get(), whole[k].a.get());
-        EXPECT_EQ(fewest[k].b.get(), whole[k].b.get());
-        EXPECT_EQ(fewest[k].reqs, whole[k].reqs);
-        EXPECT_EQ(fewest[k].steps.front(), whole[k].steps.front());
-        EXPECT_EQ(fewest[k].steps.back(), whole[k].steps.back());
-        EXPECT_TRUE(steps_to_neighbours(fewest[k].steps));
-        EXPECT_LE(fewest[k].steps.size(), whole[k].steps.size());
-        other += fewest[k].steps != whole[k].steps;
+    const struct {
+        const char* why;
+        gateway::walk_limits limits;
+        const char* line;
+    } cases[] = {
+        {"one step fewer than the walks hold",
+         {all.steps - 1, all.expanded},
+         "* area merge gateways fatal: the walks of area ``field'' hold more than "},
+        {"one tile node fewer than the searches expand",
+         {all.steps, all.expanded - 1},
+         "* area merge gateways fatal: the walk searches of area ``field'' expand more than "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        gateway::map m;
+        m.replace({nodes.front()}, {});
+        CaptureStdout();
+        EXPECT_FALSE(a->merge_gateways(m, c.limits));
+        const std::string log = GetCapturedStdout();
+        EXPECT_NE(log.find(c.line), std::string::npos) << log;
+        EXPECT_NE(log.find("; nothing is saved, so the area's files and the gateway graph keep "
+                           "what they hold\n"),
+                  std::string::npos);
+        EXPECT_EQ(merged_lines(log), "");
+        EXPECT_EQ(m.nodes().size(), 1u);
+        EXPECT_EQ(m.edges().size(), 0u);
     }
-    EXPECT_GT(other, 0u) << "some walks come from the floods";
-
-    // Past the work bound the later pairs get no walk; the earlier ones are the same.
+    // At the limits themselves every walk is kept.
+    gateway::map m;
     CaptureStdout();
-    a->build_gateway_edges(nodes, cut, gateway::walk_bounds{1'000'000, 20'000});
-    log = GetCapturedStdout();
-    EXPECT_NE(log.find("! area merge gateways warning: area ``field'' spent the 20000 tile "
-                       "steps its walks may take; node "),
-              std::string::npos)
-        << log;
-    ASSERT_GT(cut.size(), 0u);
-    ASSERT_LT(cut.size(), whole.size());
-    for (std::size_t k = 0; k < cut.size(); ++k) EXPECT_EQ(cut[k].steps, whole[k].steps);
+    EXPECT_TRUE(a->merge_gateways(m, {all.steps, all.expanded}));
+    GetCapturedStdout();
+    EXPECT_EQ(m.edges().size(), whole.size());
 }
 
 }  // namespace
