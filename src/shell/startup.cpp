@@ -39,6 +39,7 @@
 #include "shell/screen.h"
 #include "shell/setup_app.h"
 #include "shell/user_folder.h"
+#include "shell/user_folder_lock.h"
 #include "shell/video_driver.h"
 #include "util/fileglob.h"
 #include "util/key_names.h"
@@ -52,6 +53,31 @@
 #include "world/world_sound_outlet.h"
 
 namespace {
+
+// Held from the first step of start-up to the end of the process.
+user_folder_lock folder_lock;
+
+// False when another running copy holds the per-user folder: its trace log, its saves and
+// its recovery are left alone, and the one line goes to standard output only.
+bool claim_user_folder() {
+    switch (folder_lock.take(user_folder)) {
+        case user_folder_lock::outcome::taken:
+            return true;
+        case user_folder_lock::outcome::held:
+            log_report('*',
+                       "main fatal: another copy of the game is running with the per-user "
+                       "folder ",
+                       user_folder,
+                       " (every game shares it: options, save slots and trace.txt); close that "
+                       "copy first");
+            return false;
+        case user_folder_lock::outcome::unlockable:
+            break;
+    }
+    log_report('!', "main warning: couldn't lock the per-user folder ", user_folder,
+               ", so a second copy of the game would not be stopped");
+    return true;
+}
 
 // A recording controller forwards to a live controller it does not own; it lives here.
 std::unique_ptr<playcontroller> recorded_controller;
@@ -389,6 +415,7 @@ void control_close() {
 
 int game_main(int argc, char** argv, game_function_registrar register_game_functions) {
     folders_open(argc > 0 ? argv[0] : "");
+    if (!claim_user_folder()) return -1;
     die_init(user_folder + "trace.txt");
     recover_interrupted_saves(user_folder);
     log_line('-', "main: initializing RN");
