@@ -68,6 +68,10 @@ int playcontroller_playback::init(const std::string& path) {
     if (release != replay_release) {
         log_report('*', "playcontroller playback init fatal: release version mismatch. replay is ",
                    release, ", current is ", replay_release);
+        // A file too short for the release number reads as release 0: name the real cause.
+        if (!input)
+            log_report('*', "playcontroller playback init fatal: replay ", path,
+                       " is empty or cut short before its release number");
         return -1;
     }
     return 0;

@@ -107,8 +107,9 @@ void open_keyboard() {
 // A failed screen open ends start-up: everything after it draws into the window.
 bool open_screen() {
     log_line('-', "main: opening screen");
-    std::pair<int, int> size =
-        parse_screen_res(command.has_arg("-res") ? command.get_arg("-res") : options->screen_res);
+    std::pair<int, int> size = command.has_arg("-res")
+                                   ? read_screen_res(command.get_arg("-res"), "-res")
+                                   : read_screen_res(options->screen_res, "screen_res");
     bool fullscreen = options->fullscreen_flag;
     if (command.has_arg("-fullscreen"))
         fullscreen = true;
@@ -363,6 +364,12 @@ int script_open(game_function_registrar register_game_functions) {
 int control_open() {
     const std::string record = command.get_arg("-record");
     const std::string playback = command.get_arg("-playback");
+    // Without its file the option does nothing; a player who asked for it should hear why.
+    if (command.has_arg("-record") && record.empty())
+        log_line('!', "control open warning: -record names no replay file, so nothing is recorded");
+    if (command.has_arg("-playback") && playback.empty())
+        log_line('!',
+                 "control open warning: -playback names no replay file, so nothing is played back");
     if (command.has_arg("-dumpreplay") && !command.get_arg("-dumpreplay").empty()) {
         const std::vector<std::string> values = command.get_args("-dumpreplay");
         if (values.size() < 3) {
