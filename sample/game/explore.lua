@@ -16,7 +16,8 @@
 -- (wood.lua): walking over the meadow's east border takes the player into it, and over the
 -- wood's west border back, the camera following; a deer routes from the pond into the wood's
 -- clearing over the world's gateway graph, crossing the border. Escape saves the game, says
--- so on the view and quits a second later.
+-- so on the view and quits a second later (a save that fails is said, and the game goes on);
+-- closing the window saves the game too.
 -- Height grows toward negative z: the flat ground is z = 0 and things stand on it at
 -- negative z.
 
@@ -605,11 +606,6 @@ function explore.open()
     clear_songs()
 end
 
-function explore.close()
-    game_ui.say("explore close")
-    explore_ui.close()
-end
-
 local function player_position()
     local body = get_sprite_particle(here, "player")
     return body, body and body.p_x or 0, body and body.p_y or 0
@@ -730,22 +726,37 @@ local function brush_grass(x, y, dx, dy)
 end
 
 -- Escape saves the game in its slot and says so on the view, and the game quits a moment
--- later (in game time, so that a replay quits on the same step), once the line was seen.
+-- later (in game time, so that a replay quits on the same step), once the line was seen. A
+-- save that fails (a full disk, a folder that cannot be written) is said instead, and the
+-- game goes on, so that the player can make room and press Escape again.
 local QUIT_DELAY = 1
+local FAILED_SAVE_SECONDS = 4
 local quit_left = nil
+
+-- The line that tells how the save went, and whether the game is kept (or has no slot).
+local function save_game()
+    if not session_slot then
+        return "Game not saved", true
+    end
+    if save_saveslot(session_slot) then
+        return "Game saved in slot " .. session_slot, true
+    end
+    return "Save failed: slot " .. session_slot .. " could not be written", false
+end
+
 local function quit_after_saving()
     if quit_left then
         return
     end
     game_ui.say("explore quit")
-    local line = "Game not saved"
-    if session_slot then
-        save_saveslot(session_slot)
-        line = "Game saved in slot " .. session_slot
-    end
+    local line, kept = save_game()
     game_ui.say(line)
-    explore_ui.show_saved(line)
-    quit_left = QUIT_DELAY
+    if kept then
+        explore_ui.show_saved(line)
+        quit_left = QUIT_DELAY
+    else
+        explore_ui.show_saved(line, FAILED_SAVE_SECONDS)
+    end
 end
 
 local function count_down_quit(dt)
@@ -755,6 +766,18 @@ local function count_down_quit(dt)
             exit()
         end
     end
+end
+
+-- The mode closes at every change of mode and when the game ends, Escape or not: closing the
+-- window (its close box, a logout, SIGTERM) ends the game with no Escape. Saving here keeps
+-- the game in both cases, since session_data always holds the game in play; only a quit
+-- that has just saved it needs no second save.
+function explore.close()
+    game_ui.say("explore close")
+    if session_slot and not quit_left then
+        game_ui.say((save_game()))
+    end
+    explore_ui.close()
 end
 
 local pond_clock = 0

@@ -189,6 +189,7 @@ function explore_ui.close()
     names[#names + 1] = "told"
     tell_clock = nil
     waiting_lines = {}
+    saved_left = nil
     for _, name in ipairs(names) do
         if explore_dt[name] then
             explore_dt.del_element(name)
@@ -217,6 +218,7 @@ local function show_told(text)
 end
 
 function explore_ui.update(dt)
+    fade_saved(dt)
     if tell_clock then
         tell_clock = tell_clock + dt
         if tell_clock > TELL_SECONDS and #waiting_lines == 0 then
@@ -266,8 +268,25 @@ function explore_ui.tell(text)
 end
 
 -- The line that tells the game was saved, in the middle of the view while the game quits.
-function explore_ui.show_saved(text)
+-- The line about a save; one that has `seconds` goes again after them (a failed save, after
+-- which the game goes on), one without stays until the game quits.
+local saved_left = nil
+function explore_ui.show_saved(text, seconds)
+    if explore_dt.saved then
+        explore_dt.del_element("saved")
+    end
     game_ui.text(explore_dt, "saved", text, "title", 1.5)
     names[#names + 1] = "saved"
     explore_dt.hang_desktop(ui.a_c, ui.f_none, "saved")
+    saved_left = seconds
+end
+
+local function fade_saved(dt)
+    if saved_left then
+        saved_left = saved_left - dt
+        if saved_left <= 0 then
+            saved_left = nil
+            explore_dt.del_element("saved")
+        end
+    end
 end

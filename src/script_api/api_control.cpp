@@ -140,8 +140,8 @@ int script_get_saveslot_data(lua_State* L) {
 
 int script_save_saveslot(lua_State* L) {
     const int slot = slot_arg(L, "save saveslot");
-    if (slot >= 0) current_control().save_saveslot(slot, L);
-    return 0;
+    lua_pushboolean(L, slot >= 0 && current_control().save_saveslot(slot, L));
+    return 1;
 }
 
 int script_del_saveslot(lua_State* L) {

@@ -33,7 +33,8 @@ class playcontroller {
 
     virtual std::vector<saveslot> get_saveslots() { return {}; }
     virtual void load_saveslot(int /*slot*/, lua_State* /*L*/) {}
-    virtual void save_saveslot(int /*slot*/, lua_State* /*L*/) {}
+    // True when the slot file was written; false (after its report) when it could not be.
+    virtual bool save_saveslot(int /*slot*/, lua_State* /*L*/) { return false; }
     virtual void del_saveslot(int /*slot*/) {}
     virtual void set_usage_email(const std::string& /*address*/) {}
     virtual std::string get_usage_email() { return default_usage_email; }

@@ -62,9 +62,11 @@ std::vector<saveslot> playcontroller_live::get_saveslots() {
     return slots;
 }
 
-void playcontroller_live::save_saveslot(int slot, lua_State* L) {
-    if (!is_valid_saveslot(slot))
-        return report_bad_saveslot("playcontroller live save saveslot", slot);
+bool playcontroller_live::save_saveslot(int slot, lua_State* L) {
+    if (!is_valid_saveslot(slot)) {
+        report_bad_saveslot("playcontroller live save saveslot", slot);
+        return false;
+    }
     // Not through the slot list, which would put the frame's save in place before the slot.
     const std::string filename = saveslot_filename(slot);
     log_report('-', "playcontroller live save saveslot: saving session to ``", filename, "''");
@@ -74,6 +76,7 @@ void playcontroller_live::save_saveslot(int slot, lua_State* L) {
     if (!written)
         log_report('*', "playcontroller live save saveslot fatal: couldn't write ``", filename,
                    "''");
+    return written;
 }
 
 void playcontroller_live::load_saveslot(int slot, lua_State* L) {

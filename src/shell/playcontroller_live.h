@@ -13,7 +13,7 @@ class playcontroller_live : public playcontroller {
 
     std::vector<saveslot> get_saveslots() override;
     void load_saveslot(int slot, lua_State* L) override;
-    void save_saveslot(int slot, lua_State* L) override;
+    bool save_saveslot(int slot, lua_State* L) override;
     void del_saveslot(int slot) override;
     void set_usage_email(const std::string& address) override;
     std::string get_usage_email() override;

@@ -68,6 +68,10 @@ int playcontroller_playback::init(const std::string& path) {
     if (release != replay_release) {
         log_report('*', "playcontroller playback init fatal: release version mismatch. replay is ",
                    release, ", current is ", replay_release);
+        // A file too short for the release number reads as release 0: name the real cause.
+        if (!input)
+            log_report('*', "playcontroller playback init fatal: replay ", path,
+                       " is empty or cut short before its release number");
         return -1;
     }
     return 0;
@@ -82,6 +86,12 @@ void playcontroller_playback::close() {
 int playcontroller_playback::read_int() {
     const int value = fget_int(input);
     return input ? value : 0;
+}
+
+int playcontroller_playback::peek_int() {
+    const int value = read_int();
+    if (input) input.seekg(-4, std::ios::cur);
+    return value;
 }
 
 void playcontroller_playback::end_stream(const std::string& what) {
@@ -132,7 +142,7 @@ bool playcontroller_playback::perform(int code, lua_State* L, SDL_Event* event) 
             replay_del_saveslot(-1);
             return true;
         case ct_save_saveslot:
-            check_next_command(ct_save_saveslot);
+        case ct_save_saveslot_answered:
             replay_save_saveslot(-1);
             return true;
         case ct_set_usage_email:
@@ -316,15 +326,27 @@ void playcontroller_playback::replay_load_saveslot(int slot, lua_State* L) {
     lua_setglobal(L, "session_data");
 }
 
-void playcontroller_playback::save_saveslot(int slot, lua_State*) {
-    if (!is_valid_saveslot(slot))
-        return report_bad_saveslot("playcontroller playback save saveslot", slot);
-    check_next_command(ct_save_saveslot);
-    replay_save_saveslot(slot);
+bool playcontroller_playback::save_saveslot(int slot, lua_State*) {
+    if (!is_valid_saveslot(slot)) {
+        report_bad_saveslot("playcontroller playback save saveslot", slot);
+        return false;
+    }
+    return replay_save_saveslot(slot);
 }
 
-void playcontroller_playback::replay_save_saveslot(int slot) {
+bool playcontroller_playback::replay_save_saveslot(int slot) {
+    // A recording made before saves answered holds the old command: its game went on as if
+    // the save was written, so that is the answer it gets.
+    const bool answered = peek_int() != ct_save_saveslot;
+    check_next_command(answered ? ct_save_saveslot_answered : ct_save_saveslot);
     log_report('-', "playcontroller playback save saveslot: saving ", slot, " vs ", read_int());
+    if (!answered) return true;
+    const int recorded = read_int();
+    if (recorded != 0 && recorded != 1) {
+        end_stream("save answer out of range");
+        return false;
+    }
+    return recorded == 1;
 }
 
 void playcontroller_playback::del_saveslot(int slot) {

@@ -22,7 +22,7 @@ class playcontroller_playback : public playcontroller {
 
     std::vector<saveslot> get_saveslots() override;
     void load_saveslot(int slot, lua_State* L) override;
-    void save_saveslot(int slot, lua_State* L) override;
+    bool save_saveslot(int slot, lua_State* L) override;
     void del_saveslot(int slot) override;
     void set_usage_email(const std::string& address) override;
     std::string get_usage_email() override;
@@ -47,13 +47,16 @@ class playcontroller_playback : public playcontroller {
 
   private:
     int read_int();
+    // The next int without taking it; 0 at the stream's end.
+    int peek_int();
     // Reports the damage and leaves the stream as at its end: every later read gives 0.
     void end_stream(const std::string& what);
     // Performs the command whose code is next, as skip_command does; false for a code
     // that cannot be performed.
     bool perform(int code, lua_State* L, SDL_Event* event);
     void replay_load_saveslot(int slot, lua_State* L);
-    void replay_save_saveslot(int slot);
+    // Takes the next save command in either form; the recorded answer.
+    bool replay_save_saveslot(int slot);
     void replay_del_saveslot(int slot);
 
     uint32_t last_ticks = 0;

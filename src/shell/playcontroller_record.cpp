@@ -18,12 +18,20 @@ void playcontroller_record::init(playcontroller* wrapped, const std::string& pat
     wrapped_controller = wrapped ? wrapped : &idle;
     file_name = path;
     output.open(path, std::ios::out | std::ios::binary | std::ios::trunc);
+    created = output.is_open();
     fput_int(output, replay_release);
     if (!output)
         log_report('*', "playcontroller record init fatal: couldn't create ``", path, "''");
 }
 
 bool playcontroller_record::finish() {
+    // The last word on a recording says what the disk holds: with no file there is nothing
+    // to keep, uncompressed or not.
+    if (!created) {
+        log_report('*', "playcontroller record fatal: nothing was recorded, ``", file_name,
+                   "'' could not be created");
+        return false;
+    }
     const bool written = output.good();
     output.close();
     if (!written || output.fail()) {
@@ -65,12 +73,16 @@ void playcontroller_record::load_saveslot(int slot, lua_State* L) {
     lua_pop(L, 1);
 }
 
-void playcontroller_record::save_saveslot(int slot, lua_State* L) {
-    if (!is_valid_saveslot(slot))
-        return report_bad_saveslot("playcontroller record save saveslot", slot);
-    put_code(ct_save_saveslot);
+bool playcontroller_record::save_saveslot(int slot, lua_State* L) {
+    if (!is_valid_saveslot(slot)) {
+        report_bad_saveslot("playcontroller record save saveslot", slot);
+        return false;
+    }
+    put_code(ct_save_saveslot_answered);
     fput_int(output, slot);
-    wrapped_controller->save_saveslot(slot, L);
+    const bool answer = wrapped_controller->save_saveslot(slot, L);
+    fput_int(output, answer ? 1 : 0);
+    return answer;
 }
 
 void playcontroller_record::del_saveslot(int slot) {

@@ -20,7 +20,7 @@ class playcontroller_record : public playcontroller {
 
     std::vector<saveslot> get_saveslots() override;
     void load_saveslot(int slot, lua_State* L) override;
-    void save_saveslot(int slot, lua_State* L) override;
+    bool save_saveslot(int slot, lua_State* L) override;
     void del_saveslot(int slot) override;
     void set_usage_email(const std::string& address) override;
     std::string get_usage_email() override;
@@ -42,4 +42,5 @@ class playcontroller_record : public playcontroller {
     playcontroller* wrapped_controller = &idle;
     std::string file_name;
     std::ofstream output;
+    bool created = false;  // the replay file was made by init
 };

@@ -24,11 +24,14 @@ enum command_types {
     ct_get_usage_email = 10,
     ct_get_key_state = 11,
     ct_gl_render_mode = 12,
+    // A save with its answer: the slot, then 1 when it was written, 0 when not. Recordings
+    // made before saves answered hold ct_save_saveslot, which plays back as a save written.
+    ct_save_saveslot_answered = 13,
 };
 
 constexpr int replay_release = 2002;
 
-// The name messages print for a code: the operation's name for 1 to 11, otherwise
+// The name messages print for a code: the operation's name for 1 to 11 and 13, otherwise
 // "command (" + code + ")".
 std::string ct_to_name(int code);
 

@@ -47,6 +47,22 @@ std::pair<int, int> parse_screen_res(const std::string& text) {
     return {read_decimal(text.substr(0, x)), read_decimal(text.substr(x + 1))};
 }
 
+std::pair<int, int> read_screen_res(const std::string& text, const std::string& source) {
+    const auto holds_number = [](const std::string& side) {
+        const char* start = side.c_str();
+        char* end = nullptr;
+        std::strtoll(start, &end, 10);
+        return end != start;
+    };
+    const size_t x = text.find('x');
+    if (x == std::string::npos || !holds_number(text.substr(0, x)) ||
+        !holds_number(text.substr(x + 1)))
+        log_report('!', "screen open warning: the screen size ``", text, "'' from ", source,
+                   " is missing or unreadable; write it as <width>x<height> with a small x, "
+                   "such as 1024x768");
+    return parse_screen_res(text);
+}
+
 int screen_open(int width, int height, bool fullscreen) {
     const SDL_VideoInfo* info = SDL_GetVideoInfo();
     int depth = info && info->vfmt ? info->vfmt->BitsPerPixel : 0;

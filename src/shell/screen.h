@@ -14,3 +14,7 @@ int screen_open(int width, int height, bool fullscreen);
 // "1024x768" as (1024, 768): each side read as a C decimal integer (blanks and a sign
 // allowed, no digits gives 0, clamped to int); text without "x" gives (0, 0).
 std::pair<int, int> parse_screen_res(const std::string& text);
+// parse_screen_res, after a "!" line when a side holds no number (a missing value, a
+// capital X, a word): that size then reads as too small, which alone would hide the cause.
+// `source` names where the text came from, such as "-res".
+std::pair<int, int> read_screen_res(const std::string& text, const std::string& source);

@@ -39,6 +39,7 @@
 #include "shell/screen.h"
 #include "shell/setup_app.h"
 #include "shell/user_folder.h"
+#include "shell/user_folder_lock.h"
 #include "shell/video_driver.h"
 #include "util/fileglob.h"
 #include "util/key_names.h"
@@ -52,6 +53,31 @@
 #include "world/world_sound_outlet.h"
 
 namespace {
+
+// Held from the first step of start-up to the end of the process.
+user_folder_lock folder_lock;
+
+// False when another running copy holds the per-user folder: its trace log, its saves and
+// its recovery are left alone, and the one line goes to standard output only.
+bool claim_user_folder() {
+    switch (folder_lock.take(user_folder)) {
+        case user_folder_lock::outcome::taken:
+            return true;
+        case user_folder_lock::outcome::held:
+            log_report('*',
+                       "main fatal: another copy of the game is running with the per-user "
+                       "folder ",
+                       user_folder,
+                       " (every game shares it: options, save slots and trace.txt); close that "
+                       "copy first");
+            return false;
+        case user_folder_lock::outcome::unlockable:
+            break;
+    }
+    log_report('!', "main warning: couldn't lock the per-user folder ", user_folder,
+               ", so a second copy of the game would not be stopped");
+    return true;
+}
 
 // A recording controller forwards to a live controller it does not own; it lives here.
 std::unique_ptr<playcontroller> recorded_controller;
@@ -81,8 +107,9 @@ void open_keyboard() {
 // A failed screen open ends start-up: everything after it draws into the window.
 bool open_screen() {
     log_line('-', "main: opening screen");
-    std::pair<int, int> size =
-        parse_screen_res(command.has_arg("-res") ? command.get_arg("-res") : options->screen_res);
+    std::pair<int, int> size = command.has_arg("-res")
+                                   ? read_screen_res(command.get_arg("-res"), "-res")
+                                   : read_screen_res(options->screen_res, "screen_res");
     bool fullscreen = options->fullscreen_flag;
     if (command.has_arg("-fullscreen"))
         fullscreen = true;
@@ -337,6 +364,12 @@ int script_open(game_function_registrar register_game_functions) {
 int control_open() {
     const std::string record = command.get_arg("-record");
     const std::string playback = command.get_arg("-playback");
+    // Without its file the option does nothing; a player who asked for it should hear why.
+    if (command.has_arg("-record") && record.empty())
+        log_line('!', "control open warning: -record names no replay file, so nothing is recorded");
+    if (command.has_arg("-playback") && playback.empty())
+        log_line('!',
+                 "control open warning: -playback names no replay file, so nothing is played back");
     if (command.has_arg("-dumpreplay") && !command.get_arg("-dumpreplay").empty()) {
         const std::vector<std::string> values = command.get_args("-dumpreplay");
         if (values.size() < 3) {
@@ -389,6 +422,7 @@ void control_close() {
 
 int game_main(int argc, char** argv, game_function_registrar register_game_functions) {
     folders_open(argc > 0 ? argv[0] : "");
+    if (!claim_user_folder()) return -1;
     die_init(user_folder + "trace.txt");
     recover_interrupted_saves(user_folder);
     log_line('-', "main: initializing RN");

@@ -75,7 +75,8 @@ TEST_F(api_control_test, SaveSlotsThroughTheController) {
     run_lua("slots = get_saveslots()");
     EXPECT_EQ(lua_text("#slots .. slots[2].filename .. tostring(slots[2].active)"),
               "3savegame2.datfalse");
-    run_lua("session_data = {x = 1} save_saveslot(2) session_data = nil");
+    run_lua("session_data = {x = 1} saved = save_saveslot(2) session_data = nil");
+    EXPECT_EQ(lua_text("saved"), "true");
     EXPECT_EQ(lua_text("get_saveslots()[2].active"), "true");
     EXPECT_EQ(lua_text("get_saveslot_data(2).x"), "1");
     EXPECT_EQ(lua_text("session_data"), "nil");
@@ -88,7 +89,13 @@ TEST_F(api_control_test, SaveSlotsThroughTheController) {
 
     run_lua("n0 = select('#', get_saveslot_data(0)) n4 = select('#', get_saveslot_data(4))");
     EXPECT_EQ(lua_text("n0 .. n4"), "00");
-    run_lua("load_saveslot(0) save_saveslot(4) del_saveslot(-7) load_saveslot(1e300)");
+    // A save that cannot be written answers false, and so does a slot that does not exist.
+    std::filesystem::create_directory(folder.path() / "savegame1.dat.part");
+    run_lua("unwritable = save_saveslot(1)");
+    EXPECT_EQ(lua_text("unwritable"), "false");
+    EXPECT_FALSE(exists("savegame1.dat"));
+    run_lua("load_saveslot(0) missing = save_saveslot(4) del_saveslot(-7) load_saveslot(1e300)");
+    EXPECT_EQ(lua_text("missing"), "false");
     const std::vector<std::string> log = take_log();
     for (const char* line : {"* script load saveslot fatal: slot id -1 out of range",
                              "* script load saveslot fatal: slot id 3 out of range",

@@ -279,7 +279,7 @@ TEST_F(replay_test, MissingOrForeignReplayFailsInit) {
                        "replay is 2001, current is 2002"));
 }
 
-TEST_F(replay_test, UnwritableRecordingIsReportedAndKeptUncompressed) {
+TEST_F(replay_test, UnwritableRecordingIsReportedAsTheDiskHoldsIt) {
     std::filesystem::create_directory(folder.path() / "kept.rpl.gz");
     {
         playcontroller_live live;
@@ -291,14 +291,25 @@ TEST_F(replay_test, UnwritableRecordingIsReportedAndKeptUncompressed) {
                                        folder.file("kept.rpl") + "'', keeping it uncompressed"));
     EXPECT_EQ(read("kept.rpl"), std::string("\xd2\x07\0\0\x02\0\0\0", 8));
 
-    {
-        playcontroller_record record;
-        record.init(nullptr, folder.file("no/such/folder.rpl"));
-        record.start();
+    // No file could be made: the last line says so, and nothing claims a file is kept.
+    std::filesystem::create_directory(folder.path() / "taken.rpl");
+    for (const char* name : {"no/such/folder.rpl", "taken.rpl"}) {
+        const std::string path = folder.file(name);
+        {
+            playcontroller_record record;
+            record.init(nullptr, path);
+            record.start();
+        }
+        const std::vector<std::string> log = take_log();
+        EXPECT_TRUE(
+            logged(log, "* playcontroller record init fatal: couldn't create ``" + path + "''"));
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), "* playcontroller record fatal: nothing was recorded, ``" + path +
+                                  "'' could not be created");
+        for (const std::string& line : log)
+            EXPECT_EQ(line.find("keeping it uncompressed"), std::string::npos) << line;
     }
-    const std::vector<std::string> log = take_log();
-    EXPECT_TRUE(logged(log, "* playcontroller record init fatal: couldn't create ``" +
-                                folder.file("no/such/folder.rpl") + "''"));
+    EXPECT_FALSE(exists("no/such/folder.rpl"));
 }
 
 // Builds replay streams by hand.
@@ -341,6 +352,64 @@ void drive(playcontroller& c, lua_State* L) {
         }
         c.get_key_state(SDLK_a);
         if (frame == 1) c.load_saveslot(0, L);
+    }
+}
+
+// A save answers whether the slot was written; a recording keeps each answer and its playback
+// gives it back without touching a slot file. A recording made before saves answered holds
+// the bare save command, which plays back as a save written.
+TEST_F(replay_test, SaveAnswersAreRecordedAndGivenBackInPlayback) {
+    struct row {
+        int slot;
+        bool part_in_the_way;  // a folder where the slot's ".part" file goes
+        bool answer;
+    };
+    const row rows[] = {
+        {0, false, true},
+        {0, true, false},
+        {1, false, true},
+        {3, false, false},  // no such slot: refused, not recorded
+    };
+    run_lua("session_data = {coins = 3}");
+    {
+        playcontroller_live live;
+        playcontroller_record record;
+        record.init(&live, folder.file("saves.rpl"));
+        for (const row& r : rows) {
+            const std::filesystem::path part = folder.path() / "savegame1.dat.part";
+            if (r.part_in_the_way) std::filesystem::create_directory(part);
+            EXPECT_EQ(record.save_saveslot(r.slot, L), r.answer) << r.slot;
+            std::filesystem::remove(part);
+        }
+    }
+    std::filesystem::remove(folder.path() / "savegame1.dat");
+    {
+        playcontroller_playback playback;
+        ASSERT_EQ(playback.init(folder.file("saves.rpl")), 0);
+        for (const row& r : rows) EXPECT_EQ(playback.save_saveslot(r.slot, L), r.answer) << r.slot;
+    }
+    EXPECT_FALSE(exists("savegame1.dat"));
+    take_log();
+
+    struct stream_row {
+        std::string stream;
+        bool answer;
+        const char* line;  // a line the playback must report, or null
+    };
+    const stream_row streams[] = {
+        {stream_builder().i(8).i(0).bytes(), true, nullptr},
+        {stream_builder().i(13).i(0).i(0).bytes(), false, nullptr},
+        {stream_builder().i(13).i(0).i(7).bytes(), false,
+         "* playcontroller playback fatal: damaged replay, save answer out of range"},
+    };
+    for (const stream_row& r : streams) {
+        write("hand.rpl", r.stream);
+        playcontroller_playback playback;
+        ASSERT_EQ(playback.init(folder.file("hand.rpl")), 0);
+        EXPECT_EQ(playback.save_saveslot(0, L), r.answer);
+        if (r.line) {
+            EXPECT_TRUE(logged(take_log(), r.line)) << r.line;
+        }
     }
 }
 

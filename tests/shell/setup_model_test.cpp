@@ -127,7 +127,8 @@ TEST(SetupModel, LaunchPassesThePathAsOneArgumentWithoutAShell) {
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(std::filesystem::exists(odd));
     EXPECT_FALSE(std::filesystem::exists(folder.file("c")));
-    EXPECT_TRUE(launch_detached({"no-such-program-anywhere"}));
+    // A program that cannot be run is told apart, so the caller can say so.
+    EXPECT_FALSE(launch_detached({"no-such-program-anywhere"}));
     EXPECT_FALSE(launch_detached({}));
 }
 
