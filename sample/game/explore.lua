@@ -48,10 +48,16 @@ local VILLAGER_WAY = {{x = 10.5, y = 5.5}, {x = 14.5, y = 6.5}}
 local VILLAGER_SPEED = 1.5
 local villager_goal = 1
 local stepping = false  -- the player's footsteps are attached
--- The noon glare: a pale warm veil that swells from GLARE_FROM to its most at noon and fades
--- by GLARE_TO, laid anew whenever its strength changes by a step. A blink lasts BLINK_TIME s.
-local GLARE_FROM, GLARE_TO, GLARE_MOST, GLARE_STEPS = 10.5, 13.5, 0.14, 20
-local glare_step = 0
+-- The noon glare: a faint warm veil that swells from GLARE_FROM to its most at noon and fades
+-- by GLARE_TO; a stronger one washes the view out to a grey fog. The night: a dark blue
+-- shade multiplied over the view, deepening from dusk and lifting at dawn, since the
+-- daylight alone leaves the night hardly darker than the afternoon. Each veil is laid anew
+-- whenever its strength changes by a step. A blink lasts BLINK_TIME s.
+local GLARE_FROM, GLARE_TO, GLARE_MOST = 10.5, 13.5, 0.05
+local DUSK_FROM, DUSK_TO, DAWN_FROM, DAWN_TO = 17.5, 19.5, 5, 7
+local NIGHT_SHADE = {r = 0.4, g = 0.45, b = 0.7}
+local VEIL_STEPS = 20
+local veil_steps = {}
 local BLINK_TIME = 0.5
 local blink_left = 0
 local crates = {
@@ -227,8 +233,21 @@ local POND = {x = 20, y = 8, radius = 1.6}
 -- The rod's butt rests on the bank south-west of the pond, its float out on the water.
 local ROD = {x = 18.9, y = 9.2}
 local wading = false
+-- A picture turned to the camera leans back with the line of sight: from this camera the top
+-- of the player's 1.5-tile picture stands about a tile north of its feet, inside a wall the
+-- player walks along on the camera's side, which then hides all but the feet. Moved toward
+-- the eye along the line of sight, the picture keeps its place on the screen but stands in
+-- front of the wall; 1.8 tiles bring all of it out from as close as the walk comes (0.1),
+-- where half a tile brings back only the legs. Its shadow is cast by a copy left on the
+-- ground, since the moved picture would throw its shadow off its feet.
+local PLAYER_LOFT = 1.8
 local function player_look()
-    return {type = "union", renderables = {standing("data/sprite/player.png"), {type = "ripple",
+    local picture = {type = "picture", texture = "data/sprite/player.png", billboard_flag = true,
+        loft = PLAYER_LOFT, scale_x = PIXEL, scale_y = PIXEL}
+    local shadow = {type = "picture", texture = "data/sprite/player.png", billboard_flag = true,
+        loft = 0, scale_x = PIXEL, scale_y = PIXEL, shadow_casting_flag = true}
+    return {type = "union", renderables = {{type = "physics", base = picture},
+        {type = "physics", shadow_alpha = 1, base = shadow}, {type = "ripple",
         texture = "data/shape/rainsplash1_2.png", ripple_z = ground_altitude(POND.x, POND.y) - 0.03,
         ripple_rate = 8, ripple_size = 0.6, ripple_alpha = 1, ripple_alpha_rate = -1.2,
         min_speed = 3}}}
@@ -385,12 +404,20 @@ local function add_flyers()
     game_ui.say("leaf hovers")
 end
 
--- The ball takes a new hop every few seconds: a jump lands once and then rests.
+-- The ball takes a new hop every few seconds: a jump lands once and then rests. A jump adds
+-- its speed to the ball's, and the meadow stands still while the player is in the wood, so
+-- the ball hops only while it rests on the ground of a meadow that moves; otherwise hops
+-- given while it is still in the air pile up and throw it ever higher.
 local hop_clock = HOP_EVERY
 local hopped = false
+local function ball_resting()
+    local body = get_sprite_particle(AREA, "ball")
+    return body and math.abs(body.p_z - ground_altitude(body.p_x, body.p_y)) < 0.05
+end
+
 local function hop_ball(dt)
     hop_clock = hop_clock + dt
-    if hop_clock < HOP_EVERY then
+    if hop_clock < HOP_EVERY or here ~= AREA or not ball_resting() then
         return
     end
     hop_clock = 0
@@ -401,24 +428,34 @@ local function hop_ball(dt)
     end
 end
 
--- The stone path and the hut's floor: terrains kept far below the ground except on their own
--- tiles, where they lie just above it and so name the footsteps there.
+-- The stone path and the hut's floor: terrains that lie just above the ground on their own
+-- tiles, so that they are drawn there and name the footsteps, just under it on a ring of
+-- tiles round them, and far below it everywhere else. An opaque terrain beside tiles where
+-- it lies under another is drawn halfway down to its point there, so a patch two or three
+-- tiles wide would sink whole under the grass. A see-through one is drawn at its own
+-- altitudes, and at full opacity it looks as solid as the ground. The ring keeps the
+-- patch's drawn edges level with its tiles instead of sloping down to the far points.
 local patches = {
     {name = "path", texture = "data/texture/stone.png", color = "e8e8f0", sample = "stone",
         x1 = 9, x2 = 15, y1 = 8, y2 = 9},
     {name = "floor", texture = "data/texture/bark.png", color = "f0d0b0", sample = "wood",
         x1 = 15, x2 = 18, y1 = 11, y2 = 13},
 }
+local PATCH_LIFT, PATCH_RING_DEPTH = 0.05, 0.01
 
 local function lay_patches()
     for _, patch in ipairs(patches) do
         add_terrain(AREA, patch.name, {
             texture = patch.texture, init_altitude = 5, step_sample = patch.sample,
             min_altitude = -2, min_color = patch.color, max_altitude = 0, max_color = patch.color,
+            transparent_flag = true, transparent_alpha = 1,
         })
-        for x = patch.x1, patch.x2 do
-            for y = patch.y1, patch.y2 do
-                set_terrain_altitude(patch.name, x, y, get_terrain_altitude("ground", x, y) - 0.05)
+        for x = patch.x1 - 1, patch.x2 + 1 do
+            for y = patch.y1 - 1, patch.y2 + 1 do
+                local on = x >= patch.x1 and x <= patch.x2 and y >= patch.y1 and y <= patch.y2
+                local ground = get_terrain_altitude("ground", x, y)
+                set_terrain_altitude(patch.name, x, y,
+                    on and ground - PATCH_LIFT or ground + PATCH_RING_DEPTH)
             end
         end
     end
@@ -601,7 +638,7 @@ function explore.open()
     end
     set_cur_track("player")
     warp_camera()
-    glare_step = -1 -- the glare is laid again as the view opens
+    veil_steps = {} -- the veils are laid again as the view opens
     explore_ui.open(here)
     clear_songs()
 end
@@ -611,27 +648,47 @@ local function player_position()
     return body, body and body.p_x or 0, body and body.p_y or 0
 end
 
--- The glare's strength in steps at an hour: a bell over its hours, highest at noon.
+-- The glare's strength at an hour, 0 to 1: a bell over its hours, highest at noon.
 local function glare_at(hour)
     if hour <= GLARE_FROM or hour >= GLARE_TO then
         return 0
     end
-    local t = (hour - GLARE_FROM) / (GLARE_TO - GLARE_FROM)
-    return math.floor(GLARE_STEPS * math.sin(math.pi * t) ^ 2 + 0.5)
+    return math.sin(math.pi * (hour - GLARE_FROM) / (GLARE_TO - GLARE_FROM)) ^ 2
 end
 
--- The glare around noon and the end of a blink.
+-- The night's depth at an hour, 0 to 1: rising through the dusk, falling through the dawn.
+local function night_at(hour)
+    local function ramp(from, to)
+        return math.max(0, math.min(1, (hour - from) / (to - from)))
+    end
+    return math.max(ramp(DUSK_FROM, DUSK_TO), 1 - ramp(DAWN_FROM, DAWN_TO))
+end
+
+local veils = {
+    glare = {at = glare_at, look = function(f)
+        return {type = "alphatint", mask_r = 1, mask_g = 0.93, mask_b = 0.75,
+            mask_a = GLARE_MOST * f}
+    end},
+    night = {at = night_at, look = function(f)
+        return {type = "alphatint", tint_r = 1 - (1 - NIGHT_SHADE.r) * f,
+            tint_g = 1 - (1 - NIGHT_SHADE.g) * f, tint_b = 1 - (1 - NIGHT_SHADE.b) * f}
+    end},
+}
+
+-- The glare and the night, and the end of a blink.
 local function update_lenses(dt)
-    local step = glare_at(get_daytime_hour() or 0)
-    if step ~= glare_step then
-        glare_step = step
-        if step == 0 then
-            if has_lenseffect("glare") then
-                del_lenseffect("glare")
+    local hour = get_daytime_hour() or 0
+    for name, veil in pairs(veils) do
+        local step = math.floor(VEIL_STEPS * veil.at(hour) + 0.5)
+        if step ~= veil_steps[name] then
+            veil_steps[name] = step
+            if step == 0 then
+                if has_lenseffect(name) then
+                    del_lenseffect(name)
+                end
+            else
+                add_lenseffect(name, veil.look(step / VEIL_STEPS))
             end
-        else
-            add_lenseffect("glare", {type = "alphatint", mask_r = 1, mask_g = 0.93, mask_b = 0.75,
-                mask_a = GLARE_MOST * step / GLARE_STEPS})
         end
     end
     if blink_left > 0 then
@@ -825,7 +882,15 @@ function explore.keydown(name)
     steer()
 end
 
+-- T lets an hour pass, so that a player sees the day turn without waiting for it: a whole
+-- day of the clock lasts 40 minutes of game time.
+local WAIT_KEY = "t"
+
 function explore.keypressed(name)
+    if name == WAIT_KEY and not is_trans() then
+        advance_daytime_hour(1)
+        game_ui.say(string.format("an hour passes: %.1f h", get_daytime_hour() or 0))
+    end
     if moves[name] then
         walking[name] = nil
         view.pending = true

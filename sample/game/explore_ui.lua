@@ -1,19 +1,22 @@
 -- explore_ui: the explore mode's overlay: the player's portrait in a box in a corner with
 -- the player's, the area's and the place's names beside it, the name of the last thing
 -- clicked, an icon bar that slides in from the top, a line of story text told now and then,
--- a "saved" line as the game quits, the explored map, and an inventory of slots whose
--- items are dragged between them. Lines of story text wait their turn: each stays until it
+-- a "saved" line as the game quits, and an inventory of slots whose items are dragged
+-- between them. Lines of story text wait their turn: each stays until it
 -- could be read before the next one replaces it.
 
 explore_ui = {}
 
 local SLOT = 40
 local SLOT_COLUMNS, SLOT_ROWS = 3, 2
-local MAP_SIZE = 24
-local MAP_SECONDS = 0.5
-local map_clock = 0
 local names = {}
+-- The areas' names as the corner shows them.
+local AREA_TITLES = {meadow = "Meadow", wood = "Wood"}
 local TELL_SECONDS = 8
+-- A clicked thing's name is read at a glance: it goes after this long, or when the player
+-- leaves the area the thing is in.
+local PICKED_SECONDS = 4
+local picked_clock = nil
 -- A told line is read for this long after its last letter before a waiting line replaces it;
 -- its letters appear one per LETTER_SECONDS.
 local READ_SECONDS = 3
@@ -60,12 +63,14 @@ local function icon_bar()
     end
 end
 
--- The portrait: the player's sprite seen from the front in a box in the top left corner,
--- with the player's name beside its top and the area's name under that.
+-- The portrait: the player's picture at its own size in a box in the top left corner, with
+-- the player's name beside its top and the area's name under that. The picture itself, not
+-- a view of the sprite: the camera's view of the sprite leans with the line of sight, which
+-- tilts it in the box and cuts its head off.
 local function portrait(area_name)
     add("portrait", 72, 72, {type = "icon", renderable = {type = "union", renderables = {
         box("303850c0", "101420e0"),
-        {type = "sprite", area_name = area_name, sprite_name = "player", view_type = 3},
+        {type = "icon", icon_texture = "data/sprite/player.png", fixed_size_flag = true},
     }}})
     explore_dt.hang_desktop(ui.a_ul, ui.f_none, "portrait")
     local beside = "portrait"
@@ -76,7 +81,7 @@ local function portrait(area_name)
         explore_dt.hang("player_name", ui.a_ur, ui.f_x, "portrait")
         beside = "player_name"
     end
-    game_ui.text(explore_dt, "where", area_name, "dim")
+    game_ui.text(explore_dt, "where", AREA_TITLES[area_name] or area_name, "dim")
     names[#names + 1] = "where"
     if beside == "portrait" then
         explore_dt.hang("where", ui.a_ur, ui.f_x, "portrait")
@@ -86,17 +91,13 @@ local function portrait(area_name)
     place_anchor = "where"
 end
 
--- The explored map in the top right corner, refreshed from the explore mode's mapper.
-local function map()
-    add("map", MAP_SIZE * 3, MAP_SIZE * 3, {type = "icon", renderable = {type = "union",
-        renderables = {box("00000060"), {type = "automap", rep_size_x = MAP_SIZE,
-                                         rep_size_y = MAP_SIZE}}}})
-    explore_dt.hang_desktop(ui.a_ur, ui.f_none, "map")
-    set_automapper(0, "")
-    map_clock = MAP_SECONDS
-end
-
 -- Which slot holds the mouse, by the slots' laid-out rectangles.
+-- The inventory's pictures by item: a crate's side and the stone as it lies in the meadow.
+local ITEM_ICONS = {
+    crate = {type = "icon", icon_texture = "data/texture/crate.png"},
+    stone = {type = "icon", icon_texture = "data/sprite/stone.png", fixed_size_flag = true},
+}
+
 local function slot_under_mouse()
     local mouse = explore_dt.get_properties()
     for i = 1, SLOT_COLUMNS * SLOT_ROWS do
@@ -129,8 +130,7 @@ local function inventory()
     local items = (session_data and session_data.items) or {crate = 1, stone = 2}
     for item, slot in pairs(items) do
         local element = add("item_" .. item, 32, 32, {type = "icon", draggable = true,
-            renderable = {type = "icon", icon_texture = item == "crate" and
-                "data/texture/crate.png" or "data/texture/ground.png"}})
+            renderable = ITEM_ICONS[item] or ITEM_ICONS.crate})
         explore_dt.hang("item_" .. item, ui.a_c, ui.f_none, "slot" .. slot)
         if element then
             element.drop = function()
@@ -158,22 +158,30 @@ function explore_ui.name_things(list)
     end
 end
 
+local function hide_picked()
+    picked_clock = nil
+    if explore_dt.picked then
+        explore_dt.del_element("picked")
+        game_ui.say("name hidden")
+    end
+end
+
 function explore_ui.open(area_name)
     names = {}
     waiting_lines = {}
     place_text = ""
-    game_ui.text(explore_dt, "help", "Arrows walk - click names things - Escape quits", "dim")
+    game_ui.text(explore_dt, "help", "Arrows walk - click names things - T waits an hour - Escape quits", "dim")
     names[#names + 1] = "help"
     explore_dt.hang_desktop(ui.a_b, ui.f_none, "help")
     icon_bar()
     portrait(area_name)
-    map()
     inventory()
 end
 
--- The player crossed into another area: the portrait shows it there and the corner names
--- it; a line of story text being told goes on.
+-- The player crossed into another area: the corner names it, and a thing clicked in the
+-- area left behind is no longer named; a line of story text being told goes on.
 function explore_ui.change_area(area_name)
+    hide_picked()
     for _, name in ipairs({"portrait", "player_name", "where", "place"}) do
         if explore_dt[name] then
             explore_dt.del_element(name)
@@ -183,11 +191,35 @@ function explore_ui.change_area(area_name)
     explore_ui.show_place(place_text)
 end
 
+-- The line about a save, in the middle of the view; one that has `seconds` goes again after
+-- them (a failed save, after which the game goes on), one without stays until the game quits.
+local saved_left = nil
+function explore_ui.show_saved(text, seconds)
+    if explore_dt.saved then
+        explore_dt.del_element("saved")
+    end
+    game_ui.text(explore_dt, "saved", text, "title", 1.5)
+    names[#names + 1] = "saved"
+    explore_dt.hang_desktop(ui.a_c, ui.f_none, "saved")
+    saved_left = seconds
+end
+
+local function fade_saved(dt)
+    if saved_left then
+        saved_left = saved_left - dt
+        if saved_left <= 0 then
+            saved_left = nil
+            explore_dt.del_element("saved")
+        end
+    end
+end
+
 function explore_ui.close()
     names[#names + 1] = "picked"
     names[#names + 1] = "place"
     names[#names + 1] = "told"
     tell_clock = nil
+    picked_clock = nil
     waiting_lines = {}
     saved_left = nil
     for _, name in ipairs(names) do
@@ -219,6 +251,12 @@ end
 
 function explore_ui.update(dt)
     fade_saved(dt)
+    if picked_clock then
+        picked_clock = picked_clock + dt
+        if picked_clock >= PICKED_SECONDS then
+            hide_picked()
+        end
+    end
     if tell_clock then
         tell_clock = tell_clock + dt
         if tell_clock > TELL_SECONDS and #waiting_lines == 0 then
@@ -229,24 +267,15 @@ function explore_ui.update(dt)
     if #waiting_lines > 0 and (not tell_clock or tell_clock >= tell_least) then
         show_told(table.remove(waiting_lines, 1))
     end
-    map_clock = map_clock + dt
-    if map_clock >= MAP_SECONDS then
-        map_clock = 0
-        local rep = get_automapper_rep()
-        if rep ~= "" then
-            explore_dt.control("map", {set_automap_rep = rep})
-        end
-    end
 end
 
 function explore_ui.show_picked(name)
-    if explore_dt.picked then
-        explore_dt.del_element("picked")
-    end
+    hide_picked()
     local line = "This is " .. (thing_names[name] or name)
     game_ui.say("shown " .. line)
     game_ui.text(explore_dt, "picked", line, "title")
     explore_dt.hang_desktop(ui.a_u, ui.f_none, "picked")
+    picked_clock = 0
 end
 
 -- The name of the place under the player, small and dim under the area's name ("" for none).
@@ -267,26 +296,3 @@ function explore_ui.tell(text)
     waiting_lines[#waiting_lines + 1] = text
 end
 
--- The line that tells the game was saved, in the middle of the view while the game quits.
--- The line about a save; one that has `seconds` goes again after them (a failed save, after
--- which the game goes on), one without stays until the game quits.
-local saved_left = nil
-function explore_ui.show_saved(text, seconds)
-    if explore_dt.saved then
-        explore_dt.del_element("saved")
-    end
-    game_ui.text(explore_dt, "saved", text, "title", 1.5)
-    names[#names + 1] = "saved"
-    explore_dt.hang_desktop(ui.a_c, ui.f_none, "saved")
-    saved_left = seconds
-end
-
-local function fade_saved(dt)
-    if saved_left then
-        saved_left = saved_left - dt
-        if saved_left <= 0 then
-            saved_left = nil
-            explore_dt.del_element("saved")
-        end
-    end
-end

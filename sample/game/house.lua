@@ -24,10 +24,15 @@ function house.build(area, cube)
             inc_barrier(area, x, DOOR.y, level, "door", "door")
         end
     end
-    -- A plank door flush with the wall's outer face.
+    -- A braced plank door flush with the wall's outer face. It stands in the shade of the
+    -- storey above: in the dark planks of the floor, and taking that shadow, it looked as
+    -- dark as the room behind it, like an open doorway, so it is drawn in light boards on
+    -- every side and takes no shadow.
     add_sprite(area, "door", DOOR.x + DOOR.width / 2, DOOR.y + 0.9, -1)
-    set_renderable(area, "door", cube({DOOR.width / 2, 0.1, 1}, "ffffffff",
-        "data/texture/planks.png"))
+    local door = cube({DOOR.width / 2, 0.1, 1}, "ffffffff", "data/texture/crate.png")
+    door.receive_shadows_flag = false
+    door.base.double_sided_flag = true
+    set_renderable(area, "door", door)
     set_pick(area, "door", true)
     explore_ui.name_things({door = "the house's door"})
 end

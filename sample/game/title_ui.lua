@@ -52,14 +52,20 @@ function title_ui.open()
     dt.control("name_frame", {move = true, move_offset_y = -90})
     game_ui.text(dt, "name_label", "Your name (type, then Return):", "dim")
     dt.hang("name_label", ui.a_c, ui.f_none, "name_frame")
-    local name = dt.add_element("name", 200, 22, {
+    -- An entry box draws its text from its left edge and nothing else: a field drawn behind
+    -- it shows where the name goes, so that the name reads as filling the field rather than
+    -- as set off to the left of the centred label.
+    dt.add_element("name_back", 208, 26, {type = "icon",
+        renderable = {type = "box", color = "202830c0"}})
+    dt.hang("name_back", ui.a_b, ui.f_y, "name_label")
+    local name = dt.add_element("name", 200, 16, {
         type = "entrybox", font = "simple", text = "Wanderer", max_length = 12,
         text_scale_x = 16, text_scale_y = 16, color = "ffd96bff",
     })
     if name then
         name.enter = start_game
     end
-    dt.hang("name", ui.a_b, ui.f_y, "name_label")
+    dt.hang("name", ui.a_c, ui.f_none, "name_back")
     dt.hang_desktop(ui.a_c, ui.f_none, "start")
     local slot = first_slot(true)
     if slot then
@@ -79,7 +85,7 @@ end
 
 function title_ui.close()
     game_ui.say("title close")
-    for _, name in ipairs({"heading", "name_frame", "name_label", "name", "start", "continue", "quit"}) do
+    for _, name in ipairs({"heading", "name_frame", "name_label", "name_back", "name", "start", "continue", "quit"}) do
         if title_dt[name] then
             title_dt.del_element(name)
         end

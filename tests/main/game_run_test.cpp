@@ -100,6 +100,17 @@ void expect_in_order(const std::string& text, const std::vector<std::string>& pi
 
 }  // namespace
 
+// A clicked thing's name is read at a glance and goes by itself a few seconds later, and T
+// lets an hour of the day pass, so that a player need not wait 40 minutes for the night.
+TEST_F(GameRun, AClickedNameGoesByItselfAndTLetsAnHourPass) {
+    const game_run r = play("-skip-starter -windowed -res 800x600",
+                            into_explore({"sleep:1.5", "click:400,285", "wait:- game: name hidden",
+                                          "key:t", "wait:- game: an hour passes", "key:Escape"}));
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    expect_in_order(r.output, {"- game: picked player", "- game: shown This is you",
+                               "- game: name hidden", "- game: an hour passes: "});
+}
+
 TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
     const game_run r = play("-skip-starter -windowed -res 800x600", walk_and_quit);
     ASSERT_EQ(r.exit_code, 0) << r.output;

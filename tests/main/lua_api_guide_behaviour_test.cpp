@@ -116,6 +116,50 @@ TEST_F(guide_behaviour, TheWaterRecipeIsWalkedAndDrawnAsTheGuideSays) {
     EXPECT_EQ(text_of("area_check_path_step('harbour', 12.5, 7.5, -0.5)"), "true");
 }
 
+// The guide's road recipe is drawn above the grass over every tile of the road and up to its
+// edges, flat or on a slope; laid as an opaque terrain kept far below elsewhere, as the
+// guide warns, the pull toward covered neighbours sinks it under the grass, however high it
+// is lifted, while the top terrain still names it.
+TEST_F(guide_behaviour, TheRoadRecipeIsDrawnAboveTheGrassWhereTheOpaqueWaySinks) {
+    const std::string recipe = example_after("#### A terrain laid on another");
+    ASSERT_THAT(recipe, HasSubstr("add_terrain(\"meadow\", \"road\""));
+    const struct {
+        const char* why;
+        const char* grass;  // the grass's altitude at (x, y)
+        const char* lift;   // replaces the recipe's 0.05
+        bool opaque;        // far below off the road, opaque, as before the recipe
+        int sunk;           // drawn points of the road's tiles where the grass lies higher
+    } cases[] = {
+        {"the recipe, flat at the plane", "0", "0.05", false, 0},
+        {"the recipe, on a slope rising east", "-0.001 - 0.04 * x", "0.05", false, 0},
+        {"opaque, far below elsewhere", "-0.001 - 0.04 * x", "0.05", true, 85},
+        {"opaque, far below elsewhere, lifted 0.3", "-0.001 - 0.04 * x", "0.3", true, 85},
+    };
+    for (const auto& c : cases) {
+        std::string lines = std::regex_replace(recipe, std::regex("0\\.05"), c.lift);
+        if (c.opaque)
+            lines = std::regex_replace(
+                std::regex_replace(lines, std::regex("transparent_flag = true, "), ""),
+                std::regex("grass \\+ 0\\.01"), "5");
+        run_lua(
+            "open_world() if is_area_open('meadow') then close_area('meadow') end"
+            " clean_areas() open_area('meadow', 12, 12) set_cur_area('meadow')"
+            " add_terrain('meadow', 'ground', {texture = 'data/texture/ground.png'})"
+            " for x = 0, 11 do for y = 0, 11 do"
+            " set_terrain_altitude('ground', x, y, " +
+            std::string(c.grass) + ") end end");
+        run_lua(lines);
+        const terrain& grass = terrain_of("meadow", "ground");
+        const terrain& road = terrain_of("meadow", "road");
+        int sunk = 0;
+        for (double y = 5; y <= 7; y += 0.5)
+            for (double x = 2; x <= 10; x += 0.5)
+                if (drawn_at(road, x, y) >= drawn_at(grass, x, y)) ++sunk;
+        EXPECT_EQ(sunk, c.sunk) << c.why;
+        EXPECT_EQ(text_of("get_top_terrain('meadow', 5, 6)"), "road") << c.why;
+    }
+}
+
 // A path mover turns its sprite toward its travel, which turns a billboard under physics;
 // "disable_turning" keeps the facing, as the tutorial's villager does.
 TEST_F(guide_behaviour, APathMoverTurnsItsWalkerUnlessToldNotTo) {

@@ -2,6 +2,9 @@
 // the slide, the warp and the rip, with the rip's grid and block order.
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
 #include <typeinfo>
 
@@ -132,6 +135,26 @@ TEST(trans_warp, opens_in_one_and_a_half_seconds_and_closes_at_double_speed) {
     t->update(100);
     EXPECT_EQ(as<trans_warp>(t).progress, 1.5);
     EXPECT_EQ(as<trans_warp>(t).ring_count(), 25);
+}
+
+// The tutorial's crossing into the wood hides the jump: its warp starts with the view
+// covered and uncovers the new area, rather than showing it at once and covering it after.
+TEST(trans_warp, the_tutorials_crossing_starts_covered_and_uncovers_the_new_area) {
+    std::ifstream file(OSSAWAY_SOURCE_DIR "/docs/tutorial/step07/game/wood.lua");
+    std::stringstream text;
+    text << file.rdbuf();
+    const std::string source = text.str();
+    std::smatch call;
+    ASSERT_TRUE(std::regex_search(source, call, std::regex(R"(set_trans\((\{[^}]*\})\))")));
+    lua_test_state L;
+    ref<trans> t = make(L, call[1].str()).t;
+    trans_warp& w = as<trans_warp>(t);
+    EXPECT_EQ(w.progress, trans_warp::full_progress);
+    const double covered = w.progress;
+    w.update(0.05);
+    EXPECT_LT(w.progress, covered);
+    EXPECT_GT(updates_to_finish(w, 0.05), 0);
+    EXPECT_EQ(w.progress, 0);
 }
 
 TEST(trans_rip, shapes_give_their_grid_and_block_order) {

@@ -24,11 +24,11 @@ function wood.build()
     say("wood built")
 end
 
--- Crossing: the player moves into the other area, and a screen transition, "warp", opens
--- the view on it.
+-- Crossing: the player moves into the other area behind a screen transition, "warp" with
+-- direction = true, which starts with the view covered and uncovers the new area.
 local function cross(area, x, y)
     player.move_to(area, x, y)
-    set_trans({type = "warp"})
+    set_trans({type = "warp", direction = true})
     say("player crosses into the " .. area)
 end
 
