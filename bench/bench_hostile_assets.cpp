@@ -132,12 +132,12 @@ void BM_HostileSounds(benchmark::State& state) {
 BENCHMARK(BM_HostileSounds)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The costliest sounds at each bound, through the loader as play_sound reads them: the most
-// frames a sample is converted from at the highest rate (each source frame costs the
-// resampler the same), the longest sample the lowest rate makes, 16-bit stereo files of the
-// most frames resampled and of the longest sample not resampled, and files past the frame
-// bound, the largest a loose file or an archive holds.
+// resampling work at the highest rate, 95 s (the longest sample) at the common rates, the
+// 60 s ambient loop at 48,000 Hz, the costliest sound through the medium filter (95 s at
+// 22,050 Hz), the longest sample the lowest rate makes, the longest not resampled, and files
+// past the work bound, the largest a loose file or an archive holds.
 // Processor time of the whole process, as a script's os.clock sees it; the counter
-// "worst_ms" is the slowest repetition. Goal: under a second.
+// "worst_ms" is the slowest repetition. Goal: about a second.
 struct sound_case {
     const char* what;
     int channels, rate, bits;
@@ -145,12 +145,24 @@ struct sound_case {
     bool from_archive;  // packed into a glob, as the game's data is
 };
 
+// The frames of the longest sample a rate makes.
+constexpr size_t longest_frames(int rate) {
+    return size_t(double(max_sample_values) * rate / sample_rate);
+}
+
 void BM_LargestSounds(benchmark::State& state) {
     static const sound_case cases[] = {
-        {"8-bit mono 384000 Hz, the most frames", 1, 384000, 8, max_resampled_frames, false},
-        {"8-bit mono 4000 Hz, the longest sample", 1, 4000, 8,
-         max_sample_values * 4000 / sample_rate, false},
-        {"16-bit stereo 48000 Hz, the most frames", 2, 48000, 16, 4 * max_resampled_frames, false},
+        {"8-bit mono 384000 Hz, the most work", 1, 384000, 8, 12109320, false},
+        {"16-bit mono 96000 Hz, 95 s", 1, 96000, 16, 2 * longest_frames(96000), false},
+        {"16-bit stereo 96000 Hz, 95 s, from an archive", 2, 96000, 16, 4 * longest_frames(96000),
+         true},
+        {"16-bit stereo 48000 Hz, 95 s, from an archive", 2, 48000, 16, 4 * longest_frames(48000),
+         true},
+        {"16-bit stereo 48000 Hz, a 60 s loop", 2, 48000, 16, 4 * 60 * 48000, false},
+        {"16-bit mono 22050 Hz, 95 s (the medium filter's most)", 1, 22050, 16,
+         2 * longest_frames(22050), false},
+        {"16-bit mono 8000 Hz, 95 s", 1, 8000, 16, 2 * longest_frames(8000), false},
+        {"8-bit mono 4000 Hz, the longest sample", 1, 4000, 8, longest_frames(4000), false},
         {"16-bit stereo 44100 Hz, the longest sample (not resampled)", 2, 44100, 16,
          4 * max_sample_values, false},
         {"8-bit mono 384000 Hz, a loose file of 20,000,000 bytes (refused)", 1, 384000, 8,
@@ -191,7 +203,7 @@ void BM_LargestSounds(benchmark::State& state) {
     state.counters["file_bytes"] = double(file.size());
     state.counters["values"] = double(values);
 }
-BENCHMARK(BM_LargestSounds)->DenseRange(0, 5)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LargestSounds)->DenseRange(0, 10)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_HostileSongs(benchmark::State& state) {
     temp_folder dir;

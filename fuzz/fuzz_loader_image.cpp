@@ -26,13 +26,15 @@ std::vector<std::string> seeds() {
     const std::vector<uint8_t> rgb(4 * 4 * 3, 200);
     std::vector<std::string> made = {
         png(2, 2, 2, {255, 0, 51, 0, 255, 0, 0, 0, 255, 9, 9, 9}),
-        png(1, 3, 6, {0, 0, 0, 128, 10, 20, 30, 255, 1, 2, 3, 4}),
-        png(3, 1, 0, {0, 128, 255}),
+        png(1, 3, 6, {0, 0, 0, 128, 10, 20, 30, 255, 1, 2, 3, 4}), png(3, 1, 0, {0, 128, 255}),
         asset_bytes::png_palette(4, 2, 4, {255, 0, 0, 0, 0, 255}, {0}, {0, 1, 1, 0, 1, 0, 0, 1}),
-        asset_bytes::png_rgb_keyed(2, 1, {1, 2, 3, 4, 5, 6}, 4, 5, 6),
-        asset_bytes::jpeg(4, 4, rgb),
-        asset_bytes::bmp(4, -4, rgb),
-        asset_bytes::gif(3, 2)};
+        asset_bytes::png_rgb_keyed(2, 1, {1, 2, 3, 4, 5, 6}, 4, 5, 6), asset_bytes::jpeg(4, 4, rgb),
+        asset_bytes::bmp(4, -4, rgb), asset_bytes::gif(3, 2),
+        // The pictures whose decoded surface is described wrongly and mended.
+        asset_bytes::png_grey_keyed(2, 2, {180, 0, 180, 180}, 0),
+        asset_bytes::jpeg_cmyk(2, 2, std::vector<uint8_t>(2 * 2 * 4, 100)),
+        asset_bytes::bmp32(2, 2, std::vector<uint8_t>(2 * 2 * 4, 0), false),
+        asset_bytes::bmp32(2, 2, std::vector<uint8_t>(2 * 2 * 4, 9), true)};
     for (const std::string& damaged : asset_bytes::damaged_bmps()) made.push_back(damaged);
     made.push_back(asset_bytes::png_looping());
     return made;

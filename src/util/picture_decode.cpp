@@ -27,11 +27,28 @@ long long le32_signed(const unsigned char* p) {
                                      std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24);
 }
 
+// Whether a chunk of that type comes before the image data; the walk stops where a chunk runs
+// past the bytes.
+bool png_has_chunk_before_data(const bytes_t& bytes, const char* type) {
+    for (size_t at = 8; bytes.size() - at >= 12;) {
+        if (std::memcmp(bytes.data() + at + 4, type, 4) == 0) return true;
+        if (std::memcmp(bytes.data() + at + 4, "IDAT", 4) == 0) return false;
+        const long long length = be32(bytes.data() + at);
+        if (length > static_cast<long long>(bytes.size() - at - 12)) return false;
+        at += 12 + static_cast<size_t>(length);
+    }
+    return false;
+}
+
+constexpr unsigned char png_grey = 0;
+
 // The PNG decoder refuses a file whose first chunk is not the header chunk.
 bool png_size(const bytes_t& bytes, picture_header& header) {
     if (bytes.size() < 24 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return false;
     header.width = be32(bytes.data() + 16);
     header.height = be32(bytes.data() + 20);
+    if (bytes.size() > 25 && bytes[25] == png_grey && png_has_chunk_before_data(bytes, "tRNS"))
+        header.slip = decoder_slip::grey_alpha_pairs;
     return true;
 }
 
@@ -51,6 +68,25 @@ bool png_chunks_whole(const bytes_t& bytes) {
     return false;
 }
 
+constexpr long long bmp_no_masks = 0;   // BI_RGB
+constexpr long long bmp_bitfields = 3;  // BI_BITFIELDS
+constexpr long long bmp_info_40 = 40;   // BITMAPINFOHEADER, whose masks follow it
+// Where a fourth mask after the file header and a 40-byte header would end.
+constexpr long long bmp_fourth_mask_end = 14 + bmp_info_40 + 16;
+
+// A 32-bit BMP's fourth byte without masks, and a fourth mask after a 40-byte header whose
+// pixels start right after three, are read as alpha by the decoder.
+decoder_slip bmp_slip(const bytes_t& bytes) {
+    if (bytes.size() < 34 || le16(bytes.data() + 28) != 32) return decoder_slip::none;
+    const long long info = le32_signed(bytes.data() + 14);
+    const long long compression = le32_signed(bytes.data() + 30);
+    if (compression == bmp_no_masks) return decoder_slip::unused_fourth_byte;
+    if (compression == bmp_bitfields && info == bmp_info_40 &&
+        le32_signed(bytes.data() + 10) < bmp_fourth_mask_end)
+        return decoder_slip::three_masks;
+    return decoder_slip::none;
+}
+
 // The BMP decoder reads 16-bit sizes from the old 12-byte header and signed 32-bit ones
 // from every later one; a negative height only turns the rows over.
 bool bmp_size(const bytes_t& bytes, picture_header& header) {
@@ -63,6 +99,7 @@ bool bmp_size(const bytes_t& bytes, picture_header& header) {
         header.width = le32_signed(info + 4);
         const long long height = le32_signed(info + 8);
         header.height = height < 0 ? -height : height;
+        header.slip = bmp_slip(bytes);
     }
     return true;
 }
@@ -119,6 +156,9 @@ bool jpeg_size(const bytes_t& bytes, picture_header& header) {
     const bool read = jpeg_read_header(&info, TRUE) == JPEG_HEADER_OK;
     header.width = info.image_width;
     header.height = info.image_height;
+    // The decoder turns YCCK into CMYK too; Adobe's marker means inverted inks.
+    if (info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK)
+        header.slip = info.saw_Adobe_marker ? decoder_slip::inverted_cmyk : decoder_slip::cmyk;
     jpeg_destroy_decompress(&info);
     return read;
 }
@@ -212,6 +252,8 @@ SDL_Surface* decode_picture(const bytes_t& bytes, std::string& problem) {
     } else if (!surface_is_readable(surface, problem)) {
         SDL_FreeSurface(surface);
         surface = nullptr;
+    } else {
+        surface = mend_decoder_slip(surface, header.slip, problem);
     }
     return surface;
 }

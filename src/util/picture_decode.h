@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "SDL.h"
+#include "util/decoder_slip.h"
 #include "util/surface_pixels.h"
 
 // A picture may be this many pixels a side and this many pixels in all (64 MB of RGBA).
@@ -27,9 +28,11 @@ struct picture_header {
     picture_format format = picture_format::unknown;
     long long width = 0;
     long long height = 0;
+    decoder_slip slip = decoder_slip::none;  // what the decoder will describe wrongly
 };
 
-// The format and the size that its decoder would make a surface of; false with the reason
+// The format, the size that its decoder would make a surface of and the decoder's slip on
+// it; false with the reason
 // in `problem` when the bytes are no picture of a known format or its header is cut short.
 bool read_picture_header(const std::vector<unsigned char>& bytes, picture_header& header,
                          std::string& problem);
@@ -38,8 +41,9 @@ bool read_picture_header(const std::vector<unsigned char>& bytes, picture_header
 // file of `file_bytes` bytes.
 bool picture_size_allowed(const picture_header& header, size_t file_bytes, std::string& problem);
 
-// The decoded surface, or null with the reason in `problem` (the header's, the bound's, the
-// decoder's, or a surface whose description overstates its memory: surface_is_readable).
+// The decoded surface with the decoder's slip mended, or null with the reason in `problem`
+// (the header's, the bound's, the decoder's, or a surface whose description overstates its
+// memory: surface_is_readable).
 SDL_Surface* decode_picture(const std::vector<unsigned char>& bytes, std::string& problem);
 
 // The decoded picture read into the packed layout (read_surface); false with the reason.

@@ -35,8 +35,11 @@ ref<sample> resampled(size_t length, const unsigned char* bytes, int rate) {
     const double ratio = double(sample_rate) / rate;
     const size_t frames = length / 2;
     const size_t room = static_cast<size_t>(std::ceil(frames * ratio)) + 16;
+    const int filter = resampling_work(frames, rate) <= max_medium_quality_work
+                           ? SRC_SINC_MEDIUM_QUALITY
+                           : SRC_SINC_FASTEST;
     int error = 0;
-    SRC_STATE* state = src_new(SRC_SINC_MEDIUM_QUALITY, 1, &error);
+    SRC_STATE* state = src_new(filter, 1, &error);
     constexpr size_t block = 8192;
     std::vector<float> in(block);
     std::vector<float> out(static_cast<size_t>(std::ceil(block * ratio)) + 16);
@@ -77,11 +80,17 @@ ref<sample> resampled(size_t length, const unsigned char* bytes, int rate) {
 
 }  // namespace
 
+size_t resampling_work(size_t frames, int rate) {
+    if (rate == sample_rate || rate <= 0) return 0;
+    return frames + static_cast<size_t>(std::ceil(double(frames) * sample_rate / rate));
+}
+
 std::string sample_frames_refusal(size_t frames, int rate) {
-    if (rate == sample_rate || frames <= max_resampled_frames) return "";
-    return std::to_string(frames) + " frames at " + std::to_string(rate) +
-           " Hz are more than the " + std::to_string(max_resampled_frames) +
-           " a sample is resampled from";
+    const size_t work = resampling_work(frames, rate);
+    if (work <= max_resampling_work) return "";
+    return std::to_string(frames) + " frames at " + std::to_string(rate) + " Hz take " +
+           std::to_string(work) + " frames of resampling (read and written), more than the " +
+           std::to_string(max_resampling_work) + " a sample may take";
 }
 
 ref<sample> sample_create(const SDL_AudioSpec& spec, unsigned length, const unsigned char* bytes) {

@@ -31,14 +31,24 @@ constexpr int max_source_rate = 384000;
 // A sample holds at most this many values (95 s, 8 MB); longer audio is refused before it
 // is converted, since the conversion buffers and the resampling time grow with it.
 constexpr size_t max_sample_values = size_t(1) << 22;
-// And it is resampled from at most this many frames (44 s at 48,000 Hz, 5.5 s at 384,000; a sound
-// at 44,100 Hz is not resampled): resampling costs about 0.15 us a source frame whatever the rates,
-// so a file of many frames at a high rate costs seconds though it gives few values (20,000,000
-// frames at 384,000 Hz took 2.7 s), and the copies a conversion makes cost as much again.
-constexpr size_t max_resampled_frames = size_t(1) << 21;
+// Resampling costs about the same for each frame it reads and each it writes (upsampling pays
+// per value made, downsampling per frame read), so a sound at another rate than 44,100 Hz is
+// bounded by frames in plus frames out: every sound of 8,000 to 96,000 Hz that a sample may hold
+// (95 s at 96,000 Hz is 13,324,761) fits, and at 384,000 Hz 31 s do. A sound at 44,100 Hz is
+// not resampled.
+constexpr size_t max_resampling_work = 13500000;
+// Up to this much work the medium sinc filter is used: every sound that was taken when at most
+// 2,097,152 frames were resampled (95 s at 22,050 Hz is the costliest) keeps its values. Beyond
+// it the fastest sinc filter (2.5 times faster, still 97 dB of signal to noise) keeps the
+// conversion within about a second.
+constexpr size_t max_medium_quality_work = 6291456;
+
+// Frames read plus values written when a sound of that many frames is resampled from that rate
+// to the mixing rate (0 at the mixing rate, where nothing is resampled).
+size_t resampling_work(size_t frames, int rate);
 
 // The reason a sound of that many frames at that rate is refused, or "" when it is not:
-// more frames than a sample is resampled from. The chunk walk asks it before any copy.
+// more resampling work than a sample may take. The chunk walk asks it before any copy.
 std::string sample_frames_refusal(size_t frames, int rate);
 
 // A sample from decoded audio bytes described by spec. Audio that is not already signed

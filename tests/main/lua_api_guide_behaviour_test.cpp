@@ -498,6 +498,81 @@ TEST_F(guide_ui, TheHudRecipeRemakesItsLineAndHides) {
         EXPECT_THAT(line, HasSubstr("simple")) << "only the font the test has not registered";
 }
 
+// The WAV encodings the guide says load do, and each other one is refused with the two lines
+// it gives (its "XXXX" standing for a chunk's four bytes, "L" and "N" for numbers).
+TEST_F(guide_behaviour, TheWavEncodingsLoadOrAreRefusedAsTheGuideSays) {
+    using asset_bytes::wav;
+    const std::string quiet(4 * 400, '\0');
+    const std::string loud = asset_bytes::s16(std::vector<int16_t>(800, 1000));
+    const std::string plain = wav(1, 44100, 16, quiet);
+    // The file with its data chunk's length (the 4 bytes before the sound) replaced.
+    const auto data_length = [&](const std::string& sound, uint32_t length) {
+        std::string file = wav(1, 44100, 16, sound);
+        file.replace(file.size() - sound.size() - 4, 4, asset_bytes::le32(length));
+        return file;
+    };
+    // The guide's line as a pattern of the engine's.
+    const auto pattern_of = [](const std::string& line) {
+        std::string escaped =
+            std::regex_replace(line, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+        escaped = std::regex_replace(escaped, std::regex("XXXX"), ".{4}");
+        return std::regex(std::regex_replace(escaped, std::regex("\\b[LN]\\b"), "[0-9]+"));
+    };
+    // Format tag 0xFFFE: the 16-byte format followed by its 22-byte extension, the sample kind
+    // (a GUID) saying integer PCM.
+    const auto extensible = [&](int channels, int bits) {
+        std::string file = wav(channels, 44100, bits, quiet, 0xFFFE);
+        const std::string extension =
+            std::string("\x16\0", 2) + char(bits) + '\0' +
+            asset_bytes::le32(channels == 2 ? 3 : 4) +
+            std::string("\x01\0\0\0\0\0\x10\0\x80\0\0\xaa\0\x38\x9b\x71", 16);
+        file.insert(36, extension);
+        file.replace(16, 4, asset_bytes::le32(16 + 24));
+        file.replace(4, 4, asset_bytes::le32(uint32_t(file.size() - 8)));
+        return file;
+    };
+    const struct {
+        const char* name;
+        std::string file;
+        std::string line;  // the guide's second line; empty: the sample loads
+    } cases[] = {
+        {"pcm8", wav(2, 8000, 8, quiet), ""},
+        {"pcm16", plain, ""},
+        {"float32", wav(1, 22050, 32, quiet, 3), ""},
+        {"pcm24", wav(1, 44100, 24, quiet), "--- Unknown 24-bit PCM data format"},
+        {"pcm32", wav(1, 44100, 32, quiet), "--- Unknown 32-bit PCM data format"},
+        {"float64", wav(1, 44100, 64, quiet, 3), "--- Unknown WAVE data format: 0x0003"},
+        {"extensible16", extensible(2, 16), "--- Unknown WAVE data format: 0xfffe"},
+        {"extensible24", extensible(1, 24), "--- Unknown WAVE data format: 0xfffe"},
+        {"piped", data_length(quiet, 0xFFFFFFFF),
+         "--- chunk ``data'' claims 4294967295 bytes, N held"},
+        {"piped0", data_length(quiet, 0), "--- Error reading from datastream"},
+        {"piped0loud", data_length(loud, 0), "--- chunk ``XXXX'' claims L bytes, N held"},
+    };
+    ridaz_mixer pool;
+    pool.init(16);  // a voice for each case
+    values.set(mixer, &pool);
+    const std::string guide_lines = folded_section("### Presentation, camera, time and sound");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("data/sound/") + c.name + ".wav";
+        write(name, c.file);
+        const std::vector<std::string> lines = lines_of("play_sound('" + name + "', 1, 1, 0.5)");
+        if (c.line.empty()) {
+            EXPECT_THAT(lines, testing::IsEmpty());
+            continue;
+        }
+        ASSERT_GE(lines.size(), 2u);
+        EXPECT_EQ(lines[0], "* load sample fatal: SDL_LoadWAV_RW failed loading ``" + name + "''");
+        EXPECT_TRUE(std::regex_match(lines[1], pattern_of(c.line))) << lines[1];
+        EXPECT_NE(guide_lines.find('"' + c.line + '"'), std::string::npos) << c.line;
+    }
+    EXPECT_NE(guide_lines.find(
+                  "\"* load sample fatal: SDL_LoadWAV_RW failed loading ``\" + name + \"''\""),
+              std::string::npos);
+    pool.stop();
+}
+
 // The guide's entry box on its frame: hung in the frame's middle and drawn in front of it,
 // it takes letters and Return.
 TEST_F(guide_ui, TheEntryBoxExampleSitsOnItsFrame) {

@@ -115,6 +115,10 @@ std::string png_rgb_keyed(int w, int h, const std::vector<uint8_t>& pixels, uint
     return png_file(w, h, 8, 2, byte_rows(w, h, 3, pixels), chunk("tRNS", key));
 }
 
+std::string png_grey_keyed(int w, int h, const std::vector<uint8_t>& greys, uint8_t key) {
+    return png_file(w, h, 8, 0, byte_rows(w, h, 1, greys), chunk("tRNS", {'\0', char(key)}));
+}
+
 std::string wav(int channels, int rate, int bits, const std::string& data, int format_tag) {
     int align = channels * bits / 8;
     std::string fmt = le(format_tag, 2) + le(channels, 2) + le(rate, 4) +
@@ -135,7 +139,11 @@ std::string s16(const std::vector<int16_t>& values) {
     return out;
 }
 
-std::string jpeg(int w, int h, const std::vector<uint8_t>& rgb) {
+namespace {
+
+// A baseline JPEG of the pixels, `components` bytes each in the given colour space.
+std::string jpeg_file(int w, int h, int components, J_COLOR_SPACE space, int quality,
+                      const std::vector<uint8_t>& pixels) {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -145,13 +153,14 @@ std::string jpeg(int w, int h, const std::vector<uint8_t>& rgb) {
     jpeg_mem_dest(&info, &memory, &size);
     info.image_width = JDIMENSION(w);
     info.image_height = JDIMENSION(h);
-    info.input_components = 3;
-    info.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 90, TRUE);
+    info.input_components = components;
+    info.in_color_space = space;
+    jpeg_set_defaults(&info);  // CMYK is kept as it is, with Adobe's marker
+    jpeg_set_quality(&info, quality, TRUE);
     jpeg_start_compress(&info, TRUE);
     while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<JSAMPROW>(rgb.data() + size_t(info.next_scanline) * w * 3);
+        JSAMPROW row =
+            const_cast<JSAMPROW>(pixels.data() + size_t(info.next_scanline) * w * components);
         jpeg_write_scanlines(&info, &row, 1);
     }
     jpeg_finish_compress(&info);
@@ -159,6 +168,16 @@ std::string jpeg(int w, int h, const std::vector<uint8_t>& rgb) {
     jpeg_destroy_compress(&info);
     std::free(memory);
     return out;
+}
+
+}  // namespace
+
+std::string jpeg(int w, int h, const std::vector<uint8_t>& rgb) {
+    return jpeg_file(w, h, 3, JCS_RGB, 90, rgb);
+}
+
+std::string jpeg_cmyk(int w, int h, const std::vector<uint8_t>& stored_inks) {
+    return jpeg_file(w, h, 4, JCS_CMYK, 95, stored_inks);
 }
 
 std::string jpeg_declaring(int w, int h) {
@@ -188,6 +207,18 @@ std::string bmp(int w, int h, const std::vector<uint8_t>& rgb) {
     return "BM" + le(uint32_t(54 + pixels.size()), 4) + le(0, 4) + le(54, 4) + le(40, 4) +
            le(uint32_t(w), 4) + le(uint32_t(h), 4) + le(1, 2) + le(24, 2) + std::string(24, '\0') +
            pixels;
+}
+
+std::string bmp32(int w, int h, const std::vector<uint8_t>& bgrx, bool three_masks) {
+    std::string pixels;
+    for (int r = h - 1; r >= 0; --r)  // bottom up
+        pixels.append(reinterpret_cast<const char*>(bgrx.data()) + size_t(r) * w * 4,
+                      size_t(w) * 4);
+    const std::string masks = three_masks ? le(0xFF0000, 4) + le(0xFF00, 4) + le(0xFF, 4) : "";
+    const uint32_t offset = uint32_t(54 + masks.size());
+    return "BM" + le(uint32_t(offset + pixels.size()), 4) + le(0, 4) + le(offset, 4) + le(40, 4) +
+           le(uint32_t(w), 4) + le(uint32_t(h), 4) + le(1, 2) + le(32, 2) +
+           le(three_masks ? 3 : 0, 4) + std::string(20, '\0') + masks + pixels;
 }
 
 std::vector<std::string> damaged_bmps() {

@@ -23,13 +23,22 @@ std::string png_costliest(int w, int h);
 // An RGB PNG whose one transparent colour (a tRNS chunk) is r, g, b.
 std::string png_rgb_keyed(int w, int h, const std::vector<uint8_t>& pixels, uint8_t r, uint8_t g,
                           uint8_t b);
+// A grey PNG (8 bits) whose one transparent grey (a tRNS chunk) is `key`; greys row after row.
+std::string png_grey_keyed(int w, int h, const std::vector<uint8_t>& greys, uint8_t key);
 // A baseline JPEG of an RGB picture (pixels row after row, 3 bytes each) at quality 90.
 std::string jpeg(int w, int h, const std::vector<uint8_t>& rgb);
+// A CMYK JPEG with Adobe's marker, 4 bytes a pixel stored as given: Photoshop and ImageMagick
+// store each ink inverted (255 - ink).
+std::string jpeg_cmyk(int w, int h, const std::vector<uint8_t>& stored_inks);
 // An 8 x 8 grey JPEG whose frame header declares w x h pixels instead, as a hostile file may.
 std::string jpeg_declaring(int w, int h);
 // A 24-bit BMP with a 40-byte header (rows bottom up, padded to 4 bytes), pixels given top
 // down as RGB; a negative h stores the rows top down, as the header then says.
 std::string bmp(int w, int h, const std::vector<uint8_t>& rgb);
+// A 32-bit BMP with a 40-byte header, pixels given top down as B, G, R and the fourth byte:
+// without masks (BI_RGB), or with three masks after the header (BI_BITFIELDS, red 0xFF0000,
+// green 0xFF00, blue 0xFF) and the pixels right after them.
+std::string bmp32(int w, int h, const std::vector<uint8_t>& bgrx, bool three_masks);
 // Two damaged BMPs whose bit count of 11,544 the decoder turns into a surface of 24 bits but
 // 163 bytes a pixel, its row pitch wrapped to 0 over a 1-byte buffer: the 44-byte file a
 // fuzz run found (2,052 x 4, cut short) and an 82-byte one of 2,052 x 8, whose texture

@@ -393,28 +393,56 @@ TEST(Sample, AudioLongerThanASampleHoldsIsRefusedBeforeItIsConverted) {
     EXPECT_THAT(GetCapturedStdout(), HasSubstr("4194305 frames at 44100 Hz"));
 }
 
-// Resampling costs the same for every source frame, so a sound at another rate than 44100 Hz
-// is taken from at most max_resampled_frames of them: a 20,000,000-byte file at 384,000 Hz
-// took seconds for 2.3 million values. A file is refused by the chunk walk before it is
-// copied; audio handed to the sample directly is refused there. At 44100 Hz nothing is
-// resampled and only the sample's own length counts.
-TEST(Sample, SoundAtAnotherRateIsResampledFromAtMostTheFrameBound) {
+// Resampling costs about the same for each frame read and each value written, so a sound at
+// another rate than 44100 Hz is bounded by both: every sound of 8,000 to 96,000 Hz that a
+// sample may hold (95 s) is taken, where a flat bound of 2,097,152 frames refused a 60 s loop
+// at 48,000 Hz; at the highest rates the work refuses the longest sounds. A file is refused by
+// the chunk walk before it is copied; audio handed to the sample directly is refused there. At
+// 44100 Hz nothing is resampled and only the sample's own length counts.
+TEST(Sample, SoundAtAnotherRateIsBoundedByTheResamplingWork) {
+    // The most frames at a rate that become no more values than a sample holds.
+    const auto longest = [](int rate) {
+        return size_t(double(max_sample_values) * rate / sample_rate);
+    };
+    const struct {
+        int rate;
+        size_t frames;
+        size_t work;  // frames read and values written
+        bool taken;
+    } bounds[] = {
+        {8000, longest(8000), 760871 + 4194302, true},
+        {22050, longest(22050), 2097152 + 4194304, true},
+        {48000, 60 * 48000, 2880000 + 2646000, true},
+        {48000, longest(48000), 4565228 + 4194304, true},
+        {96000, longest(96000), 9130457 + 4194304, true},
+        // The most the work allows at the highest rates, and one frame more.
+        {192000, 10978398, 10978398 + 2521601, true},
+        {192000, 10978399, 10978399 + 2521602, false},
+        {384000, 12109320, 12109320 + 1390680, true},
+        {384000, 12109321, 12109321 + 1390680, false},
+        {44100, max_sample_values, 0, true},
+    };
+    for (const auto& b : bounds) {
+        SCOPED_TRACE(std::to_string(b.frames) + " frames at " + std::to_string(b.rate));
+        EXPECT_EQ(resampling_work(b.frames, b.rate), b.work);
+        EXPECT_EQ(sample_frames_refusal(b.frames, b.rate).empty(), b.taken);
+    }
+
     using asset_bytes::wav;
-    const size_t most = max_resampled_frames;
-    const std::string over = std::to_string(most + 1) + " frames at 384000 Hz are more than the " +
-                             std::to_string(most) + " a sample is resampled from";
+    const size_t most = 12109320;
+    const std::string over = std::to_string(most + 1) +
+                             " frames at 384000 Hz take 13500001 frames of resampling (read and "
+                             "written), more than the 13500000 a sample may take";
     const struct {
         const char* name;
         int channels, rate;
         size_t frames;
-        std::string log;  // empty: the sample is made
+        std::string log;  // empty: the sample is made, of frames x 44100 / rate values
     } cases[] = {
-        {"most.wav", 1, 384000, most, ""},
+        {"loop.wav", 2, 48000, 60 * 48000, ""},
         {"over.wav", 1, 384000, most + 1,
          "* load sample fatal: SDL_LoadWAV_RW failed loading ``over.wav''\n--- " + over + "\n"},
-        {"stereo.wav", 2, 384000, most + 1,
-         "* load sample fatal: SDL_LoadWAV_RW failed loading ``stereo.wav''\n--- " + over + "\n"},
-        {"unresampled.wav", 2, 44100, most + 1, ""},
+        {"unresampled.wav", 2, 44100, 4 * 44100, ""},
     };
     temp_folder dir;
     working_dir inside(dir.path());
@@ -427,7 +455,9 @@ TEST(Sample, SoundAtAnotherRateIsResampledFromAtMostTheFrameBound) {
         CaptureStdout();
         const ref<sample> s = l.load_sample(c.name);
         EXPECT_EQ(GetCapturedStdout(), c.log);
-        EXPECT_EQ(bool(s), c.log.empty());
+        ASSERT_EQ(bool(s), c.log.empty());
+        if (s) EXPECT_NEAR(double(s->data.size()), double(c.frames) * sample_rate / c.rate, 1.0);
+        l.clearcache();
     }
     SDL_AudioSpec spec{};
     spec.format = AUDIO_U8;
@@ -437,5 +467,4 @@ TEST(Sample, SoundAtAnotherRateIsResampledFromAtMostTheFrameBound) {
     CaptureStdout();
     EXPECT_FALSE(sample_create(spec, unsigned(quiet.size()), quiet.data()));
     EXPECT_EQ(GetCapturedStdout(), "* sample create fatal: " + over + "\n");
-    EXPECT_TRUE(sample_create(spec, unsigned(most), quiet.data()));
 }

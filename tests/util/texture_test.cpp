@@ -14,6 +14,8 @@
 
 #include <gmock/gmock.h>
 
+#include <cstdlib>
+
 using testing::HasSubstr;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -298,6 +300,12 @@ struct texel {
     bool operator==(const texel&) const = default;
 };
 
+// Each channel within `tolerance` of the other's.
+bool near(const texel& x, const texel& y, int tolerance) {
+    const auto close = [&](uint8_t a, uint8_t b) { return std::abs(int(a) - int(b)) <= tolerance; };
+    return close(x.r, y.r) && close(x.g, y.g) && close(x.b, y.b) && close(x.a, y.a);
+}
+
 std::ostream& operator<<(std::ostream& out, const texel& t) {
     return out << int(t.r) << ',' << int(t.g) << ',' << int(t.b) << ',' << int(t.a);
 }
@@ -305,8 +313,9 @@ std::ostream& operator<<(std::ostream& out, const texel& t) {
 }  // namespace
 
 // Pictures as tools write them load with the colours and transparency they show: palette
-// pictures through their palette, one-colour transparency as alpha 0. Image and texture
-// must agree with the source, texel by texel.
+// pictures through their palette, one-colour transparency as alpha 0, and what the decoder
+// describes wrongly (grey with a transparent grey, CMYK, a BMP's unused fourth byte or its
+// fourth mask) mended. Image and texture must agree with the source, texel by texel.
 TEST_F(texture_gl, PictureFlavoursLoadWithTheirColoursAndTransparency) {
     using asset_bytes::png_palette;
     const std::vector<uint8_t> palette = {255, 0, 0, 0, 255, 0, 0, 0, 255, 10, 20, 30};
@@ -327,6 +336,15 @@ TEST_F(texture_gl, PictureFlavoursLoadWithTheirColoursAndTransparency) {
         std::string file;
         std::vector<texel> expected;  // row after row, 4 x 2
         bool has_alpha;               // the texture keeps an alpha channel
+        int tolerance = 0;            // for each channel of a lossy file
+    };
+    const texel brick{200, 100, 50, 255};
+    const std::vector<texel> bricks(8, brick);
+    // Brick red as a BMP stores it, blue first, with the fourth byte given.
+    const auto bmp_bricks = [](std::vector<uint8_t> fourth, bool three_masks) {
+        std::vector<uint8_t> bgrx;
+        for (uint8_t x : fourth) bgrx.insert(bgrx.end(), {50, 100, 200, x});
+        return asset_bytes::bmp32(4, 2, bgrx, three_masks);
     };
     const std::vector<flavour> flavours = {
         // A palette index once became the alpha of a black texel.
@@ -368,6 +386,41 @@ TEST_F(texture_gl, PictureFlavoursLoadWithTheirColoursAndTransparency) {
          true},
         // Plain truecolour, with and without alpha: unchanged.
         {"truecolour", asset_bytes::png(4, 2, 2, rgb), opaque_from(rgb), false},
+        // Grey with a transparent grey, as ImageMagick writes any grey picture with a clear
+        // pixel: the decoder's grey and alpha pairs, described as RGB, gave 180,255,0.
+        {"grey, transparent grey",
+         asset_bytes::png_grey_keyed(4, 2, {180, 180, 180, 0, 180, 180, 180, 180}, 0),
+         {{180, 180, 180, 255},
+          {180, 180, 180, 255},
+          {180, 180, 180, 255},
+          {0, 0, 0, 0},
+          {180, 180, 180, 255},
+          {180, 180, 180, 255},
+          {180, 180, 180, 255},
+          {180, 180, 180, 255}},
+         true},
+        // CMYK inks stored inverted under Adobe's marker were handed over as RGBA (64,127,255).
+        {"CMYK JPEG",
+         asset_bytes::jpeg_cmyk(4, 2,
+                                [] {
+                                    std::vector<uint8_t> inks;
+                                    for (int i = 0; i < 8; ++i)
+                                        inks.insert(inks.end(), {255, 127, 64, 200});
+                                    return inks;
+                                }()),
+         bricks, true, 2},
+        // The fourth byte of a 32-bit BMP without masks, left 0, made the texture invisible;
+        // real alpha in it stays.
+        {"BMP 32-bit, fourth byte 0", bmp_bricks(std::vector<uint8_t>(8, 0), false), bricks, true},
+        {"BMP 32-bit, fourth byte alpha",
+         bmp_bricks({255, 0, 255, 255, 128, 255, 255, 255}, false),
+         {brick, {200, 100, 50, 0}, brick, brick, {200, 100, 50, 128}, brick, brick, brick},
+         true},
+        // Three masks after a 40-byte header: the decoder took the first pixel as the alpha
+        // mask, half transparent.
+        {"BMP 32-bit, three masks", bmp_bricks({0, 0, 0, 0, 0, 0, 0, 0}, true), bricks, true},
+        {"BMP 32-bit, three masks, fourth byte set", bmp_bricks({9, 0, 255, 0, 0, 0, 0, 0}, true),
+         bricks, true},
     };
     temp_folder dir;
     glob_bytes::archive a;
@@ -385,10 +438,9 @@ TEST_F(texture_gl, PictureFlavoursLoadWithTheirColoursAndTransparency) {
         for (size_t i = 0; i < f.expected.size(); ++i) {
             const vecco<float, 4> p =
                 img->get_pixel(vecco<int, 2>(int(i) % img->w, int(i) / img->w));
-            EXPECT_EQ((texel{uint8_t(p[0] * 255 + 0.5f), uint8_t(p[1] * 255 + 0.5f),
-                             uint8_t(p[2] * 255 + 0.5f), uint8_t(p[3] * 255 + 0.5f)}),
-                      f.expected[i])
-                << "image pixel " << i;
+            const texel got{uint8_t(p[0] * 255 + 0.5f), uint8_t(p[1] * 255 + 0.5f),
+                            uint8_t(p[2] * 255 + 0.5f), uint8_t(p[3] * 255 + 0.5f)};
+            EXPECT_PRED3(near, got, f.expected[i], f.tolerance) << "image pixel " << i;
         }
         ref<texture> tex = l.load_texture(name, true);
         ASSERT_TRUE(tex);
@@ -397,9 +449,8 @@ TEST_F(texture_gl, PictureFlavoursLoadWithTheirColoursAndTransparency) {
         const std::vector<uint8_t> bytes = level_bytes(0, GL_RGBA, 4);
         ASSERT_EQ(bytes.size(), f.expected.size() * 4);
         for (size_t i = 0; i < f.expected.size(); ++i) {
-            EXPECT_EQ((texel{bytes[4 * i], bytes[4 * i + 1], bytes[4 * i + 2], bytes[4 * i + 3]}),
-                      f.expected[i])
-                << "texel " << i;
+            const texel got{bytes[4 * i], bytes[4 * i + 1], bytes[4 * i + 2], bytes[4 * i + 3]};
+            EXPECT_PRED3(near, got, f.expected[i], f.tolerance) << "texel " << i;
             EXPECT_EQ(tex->check_mask(int(i % 4), int(i / 4)), f.has_alpha && f.expected[i].a > 0);
         }
     }
