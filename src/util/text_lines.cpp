@@ -1,11 +1,16 @@
 #include "util/text_lines.h"
 
+#include <cstdint>
+
 std::vector<text_line> read_text_lines(std::istream& in, std::size_t max_lines,
                                        std::size_t max_chars) {
     std::vector<text_line> lines;
     std::streambuf* bytes = in.rdbuf();
     if (!in || !bytes) return lines;
-    std::size_t budget = max_lines * (max_chars + 1);
+    // A caller with no real bound on the lines may pass the largest count: the budget then
+    // saturates instead of wrapping round to a small number.
+    const std::size_t line_bytes = max_chars + 1;
+    std::size_t budget = max_lines > SIZE_MAX / line_bytes ? SIZE_MAX : max_lines * line_bytes;
     text_line line;
     bool started = false;  // the line holds a byte, so the end of the file ends it too
     while (lines.size() < max_lines && budget > 0) {
