@@ -50,6 +50,37 @@ std::string command_help_text() {
     return text;
 }
 
+namespace {
+
+// How many words follow the option: one for each value its text names, each written
+// "<...>" from its start or after a blank ("<file> <start> <end>" takes three, "<w>x<h>" one).
+size_t value_count(const command_option& option) {
+    size_t count = 0;
+    for (const char* c = option.values; *c; ++c)
+        if (*c == '<' && (c == option.values || c[-1] == ' ')) ++count;
+    return count;
+}
+
+// A word after all the values an option takes is read by no one, such as a size typed
+// without -res: say so rather than drop it.
+int report_stray_words(const commandline& command, const command_option& option) {
+    const std::vector<std::string> words = command.get_args(option.name);
+    const size_t taken = value_count(option);
+    for (size_t i = taken; i < words.size(); ++i) {
+        if (taken == 0) {
+            log_report('!', "main: ignoring command-line word ``", words[i], "'' after ",
+                       option.name, ", which takes no value (ossaway -help lists the options)");
+        } else {
+            log_report('!', "main: ignoring command-line word ``", words[i], "'' after ",
+                       option.name, " and its ", option.values,
+                       " (ossaway -help lists the options)");
+        }
+    }
+    return static_cast<int>(words.size() > taken ? words.size() - taken : 0);
+}
+
+}  // namespace
+
 int report_unknown_options(const commandline& command) {
     int unknown = 0;
     for (const std::string& name : command.names()) {
@@ -61,10 +92,13 @@ int report_unknown_options(const commandline& command) {
             unknown += static_cast<int>(command.get_args("").size());
             continue;
         }
-        const bool known =
-            std::any_of(command_options().begin(), command_options().end(),
-                        [&](const command_option& option) { return name == option.name; });
-        if (known) continue;
+        const auto known =
+            std::find_if(command_options().begin(), command_options().end(),
+                         [&](const command_option& option) { return name == option.name; });
+        if (known != command_options().end()) {
+            unknown += report_stray_words(command, *known);
+            continue;
+        }
         log_report('!', "main: unknown command-line option ``", name,
                    "'' ignored (ossaway -help lists the options)");
         ++unknown;

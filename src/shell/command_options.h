@@ -19,5 +19,6 @@ const std::vector<command_option>& command_options();
 bool asks_for_help(const commandline& command);
 // The help page: a usage line, then one line per option.
 std::string command_help_text();
-// Reports each given word that is no option of the list on its own "!" line; the count.
+// Reports each given word that is no option of the list, and each word after the values an
+// option takes, on its own "!" line; the count.
 int report_unknown_options(const commandline& command);

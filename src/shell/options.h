@@ -13,7 +13,8 @@ class options_struct {
 
     // Reads the file when it exists. A key missing from the file (or left empty) keeps its
     // default, and numbers are clamped to their ranges, so a hand-edited file cannot
-    // hand start-up a volume above 1 or an undefined texture shift.
+    // hand start-up a volume above 1 or an undefined texture shift. A value that is not a
+    // finite number, a value cut to its range and a key that is no option each get a line.
     void load();
     // Writes all 18 keys through the atomic writer.
     void save() const;

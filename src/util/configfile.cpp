@@ -1,7 +1,6 @@
 #include "util/configfile.h"
 
 #include <cstdlib>
-#include <cstring>
 #include <fstream>
 #include <vector>
 
@@ -9,25 +8,26 @@
 #include "util/log.h"
 #include "util/ofstream_atomic.h"
 #include "util/strutil.h"
+#include "util/text_lines.h"
 
 namespace {
 constexpr int max_lines = 500;
-constexpr int line_buffer = 1024;
+constexpr int max_line_chars = 1023;
 }  // namespace
 
 void configfile::read(const std::string& path) {
-    std::vector<std::string> lines;
     std::ifstream in(path, std::ios::in | std::ios::binary);
-    char buffer[line_buffer];
-    while (static_cast<int>(lines.size()) < max_lines) {
-        in.getline(buffer, line_buffer);
-        if (!in.good()) break;
-        // A zero byte ends the line's text.
-        lines.emplace_back(buffer, strnlen(buffer, line_buffer));
-    }
+    const std::vector<text_line> lines = read_text_lines(in, max_lines, max_line_chars);
 
     entries.clear();
-    for (const std::string& line : lines) {
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].too_long) {
+            log_report('!', "configfile read warning: line ", i + 1, " holds ", max_line_chars + 1,
+                       " or more characters; skipping");
+            continue;
+        }
+        // A zero byte ends the line's text.
+        const std::string line = lines[i].text.substr(0, lines[i].text.find('\0'));
         size_t equals = line.find('=');
         if (equals == std::string::npos) {
             log_report('!', "configfile read warning: malformed line ", line, "; skipping");
@@ -73,4 +73,14 @@ void configfile::set_double(const std::string& key, double value) {
 
 void configfile::set_string(const std::string& key, const std::string& value) {
     entries[key] = value;
+}
+
+bool configfile::has(const std::string& key) const {
+    return entries.count(key) != 0;
+}
+
+std::vector<std::string> configfile::keys() const {
+    std::vector<std::string> held;
+    for (const auto& entry : entries) held.push_back(entry.first);
+    return held;
 }

@@ -5,14 +5,15 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 class configfile {
   public:
     configfile() = default;
     virtual ~configfile() = default;
 
-    // Reads at most 500 lines of under 1024 characters; a missing file gives an
-    // empty map. A last line without a line feed is not taken.
+    // Reads at most 500 lines; a missing file gives an empty map. A line of 1024 or more
+    // characters is reported and skipped; a last line without a line feed is read.
     void read(const std::string& path);
     void write(const std::string& path);
 
@@ -27,6 +28,10 @@ class configfile {
     // Stored with three significant figures' worth of decimals: 0.75 as 0.7500.
     void set_double(const std::string& key, double value);
     void set_string(const std::string& key, const std::string& value);
+
+    bool has(const std::string& key) const;
+    // Every key held, in byte order.
+    std::vector<std::string> keys() const;
 
   private:
     std::map<std::string, std::string> entries;

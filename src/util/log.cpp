@@ -6,6 +6,7 @@
 #include <mutex>
 #include <vector>
 
+#include "util/log_escape.h"
 #include "util/log_repeats.h"
 
 bool trace_file_flag = false;
@@ -97,61 +98,26 @@ std::string get_io_failure_message() {
     return io_failure_message;
 }
 
-static void write_raw_line(const std::string& line, bool continuation) {
+// A report's lines are written under one lock, so no line of another thread's report can
+// come between them; its further lines belong to it when repeats are folded.
+static void write_report(const std::vector<std::string>& lines, bool first_continues) {
     std::lock_guard<std::mutex> lock(log_mutex());
-    if (!log_fold_flag) return write_to_sinks(line);
-    folded_lines.clear();
-    repeats.take(line, continuation, log_clock(), folded_lines);
-    for (const std::string& folded : folded_lines) write_to_sinks(folded);
-}
-
-// A report is one line whatever its text holds: a name with a line break in it must not start
-// a line of its own that reads as another report, and no byte may drive the terminal. Control
-// bytes are written as escapes (a line break as the two characters \n, an escape byte as \x1b),
-// and so are the C1 controls in their UTF-8 form (U+0080 to U+009F, bytes C2 80 to C2 9F: a
-// terminal reads C2 9B as the start of a control sequence); every other byte, the rest of
-// UTF-8 included, as it is.
-static void append_hex_escape(std::string& line, unsigned char byte) {
-    static const char hex[] = "0123456789abcdef";
-    line += "\\x";
-    line += hex[byte >> 4];
-    line += hex[byte & 15];
-}
-
-static void append_escaped(std::string& line, const std::string& text) {
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte == 0xc2 && i + 1 < text.size() &&
-            (static_cast<unsigned char>(text[i + 1]) & 0xe0) == 0x80) {
-            append_hex_escape(line, byte);
-            append_hex_escape(line, static_cast<unsigned char>(text[++i]));
-        } else if (byte >= 0x20 && byte != 0x7f) {
-            line += c;
-        } else if (c == '\n') {
-            line += "\\n";
-        } else if (c == '\r') {
-            line += "\\r";
-        } else if (c == '\t') {
-            line += "\\t";
-        } else {
-            append_hex_escape(line, byte);
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (!log_fold_flag) {
+            write_to_sinks(lines[i]);
+            continue;
         }
+        folded_lines.clear();
+        repeats.take(lines[i], i > 0 || first_continues, log_clock(), folded_lines);
+        for (const std::string& folded : folded_lines) write_to_sinks(folded);
     }
 }
 
 void log_line(char level, const std::string& text) {
-    std::string line;
-    line.reserve(text.size() + 2);
-    line += level;
-    line += ' ';
-    append_escaped(line, text);
     // "X --- text" goes on the report before it, as a continuation line does.
-    write_raw_line(line, text.rfind("--- ", 0) == 0);
+    write_report(log_report_lines(std::string{level, ' '}, text), text.rfind("--- ", 0) == 0);
 }
 
 void log_continuation(const std::string& text) {
-    std::string line = "--- ";
-    append_escaped(line, text);
-    write_raw_line(line, true);
+    write_report(log_report_lines("--- ", text), true);
 }

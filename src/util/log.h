@@ -1,10 +1,11 @@
 // Report lines and the data-file failure state.
-// Every report is one line "L text": the level character ('-' info, '!' warning,
-// '*' error, '&' unreadable archive block), written to standard output and then,
-// while trace_file_flag is set, to the trace log. Lines are written under one
-// lock so that reports from the audio thread never interleave with others. Control bytes in
-// a text (a line break in a name, a script error's traceback) are written as escapes such
-// as \n, so that a text can never start a line of its own.
+// A report is a line "L text": the level character ('-' info, '!' warning, '*' error, '&'
+// unreadable archive block), a blank and the text, written to standard output and then,
+// while trace_file_flag is set, to the trace log. Lines are written under one lock so that
+// reports from the audio thread never interleave with others. A text with line breaks (a
+// script error's traceback) goes on in continuation lines "--- ...", and the bytes a reader
+// could take for a line end or a control are escaped (log_escape.h), so that no text can
+// start a line that reads as a report of its own.
 // The game's log is bounded: while log_fold_flag is set, a report identical to the one
 // before it is written once and then counted (log_repeats.h), and the trace log stops
 // taking lines at trace_file_cap bytes, saying so in its last line.
@@ -37,9 +38,10 @@ void log_flush_repeats();
 void set_io_failure_message(const std::string& text);
 std::string get_io_failure_message();
 
-// Writes one report line: level, blank, text (control bytes escaped), line end, flush.
+// Writes one report: level, blank, the text's first line, line end, flush; then each further
+// line of the text as a continuation line.
 void log_line(char level, const std::string& text);
-// Writes "--- " + text as a continuation line without a level character.
+// Writes "--- " + text as a continuation line without a level character (one a line of text).
 void log_continuation(const std::string& text);
 
 // Builds the text from its parts the way the report convention writes values:

@@ -48,12 +48,16 @@ TEST_F(sample_libraries, a_script_error_is_reported_with_its_traceback) {
     run_lua("explore = {update = function() error('fell over', 0) end}");
     ASSERT_TRUE(call_script("explore", "update"));
     std::vector<std::string> log = take_log();
-    ASSERT_EQ(log.size(), 2u);
+    ASSERT_GE(log.size(), 4u);
     EXPECT_EQ(log[0], "! game call warning: error calling method explore.update (has 0 params)");
-    // The traceback stays on the error's line, its breaks and tabs escaped.
-    EXPECT_EQ(log[1].rfind("! --- fell over\\nstack traceback:\\n\\t[C]: in function 'error'", 0),
-              0u)
-        << log[1];
+    // The traceback goes on in continuation lines, one call level a line, without its tabs.
+    EXPECT_EQ(log[1], "! --- fell over");
+    EXPECT_EQ(log[2], "--- stack traceback:");
+    EXPECT_EQ(log[3], "--- [C]: in function 'error'");
+    for (size_t i = 2; i < log.size(); ++i) {
+        EXPECT_EQ(log[i].rfind("--- ", 0), 0u) << log[i];
+        EXPECT_EQ(log[i].find('\t'), std::string::npos) << log[i];
+    }
 }
 
 TEST_F(sample_libraries, each_library_does_what_its_name_says) {

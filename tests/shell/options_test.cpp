@@ -1,5 +1,6 @@
 #include "shell/options.h"
 
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include "render/shadowmap.h"
@@ -85,53 +86,98 @@ TEST_F(options_test, MissingKeysKeepTheirDefaults) {
     EXPECT_EQ(read("options.txt").find("old_release_key"), std::string::npos);
 }
 
-TEST_F(options_test, ValuesAreClampedToTheirRanges) {
+// A hand-edited file: what each line gives the setting (as the next save writes it back) and
+// what the player is told. Nothing the player wrote is lost or changed without a line.
+TEST_F(options_test, HandEditedLinesAreReadOrReported) {
+    const std::string not_a_number = " is not a number; keeping the default";
+    const std::string long_line = std::string(1024, 'x');
     struct row {
-        const char* line;
-        double music_volume;
-        int downscaler;
-        bool fullscreen;
-    };
-    const row rows[] = {
-        {"music_volume=1.5", 1.0, 0, false},
-        {"music_volume=-0.2", 0.0, 0, false},
-        {"music_volume=nan", 1.0, 0, false},
-        {"music_volume=0.25", 0.25, 0, false},
-        {"texture_downscaler_power=1.9", 1.0, 1, false},
-        {"texture_downscaler_power=-0.5", 1.0, 0, false},
-        {"texture_downscaler_power=31", 1.0, 4, false},
-        {"texture_downscaler_power=1e300", 1.0, 4, false},
-        {"fullscreen_flag=2", 1.0, 0, true},
-        {"fullscreen_flag=-1", 1.0, 0, true},
-        {"fullscreen_flag=yes", 1.0, 0, false},
-        // Words that are not numbers keep the default instead of reading as 0.
-        {"music_volume=abc", 1.0, 0, false},
-        {"music_volume=0.5kg", 1.0, 0, false},
-        {"texture_downscaler_power=two", 1.0, 0, false},
+        std::string file;
+        const char* saved;  // the setting's line in the next save
+        std::vector<std::string> log;
+    } rows[] = {
+        {"music_volume=0.25\n", "music_volume=0.2500", {}},
         // Blanks around a number are still a number.
-        {"music_volume= 0.5 ", 0.5, 0, false},
+        {"music_volume= 0.5 \n", "music_volume=0.5000", {}},
+        // Many editors end a file without a line feed.
+        {"music_flag=0\nscreen_res=1024x768", "screen_res=1024x768", {}},
+        // A long line is passed over; the settings after it stay.
+        {"music_flag=0\n" + long_line + "\nscreen_res=1024x768\n",
+         "screen_res=1024x768",
+         {"! configfile read warning: line 2 holds 1024 or more characters; skipping"}},
+        // Keys that are no option vanish at the next save, so each is named.
+        {"SCREEN_RES=1024x768\nscren_res=640x480\n",
+         "screen_res=800x600",
+         {"! options load warning: ``SCREEN_RES'' is not an option; ignoring it (the next save "
+          "drops the line)",
+          "! options load warning: ``scren_res'' is not an option; ignoring it (the next save "
+          "drops the line)"}},
+        // Cut to range, and said.
+        {"music_volume=1.5\n",
+         "music_volume=1.0000",
+         {"! options load warning: music_volume=1.5 is outside 0 to 1; using 1"}},
+        {"sound_volume=-0.2\n",
+         "sound_volume=0",
+         {"! options load warning: sound_volume=-0.2 is outside 0 to 1; using 0"}},
+        {"texture_downscaler_power=1.9\n", "texture_downscaler_power=1", {}},
+        {"texture_downscaler_power=-0.5\n",
+         "texture_downscaler_power=0",
+         {"! options load warning: texture_downscaler_power=-0.5 is outside 0 to 4; using 0"}},
+        {"texture_downscaler_power=-3\n",
+         "texture_downscaler_power=0",
+         {"! options load warning: texture_downscaler_power=-3 is outside 0 to 4; using 0"}},
+        {"texture_downscaler_power=31\n",
+         "texture_downscaler_power=4",
+         {"! options load warning: texture_downscaler_power=31 is outside 0 to 4; using 4"}},
+        {"texture_downscaler_power=1e300\n",
+         "texture_downscaler_power=4",
+         {"! options load warning: texture_downscaler_power=1e300 is outside 0 to 4; using 4"}},
+        {"fullscreen_flag=2\n", "fullscreen_flag=1", {}},
+        {"fullscreen_flag=-1\n", "fullscreen_flag=1", {}},
+        // Words that are not numbers keep the default instead of reading as 0, and so do
+        // values that are not finite: an infinite offset takes every shadow away.
+        {"fullscreen_flag=yes\n",
+         "fullscreen_flag=0",
+         {"! options load warning: fullscreen_flag=yes" + not_a_number}},
+        {"music_volume=abc\n",
+         "music_volume=1.0000",
+         {"! options load warning: music_volume=abc" + not_a_number}},
+        {"music_volume=0.5kg\n",
+         "music_volume=1.0000",
+         {"! options load warning: music_volume=0.5kg" + not_a_number}},
+        {"texture_downscaler_power=two\n",
+         "texture_downscaler_power=0",
+         {"! options load warning: texture_downscaler_power=two" + not_a_number}},
+        {"sound_volume=nan\n",
+         "sound_volume=1.0000",
+         {"! options load warning: sound_volume=nan" + not_a_number}},
+        {"shadowmap_polygon_offset_factor=NaN\n",
+         "shadowmap_polygon_offset_factor=0.7500",
+         {"! options load warning: shadowmap_polygon_offset_factor=NaN" + not_a_number}},
+        {"shadowmap_polygon_offset_units=inf\n",
+         "shadowmap_polygon_offset_units=0",
+         {"! options load warning: shadowmap_polygon_offset_units=inf" + not_a_number}},
+        {"shadowmap_polygon_offset_units=-Infinity\n",
+         "shadowmap_polygon_offset_units=0",
+         {"! options load warning: shadowmap_polygon_offset_units=-Infinity" + not_a_number}},
+        {"music_volume=1e400\n",
+         "music_volume=1.0000",
+         {"! options load warning: music_volume=1e400" + not_a_number}},
+        {"cur_saveslot=third\n",
+         "cur_saveslot=1",
+         {"! options load warning: cur_saveslot=third" + not_a_number}},
     };
     for (const row& r : rows) {
-        write("options.txt", std::string(r.line) + "\n");
+        SCOPED_TRACE(r.file.substr(0, 60));
+        write("options.txt", r.file);
         options_struct o;
+        take_log();
         o.load();
-        EXPECT_DOUBLE_EQ(o.music_volume, r.music_volume) << r.line;
-        EXPECT_EQ(o.texture_downscaler_power, r.downscaler) << r.line;
-        EXPECT_EQ(o.fullscreen_flag, r.fullscreen) << r.line;
+        EXPECT_EQ(take_log(), r.log);
+        o.save();
+        EXPECT_THAT("\n" + read("options.txt"),
+                    testing::HasSubstr(std::string("\n") + r.saved + "\n"));
     }
-}
-
-TEST_F(options_test, AWordWhereANumberBelongsKeepsTheDefaultAndIsReported) {
-    write("options.txt", "music_flag=off\nsound_volume=loud\ncur_saveslot=third\n");
-    options_struct o;
-    take_log();
-    o.load();
-    EXPECT_TRUE(o.music_flag);
-    EXPECT_DOUBLE_EQ(o.sound_volume, 1.0);
-    EXPECT_EQ(o.cur_saveslot, 1);
-    EXPECT_TRUE(logged(take_log(),
-                       "! options load warning: sound_volume=loud is not a number; "
-                       "keeping the default"));
 }
 
 }  // namespace

@@ -38,7 +38,10 @@ TEST(Configfile, ReadsLinesIntoSortedEntries) {
         {"trimmed key and value", " music_volume  =  0.5 \r\n", "music_volume=0.5\n", ""},
         {"first equals splits", "a=b=c\n=x\nend=\n", "=x\na=b=c\nend=\n", ""},
         {"later line wins", "k=1\nk=2\n", "k=2\n", ""},
-        {"last line without line feed is dropped", "a=1\nb=2", "a=1\n", ""},
+        // many editors leave a file so; the settings of its last line must not be lost
+        {"last line without line feed is read", "a=1\nb=2", "a=1\nb=2\n", ""},
+        {"last line without line feed is held to the same bound", "a=1\n" + std::string(1024, 'x'),
+         "a=1\n", "! configfile read warning: line 2 holds 1024 or more characters; skipping\n"},
         {"empty and malformed lines", "\nnoequals\nok=1\n", "ok=1\n",
          "! configfile read warning: malformed line ; skipping\n"
          "! configfile read warning: malformed line noequals; skipping\n"},
@@ -46,8 +49,12 @@ TEST(Configfile, ReadsLinesIntoSortedEntries) {
          "music_volume=1\nmusic_flag=1\ndisable_key_toggle=0\ncur_saveslot=2\n",
          "cur_saveslot=2\ndisable_key_toggle=0\nmusic_flag=1\nmusic_volume=1\n", ""},
         {"zero byte ends a line's text", std::string("a=1\0junk\n", 9), "a=1\n", ""},
-        {"line of 1024 characters ends reading", "a=1\n" + std::string(1024, 'x') + "\nb=2\n",
-         "a=1\n", ""},
+        // the lines after a long one are read, so no setting after it is reset
+        {"line of 1024 characters is reported and skipped",
+         "a=1\n" + std::string(1024, 'x') + "\nb=2\n" + std::string(5000, '=') + "\nc=3",
+         "a=1\nb=2\nc=3\n",
+         "! configfile read warning: line 2 holds 1024 or more characters; skipping\n"
+         "! configfile read warning: line 4 holds 1024 or more characters; skipping\n"},
         {"line of 1023 characters is kept", "k=" + std::string(1021, 'v') + "\n",
          "k=" + std::string(1021, 'v') + "\n", ""},
     };
@@ -66,6 +73,16 @@ TEST(Configfile, ReadsAtMost500Lines) {
     reread r = read_and_write(folder, text);
     EXPECT_NE(r.written.find("k1499=1\n"), std::string::npos);
     EXPECT_EQ(r.written.find("k1500"), std::string::npos);
+}
+
+// What 500 lines of 1023 characters take is all that is read, so a file of one endless line
+// costs no more than a full one; the long line is still reported.
+TEST(Configfile, ReadsNoMoreBytesThan500FullLinesTake) {
+    temp_folder folder;
+    const std::string full_line = std::string(1021, 'v') + "\n";
+    reread r = read_and_write(folder, "k=" + full_line + std::string(600000, 'x') + "\nlate=1\n");
+    EXPECT_EQ(r.written, "k=" + full_line);
+    EXPECT_EQ(r.log, "! configfile read warning: line 2 holds 1024 or more characters; skipping\n");
 }
 
 TEST(Configfile, MissingFileEmptiesTheMap) {

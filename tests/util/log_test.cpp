@@ -116,50 +116,68 @@ TEST_F(LogTrace, AReportWithItsDetailLinesFoldsAsAWhole) {
     die_init(dir.file("trace.txt"));
     for (int frame = 0; frame < 3; ++frame) {
         log_line('!', "game call warning: error calling method explore.update (has 1 params)");
-        log_line('!', "--- explore.lua:3: boom");
-        log_continuation("stack traceback");
+        log_line('!', "--- explore.lua:3: boom\nstack traceback:\n\t[C]: in function 'error'");
     }
     log_line('-', "main: exiting");
     EXPECT_EQ(dir.read("trace.txt"),
               "! game call warning: error calling method explore.update (has 1 params)\n"
               "! --- explore.lua:3: boom\n"
-              "--- stack traceback\n"
+              "--- stack traceback:\n"
+              "--- [C]: in function 'error'\n"
               "! --- repeated 2 more times\n"
               "- main: exiting\n");
 }
 
-// A name is quoted into a report as it came from a script or a file; whatever bytes it holds,
-// the report stays one line and no byte reaches the terminal as a control.
-TEST_F(LogTrace, ControlBytesInATextAreEscapedSoEachReportStaysOneLine) {
+// A name is quoted into a report as it came from a script or a file, and a script error's
+// text holds a traceback. Whatever bytes a text holds, each of its lines after the first is a
+// continuation line, so no text starts a line that reads as a report, for a reader that splits
+// at line feeds or at any Unicode line end, and no byte reaches the terminal as a control.
+TEST_F(LogTrace, EachFurtherLineOfATextIsAContinuationAndNoByteCanForgeALine) {
     temp_folder dir;
     die_init(dir.file("trace.txt"));
     const struct {
         std::string text;
-        std::string written;
+        std::string first;  // the text's first line as written
+        std::string rest;   // the continuation lines after it
     } cases[] = {
         // a line break would have started a report of its own
-        {"target ``dir\n- forged: second line''", "target ``dir\\n- forged: second line''"},
+        {"target ``dir\n- forged: second line''", "target ``dir", "--- - forged: second line''\n"},
+        // a traceback's levels, one a line without the tab that leads each; a tab inside stays
+        {"boom\nstack traceback:\n\t[C]: in function 'error'\n\t\tx.lua:2: in\tf", "boom",
+         "--- stack traceback:\n--- [C]: in function 'error'\n--- \\tx.lua:2: in\\tf\n"},
+        // a text ending in a line break, and an empty line inside one
+        {"a\n\nb\n", "a", "--- \n--- b\n--- \n"},
+        {"", "", ""},
         // a carriage return would have written over the start of the line on a terminal
-        {"a\rb", "a\\rb"},
-        // a traceback's levels are led by tabs
-        {"boom\nstack traceback:\n\t[C]: ?", "boom\\nstack traceback:\\n\\t[C]: ?"},
+        {"a\rb", "a\\rb", ""},
         // escape sequences (the alternate screen), a bell, a zero byte and delete
         {"\x1b[?1049h\x07" + std::string(1, '\0') + "\x7f" + "\x1f",
-         "\\x1b[?1049h\\x07\\x00\\x7f\\x1f"},
+         "\\x1b[?1049h\\x07\\x00\\x7f\\x1f", ""},
         // the C1 control sequence introducer in its UTF-8 form; the neighbouring U+00A0 stays
         {"a\xc2\x9b"
          "2Jb\xc2\xa0",
          "a\\xc2\\x9b"
-         "2Jb\xc2\xa0"},
-        // UTF-8, the backslash and every other printable byte stay as they are
-        {"caf\xc3\xa9 \\n ~", "caf\xc3\xa9 \\n ~"},
+         "2Jb\xc2\xa0",
+         ""},
+        // U+2028 and U+2029 end a line for Python's str.splitlines
+        {"x\xe2\x80\xa8* forged\xe2\x80\xa9", "x\\u2028* forged\\u2029", ""},
+        // bytes outside valid UTF-8: a lone continuation byte, a cut sequence, an overlong
+        // slash, a surrogate, a code point past U+10FFFF, and bytes no UTF-8 holds
+        {"\x9b|\xc3|\xe2\x80|\xc0\xaf|\xed\xa0\x80|\xf4\x90\x80\x80|\xfe\xff",
+         "\\x9b|\\xc3|\\xe2\\x80|\\xc0\\xaf|\\xed\\xa0\\x80|\\xf4\\x90\\x80\\x80|\\xfe\\xff", ""},
+        // a backslash is escaped, so a name holding the two characters \n reads apart from a
+        // line break
+        {"a\\nb \\", "a\\\\nb \\\\", ""},
+        // UTF-8 of two, three and four bytes and every other printable byte stay as they are
+        {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf ~",
+         "caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x98\x80 \xf4\x8f\xbf\xbf ~", ""},
     };
     std::string expected;
     CaptureStdout();
     for (const auto& c : cases) {
         log_line('*', c.text);
         log_continuation(c.text);
-        expected += "* " + c.written + "\n--- " + c.written + "\n";
+        expected += "* " + c.first + "\n" + c.rest + "--- " + c.first + "\n" + c.rest;
     }
     EXPECT_EQ(GetCapturedStdout(), expected);
     EXPECT_EQ(dir.read("trace.txt"), expected);
