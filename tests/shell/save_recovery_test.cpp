@@ -14,6 +14,7 @@
 
 #include "support/temp_folder.h"
 #include "util/ofstream_atomic.h"
+#include "util/save_record.h"
 #include "util/save_scope.h"
 #include "util/save_transaction.h"
 
@@ -41,9 +42,10 @@ class SaveRecovery : public testing::Test {
     }
 
     std::string user_folder() const { return dir.file("user") + "/"; }
+    // A record as this working folder's game writes it.
     void write_record(const std::vector<std::string>& targets) {
         std::ofstream record(dir.file("user/save_commit.dat"), std::ios::binary);
-        write_save_record(record, targets);
+        write_save_record(record, {fs::current_path().string(), targets});
     }
     std::string recover() {
         CaptureStdout();
@@ -245,3 +247,4 @@ TEST_F(SaveRecovery, TheSweepRemovesOnlyPartsOfSavedFiles) {
     EXPECT_EQ(dir.read("user/options.txt"), "kept");
     EXPECT_THAT(log, HasSubstr("savegame2.dat.part'' left by an interrupted write"));
 }
+
