@@ -16,6 +16,22 @@
 
 namespace {
 
+// A hostile record may hold 100,000 entries: each kind of complaint about it gets a line for
+// its first few entries and one line counting the rest, so the trace log keeps room for the run.
+constexpr int entries_reported = 10;
+
+class capped_reports {
+  public:
+    template <typename... Parts>
+    void report(const Parts&... parts) {
+        if (++count <= entries_reported) log_report('*', parts...);
+    }
+    int unreported() const { return std::max(0, count - entries_reported); }
+
+  private:
+    int count = 0;
+};
+
 // A record that names no folder was written before records did. Its writer's world/ holds one
 // of its files, unless all of them lie in the per-user folder that every game shares; any
 // other start leaves it.
@@ -45,20 +61,29 @@ void leave_for_its_folder(const std::string& path, const save_record& record,
     }
 }
 
-void finish_interrupted_save(const save_record& record, const save_places& places) {
+void finish_interrupted_save(const std::string& path, const save_record& record,
+                             const save_places& places) {
     log_report('-', "save transaction: finishing the save of ", record.targets.size(),
                " files that an interrupted run committed");
     std::vector<std::string> taken;
+    capped_reports dropped;
     for (const std::string& target : record.targets) {
         const record_entry entry = check_record_entry(places, target);
         if (entry.what == record_entry::take) taken.push_back(entry.target);
         if (entry.what == record_entry::drop)
-            log_report('*', "save transaction fatal: dropping ``", target,
-                       "'' from the commit record: ", entry.why);
+            dropped.report("save transaction fatal: dropping ``", target,
+                           "'' from the commit record: ", entry.why);
     }
+    if (dropped.unreported() > 0)
+        log_report('*', "save transaction fatal: dropping ", dropped.unreported(),
+                   " more entries from the commit record ``", path, "''");
+    capped_reports not_placed;
     for (const std::string& target : put_parts_in_place(taken))
-        log_report('*', "save transaction fatal: couldn't put ``", target,
-                   "'' in place; it keeps what it holds");
+        not_placed.report("save transaction fatal: couldn't put ``", target,
+                          "'' in place; it keeps what it holds");
+    if (not_placed.unreported() > 0)
+        log_report('*', "save transaction fatal: couldn't put ", not_placed.unreported(),
+                   " more files in place; they keep what they hold");
 }
 
 void handle_record(const std::string& path, const save_places& places,
@@ -77,7 +102,7 @@ void handle_record(const std::string& path, const save_places& places,
         leave_for_its_folder(path, record, places);
         return;
     }
-    finish_interrupted_save(record, places);
+    finish_interrupted_save(path, record, places);
     // Finished or dropped once: a record kept would be met again by every start.
     remove_save_record(path);
 }

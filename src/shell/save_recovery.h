@@ -3,7 +3,7 @@
 // record names the working folder that wrote it. A record of this working folder is handled
 // here once: each entry that names a file the engine saves under the working folder's world/
 // or the per-user folder (save_places.h) has its part put in place, any other entry is
-// dropped with a "*" line, and the record is deleted
+// dropped (a few with a "*" line each, the rest counted in one), and the record is deleted
 // whatever came of it. A record of another working folder is left whole for that folder's
 // game, with one "-" line, and its parts are kept (waiting_save_records.h). Then the parts of
 // files the engine saves are removed from the per-user folder and from world/'s tree; other
