@@ -1,5 +1,6 @@
 #include "util/waiting_save_records.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -19,14 +20,19 @@ std::map<std::string, std::map<std::string, std::set<std::string>>> waiting;
 // Rewriting a record writes a file too: that write gives way to nothing.
 bool giving_way = false;
 
-// Writes `record` again without `names`, or deletes it when nothing is left; false when it
+// The record as it is now, when it still names one of `names`: a game in the other folder
+// may have finished it or written a new one since the start.
+bool still_names(const std::string& record, const std::set<std::string>& names, save_record& read) {
+    std::ifstream in(record, std::ios::binary);
+    if (!read_save_record(in, read)) return false;
+    return std::any_of(read.targets.begin(), read.targets.end(),
+                       [&](const std::string& target) { return names.count(target) != 0; });
+}
+
+// Writes the record again without `names`, or deletes it when nothing is left; false when it
 // could not be changed.
-bool drop_from_record(const std::string& record, const std::set<std::string>& names) {
-    save_record read;
-    {
-        std::ifstream in(record, std::ios::binary);
-        if (!read_save_record(in, read)) return false;
-    }
+bool drop_from_record(const std::string& record, save_record read,
+                      const std::set<std::string>& names) {
     std::erase_if(read.targets, [&](const std::string& target) { return names.count(target); });
     if (read.targets.empty()) {
         remove_save_record(record);
@@ -62,18 +68,21 @@ void give_way_to_later_save(const std::string& target) {
             ++record;
             continue;
         }
-        log_report('-', "save transaction: putting ``", real, "'' of the commit record ``",
-                   record->first, "'' in place before a later save writes it");
-        // A part that cannot be renamed is replaced by the later save's: that save wins.
-        put_parts_in_place({real});
-        if (!drop_from_record(record->first, named->second)) {
-            // Kept, it could take a part of the later save that a kill cut off.
-            log_report('*', "save transaction fatal: couldn't take ``", real,
-                       "'' out of the commit record ``", record->first,
-                       "''; the record is dropped");
-            remove_save_record(record->first);
-            record = waiting.erase(record);
-            continue;
+        save_record read;
+        if (still_names(record->first, named->second, read)) {
+            log_report('-', "save transaction: putting ``", real, "'' of the commit record ``",
+                       record->first, "'' in place before a later save writes it");
+            // A part that cannot be renamed is replaced by the later save's: that save wins.
+            put_parts_in_place({real});
+            if (!drop_from_record(record->first, read, named->second)) {
+                // Kept, it could take a part of the later save that a kill cut off.
+                log_report('*', "save transaction fatal: couldn't take ``", real,
+                           "'' out of the commit record ``", record->first,
+                           "''; the record is dropped");
+                remove_save_record(record->first);
+                record = waiting.erase(record);
+                continue;
+            }
         }
         record->second.erase(named);
         record = record->second.empty() ? waiting.erase(record) : std::next(record);
