@@ -1,5 +1,6 @@
-// The commit record of a save: any bytes give either a refusal or a list of absolute paths;
-// a list read, written again, reads back the same. Each path read is then checked as start-up
+// The commit record of a save: any bytes give either a refusal or an absolute working folder
+// (or none, in the older form) and a list of absolute paths; a record read, written again,
+// reads back the same. Each path read is then checked as start-up
 // checks it, taken inside the scratch folder (which holds a world/ and a per-user folder with
 // saved files, their parts, a link part and a link to a folder elsewhere), so that seeds
 // reach every verdict: an entry is taken only for a file the engine saves in those folders.
@@ -10,22 +11,26 @@
 
 #include "harness.h"
 #include "shell/save_places.h"
-#include "util/save_transaction.h"
+#include "util/save_record.h"
 
 namespace {
 
-std::string written(const std::vector<std::string>& targets) {
+std::string written(const save_record& record) {
     std::ostringstream out;
-    write_save_record(out, targets);
+    write_save_record(out, record);
     return out.str();
 }
 
 std::vector<std::string> seeds() {
-    return {written({"/world/meadow/places.dat", "/world/gateways.dat"}),
-            written({"/user/savegame1.dat"}),
-            written({"/user/../outside/savegame1.dat", "/world/link/places.dat",
-                     "/world/meadow/ground.altimap", "/world/meadow/notes.txt", "/etc/passwd",
-                     "/world/gone/places.dat", "/world/meadow/table_versions/2.dat"})};
+    // The older form without the folder: its magic, then the count and the targets.
+    std::string older = written({"/game", {"/user/savegame1.dat"}});
+    older = "EVAS" + older.substr(4 + 4 + 5);
+    return {written({"/game", {"/world/meadow/places.dat", "/world/gateways.dat"}}),
+            written({"/other/game", {"/user/savegame1.dat"}}), older,
+            written({"/game",
+                     {"/user/../outside/savegame1.dat", "/world/link/places.dat",
+                      "/world/meadow/ground.altimap", "/world/meadow/notes.txt", "/etc/passwd",
+                      "/world/gone/places.dat", "/world/meadow/table_versions/2.dat"}})};
 }
 
 const save_places& places() {
@@ -53,14 +58,20 @@ FUZZ_SEEDS(seeds)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-    std::vector<std::string> targets;
-    if (!read_save_record(in, targets)) return 0;
+    save_record record;
+    if (!read_save_record(in, record)) return 0;
+    const std::vector<std::string>& targets = record.targets;
     fuzz::require(!targets.empty(), "a record read names a file");
     for (const std::string& target : targets)
         fuzz::require(!target.empty() && target.front() == '/', "every path read is absolute");
-    std::istringstream again(written(targets));
-    std::vector<std::string> reread;
-    fuzz::require(read_save_record(again, reread) && reread == targets,
+    fuzz::require(record.folder.empty() || record.folder.front() == '/',
+                  "a folder read is absolute");
+    // A record read in the older form is written again with a folder; it reads back the same.
+    if (record.folder.empty()) record.folder = "/game";
+    std::istringstream again(written(record));
+    save_record reread;
+    fuzz::require(read_save_record(again, reread) && reread.folder == record.folder &&
+                      reread.targets == targets,
                   "a written record reads back the same");
     for (const std::string& target : targets) {
         const record_entry entry = check_record_entry(places(), fuzz::scratch_folder() + target);

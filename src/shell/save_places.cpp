@@ -2,22 +2,12 @@
 
 #include <sys/stat.h>
 
-#include <climits>
-#include <cstdlib>
-
 #include "shell/playcontroller.h"
 #include "shell/saveslot_file.h"
+#include "util/real_path.h"
+#include "util/save_record.h"
 
 namespace {
-
-// The real path of a folder with a final "/", or empty when it cannot be resolved.
-std::string real_folder(const std::string& folder) {
-    char resolved[PATH_MAX];
-    if (!realpath(folder.c_str(), resolved)) return std::string();
-    std::string path = resolved;
-    if (path.back() != '/') path += '/';
-    return path;
-}
 
 bool starts_with(const std::string& text, const std::string& start) {
     return !start.empty() && text.compare(0, start.size(), start) == 0;
@@ -50,7 +40,7 @@ bool is_user_file(const std::string& relative) {
     for (int slot = 0; slot < saveslot_count; ++slot)
         if (relative == saveslot_filename(slot)) return true;
     return relative == "options.txt" || relative == "usage_email.txt" ||
-           relative == "save_commit.dat";
+           is_save_record_name(relative);
 }
 
 }  // namespace
@@ -68,23 +58,22 @@ bool is_saved_file(const save_places& places, const std::string& real_path) {
     return false;
 }
 
+const char* misplaced_saved_file(const save_places& places, const std::string& real_path) {
+    if (!starts_with(real_path, places.world) && !starts_with(real_path, places.user))
+        return "it lies outside the working folder's world/ and the per-user folder";
+    if (!is_saved_file(places, real_path)) return "it is no kind of file that a save writes";
+    return nullptr;
+}
+
 record_entry check_record_entry(const save_places& places, const std::string& target) {
     record_entry entry;
-    const size_t slash = target.rfind('/');
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
-    const std::string folder =
-        real_folder(slash == std::string::npos ? std::string(".") : target.substr(0, slash + 1));
-    if (folder.empty()) {
+    entry.target = real_file_path(target);
+    if (entry.target.empty()) {
         entry.why = "its folder does not exist";
         return entry;
     }
-    entry.target = folder + name;
-    if (!starts_with(entry.target, places.world) && !starts_with(entry.target, places.user)) {
-        entry.why = "it lies outside the working folder's world/ and the per-user folder";
-        return entry;
-    }
-    if (!is_saved_file(places, entry.target)) {
-        entry.why = "it is no kind of file that a save writes";
+    if (const char* why = misplaced_saved_file(places, entry.target)) {
+        entry.why = why;
         return entry;
     }
     struct stat part;

@@ -20,6 +20,11 @@ save_places find_save_places(const std::string& user_folder);
 // places, by its name and its place there.
 bool is_saved_file(const save_places& places, const std::string& real_path);
 
+// Why a file at `real_path` (its folder resolved) is not one a save may write, or null: it
+// lies outside the places or is no kind of file the engine saves there. Saves and start-up
+// apply this one rule, so a save writes only what its record could put in place.
+const char* misplaced_saved_file(const save_places& places, const std::string& real_path);
+
 // One target of a commit record, checked before its part may be put in place.
 struct record_entry {
     enum verdict { take, nothing_to_do, drop } what = drop;

@@ -425,6 +425,7 @@ int game_main(int argc, char** argv, game_function_registrar register_game_funct
     if (!claim_user_folder()) return -1;
     die_init(user_folder + "trace.txt");
     recover_interrupted_saves(user_folder);
+    check_saves_against_places(user_folder);
     log_line('-', "main: initializing RN");
     game::init_RN();
     log_line('-', "main: initializing SDL");

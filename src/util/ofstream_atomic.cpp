@@ -8,6 +8,7 @@
 #include "util/filehelp.h"
 #include "util/log.h"
 #include "util/save_transaction.h"
+#include "util/waiting_save_records.h"
 
 ofstream_atomic::sync_function ofstream_atomic::sync_to_disk = ofstream_atomic::fsync_path;
 
@@ -38,6 +39,13 @@ void ofstream_atomic::open(const std::string& path, std::ios::openmode /*mode*/)
     target_path = path;
     temporary_path = path + ".part";
     drop_left_save_record();
+    give_way_to_later_save(path);
+    if (joined && !save_may_write(path)) {
+        // Closing it fails the save, which then replaces none of its files.
+        setstate(std::ios::failbit);
+        open_flag = true;
+        return;
+    }
     // A ".part" left by an interrupted run is removed rather than reused, so a link left
     // under that name is never written through.
     unlink(temporary_path.c_str());

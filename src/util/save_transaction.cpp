@@ -11,14 +11,12 @@
 #include "util/filehelp.h"
 #include "util/log.h"
 #include "util/ofstream_atomic.h"
+#include "util/save_record.h"
 
 std::string save_record_path = "save_commit.dat";
+save_target_check check_save_target;
 
 namespace {
-
-constexpr int record_magic = 0x53415645;
-// A record names a save's files; far more than any save writes, far less than memory.
-constexpr std::streamoff record_size_cap = 1 << 20;
 
 std::string absolute_path(const std::string& path) {
     std::error_code error;
@@ -54,9 +52,9 @@ std::vector<std::string> put_parts_in_place(const std::vector<std::string>& targ
     return not_placed;
 }
 
-void remove_save_record() {
-    unlink(save_record_path.c_str());
-    sync_folders_of({absolute_path(save_record_path)});
+void remove_save_record(const std::string& path) {
+    unlink(path.c_str());
+    sync_folders_of({absolute_path(path)});
 }
 
 void drop_left_save_record() {
@@ -65,7 +63,15 @@ void drop_left_save_record() {
     log_report('*', "save transaction fatal: dropping the commit record ``", save_record_path,
                "'' left behind before new files are written; the files it did not put in "
                "place keep what they hold");
-    remove_save_record();
+    remove_save_record(save_record_path);
+}
+
+bool save_may_write(const std::string& target) {
+    const char* const refusal = check_save_target ? check_save_target(target) : nullptr;
+    if (!refusal) return true;
+    log_report('*', "save transaction fatal: refusing to write ``", target,
+               "'' in a save: ", refusal);
+    return false;
 }
 
 save_transaction::~save_transaction() {
@@ -105,8 +111,11 @@ bool save_transaction::commit() {
     // One rename is all or nothing by itself; only several need the record.
     const bool recorded = targets.size() > 1;
     if (recorded) {
+        std::error_code error;
+        const save_record named{std::filesystem::current_path(error).string(), targets};
         ofstream_atomic record(save_record_path);
-        write_save_record(record, targets);
+        // A record past the size cap would be read as damaged: the save is refused whole.
+        if (!write_save_record(record, named)) record.setstate(std::ios::failbit);
         record.close();
         if (record.fail()) {
             discard();
@@ -122,7 +131,7 @@ bool save_transaction::commit() {
     const bool placed = not_placed.empty();
     // A record whose renames failed stays, so that the next start finishes them, unless a
     // save writes new files first (drop_left_save_record).
-    if (recorded && placed) remove_save_record();
+    if (recorded && placed) remove_save_record(save_record_path);
     targets.clear();
     return placed;
 }
@@ -131,29 +140,4 @@ void save_transaction::discard() {
     for (const std::string& target : targets) unlink((target + ".part").c_str());
     targets.clear();
     failed = false;
-}
-
-void write_save_record(std::ostream& out, const std::vector<std::string>& targets) {
-    fput_int(out, record_magic);
-    fput_int(out, static_cast<int>(targets.size()));
-    for (const std::string& target : targets) fput_string(out, target);
-}
-
-bool read_save_record(std::istream& in, std::vector<std::string>& targets) {
-    targets.clear();
-    in.seekg(0, std::ios::end);
-    const std::streamoff size = in.tellg();
-    in.seekg(0, std::ios::beg);
-    if (!in || size < 8 || size > record_size_cap) return false;
-    if (fget_int(in) != record_magic) return false;
-    const int count = fget_int(in);
-    // Every target takes at least its length's four bytes.
-    if (!in || count < 1 || count > (size - 8) / 4) return false;
-    for (int n = 0; n < count; ++n) {
-        std::string target = fget_string(in);
-        if (!in || target.empty() || target.front() != '/') return false;
-        targets.push_back(std::move(target));
-    }
-    // Nothing may follow the last target.
-    return in.tellg() == size;
 }

@@ -5,17 +5,26 @@
 // A run killed before the record is in place leaves every old file (its parts are leftovers
 // that a start removes); one killed after it leaves the record, and the next start finishes
 // the renames and drops the record, once. So a load sees one save or the other, never files
-// of two. No part is written while a record is left behind: a part written later could be
-// cut off by a kill and then taken for one of the record's files. The files keep their
-// formats; the record is the only new file. Main thread only.
+// of two. The record names the working folder that wrote it (save_record.h); a record that
+// a game in another working folder left waits for that folder, and a later save of a file it
+// names first puts the record's part of that file in place and takes the file out of it. No part is
+// written while a record is left behind: a part written later could be cut off by a kill and then
+// taken for one of the record's files. The files keep their formats; the record is the only new
+// file. Main thread only.
 #pragma once
 
-#include <iosfwd>
+#include <functional>
 #include <string>
 #include <vector>
 
-// Where commit records are written; start-up puts it in the per-user folder.
+// Where this game's commit records are written; start-up puts it in the per-user folder.
 extern std::string save_record_path;
+
+// The rule that start-up recovery applies to a record's targets, installed by start-up, so
+// that a save writes no file that its record could not put in place: null when `target` (a
+// file of a save, as written) passes, otherwise why not. Unset, every target passes.
+using save_target_check = std::function<const char*(const std::string& target)>;
+extern save_target_check check_save_target;
 
 class save_transaction {
   public:
@@ -43,16 +52,14 @@ class save_transaction {
     bool failed = false;
 };
 
-// The commit record: an int 0x53415645 ("SAVE"), the count of targets, then each target's
-// absolute path as a string record. False for a damaged record (nothing is trusted then).
-void write_save_record(std::ostream& out, const std::vector<std::string>& targets);
-bool read_save_record(std::istream& in, std::vector<std::string>& targets);
-
 // Renames the plain-file part of each target that has one over the target and syncs their
 // folders; returns the targets whose rename failed.
 std::vector<std::string> put_parts_in_place(const std::vector<std::string>& targets);
-// Deletes the commit record and syncs its folder.
-void remove_save_record();
+// Deletes a commit record and syncs its folder.
+void remove_save_record(const std::string& path);
 // Called before any part is written: a commit record left behind (a save whose renames
 // failed) is deleted with a "*" line, so that it never names the new part.
 void drop_left_save_record();
+// Called before a part of a save is written: false, with a "*" line, when check_save_target
+// refuses its target.
+bool save_may_write(const std::string& target);

@@ -14,6 +14,7 @@
 
 #include "support/temp_folder.h"
 #include "util/ofstream_atomic.h"
+#include "util/save_record.h"
 #include "util/save_scope.h"
 #include "util/save_transaction.h"
 
@@ -41,9 +42,10 @@ class SaveRecovery : public testing::Test {
     }
 
     std::string user_folder() const { return dir.file("user") + "/"; }
+    // A record as this working folder's game writes it.
     void write_record(const std::vector<std::string>& targets) {
         std::ofstream record(dir.file("user/save_commit.dat"), std::ios::binary);
-        write_save_record(record, targets);
+        write_save_record(record, {fs::current_path().string(), targets});
     }
     std::string recover() {
         CaptureStdout();
@@ -244,4 +246,28 @@ TEST_F(SaveRecovery, TheSweepRemovesOnlyPartsOfSavedFiles) {
     EXPECT_TRUE(exists("world/a/folder.altimap.part"));
     EXPECT_EQ(dir.read("user/options.txt"), "kept");
     EXPECT_THAT(log, HasSubstr("savegame2.dat.part'' left by an interrupted write"));
+}
+
+// A hostile record of 100,000 entries, just under the record's cap: each is examined (the
+// last one, a file of the save, is put in place), but only the first few are reported one by
+// one; the rest are counted in one line, so the record cannot crowd the run out of the log.
+TEST_F(SaveRecovery, AHostileRecordIsReportedInAFewLines) {
+    dir.write("world/a/places.dat", "old");
+    dir.write("world/a/places.dat.part", "new");
+    std::vector<std::string> targets;
+    for (int n = 0; n < 100000; ++n) targets.push_back("/" + std::to_string(10000 + n));
+    targets.push_back(dir.file("world/a/places.dat"));
+    write_record(targets);
+    ASSERT_GT(fs::file_size(dir.file("user/save_commit.dat")), 1000000u);
+
+    const std::string log = recover();
+    const std::string dropped = "* save transaction fatal: dropping ``";
+    EXPECT_EQ(count_of(log, "\n"), 12) << log.substr(0, 2000);
+    EXPECT_EQ(count_of(log, dropped), 10);
+    EXPECT_THAT(log, HasSubstr(dropped + "/10009'' from the commit record: it lies outside"));
+    EXPECT_THAT(log, HasSubstr("* save transaction fatal: dropping 99990 more entries from the "
+                               "commit record ``" +
+                               dir.file("user/save_commit.dat") + "''\n"));
+    EXPECT_EQ(dir.read("world/a/places.dat"), "new");
+    EXPECT_FALSE(exists("user/save_commit.dat"));
 }

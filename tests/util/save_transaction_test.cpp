@@ -11,6 +11,7 @@
 #include "support/temp_folder.h"
 #include "util/filehelp.h"
 #include "util/ofstream_atomic.h"
+#include "util/save_record.h"
 #include "util/save_scope.h"
 
 using testing::internal::CaptureStdout;
@@ -99,41 +100,66 @@ TEST_F(SaveTransaction, ADiscardedSaveLeavesNoPart) {
 }
 
 TEST(SaveRecord, ReadsWhatWasWrittenAndRefusesDamage) {
-    const std::vector<std::string> targets = {"/a/b.dat", "/c.dat"};
+    const save_record record = {"/home/player/game", {"/a/b.dat", "/c.dat"}};
     std::ostringstream out;
-    write_save_record(out, targets);
+    ASSERT_TRUE(write_save_record(out, record));
     const std::string good = out.str();
-    std::vector<std::string> read;
+    save_record read;
     std::istringstream whole(good);
     ASSERT_TRUE(read_save_record(whole, read));
-    EXPECT_EQ(read, targets);
+    EXPECT_EQ(read.folder, record.folder);
+    EXPECT_EQ(read.targets, record.targets);
+
+    // The form written before records named their folder reads with no folder.
+    const size_t targets_at = 8 + record.folder.size();
+    std::ostringstream magic_without_folder;
+    fput_int(magic_without_folder, 0x53415645);
+    std::istringstream older(magic_without_folder.str() + good.substr(targets_at));
+    ASSERT_TRUE(read_save_record(older, read));
+    EXPECT_EQ(read.folder, "");
+    EXPECT_EQ(read.targets, record.targets);
 
     auto with_count = [&](int count) {
         std::ostringstream o;
-        fput_int(o, 0x53415645);
         fput_int(o, count);
-        return o.str() + good.substr(8);
+        return good.substr(0, targets_at) + o.str() + good.substr(targets_at + 4);
     };
-    std::ostringstream relative;
-    write_save_record(relative, {"world/gateways.dat"});
-    std::ostringstream empty_path;
-    write_save_record(empty_path, {""});
+    auto written = [](const save_record& r) {
+        std::ostringstream o;
+        write_save_record(o, r);
+        return o.str();
+    };
     const std::vector<std::pair<const char*, std::string>> damaged = {
         {"empty", ""},
         {"other magic", "XXXX" + good.substr(4)},
         {"cut inside a path", good.substr(0, good.size() - 2)},
+        {"cut inside the folder", good.substr(0, 10)},
         {"bytes after the last path", good + "x"},
         {"no targets", with_count(0)},
         {"negative count", with_count(-1)},
         {"count past the bytes", with_count(1 << 30)},
         {"more targets than stored", with_count(3)},
-        {"a relative path", relative.str()},
-        {"an empty path", empty_path.str()},
+        {"a relative path", written({"/home", {"world/gateways.dat"}})},
+        {"an empty path", written({"/home", {""}})},
+        {"a relative folder", written({"home", {"/c.dat"}})},
+        {"an empty folder", written({"", {"/c.dat"}})},
     };
     for (const auto& [what, bytes] : damaged) {
         std::istringstream in(bytes);
         EXPECT_FALSE(read_save_record(in, read)) << what;
     }
+
+    // The writer keeps to the reader's cap: a record just past 1 MiB is not written at all.
+    const std::string long_path = "/" + std::string(1000, 'p');
+    save_record too_long = {"/w", std::vector<std::string>(1044, long_path)};
+    std::ostringstream refused;
+    EXPECT_FALSE(write_save_record(refused, too_long));
+    EXPECT_EQ(refused.str(), "");
+    too_long.targets.pop_back();
+    std::ostringstream fits;
+    ASSERT_TRUE(write_save_record(fits, too_long));
+    std::istringstream reread(fits.str());
+    EXPECT_TRUE(read_save_record(reread, read));
 }
 
 // Scopes nest: only the outermost commits, and a load of a file the open save holds puts
