@@ -42,7 +42,7 @@ void damage_block(const temp_folder& dir, const std::string& archive) {
 
 }  // namespace
 
-TEST(GlobList, TakesEveryLineEndedByALineBreak) {
+TEST(GlobList, TakesEveryLineTheLastOneWithoutItsLineBreakToo) {
     struct row {
         std::string text;
         std::vector<std::string> names;
@@ -50,7 +50,9 @@ TEST(GlobList, TakesEveryLineEndedByALineBreak) {
     const row rows[] = {
         {"", {}},
         {"a.txt\nb/c.png\n", {"a.txt", "b/c.png"}},
-        {"a.txt\nno line break after this", {"a.txt"}},
+        {"a.txt\nno line break after this", {"a.txt", "no line break after this"}},
+        {"dos.txt\r", {"dos.txt"}},
+        {"first\n" + std::string(4096, 'z'), {"first"}},
         {"dos.txt\r\n\nlast\n", {"dos.txt", "", "last"}},
         {std::string(4095, 'x') + "\nnext\n", {std::string(4095, 'x'), "next"}},
         {"first\n" + std::string(4096, 'y') + "\nnever\n", {"first"}},
