@@ -1,6 +1,7 @@
 // Terrains: drawing a 50 x 50 and a 200 x 200 hilly terrain in pass 1 in a window under Xvfb
 // (the lists compiled once, then one list call per frame; the compile count is reported),
-// the cost of a frame that follows a change, a full compile of a 256 x 256 terrain (the largest an
+// the cost of a frame that follows a change, the frame that first draws eight terrains of
+// the largest side, a full compile of a 256 x 256 terrain (the largest an
 // area holds) against one altitude change of it (goal: at most 1/50), and terrain-surface queries
 // (goal: one interpolated query under 50 ns).
 #include <GL/glew.h>
@@ -8,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <algorithm>
@@ -176,6 +178,74 @@ BENCHMARK(terrain_refresh_fresh)
     ->ArgNames({"terrains", "all_steps"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// The resident memory of the process, as the system counts it: the GL driver's copies of
+// what a frame builds come on top of the heap.
+double resident_megabytes() {
+    long pages = 0, resident = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+        std::fclose(f);
+    }
+    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
+}
+
+// The frame that first draws eight terrains of the largest side, refreshed as
+// `last_terrain_added` leaves them (made fresh each repetition), seen whole from above: the
+// opaque and the transparent pass. Processor time of the whole process for that one frame;
+// the counter "worst_ms" is the slowest repetition and "frame_MB" the resident memory the
+// frame added. Goal: under a second.
+void terrains_first_frame(benchmark::State& state) {
+    if (!open_window()) {
+        state.SkipWithError("no window");
+        return;
+    }
+    constexpr int size = max_terrain_side;
+    apply_resting_gl_state(0, 0, bench_w, bench_h);
+    lua_State* L = luaL_newstate();
+    luaL_dostring(L, "return {min_altitude = -4, max_altitude = 4}");
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<ref<terrain>> terrains;
+        for (int k = 0; k < 8; ++k) {
+            terrains.push_back(generate_terrain(nullptr, "t" + std::to_string(k), size, size, L));
+            for (int y = 0; y < size; ++y)
+                for (int x = 0; x < size; ++x)
+                    terrains.back()->set_altitude(
+                        x, y, (k % 2 ? 3 : -3) * (1 + std::sin(x * 0.3 + k) * std::cos(y * 0.2)));
+        }
+        terrasurf solid, visual;
+        solid.init(size, size);
+        visual.init(size, size);
+        refresh_terrain_surfaces(terrains, solid, visual);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, size, size, 0, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        malloc_trim(0);
+        const double resident_before = resident_megabytes();
+        state.ResumeTiming();
+        const std::clock_t start = std::clock();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        terrain_view view;
+        for (const int pass : {1, 3}) {
+            view.pass = pass;
+            for (const ref<terrain>& t : terrains) t->render(view);
+        }
+        glFinish();
+        worst = std::max(worst, 1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC);
+        state.counters["frame_MB"] = resident_megabytes() - resident_before;
+        state.PauseTiming();
+        terrains.clear();
+        state.ResumeTiming();
+    }
+    state.counters["worst_ms"] = worst;
+    lua_close(L);
+    apply_resting_gl_state(0, 0, bench_w, bench_h);
+}
+BENCHMARK(terrains_first_frame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The heap in use, as malloc counts it: what a game budgets for.
 double heap_megabytes() {
