@@ -8,14 +8,12 @@
 
 #include <malloc.h>
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
 #include <ctime>
 #include <iostream>
 #include <sstream>
 
+#include "resident_memory.h"
 #include "script/game_call.h"
 #include "support/gl_window.h"
 #include "support/lua_test_state.h"
@@ -210,17 +208,6 @@ BENCHMARK(grid_add_largest_stackmap)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
 
-// The resident memory of the process, as the system counts it: the GL driver's copies of
-// what a frame builds come on top of the heap.
-double resident_megabytes() {
-    long pages = 0, resident = 0;
-    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
-        if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
-        std::fclose(f);
-    }
-    return double(resident) * double(sysconf(_SC_PAGESIZE)) / 1e6;
-}
-
 // The frame that first draws a grid of 256 types holding the largest stack map, looking down
 // on the whole grid: argument 0 is 1 when the types cycle through every stack, 0 for one type
 // in every block. Processor time of the whole process for the one frame (the grid made fresh
@@ -267,6 +254,13 @@ void grid_first_frame_largest_stackmap(benchmark::State& state) {
         glFinish();
         worst = std::max(worst, 1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC);
         state.counters["frame_MB"] = resident_megabytes() - resident_before;
+        // The next frame draws what the first built: the floor no build can go under.
+        const std::clock_t steady_start = std::clock();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        grid->render(blockgrid_view());
+        glFinish();
+        state.counters["next_frame_ms"] =
+            1000.0 * double(std::clock() - steady_start) / CLOCKS_PER_SEC;
         sections = double(grid->visible_sections.size());
         state.PauseTiming();
         grid = ref<blockgrid>();

@@ -126,7 +126,12 @@ void terrain::fill_view_buffers() {
     const auto at = [&](int i, int r) {
         return std::uint32_t(r) * std::uint32_t(rw) + std::uint32_t(i);
     };
+    // Taken at its size once: growing it would touch fresh memory several times over.
+    size_t centres = 0;
+    for (int y = 0; y + 1 < h; ++y)
+        for (int x = 0; x + 1 < w; ++x) centres += renderpoints[at(2 * x + 1, 2 * y + 1)].drawn;
     std::vector<std::uint32_t> fans;
+    fans.reserve(24 * centres);
     for (int y = 0; y + 1 < h; ++y)
         for (int x = 0; x + 1 < w; ++x) {
             const int ci = 2 * x + 1, cr = 2 * y + 1;
