@@ -56,9 +56,9 @@ class terrain_render : public gl_window {
         return t;
     }
 
-    // Draws one pass the way the world sets it up: tile (x, y) fills a cell of the view with
-    // y running down the window as south does on screen.
-    void draw(terrain& t, int pass, bool build_view = false) {
+    // Tile (x, y) fills a cell of the view, y running down the window as south does on
+    // screen, altitudes sheared up it.
+    void push_tile_view() const {
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
         glLoadIdentity();
@@ -70,6 +70,17 @@ class terrain_render : public gl_window {
         glScalef(pixels_per_tile, -float(height) / float(rows), -1);
         const float shear[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, altitude_shear, 1, 0, 0, 0, 0, 1};
         glMultMatrixf(shear);
+    }
+    static void pop_tile_view() {
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+    }
+
+    // Draws one pass the way the world sets it up, in the tile view.
+    void draw(terrain& t, int pass, bool build_view = false) {
+        push_tile_view();
         if (pass == 1) {
             glEnable(GL_STENCIL_TEST);
             glStencilFunc(GL_ALWAYS, 1, 1);
@@ -82,10 +93,7 @@ class terrain_render : public gl_window {
         t.render(tv);
         if (pass == 3) glDepthMask(GL_TRUE);
         if (pass == 1) glDisable(GL_STENCIL_TEST);
-        glPopMatrix();
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
+        pop_tile_view();
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "pass " << pass;
         EXPECT_TRUE(gl_state_rests(view)) << "pass " << pass;
     }
@@ -282,17 +290,7 @@ TEST_F(terrain_render, TheNormalViewDrawsFromBuffersTheTrianglesOfEachVertexSent
 
     // The reference: the same drawing state, every vertex sent on its own.
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, width, 0, height, -100, 100);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glTranslatef(0, float(height), 0);
-    glScalef(pixels_per_tile, -float(height) / float(rows), -1);
-    const float shear[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, altitude_shear, 1, 0, 0, 0, 0, 1};
-    glMultMatrixf(shear);
+    push_tile_view();
     glEnable(GL_TEXTURE_2D);
     glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
     glEnable(GL_COLOR_MATERIAL);
@@ -332,10 +330,7 @@ TEST_F(terrain_render, TheNormalViewDrawsFromBuffersTheTrianglesOfEachVertexSent
     glEnd();
     glDisable(GL_COLOR_MATERIAL);
     glDisable(GL_TEXTURE_2D);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
+    pop_tile_view();
     apply_resting_gl_state(view.x, view.y, view.w, view.h);
     EXPECT_TRUE(read_pixels(0, 0, width, height) == drawn);
 }
