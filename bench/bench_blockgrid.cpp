@@ -13,6 +13,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "resident_memory.h"
 #include "script/game_call.h"
 #include "support/gl_window.h"
 #include "support/lua_test_state.h"
@@ -206,6 +207,74 @@ BENCHMARK(grid_add_largest_stackmap)
     ->ArgName("texgen")
     ->Unit(benchmark::kMillisecond)
     ->Iterations(3);
+
+// The frame that first draws a grid of 256 types holding the largest stack map, looking down
+// on the whole grid: argument 0 is 1 when the types cycle through every stack, 0 for one type
+// in every block. Processor time of the whole process for the one frame (the grid made fresh
+// each repetition); the counter "worst_ms" is the slowest, "frame_MB" the resident memory the
+// frame added and "sections" the type sections it built. Goal: under a second and within the
+// game's memory bound of about 1 GB.
+void grid_first_frame_largest_stackmap(benchmark::State& state) {
+    constexpr int side = 256;
+    if (!gl_window_open(640, 480, 32).empty()) {
+        state.SkipWithError("no window");
+        return;
+    }
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, side, 0, side, -1000, 1000);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glEnable(GL_DEPTH_TEST);
+    lua_test_state L;
+    L.run("types = {} for k = 1, 256 do types['b' .. k] = {} end");
+    lua_getglobal(L, "types");
+    std::string bytes = largest_stackmap(L);
+    if (state.range(0) == 0) {
+        // The same stacks with every block of the first type, written by the grid's writer.
+        ref<blockgrid> grid = generate_blockgrid("bench", side, side, L, blockgrid_script_calls());
+        grid->load_stackmap(bytes);
+        for (auto& s : grid->cells)
+            for (auto& b : s) b.type = 0;
+        std::ostringstream out;
+        grid->save_stackmap(out);
+        bytes = out.str();
+    }
+    double worst = 0, sections = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        ref<blockgrid> grid = generate_blockgrid("bench", side, side, L, blockgrid_script_calls());
+        if (!grid->load_stackmap(bytes)) state.SkipWithError("refused");
+        malloc_trim(0);
+        const double resident_before = resident_megabytes();
+        state.ResumeTiming();
+        const std::clock_t start = std::clock();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        grid->render(blockgrid_view());
+        glFinish();
+        worst = std::max(worst, 1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC);
+        state.counters["frame_MB"] = resident_megabytes() - resident_before;
+        // The next frame draws what the first built: the floor no build can go under.
+        const std::clock_t steady_start = std::clock();
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        grid->render(blockgrid_view());
+        glFinish();
+        state.counters["next_frame_ms"] =
+            1000.0 * double(std::clock() - steady_start) / CLOCKS_PER_SEC;
+        sections = double(grid->visible_sections.size());
+        state.PauseTiming();
+        grid = ref<blockgrid>();
+        state.ResumeTiming();
+    }
+    state.counters["worst_ms"] = worst;
+    state.counters["sections"] = sections;
+}
+BENCHMARK(grid_first_frame_largest_stackmap)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("cycling")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(2);
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 // Terrains: drawing a 50 x 50 and a 200 x 200 hilly terrain in pass 1 in a window under Xvfb
 // (the lists compiled once, then one list call per frame; the compile count is reported),
-// the cost of a frame that follows a change, a full compile of a 256 x 256 terrain (the largest an
+// the cost of a frame that follows a change, the frame that first draws eight terrains of
+// the largest side, a full compile of a 256 x 256 terrain (the largest an
 // area holds) against one altitude change of it (goal: at most 1/50), and terrain-surface queries
 // (goal: one interpolated query under 50 ns).
 #include <GL/glew.h>
@@ -17,6 +18,7 @@
 #include <vector>
 
 #include "lua.hpp"
+#include "resident_memory.h"
 #include "render/resting_state.h"
 #include "support/gl_window.h"
 #include "terrain/terrain.h"
@@ -133,6 +135,21 @@ BENCHMARK(terrain_compile_256)
     ->ArgNames({"mode", "draw"})
     ->Unit(benchmark::kMillisecond);
 
+// Makes count terrains of the largest side from the description on top of L's stack, their hills
+// and hollows out of step so that each lies on top somewhere.
+std::vector<ref<terrain>> crossing_hills(int count, lua_State* L) {
+    constexpr int size = max_terrain_side;
+    std::vector<ref<terrain>> terrains;
+    for (int k = 0; k < count; ++k) {
+        terrains.push_back(generate_terrain(nullptr, "t" + std::to_string(k), size, size, L));
+        for (int y = 0; y < size; ++y)
+            for (int x = 0; x < size; ++x)
+                terrains.back()->set_altitude(
+                    x, y, (k % 2 ? 3 : -3) * (1 + std::sin(x * 0.3 + k) * std::cos(y * 0.2)));
+    }
+    return terrains;
+}
+
 // What `last_terrain_added` costs over the most terrains an area holds, each at the largest
 // side, made fresh for every repetition as a game makes them: the first refresh also builds
 // every render grid. Argument 0 is the number of terrains, argument 1 turns every derived step
@@ -152,14 +169,7 @@ void terrain_refresh_fresh(benchmark::State& state) {
     double worst = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        std::vector<ref<terrain>> terrains;
-        for (int k = 0; k < count; ++k) {
-            terrains.push_back(generate_terrain(nullptr, "t" + std::to_string(k), size, size, L));
-            for (int y = 0; y < size; ++y)
-                for (int x = 0; x < size; ++x)
-                    terrains.back()->set_altitude(
-                        x, y, (k % 2 ? 3 : -3) * (1 + std::sin(x * 0.3 + k) * std::cos(y * 0.2)));
-        }
+        std::vector<ref<terrain>> terrains = crossing_hills(count, L);
         terrasurf solid, visual;
         solid.init(size, size);
         visual.init(size, size);
@@ -176,6 +186,61 @@ BENCHMARK(terrain_refresh_fresh)
     ->ArgNames({"terrains", "all_steps"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// The frame that first draws eight terrains of the largest side, refreshed as
+// `last_terrain_added` leaves them (made fresh each repetition), seen whole from above: the
+// opaque and the transparent pass. Processor time of the whole process for that one frame;
+// the counter "worst_ms" is the slowest repetition, "frame_MB" the resident memory the
+// frame added and "next_frame_ms" the frame after it, which only draws. Goal: under a second.
+void terrains_first_frame(benchmark::State& state) {
+    if (!open_window()) {
+        state.SkipWithError("no window");
+        return;
+    }
+    constexpr int size = max_terrain_side;
+    apply_resting_gl_state(0, 0, bench_w, bench_h);
+    lua_State* L = luaL_newstate();
+    luaL_dostring(L, "return {min_altitude = -4, max_altitude = 4}");
+    double worst = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<ref<terrain>> terrains = crossing_hills(8, L);
+        terrasurf solid, visual;
+        solid.init(size, size);
+        visual.init(size, size);
+        refresh_terrain_surfaces(terrains, solid, visual);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glOrtho(0, size, size, 0, -100, 100);
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        malloc_trim(0);
+        const double resident_before = resident_megabytes();
+        state.ResumeTiming();
+        const auto frame = [&] {
+            const std::clock_t start = std::clock();
+            glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            terrain_view view;
+            for (const int pass : {1, 3}) {
+                view.pass = pass;
+                for (const ref<terrain>& t : terrains) t->render(view);
+            }
+            glFinish();
+            return 1000.0 * double(std::clock() - start) / CLOCKS_PER_SEC;
+        };
+        worst = std::max(worst, frame());
+        state.counters["frame_MB"] = resident_megabytes() - resident_before;
+        // The next frame draws what the first built: the floor no build can go under.
+        state.counters["next_frame_ms"] = frame();
+        state.PauseTiming();
+        terrains.clear();
+        state.ResumeTiming();
+    }
+    state.counters["worst_ms"] = worst;
+    lua_close(L);
+    apply_resting_gl_state(0, 0, bench_w, bench_h);
+}
+BENCHMARK(terrains_first_frame)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The heap in use, as malloc counts it: what a game budgets for.
 double heap_megabytes() {

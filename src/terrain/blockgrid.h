@@ -1,11 +1,13 @@
 // A named field of width x height cells, each a stack of half-unit blocks of script-defined
-// types; it draws itself from per-type 10 x 10 sections compiled into display lists and hides
-// what lies above the viewer's head under a roof. The engine-to-script calls it makes (texture
-// offsets, transforms) go through the call protocol handed in by the script layer, so this
-// library never reaches upward. Main thread only; the last handle must go while the Lua state
-// is open (it removes its texture-offset table) and the GL context exists (display lists).
+// types; it draws itself from per-type 10 x 10 sections, each a list of its drawn blocks
+// expanded into vertex arrays as it is drawn, and hides what lies above the viewer's head
+// under a roof. The engine-to-script calls it makes (texture offsets, transforms) go through
+// the call protocol handed in by the script layer, so this library never reaches upward. Main
+// thread only; the last handle must go while the Lua state is open (it removes its
+// texture-offset table).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <set>
@@ -15,7 +17,6 @@
 
 #include "lua.hpp"
 #include "terrain/mesh.h"
-#include "util/displaylist.h"
 #include "util/ref.h"
 #include "util/texture.h"
 #include "util/tracer.h"
@@ -25,8 +26,13 @@ class blocksurf;
 
 // A grid has at most this many block types. Each type has a drawing section for every
 // 10 x 10 cells, made only once the section holds a block to draw: an empty grid of 256 types
-// at the largest area side costs about 3 MB, and a section that is drawn about 400 bytes.
+// at the largest area side costs about 3 MB, and a section that is drawn about 100 bytes and
+// 4 bytes a drawn block.
 constexpr int max_block_types = 256;
+
+// A section is drawn from arrays of at most this many vertices at a time (2 MB), whole
+// triangles each, so drawing never holds more than one batch however tall its stacks.
+constexpr std::size_t block_draw_batch_vertices = 65535;
 
 // The engine-to-script call protocol as the script layer provides it: begin pushes table and
 // function (0) or reports and pushes nothing (-1); call runs the value below the arguments
@@ -62,13 +68,18 @@ class blockgrid {
         std::uint8_t skip_faces = 0;
     };
 
+    // The drawn blocks of one type in 10 x 10 cells, in drawing order (row by row, each
+    // stack bottom first). A section keeps no vertices: a grid of five million blocks would
+    // need gigabytes of them, more than the frame that made them could afford to fill.
     struct block_section {
         TRACER_STRUCT(block_section);
         bool rendered = false;
         vecco<double, 3> centre;
         double radius = 0;
-        ref<displaylist> textured_list;
-        ref<displaylist> untextured_list;
+        int type = 0;
+        vecco<int, 2> origin;  // the section's first cell
+        // A block's cell inside the section (dy * 10 + dx) in the low 7 bits, its level above.
+        std::vector<std::uint32_t> drawn;
     };
 
     struct block_type {
@@ -104,6 +115,8 @@ class blockgrid {
     std::vector<std::vector<block>> cells;
     std::vector<mesh::object> block_objects;
     bool lists_dirty = true;
+    // Blocks the last rebuild of the sections looked at: each block once, however many types.
+    std::size_t blocks_scanned = 0;
     std::string texgen_table_name;
     int roof_level = 0;
     std::vector<int> roof_cells;
@@ -159,15 +172,13 @@ class blockgrid {
     void render(const blockgrid_view& view);
     void update_render_flags(bool build_mode);
     void update_face_skips();
+    // Sorts every drawn block into its type's section in one pass over the stacks; only
+    // the type and section pairs that hold blocks are made.
     void compile_render_lists();
-    bool is_blocktype_section_rendered(int type, const vecco<int, 2>& from,
-                                       const vecco<int, 2>& to) const;
     void render_full_blocktype_section(int type, const vecco<int, 2>& from, const vecco<int, 2>& to,
                                        bool untextured);
     void render_full_blocktype(int type);
     void render_full();
-    void get_blocktype_section_bound(int type, const vecco<int, 2>& from, const vecco<int, 2>& to,
-                                     vecco<double, 3>& min, vecco<double, 3>& max) const;
     bool is_gridpos_occluding(int x, int y, int level, int transparent) const;
     bool is_gridpos_rendered(int x, int y, int level) const;
     bool update_visibility(const vecco<double, 3>& viewer, const blocksurf* unused);
@@ -184,6 +195,8 @@ class blockgrid {
   private:
     // The compiled sections inside the view, rebuilt first when stale and allowed.
     void render_lists(const blockgrid_view& view);
+    void draw_section(const block_section& section, bool untextured);
+    std::vector<float> vertex_batch;   // reused from section to section and frame to frame
     int texgen_table_ref = LUA_NOREF;  // the grid's own texture-offset table, kept alive
     const block_type* type_of(const block& b, const char* query) const;
 };

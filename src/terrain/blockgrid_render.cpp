@@ -1,6 +1,6 @@
 // Drawing of a block grid: which blocks and faces are drawn, the per-type 10 x 10 sections
-// compiled into display lists and culled by their bounding spheres, the build mode's
-// immediate drawing, and the visibility roof over the viewer.
+// sorted out of the stacks in one pass, drawn from vertex arrays and culled by their bounding
+// spheres, the build mode's immediate drawing, and the visibility roof over the viewer.
 #include <GL/glew.h>
 
 #include <algorithm>
@@ -71,15 +71,6 @@ void blockgrid::update_face_skips() {
     }
 }
 
-bool blockgrid::is_blocktype_section_rendered(int type, const vecco<int, 2>& from,
-                                              const vecco<int, 2>& to) const {
-    for (int y = std::max(from[1], 0); y < std::min(to[1], height); ++y)
-        for (int x = std::max(from[0], 0); x < std::min(to[0], width); ++x)
-            for (const block& b : stack(x, y))
-                if (b.type == type && b.rendered) return true;
-    return false;
-}
-
 void blockgrid::render_full_blocktype_section(int type, const vecco<int, 2>& from,
                                               const vecco<int, 2>& to, bool untextured) {
     bool texturing = false;
@@ -126,61 +117,128 @@ void blockgrid::render_full() {
         if (types[type].texture) render_full_blocktype(int(type));
 }
 
-void blockgrid::get_blocktype_section_bound(int type, const vecco<int, 2>& from,
-                                            const vecco<int, 2>& to, vecco<double, 3>& min,
-                                            vecco<double, 3>& max) const {
-    min = {100000, 100000, 100000};
-    max = {-100000, -100000, -100000};
-    for (int y = std::max(from[1], 0); y < std::min(to[1], height); ++y) {
-        for (int x = std::max(from[0], 0); x < std::min(to[0], width); ++x) {
-            const std::vector<block>& s = stack(x, y);
-            for (size_t k = 0; k < drawn_levels(s); ++k) {
-                if (s[k].type != type || !s[k].rendered) continue;
-                const double top = -0.5 * double(k + 1);
-                min[0] = std::min(min[0], double(x));
-                max[0] = std::max(max[0], double(x + 1));
-                min[1] = std::min(min[1], double(y));
-                max[1] = std::max(max[1], double(y + 1));
-                min[2] = std::min(min[2], top);
-                max[2] = std::max(max[2], top);
-            }
-        }
-    }
-}
-
 void blockgrid::compile_render_lists() {
     visible_sections.clear();
+    blocks_scanned = 0;
     const int across = sections_across();
-    for (size_t type = 0; type < types.size(); ++type) {
+    const size_t type_count = types.size();
+    const size_t per_type = size_t(across) * size_t(sections_down());
+    const auto section_of = [&](int x, int y) {
+        return size_t(y / 10) * size_t(across) + size_t(x / 10);
+    };
+    const auto drawn_type = [&](const block& b) {
+        return b.rendered && b.type >= 0 && size_t(b.type) < type_count;
+    };
+
+    // Counted first, so that every section's list is taken at its size once.
+    std::vector<std::uint32_t> counts(type_count * per_type, 0);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::vector<block>& s = stack(x, y);
+            const size_t levels = drawn_levels(s);
+            blocks_scanned += levels;
+            for (size_t k = 0; k < levels; ++k)
+                if (drawn_type(s[k])) ++counts[size_t(s[k].type) * per_type + section_of(x, y)];
+        }
+    for (size_t type = 0; type < type_count; ++type) {
         std::vector<ref<block_section>>& sections = types[type].sections;
         for (size_t k = 0; k < sections.size(); ++k) {
-            const vecco<int, 2> from{10 * (int(k) % across), 10 * (int(k) / across)};
-            const vecco<int, 2> to{from[0] + 10, from[1] + 10};
-            const bool rendered = is_blocktype_section_rendered(int(type), from, to);
-            if (!sections[k] && !rendered) continue;
+            const std::uint32_t count = counts[type * per_type + k];
+            if (!sections[k] && count == 0) continue;
             if (!sections[k]) {
                 sections[k] = mkref(new block_section);
-                sections[k]->textured_list = mkref(new displaylist);
-                sections[k]->untextured_list = mkref(new displaylist);
+                sections[k]->type = int(type);
+                sections[k]->origin = {10 * (int(k) % across), 10 * (int(k) / across)};
             }
             block_section& section = *sections[k];
-            section.rendered = rendered;
-            if (!section.rendered) continue;
-            // Lists are made on first use, so a grid built without a GL context stays GL-free.
-            for (displaylist* list : {section.textured_list.get(), section.untextured_list.get()})
-                if (list->gl_list == -1) list->init();
-            section.textured_list->begin_compile();
-            render_full_blocktype_section(int(type), from, to, false);
-            section.textured_list->end_compile();
-            section.untextured_list->begin_compile();
-            render_full_blocktype_section(int(type), from, to, true);
-            section.untextured_list->end_compile();
-            vecco<double, 3> min, max;
-            get_blocktype_section_bound(int(type), from, to, min, max);
-            section.centre = (min + max) * 0.5;
-            section.radius = (section.centre - min).length();
-            visible_sections.push_back(sections[k]);
+            section.rendered = count > 0;
+            section.drawn.clear();
+            section.drawn.shrink_to_fit();  // a section that lost blocks gives their memory back
+            section.drawn.reserve(count);
         }
+    }
+
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            const std::vector<block>& s = stack(x, y);
+            const std::uint32_t cell = std::uint32_t((y % 10) * 10 + x % 10);
+            for (size_t k = 0; k < drawn_levels(s); ++k)
+                if (drawn_type(s[k]))
+                    types[size_t(s[k].type)].sections[section_of(x, y)]->drawn.push_back(
+                        std::uint32_t(k) << 7 | cell);
+        }
+
+    // Bounding spheres of the drawn blocks' tops; the sections in type order, as drawn.
+    for (size_t type = 0; type < type_count; ++type)
+        for (const ref<block_section>& section : types[type].sections) {
+            if (!section || !section->rendered) continue;
+            vecco<double, 3> min{100000, 100000, 100000}, max{-100000, -100000, -100000};
+            for (const std::uint32_t packed : section->drawn) {
+                const double x = section->origin[0] + int(packed & 127) % 10;
+                const double y = section->origin[1] + int(packed & 127) / 10;
+                const double top = -0.5 * double((packed >> 7) + 1);
+                min = {std::min(min[0], x), std::min(min[1], y), std::min(min[2], top)};
+                max = {std::max(max[0], x + 1), std::max(max[1], y + 1), std::max(max[2], top)};
+            }
+            section->centre = (min + max) * 0.5;
+            section->radius = (section->centre - min).length();
+            visible_sections.push_back(section);
+        }
+}
+
+// The same triangles, in the same order and with the same attributes, as the build mode's
+// immediate drawing of the section's blocks, a batch at a time.
+void blockgrid::draw_section(const block_section& section, bool untextured) {
+    const ref<::texture>& texture = types[size_t(section.type)].texture;
+    const bool texturing = !untextured && texture;
+    if (texturing) {
+        glEnable(GL_TEXTURE_2D);
+        glBindTexture(GL_TEXTURE_2D, GLuint(texture->gl_name));
+    }
+    constexpr size_t floats = 8;  // texture coordinates, normal, position
+    vertex_batch.resize(block_draw_batch_vertices * floats);
+    if (untextured) {
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glVertexPointer(3, GL_FLOAT, GLsizei(floats * sizeof(float)), vertex_batch.data() + 5);
+    } else {
+        glInterleavedArrays(GL_T2F_N3F_V3F, 0, vertex_batch.data());
+    }
+    size_t used = 0;
+    const auto flush = [&] {
+        if (used) glDrawArrays(GL_TRIANGLES, 0, GLsizei(used));
+        used = 0;
+    };
+    for (const std::uint32_t packed : section.drawn) {
+        const int x = section.origin[0] + int(packed & 127) % 10;
+        const int y = section.origin[1] + int(packed & 127) / 10;
+        const size_t level = packed >> 7;
+        // The shadow pass may draw a stale section after a stack has shrunk.
+        if (level >= stack(x, y).size()) continue;
+        const block& b = stack(x, y)[level];
+        const mesh::object& obj = block_objects[size_t(b.face_skips & 63)];
+        if (used + 3 * obj.triangles.size() > block_draw_batch_vertices) flush();
+        const float base = -0.5f * float(level + 1);
+        for (const mesh::triangle& tri : obj.triangles)
+            for (int corner = 0; corner < 3; ++corner) {
+                const mesh::vertex& v = obj.vertices[size_t(tri.indices[corner])];
+                float* out = vertex_batch.data() + floats * used++;
+                out[0] = v.uv[0] + b.u;
+                out[1] = v.uv[1] + b.v;
+                out[2] = v.normal[0];
+                out[3] = v.normal[1];
+                out[4] = v.normal[2];
+                out[5] = float(x) + v.pos[0];
+                out[6] = float(y) + v.pos[1];
+                out[7] = base + v.pos[2];
+            }
+    }
+    flush();
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (texturing) {
+        glBindTexture(GL_TEXTURE_2D, 0);
+        glDisable(GL_TEXTURE_2D);
     }
 }
 
@@ -220,10 +278,7 @@ void blockgrid::render_lists(const blockgrid_view& view) {
                           plane[2] * section->centre[2] + plane[3] <=
                       -section->radius;
         }
-        if (outside) continue;
-        const ref<displaylist>& list =
-            view.untextured ? section->untextured_list : section->textured_list;
-        if (list->gl_list != -1) glCallList(GLuint(list->gl_list));
+        if (!outside) draw_section(*section, view.untextured);
     }
 }
 

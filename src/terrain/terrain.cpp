@@ -96,7 +96,6 @@ void terrain::init(area* owner_area, const std::string& terrain_name, int width,
     lightmap_texcoords_flag = luahelp_table_getboolean(L, "lightmap_texcoords_flag", false);
 
     // List names are taken at the first compilation, inside the drawing's GL context.
-    render_list = ref<displaylist>(new displaylist);
     edit_list = ref<displaylist>(new displaylist);
 
     points.assign(size_t(w) * size_t(h), point{});

@@ -13,6 +13,7 @@
 
 #include "lua.hpp"
 #include "util/displaylist.h"
+#include "util/gl_buffer.h"
 #include "util/fastnoise.h"
 #include "util/ref.h"
 #include "util/rngen.h"
@@ -119,11 +120,19 @@ class terrain {
     vecco<float, 4> min_color;
     vecco<float, 4> max_color;
     std::string step_sample;
-    // A display list must be compiled before the next drawing. Set alone (by the terrain's
-    // own steps or a test), every list is compiled; set by set_altitude on compiled lists,
-    // only the build-mode strips holding the changed point are.
+    // The lists must be compiled before the next drawing. Set alone (by the terrain's own
+    // steps or a test), every list is compiled; set by set_altitude on compiled lists, only
+    // the build-mode strips holding the changed point are.
     bool dirty = false;
-    ref<displaylist> render_list;
+    // The normal view, drawn from buffers rather than a display list (a list records every
+    // vertex call, hundreds of megabytes for eight terrains of the largest side): the render
+    // grid's points, the eight triangles around each drawn centre as indices into them, and
+    // the south skirt's quads. Filled at the compilation, inside the drawing's GL context.
+    ref<gl_buffer> view_points;
+    ref<gl_buffer> view_fans;
+    ref<gl_buffer> view_skirt;
+    int view_fan_indices = 0;
+    int view_skirt_vertices = 0;
     // The build-mode view: a list that calls one list per strip of edit_strip_rows rows of
     // quads, so that an altitude change recompiles one or two strips, never the whole view.
     ref<displaylist> edit_list;
@@ -176,7 +185,8 @@ class terrain {
     void compile_render_list();
     // The number of build-mode strips of this grid.
     int edit_strip_total() const { return (h + edit_strip_rows - 1) / edit_strip_rows; }
-    void render_full();
+    // Fills the normal view's buffers from the render grid.
+    void fill_view_buffers();
     void render_full_edit();
     void render_solid(const terrain_view& view);
     void render_reflection_mask(const terrain_view& view);
@@ -204,8 +214,11 @@ class terrain {
     void mark_edit_strip(int quad_row);
     void compile_edit_strip(int strip);
     void compile_edit_strips(bool stale_only);
-    // The list to draw for the view: the build-mode view or the normal one.
-    const displaylist* view_list(const terrain_view& view) const;
+    // Draws the build-mode view's list or the normal view's buffers. The buffers leave the
+    // current colour, normal and texture coordinates as the calls of one list would have.
+    void draw_view(const terrain_view& view);
+    bool view_has_last_uv = false;
+    float view_last_uv[2] = {0, 0};
 };
 
 // Makes a terrain from the description table on top of L's stack (left there).

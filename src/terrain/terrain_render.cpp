@@ -1,10 +1,12 @@
-// The drawing of a terrain: the half-tile render grid, the two display lists (the normal
-// view of drawn fans and the south skirt, the build-mode view of raw altitudes), and the
-// opaque, transparent and reflection-mask drawing. Lists are compiled at the first draw
-// after a change; a frame is then one list call per pass.
+// The drawing of a terrain: the half-tile render grid, the two views (the normal one of
+// drawn fans and the south skirt in buffers, the build-mode one of raw altitudes in display
+// lists), and the opaque, transparent and reflection-mask drawing. Both are compiled at the
+// first draw after a change; a frame then draws from what they hold, once per pass.
 #include <GL/glew.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <cmath>
 #include <numbers>
 
@@ -23,13 +25,6 @@ float clamp_float(float v, float lo, float hi) {
 // keeping whatever the previous drawer left bound.
 void bind_texture(const ref<texture>& t) {
     glBindTexture(GL_TEXTURE_2D, t && t->gl_name >= 0 ? GLuint(t->gl_name) : 0);
-}
-
-void send_vertex(const terrain::renderpoint& p) {
-    glColor4fv(p.color);
-    glNormal3f(0, 0, -1);
-    glTexCoord2fv(p.uv);
-    glVertex3fv(p.pos);
 }
 
 }  // namespace
@@ -122,47 +117,115 @@ void terrain::init_renderpoints() {
     }
 }
 
-void terrain::render_full() {
-    const int rw = 2 * w + 1;
+void terrain::fill_view_buffers() {
+    view_fan_indices = view_skirt_vertices = 0;
+    view_has_last_uv = false;
     // Before the first visibility step the render grid holds nothing to show.
     if (!render_grid_built) return;
-    const auto at = [&](int i, int r) -> const renderpoint& {
-        return renderpoints[size_t(r) * rw + i];
+    const int rw = 2 * w + 1;
+    const auto at = [&](int i, int r) {
+        return std::uint32_t(r) * std::uint32_t(rw) + std::uint32_t(i);
     };
-    glColor4f(1, 1, 1, 1);
-    glNormal3f(0, 0, -1);
-    glBegin(GL_TRIANGLES);
+    // Taken at its size once: growing it would touch fresh memory several times over.
+    size_t centres = 0;
+    for (int y = 0; y + 1 < h; ++y)
+        for (int x = 0; x + 1 < w; ++x) centres += renderpoints[at(2 * x + 1, 2 * y + 1)].drawn;
+    std::vector<std::uint32_t> fans;
+    fans.reserve(24 * centres);
     for (int y = 0; y + 1 < h; ++y)
         for (int x = 0; x + 1 < w; ++x) {
             const int ci = 2 * x + 1, cr = 2 * y + 1;
-            const renderpoint& c = at(ci, cr);
-            if (!c.drawn) continue;
-            const renderpoint* ring[8] = {
-                &at(ci, cr - 1), &at(ci + 1, cr - 1), &at(ci + 1, cr), &at(ci + 1, cr + 1),
-                &at(ci, cr + 1), &at(ci - 1, cr + 1), &at(ci - 1, cr), &at(ci - 1, cr - 1)};
-            for (int k = 0; k < 8; ++k) {
-                send_vertex(*ring[k]);
-                send_vertex(c);
-                send_vertex(*ring[(k + 1) % 8]);
-            }
+            if (!renderpoints[at(ci, cr)].drawn) continue;
+            const std::uint32_t ring[8] = {
+                at(ci, cr - 1), at(ci + 1, cr - 1), at(ci + 1, cr), at(ci + 1, cr + 1),
+                at(ci, cr + 1), at(ci - 1, cr + 1), at(ci - 1, cr), at(ci - 1, cr - 1)};
+            for (int k = 0; k < 8; ++k)
+                fans.insert(fans.end(), {ring[k], at(ci, cr), ring[(k + 1) % 8]});
         }
-    glEnd();
-
-    glBegin(GL_QUADS);
-    glNormal3f(0, 1, 0);
-    glColor4f(1, 1, 1, 1);
+    // The skirt's quads take the texture coordinates of their first corner.
+    std::vector<float> skirt;
     if (h >= 1)
         for (int i = 0; i <= 2 * w - 3; ++i) {
-            const renderpoint& a = at(i, 2 * h - 2);
-            const renderpoint& b = at(i + 1, 2 * h - 2);
+            const renderpoint& a = renderpoints[at(i, 2 * h - 2)];
+            const renderpoint& b = renderpoints[at(i + 1, 2 * h - 2)];
             if (!a.visible && !b.visible) continue;
-            glTexCoord2fv(a.uv);
-            glVertex3fv(a.pos);
-            glVertex3f(a.pos[0], float(a.pos[1] + bottom_edge_offset), 1.0f);
-            glVertex3f(b.pos[0], float(b.pos[1] + bottom_edge_offset), 1.0f);
-            glVertex3fv(b.pos);
+            const float bottom = float(bottom_edge_offset);
+            skirt.insert(skirt.end(), {a.uv[0],
+                                       a.uv[1],
+                                       a.pos[0],
+                                       a.pos[1],
+                                       a.pos[2],  //
+                                       a.uv[0],
+                                       a.uv[1],
+                                       a.pos[0],
+                                       float(a.pos[1] + bottom),
+                                       1.0f,
+                                       a.uv[0],
+                                       a.uv[1],
+                                       b.pos[0],
+                                       float(b.pos[1] + bottom),
+                                       1.0f,
+                                       a.uv[0],
+                                       a.uv[1],
+                                       b.pos[0],
+                                       b.pos[1],
+                                       b.pos[2]});
         }
-    glEnd();
+    if (!skirt.empty()) {
+        view_has_last_uv = true;
+        view_last_uv[0] = skirt[skirt.size() - 5];
+        view_last_uv[1] = skirt[skirt.size() - 4];
+    } else if (!fans.empty()) {
+        view_has_last_uv = true;
+        view_last_uv[0] = renderpoints[fans.back()].uv[0];
+        view_last_uv[1] = renderpoints[fans.back()].uv[1];
+    }
+    for (ref<gl_buffer>* buffer : {&view_points, &view_fans, &view_skirt})
+        if (!*buffer) *buffer = mkref(new gl_buffer);
+    view_points->fill(GL_ARRAY_BUFFER, renderpoints.data(),
+                      renderpoints.size() * sizeof(renderpoint));
+    view_fans->fill(GL_ELEMENT_ARRAY_BUFFER, fans.data(), fans.size() * sizeof(std::uint32_t));
+    view_skirt->fill(GL_ARRAY_BUFFER, skirt.data(), skirt.size() * sizeof(float));
+    view_fan_indices = int(fans.size());
+    view_skirt_vertices = int(skirt.size() / 5);
+}
+
+void terrain::draw_view(const terrain_view& view) {
+    if (view.build_view) {
+        glCallList(GLuint(edit_list->gl_list));
+        return;
+    }
+    if (!render_grid_built) return;
+    const auto offset = [](size_t bytes) { return reinterpret_cast<const void*>(bytes); };
+    glColor4f(1, 1, 1, 1);
+    glNormal3f(0, 0, -1);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_TEXTURE_COORD_ARRAY);
+    if (view_fan_indices > 0) {
+        constexpr GLsizei stride = sizeof(renderpoint);
+        glBindBuffer(GL_ARRAY_BUFFER, view_points->gl_name);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, view_fans->gl_name);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(3, GL_FLOAT, stride, offset(offsetof(renderpoint, pos)));
+        glTexCoordPointer(2, GL_FLOAT, stride, offset(offsetof(renderpoint, uv)));
+        glColorPointer(4, GL_FLOAT, stride, offset(offsetof(renderpoint, color)));
+        glDrawElements(GL_TRIANGLES, view_fan_indices, GL_UNSIGNED_INT, nullptr);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, 0);
+    }
+    glNormal3f(0, 1, 0);
+    glColor4f(1, 1, 1, 1);
+    if (view_skirt_vertices > 0) {
+        constexpr GLsizei stride = 5 * sizeof(float);
+        glBindBuffer(GL_ARRAY_BUFFER, view_skirt->gl_name);
+        glTexCoordPointer(2, GL_FLOAT, stride, offset(0));
+        glVertexPointer(3, GL_FLOAT, stride, offset(2 * sizeof(float)));
+        glDrawArrays(GL_QUADS, 0, view_skirt_vertices);
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    glDisableClientState(GL_TEXTURE_COORD_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+    if (view_has_last_uv) glTexCoord2fv(view_last_uv);
 }
 
 void terrain::render_full_edit() {
@@ -205,7 +268,6 @@ void terrain::compile_render_list() {
     if (edits_only && strips_ready) {
         compile_edit_strips(true);
     } else {
-        if (render_list->gl_list == -1) render_list->init();
         if (edit_list->gl_list == -1) edit_list->init();
         if (edit_strips.size() != strips) {
             edit_strips.clear();
@@ -215,9 +277,7 @@ void terrain::compile_render_list() {
             }
             edit_strip_compile_count.assign(strips, 0);
         }
-        render_list->begin_compile();
-        render_full();
-        render_list->end_compile();
+        fill_view_buffers();
         compile_edit_strips(false);
         edit_list->begin_compile();
         render_full_edit();
@@ -226,10 +286,6 @@ void terrain::compile_render_list() {
     dirty = false;
     edits_only = false;
     ++compile_count;
-}
-
-const displaylist* terrain::view_list(const terrain_view& view) const {
-    return view.build_view ? edit_list.get() : render_list.get();
 }
 
 void terrain::render(const terrain_view& view) {
@@ -259,7 +315,7 @@ void terrain::render_solid(const terrain_view& view) {
         glTranslated(drift_offset[0], drift_offset[1], 0);
         glMatrixMode(GL_MODELVIEW);
     }
-    glCallList(GLuint(view_list(view)->gl_list));
+    draw_view(view);
     if (drifting) {
         glMatrixMode(GL_TEXTURE);
         glPopMatrix();
@@ -293,7 +349,7 @@ void terrain::render_reflection_mask(const terrain_view& view) {
     glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
     glEnable(GL_TEXTURE_2D);
     bind_texture(reflection_texture);
-    glCallList(GLuint(view_list(view)->gl_list));
+    draw_view(view);
     bind_texture(ref<texture>());
     glDisable(GL_TEXTURE_2D);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

@@ -272,3 +272,47 @@ TEST_F(blockgrid_window, drawing_leaves_the_colour_and_material_it_found) {
     glMaterialfv(GL_FRONT_AND_BACK, GL_DIFFUSE, gl_diffuse.data());
     EXPECT_TRUE(gl_state_rests(view));
 }
+
+// The sections are sorted out of the stacks in one pass: each block is looked at once however
+// many types the grid has, and only the type and section pairs that hold drawn blocks are
+// made. A section of more vertices than one drawing batch still draws every block.
+TEST_F(blockgrid_window, one_pass_builds_only_the_sections_holding_drawn_blocks) {
+    ref<blockgrid> grid = make_grid(
+        L, "(function() local t = {} for k = 1, 256 do t['b' .. k] = {} end return t end)()", 20,
+        20);
+    auto& cycling = grid->stack(0, 0);  // one block of every type, and 44 more
+    for (int k = 0; k < 300; ++k) {
+        cycling.emplace_back();
+        grid->init_block(cycling.back(), k % 256, {0, 0, k});
+    }
+    // Alone in its cell, a block shows four sides and its bottom: 30 vertices, so the
+    // checkered half of the last section holds 75,000, more than one batch.
+    constexpr int tall = 50;
+    static_assert(50 * tall * 30 > block_draw_batch_vertices);
+    for (int y = 10; y < 20; ++y)
+        for (int x = 10; x < 20; ++x)
+            if ((x + y) % 2 == 0) grid->stack(x, y).resize(tall);
+
+    draw(*grid, scene(), 1, 1, 1);
+    EXPECT_EQ(grid->blocks_scanned, 300u + 50 * tall);
+    EXPECT_EQ(grid->visible_sections.size(), 256u + 1);
+    size_t made = 0, drawn = 0;
+    for (const auto& type : grid->types)
+        for (const auto& section : type.sections)
+            if (section) ++made, drawn += section->drawn.size();
+    EXPECT_EQ(made, 257u);
+    EXPECT_EQ(drawn, 300u + 50 * tall);
+    for (int y = 10; y < 20; ++y)
+        for (int x = 10; x < 20; ++x)
+            EXPECT_EQ(cell_pixel(x, y), (x + y) % 2 == 0 ? white : black) << x << "," << y;
+
+    // Emptied sections are no longer drawn and give their blocks' memory back.
+    cycling.clear();
+    grid->lists_dirty = true;
+    draw(*grid, scene(), 1, 1, 1);
+    EXPECT_EQ(grid->blocks_scanned, 50u * tall);
+    EXPECT_EQ(grid->visible_sections.size(), 1u);
+    EXPECT_EQ(grid->types[1].sections[0]->drawn.capacity(), 0u);
+    EXPECT_EQ(cell_pixel(0, 0), black);
+    EXPECT_EQ(cell_pixel(10, 10), white);
+}

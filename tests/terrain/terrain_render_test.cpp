@@ -56,9 +56,9 @@ class terrain_render : public gl_window {
         return t;
     }
 
-    // Draws one pass the way the world sets it up: tile (x, y) fills a cell of the view with
-    // y running down the window as south does on screen.
-    void draw(terrain& t, int pass, bool build_view = false) {
+    // Tile (x, y) fills a cell of the view, y running down the window as south does on
+    // screen, altitudes sheared up it.
+    void push_tile_view() const {
         glMatrixMode(GL_PROJECTION);
         glPushMatrix();
         glLoadIdentity();
@@ -70,6 +70,17 @@ class terrain_render : public gl_window {
         glScalef(pixels_per_tile, -float(height) / float(rows), -1);
         const float shear[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, altitude_shear, 1, 0, 0, 0, 0, 1};
         glMultMatrixf(shear);
+    }
+    static void pop_tile_view() {
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+    }
+
+    // Draws one pass the way the world sets it up, in the tile view.
+    void draw(terrain& t, int pass, bool build_view = false) {
+        push_tile_view();
         if (pass == 1) {
             glEnable(GL_STENCIL_TEST);
             glStencilFunc(GL_ALWAYS, 1, 1);
@@ -82,10 +93,7 @@ class terrain_render : public gl_window {
         t.render(tv);
         if (pass == 3) glDepthMask(GL_TRUE);
         if (pass == 1) glDisable(GL_STENCIL_TEST);
-        glPopMatrix();
-        glMatrixMode(GL_PROJECTION);
-        glPopMatrix();
-        glMatrixMode(GL_MODELVIEW);
+        pop_tile_view();
         EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR)) << "pass " << pass;
         EXPECT_TRUE(gl_state_rests(view)) << "pass " << pass;
     }
@@ -248,4 +256,81 @@ TEST_F(terrain_render, EditsBetweenDrawsShareOneCompileAndARefreshCompilesEveryt
     draw(*t, 1);
     EXPECT_EQ(t->compile_count, 3);
     EXPECT_EQ(t->edit_strip_compile_count, (std::vector<int>{3, 2, 3}));
+}
+
+// The normal view is drawn from buffers filled once: eight triangles around each drawn centre
+// and a quad of skirt for each south edge step, and the same pixels as sending every vertex
+// one by one, in the same order, with the same colour, normal and texture coordinates.
+TEST_F(terrain_render, TheNormalViewDrawsFromBuffersTheTrianglesOfEachVertexSent) {
+    rows = 12;
+    altitude_shear = 0.5f;
+    std::vector<double> hills(size_t(tiles) * rows);
+    for (size_t k = 0; k < hills.size(); ++k) hills[k] = -1.5 * (1 + std::sin(double(k) * 0.7));
+    ref<terrain> t = make("{min_color = 'ff0000', max_color = '0000ff', min_altitude = -3}", hills);
+    for (size_t k = 3 * tiles; k < 9 * tiles; ++k) t->points[k].visible = false;  // a band
+    t->init_renderpoints();
+    t->dirty = true;
+
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    draw(*t, 1);
+    const std::vector<rgba_pixel> drawn = read_pixels(0, 0, width, height);
+    const int rw = 2 * tiles + 1;
+    const auto at = [&](int i, int r) -> const terrain::renderpoint& {
+        return t->renderpoints[size_t(r) * rw + i];
+    };
+    int centres = 0, skirt_steps = 0;
+    for (int y = 0; y + 1 < rows; ++y)
+        for (int x = 0; x + 1 < tiles; ++x) centres += at(2 * x + 1, 2 * y + 1).drawn;
+    for (int i = 0; i <= 2 * tiles - 3; ++i)
+        skirt_steps += at(i, 2 * rows - 2).visible || at(i + 1, 2 * rows - 2).visible;
+    EXPECT_EQ(t->view_fan_indices, 24 * centres);
+    EXPECT_EQ(t->view_skirt_vertices, 4 * skirt_steps);
+    ASSERT_GT(centres, 0);
+    ASSERT_LT(centres, (tiles - 1) * (rows - 1));  // some fans are left out
+
+    // The reference: the same drawing state, every vertex sent on its own.
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    push_tile_view();
+    glEnable(GL_TEXTURE_2D);
+    glColorMaterial(GL_FRONT_AND_BACK, GL_AMBIENT_AND_DIFFUSE);
+    glEnable(GL_COLOR_MATERIAL);
+    const auto send = [](const terrain::renderpoint& p) {
+        glColor4fv(p.color);
+        glNormal3f(0, 0, -1);
+        glTexCoord2fv(p.uv);
+        glVertex3fv(p.pos);
+    };
+    glBegin(GL_TRIANGLES);
+    for (int y = 0; y + 1 < rows; ++y)
+        for (int x = 0; x + 1 < tiles; ++x) {
+            const int ci = 2 * x + 1, cr = 2 * y + 1;
+            if (!at(ci, cr).drawn) continue;
+            const int ring[8][2] = {{0, -1}, {1, -1}, {1, 0},  {1, 1},
+                                    {0, 1},  {-1, 1}, {-1, 0}, {-1, -1}};
+            for (int k = 0; k < 8; ++k) {
+                send(at(ci + ring[k][0], cr + ring[k][1]));
+                send(at(ci, cr));
+                send(at(ci + ring[(k + 1) % 8][0], cr + ring[(k + 1) % 8][1]));
+            }
+        }
+    glEnd();
+    glColor4f(1, 1, 1, 1);
+    glNormal3f(0, 1, 0);
+    glBegin(GL_QUADS);
+    for (int i = 0; i <= 2 * tiles - 3; ++i) {
+        const terrain::renderpoint& a = at(i, 2 * rows - 2);
+        const terrain::renderpoint& b = at(i + 1, 2 * rows - 2);
+        if (!a.visible && !b.visible) continue;
+        glTexCoord2fv(a.uv);
+        glVertex3fv(a.pos);
+        glVertex3f(a.pos[0], a.pos[1], 1.0f);
+        glVertex3f(b.pos[0], b.pos[1], 1.0f);
+        glVertex3fv(b.pos);
+    }
+    glEnd();
+    glDisable(GL_COLOR_MATERIAL);
+    glDisable(GL_TEXTURE_2D);
+    pop_tile_view();
+    apply_resting_gl_state(view.x, view.y, view.w, view.h);
+    EXPECT_TRUE(read_pixels(0, 0, width, height) == drawn);
 }

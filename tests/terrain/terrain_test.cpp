@@ -27,8 +27,9 @@ TEST_F(Terrain, AnEmptyDescriptionGivesAFlatGreyWalkableTerrain) {
     EXPECT_FALSE(t->bump_noise);
     EXPECT_TRUE(t->turbulence_noise_u && t->turbulence_noise_v);
     EXPECT_TRUE(t->dirty);
-    // The display lists take their GL names at the first drawing, not here.
-    EXPECT_EQ(t->render_list->gl_list, -1);
+    // The lists and buffers take their GL names at the first drawing, not here.
+    EXPECT_EQ(t->edit_list->gl_list, -1);
+    EXPECT_FALSE(t->view_points);
     EXPECT_EQ(t->compile_count, 0);
 }
 
