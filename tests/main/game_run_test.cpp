@@ -305,7 +305,7 @@ TEST_F(GameRun, TheHouseDoorFacesTheCameraAndOpensWhenClicked) {
     const std::vector<std::string> steps = into_explore(
         {"down:Left", "next:- game: walk LEFT blocked", "up:Left", "down:Down",
          "next:- game: walk DOWN blocked", "up:Down", "next:- game: view settles", "click:537,250",
-         "next:- game: shown This is the house's door", "key:Escape"});
+         "next:- game: the door opens", "key:Escape"});
     const game_run r = play("-skip-starter -windowed -res 800x600", steps);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     expect_in_order(r.output, {"- game: stop DOWN at 0.50 23.50", "- game: picked door",

@@ -25,6 +25,7 @@
 #include "support/temp_folder.h"
 
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -83,10 +84,12 @@ std::map<int, std::vector<std::string>> tutorial_commands() {
     return commands;
 }
 
-// The line that starts the engine: its first word is the executable.
+// The line that starts the game: its first word is the executable, and it runs no one-shot
+// tool (packing runs the executable too, with -glob, as an ordinary command).
 bool starts_the_game(const std::string& line) {
     const std::vector<std::string> words = words_of(line);
-    return !words.empty() && fs::path(words[0]).filename() == "ossaway";
+    return !words.empty() && fs::path(words[0]).filename() == "ossaway" &&
+           std::find(words.begin(), words.end(), "-glob") == words.end();
 }
 
 // What the test reads from a step folder; the rest is the game.
@@ -294,48 +297,41 @@ TEST(Tutorial, AWorldOpenedInExploreInitIsDroppedWithAWarning) {
     EXPECT_THAT(log, HasSubstr("- main: exiting"));
 }
 
-// The packing section's commands, run as written on the last step's game, give a folder of
-// archives alone that the game starts from. Each of the three archives is needed, and what
-// area_save writes into a packed game's world/ is not what its next start reads.
+// The packing section's commands, run as written on the last step's game after it ran once
+// loose (as a writer runs it), give a folder of archives alone that the game starts from.
+// The files of world/ are not what a packed game reads, and each of the archives is needed.
 TEST(Tutorial, PackingGivesAGameThatStartsFromItsArchivesAlone) {
     if (!can_run_games()) GTEST_SKIP() << "xdotool, Xvfb, flock and lua5.1 are needed";
     engine_folder engine;
     ASSERT_EQ(engine.make_step(step_names().back()), 0) << engine.dir.read("log");
+    const std::vector<std::string> new_game = {
+        "wait:- game: title open", "key:a", "key:n", "key:n", "key:Return",
+        "wait:- game: villager walks leg 1", "key:Escape"};
+    ASSERT_TRUE(exited_cleanly(engine.play(new_game))) << engine.dir.read("log");
+    ASSERT_THAT(engine.dir.read("log"), HasSubstr("- game: places drawn and saved\n"));
     const fs::path loose = engine.game;
     ASSERT_EQ(engine.run(loose, engine.commands[packing_section]), 0) << engine.dir.read("log");
     const fs::path packed = engine.game;
     std::set<std::string> shipped;
     for (const auto& entry : fs::directory_iterator(packed))
         shipped.insert(entry.path().filename().string());
-    EXPECT_EQ(shipped,
-              (std::set<std::string>{"data.glob", "icon.png", "music.glob", "world.glob"}));
+    EXPECT_EQ(shipped, (std::set<std::string>{"data.glob", "icon.png", "music.glob",
+                                               "world.glob"}));
 
-    // The places are drawn and saved at each new game whose world lacks them.
-    const std::vector<std::string> new_game = {"wait:- game: title open",
-                                               "key:a",
-                                               "key:n",
-                                               "key:n",
-                                               "key:Return",
-                                               "wait:- game: places drawn and saved",
-                                               "key:Escape"};
+    // The places come from world.glob, even where world/ holds other files under their names.
+    std::ofstream(engine.dir.file("log"), std::ios::trunc);
     ASSERT_TRUE(exited_cleanly(engine.play(new_game, packing_section))) << engine.dir.read("log");
-    fs::create_directories(packed / "world/meadow");
     fs::create_directories(packed / "world/wood");
-    for (int run = 0; run < 2; ++run)
-        ASSERT_TRUE(exited_cleanly(engine.play(new_game, packing_section)))
-            << engine.dir.read("log");
-    EXPECT_TRUE(fs::exists(packed / "world/meadow/places.dat"));
-    std::string log = engine.dir.read("log");
+    std::ofstream(packed / "world/wood/places.dat") << "not what the game saved";
+    ASSERT_TRUE(exited_cleanly(engine.play(new_game, packing_section))) << engine.dir.read("log");
+    const std::string log = engine.dir.read("log");
     EXPECT_THAT(faults_in(log), testing::IsEmpty());
-    size_t drawn = 0;
-    for (size_t at = log.find("- game: places drawn and saved"); at != std::string::npos;
-         at = log.find("- game: places drawn and saved", at + 1))
-        ++drawn;
-    EXPECT_EQ(drawn, 3u) << "the third start read the places that the second saved";
+    EXPECT_THAT(log, Not(HasSubstr("places drawn")));
+    EXPECT_THAT(log, HasSubstr("- game: route from the well to the glade: 2 legs\n"));
 
     const std::pair<const char*, const char*> needed[] = {
-        {"data.glob", "* main fatal: couldn't open data.glob"},
-        {"world.glob", "* main fatal: couldn't open world.glob"},
+        {"data.glob", "* loader add glob fatal: couldn't open glob ``data.glob''"},
+        {"world.glob", "* loader add glob fatal: couldn't open glob ``world.glob''"},
         {"music.glob", "* main fatal: couldn't initialize music"},
     };
     for (const auto& [archive, line] : needed) {
