@@ -25,15 +25,21 @@ function(ossaway_subsystem name)
   target_link_libraries(ossaway_${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# ossaway_test(NAME LIBS targets...)
+# ossaway_test(NAME LIBS targets... [RESOURCE_LOCK name])
 # One GoogleTest executable per tests/ folder, from every .cpp in it.
+# RESOURCE_LOCK names a resource the subsystem's tests take one at a time: CTest then starts
+# them one after another, so a test never spends its timeout waiting for another's game.
 function(ossaway_test name)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LIBS" ${ARGN})
+  set(lock)
+  if(ARG_RESOURCE_LOCK)
+    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${sources})
   target_link_libraries(test_${name} PRIVATE ${ARG_LIBS} ossaway_test_support GTest::gmock GTest::gtest_main)
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS ${name})
+    PROPERTIES LABELS ${name} ${lock})
 endfunction()
