@@ -310,6 +310,7 @@ TEST(Tutorial, PackingGivesAGameThatStartsFromItsArchivesAlone) {
     ASSERT_TRUE(exited_cleanly(engine.play(new_game))) << engine.dir.read("log");
     ASSERT_THAT(engine.dir.read("log"), HasSubstr("- game: places drawn and saved\n"));
     const fs::path loose = engine.game;
+    ASSERT_TRUE(fs::exists(loose / "world/wood/places.dat")) << engine.dir.read("log");
     ASSERT_EQ(engine.run(loose, engine.commands[packing_section]), 0) << engine.dir.read("log");
     const fs::path packed = engine.game;
     std::set<std::string> shipped;
@@ -325,7 +326,7 @@ TEST(Tutorial, PackingGivesAGameThatStartsFromItsArchivesAlone) {
     std::ofstream(packed / "world/wood/places.dat") << "not what the game saved";
     ASSERT_TRUE(exited_cleanly(engine.play(new_game, packing_section))) << engine.dir.read("log");
     const std::string log = engine.dir.read("log");
-    EXPECT_THAT(faults_in(log), testing::IsEmpty());
+    EXPECT_THAT(faults_in(log), testing::IsEmpty()) << log;
     EXPECT_THAT(log, Not(HasSubstr("places drawn")));
     EXPECT_THAT(log, HasSubstr("- game: route from the well to the glade: 2 legs\n"));
 
