@@ -34,7 +34,8 @@ std::vector<std::string> seeds() {
         asset_bytes::png_grey_keyed(2, 2, {180, 0, 180, 180}, 0),
         asset_bytes::jpeg_cmyk(2, 2, std::vector<uint8_t>(2 * 2 * 4, 100)),
         asset_bytes::bmp32(2, 2, std::vector<uint8_t>(2 * 2 * 4, 0), false),
-        asset_bytes::bmp32(2, 2, std::vector<uint8_t>(2 * 2 * 4, 9), true)};
+        asset_bytes::bmp32(2, 2, std::vector<uint8_t>(2 * 2 * 4, 9), true),
+        asset_bytes::bmp32_masks(1, 1, {0x34, 0x12, 0xCD, 0xAB}, {0xFFFF0000, 0xFF00, 0xFF})};
     for (const std::string& damaged : asset_bytes::damaged_bmps()) made.push_back(damaged);
     made.push_back(asset_bytes::png_looping());
     return made;

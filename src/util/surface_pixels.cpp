@@ -35,8 +35,12 @@ uint32_t pixel_at(const unsigned char* row, int x) {
     }
 }
 
+// SDL counts a channel's loss as 8 less its mask's bits: a mask wider than a byte (a damaged
+// bitfields header may give one) wraps it past 8, and such a channel keeps its top 8 bits.
 Uint8 channel(uint32_t value, Uint32 mask, Uint8 shift, Uint8 loss) {
-    return static_cast<Uint8>(((value & mask) >> shift) << loss);
+    const uint32_t bits = (value & mask) >> (shift & 31);
+    if (loss > 8) return static_cast<Uint8>(bits >> ((256 - loss) & 31));
+    return static_cast<Uint8>(bits << loss);
 }
 
 // Where a channel's byte lies within a pixel in memory, or -1 when the mask is not one

@@ -210,15 +210,22 @@ std::string bmp(int w, int h, const std::vector<uint8_t>& rgb) {
 }
 
 std::string bmp32(int w, int h, const std::vector<uint8_t>& bgrx, bool three_masks) {
+    return three_masks ? bmp32_masks(w, h, bgrx, {0xFF0000, 0xFF00, 0xFF})
+                       : bmp32_masks(w, h, bgrx, {});
+}
+
+std::string bmp32_masks(int w, int h, const std::vector<uint8_t>& bgrx,
+                        const std::vector<uint32_t>& rgb_masks) {
     std::string pixels;
     for (int r = h - 1; r >= 0; --r)  // bottom up
         pixels.append(reinterpret_cast<const char*>(bgrx.data()) + size_t(r) * w * 4,
                       size_t(w) * 4);
-    const std::string masks = three_masks ? le(0xFF0000, 4) + le(0xFF00, 4) + le(0xFF, 4) : "";
+    std::string masks;
+    for (uint32_t mask : rgb_masks) masks += le(mask, 4);
     const uint32_t offset = uint32_t(54 + masks.size());
     return "BM" + le(uint32_t(offset + pixels.size()), 4) + le(0, 4) + le(offset, 4) + le(40, 4) +
            le(uint32_t(w), 4) + le(uint32_t(h), 4) + le(1, 2) + le(32, 2) +
-           le(three_masks ? 3 : 0, 4) + std::string(20, '\0') + masks + pixels;
+           le(masks.empty() ? 0 : 3, 4) + std::string(20, '\0') + masks + pixels;
 }
 
 std::vector<std::string> damaged_bmps() {

@@ -39,6 +39,10 @@ std::string bmp(int w, int h, const std::vector<uint8_t>& rgb);
 // without masks (BI_RGB), or with three masks after the header (BI_BITFIELDS, red 0xFF0000,
 // green 0xFF00, blue 0xFF) and the pixels right after them.
 std::string bmp32(int w, int h, const std::vector<uint8_t>& bgrx, bool three_masks);
+// The same with the three masks given (none for BI_RGB): a damaged file may give masks wider
+// than a byte.
+std::string bmp32_masks(int w, int h, const std::vector<uint8_t>& bgrx,
+                        const std::vector<uint32_t>& rgb_masks);
 // Two damaged BMPs whose bit count of 11,544 the decoder turns into a surface of 24 bits but
 // 163 bytes a pixel, its row pitch wrapped to 0 over a 1-byte buffer: the 44-byte file a
 // fuzz run found (2,052 x 4, cut short) and an 82-byte one of 2,052 x 8, whose texture

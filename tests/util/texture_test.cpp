@@ -456,6 +456,25 @@ TEST_F(texture_gl, PictureFlavoursLoadWithTheirColoursAndTransparency) {
     }
 }
 
+// A bitfields BMP may give a mask wider than a byte: its channel keeps the mask's top byte
+// (the reader once shifted by more than a word's width there).
+TEST_F(texture_gl, AMaskWiderThanAByteKeepsItsTopByte) {
+    temp_folder dir;
+    glob_bytes::archive a;
+    a.add("data/wide.bmp",
+          asset_bytes::bmp32_masks(1, 1, {0x34, 0x12, 0xCD, 0xAB}, {0xFFFF0000, 0xFF00, 0xFF}));
+    dir.write("data.glob", a.finish());
+    loader_t l;
+    l.init(false);
+    ASSERT_EQ(l.add_glob(dir.file("data.glob")), 0);
+    ref<image> img = l.load_image("data/wide.bmp");
+    ASSERT_TRUE(img);
+    const auto p = img->get_pixel(vecco<int, 2>(0, 0));
+    EXPECT_EQ(int(p[0] * 255 + 0.5f), 0xAB);
+    EXPECT_EQ(int(p[1] * 255 + 0.5f), 0x12);
+    EXPECT_EQ(int(p[2] * 255 + 0.5f), 0x34);
+}
+
 // Grey pictures stay what 8-bit surfaces have always been: alpha maps for the texture,
 // and refused as images.
 TEST_F(texture_gl, GreyPicturesStayAlphaMaps) {
