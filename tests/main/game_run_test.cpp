@@ -103,9 +103,10 @@ void expect_in_order(const std::string& text, const std::vector<std::string>& pi
 // A clicked thing's name is read at a glance and goes by itself a few seconds later, and T
 // lets an hour of the day pass, so that a player need not wait 40 minutes for the night.
 TEST_F(GameRun, AClickedNameGoesByItselfAndTLetsAnHourPass) {
-    const game_run r = play("-skip-starter -windowed -res 800x600",
-                            into_explore({"sleep:1.5", "click:400,285", "wait:- game: name hidden",
-                                          "key:t", "wait:- game: an hour passes", "key:Escape"}));
+    const game_run r =
+        play("-skip-starter -windowed -res 800x600",
+             into_explore({"next:- game: view settles", "click:400,285", "next:- game: name hidden",
+                           "key:t", "next:- game: an hour passes", "key:Escape"}));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     expect_in_order(r.output, {"- game: picked player", "- game: shown This is you",
                                "- game: name hidden", "- game: an hour passes: "});
@@ -302,10 +303,10 @@ TEST_F(GameRun, TheHouseDoorFacesTheCameraAndOpensWhenClicked) {
     // Walked into the meadow's south-west corner, where the edges stop it whatever the
     // speed, the player sees the house's south wall with its door east of it; the camera has
     // settled on the player, so the door keeps its place in the view.
-    const std::vector<std::string> steps = into_explore(
-        {"down:Left", "next:- game: walk LEFT blocked", "up:Left", "down:Down",
-         "next:- game: walk DOWN blocked", "up:Down", "next:- game: view settles", "click:537,250",
-         "next:- game: the door opens", "key:Escape"});
+    const std::vector<std::string> steps =
+        into_explore({"down:Left", "next:- game: walk LEFT blocked", "up:Left", "down:Down",
+                      "next:- game: walk DOWN blocked", "up:Down", "next:- game: view settles",
+                      "click:537,250", "next:- game: the door opens", "key:Escape"});
     const game_run r = play("-skip-starter -windowed -res 800x600", steps);
     ASSERT_EQ(r.exit_code, 0) << r.output;
     expect_in_order(r.output, {"- game: stop DOWN at 0.50 23.50", "- game: picked door",
