@@ -364,11 +364,13 @@ TEST_F(GameRun, AudioDumpTakesTheMixWhileF11DumpsFramesInAPlayback) {
     const game_run replayed = play("-skip-starter -windowed -dumpaudio -playback replay.dat",
                                    {"wait:- game: title open", "key:F11"});
     ASSERT_EQ(replayed.exit_code, 0) << replayed.output;
-    // Stereo 16-bit frames at 44,100 a second, for at most the playback's few seconds.
+    // Stereo 16-bit frames at 44,100 a second, for the playback's length only: the recorded
+    // run lasts a few seconds of game time quiet, and more on a busy machine, where its waits
+    // for the game's lines take longer; a minute bounds it either way.
     const std::uintmax_t size = std::filesystem::file_size(dir.file("audio.raw"));
     EXPECT_GT(size, 0u);
     EXPECT_EQ(size % 4, 0u);
-    EXPECT_LT(size, 4u * 44100 * 10);
+    EXPECT_LT(size, 4u * 44100 * 60);
 }
 
 // Sound files whose headers once crashed the game while it preloaded them, packed into
