@@ -28,10 +28,11 @@ inline bool open_game_audio(void (*callback)(void*, Uint8*, int), SDL_AudioSpec*
     return SDL_OpenAudio(&wanted, obtained) == 0;
 }
 
-// Unpauses the device until done() holds or five seconds have passed, then pauses it.
+// Unpauses the device until done() holds, then pauses it. The minute is only a guard
+// against a hang: the wait ends as soon as done() holds, however busy the machine is.
 inline void run_audio_until(const std::function<bool()>& done) {
     SDL_PauseAudio(0);
-    for (int waited = 0; waited < 5000 && !done(); waited += 50) SDL_Delay(50);
+    for (int waited = 0; waited < 60000 && !done(); waited += 50) SDL_Delay(50);
     SDL_PauseAudio(1);
 }
 

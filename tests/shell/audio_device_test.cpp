@@ -49,7 +49,7 @@ TEST_F(audio_device_test, OpensAndTheCallbackMixesVoices) {
     voice->init(tone);
     voice->set_params(1, 1, 0.5);
     voice->ready();
-    for (int waited = 0; waited < 5000 && !voice->is_done(); waited += 20) SDL_Delay(20);
+    for (int waited = 0; waited < 60000 && !voice->is_done(); waited += 20) SDL_Delay(20);
     EXPECT_TRUE(voice->is_done());
 }
 

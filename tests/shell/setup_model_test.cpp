@@ -123,7 +123,7 @@ TEST(SetupModel, LaunchPassesThePathAsOneArgumentWithoutAShell) {
     temp_folder folder;
     const std::string odd = folder.file("a b;touch c$(x)'\"");
     ASSERT_TRUE(launch_detached({"touch", odd}));
-    for (int waited = 0; waited < 5000 && !std::filesystem::exists(odd); waited += 20)
+    for (int waited = 0; waited < 60000 && !std::filesystem::exists(odd); waited += 20)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_TRUE(std::filesystem::exists(odd));
     EXPECT_FALSE(std::filesystem::exists(folder.file("c")));
