@@ -3,9 +3,12 @@
 # Xvfb picks the display number itself (-displayfd), so runs started together never share
 # one and lose it when the first of them ends.
 # -noreset keeps SDL 1.2 from losing the display between its open and reopen.
+# -r turns key auto-repeat off: a held key repeats as a release and a press, and SDL 1.2
+# folds the pair into nothing only when both have arrived by the time it reads the release,
+# so on a busy machine a driven game would see a held key let go for a moment.
 set -uo pipefail
 number_file="$(mktemp)"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp 3>"$number_file" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -screen 0 1024x768x24 -noreset -nolisten tcp -r 3>"$number_file" >/dev/null 2>&1 &
 xvfb_pid=$!
 trap 'kill $xvfb_pid 2>/dev/null; wait $xvfb_pid 2>/dev/null; rm -f "$number_file"' EXIT
 for _ in $(seq 1 100); do
