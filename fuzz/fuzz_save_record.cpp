@@ -22,11 +22,10 @@ std::string written(const save_record& record) {
 }
 
 std::vector<std::string> seeds() {
-    // The older form without the folder: its magic, then the count and the targets.
-    std::string older = written({"/game", {"/user/savegame1.dat"}});
-    older = "EVAS" + older.substr(4 + 4 + 5);
+    // A record with no folder is written in the older form.
     return {written({"/game", {"/world/meadow/places.dat", "/world/gateways.dat"}}),
-            written({"/other/game", {"/user/savegame1.dat"}}), older,
+            written({"/other/game", {"/user/savegame1.dat"}}),
+            written({"", {"/user/savegame1.dat"}}),
             written({"/game",
                      {"/user/../outside/savegame1.dat", "/world/link/places.dat",
                       "/world/meadow/ground.altimap", "/world/meadow/notes.txt", "/etc/passwd",
@@ -66,8 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz::require(!target.empty() && target.front() == '/', "every path read is absolute");
     fuzz::require(record.folder.empty() || record.folder.front() == '/',
                   "a folder read is absolute");
-    // A record read in the older form is written again with a folder; it reads back the same.
-    if (record.folder.empty()) record.folder = "/game";
+    // Written again, in the form it was read in, it reads back the same.
     std::istringstream again(written(record));
     save_record reread;
     fuzz::require(read_save_record(again, reread) && reread.folder == record.folder &&

@@ -37,11 +37,15 @@ bool read_targets(std::istream& in, std::streamoff size, std::vector<std::string
 }  // namespace
 
 bool write_save_record(std::ostream& out, const save_record& record) {
-    std::streamoff size = 4 + string_record_size(record.folder) + 4;
+    // A record read in the older form keeps that form when it is written again (after it gave
+    // a file up): its owner is found by the older rules, and an empty folder is damage in the
+    // newer form.
+    const bool with_folder = !record.folder.empty();
+    std::streamoff size = 4 + (with_folder ? string_record_size(record.folder) : 0) + 4;
     for (const std::string& target : record.targets) size += string_record_size(target);
     if (size > record_size_cap) return false;
-    fput_int(out, magic_with_folder);
-    fput_string(out, record.folder);
+    fput_int(out, with_folder ? magic_with_folder : magic_without_folder);
+    if (with_folder) fput_string(out, record.folder);
     fput_int(out, static_cast<int>(record.targets.size()));
     for (const std::string& target : record.targets) fput_string(out, target);
     return true;

@@ -15,7 +15,8 @@ struct save_record {
 };
 
 // An int 0x53415632 ("SAV2"), the folder as a string record, the count of targets, then each
-// target as a string record. False, with nothing written, when the record would pass the cap.
+// target as a string record; a record with no folder in the older form below. False, with
+// nothing written, when the record would pass the cap.
 bool write_save_record(std::ostream& out, const save_record& record);
 // Reads that form, or the older one without the folder: an int 0x53415645 ("SAVE"), the
 // count, the targets. False for a damaged record (nothing is trusted then).

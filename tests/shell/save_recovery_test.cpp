@@ -13,12 +13,15 @@
 #include <fstream>
 
 #include "support/temp_folder.h"
+#include "util/filehelp.h"
 #include "util/ofstream_atomic.h"
 #include "util/save_record.h"
 #include "util/save_scope.h"
 #include "util/save_transaction.h"
+#include "util/waiting_save_records.h"
 
 using testing::HasSubstr;
+using testing::Not;
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
 namespace fs = std::filesystem;
@@ -215,6 +218,61 @@ TEST_F(SaveRecovery, ARecordThatCannotBeFinishedNeverTakesALaterPart) {
                                      "'' in place; it keeps what it holds\n"));
     EXPECT_FALSE(exists("user/save_commit.dat"));
     EXPECT_EQ(recover(), "");
+}
+
+// A game in another working folder starts while this folder's game has a record waiting, and
+// saves the shared slot that the record names: the record gives the slot up and is written
+// back in the form it was read in, so that this game's next start still knows it for its own
+// and puts the rest of the save in place. Both forms are built from their bytes.
+TEST_F(SaveRecovery, ARecordThatGivesAFileUpIsStillFinishedByItsOwner) {
+    struct give_case {
+        const char* what;
+        bool older_form;         // the form before records named their folder
+        bool names_the_area;     // besides the slot; without it the slot is the record's last file
+        const char* area_after;  // what the owner's next start leaves in the area's file
+    };
+    const std::vector<give_case> cases = {
+        {"the older form gives up one of its files", true, true, "new a"},
+        // Its files all lie in the per-user folder, which every game shares: the other game's
+        // start finishes it, and its own save of the slot then wins as a later save.
+        {"the older form with only the slot", true, false, "old a"},
+        {"the newer form gives up one of its files", false, true, "new a"},
+        {"the newer form gives up its last file", false, false, "old a"},
+    };
+    const std::string owner = fs::current_path().string();
+    fs::create_directories(dir.file("other/world"));
+    for (const give_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir.file("world/a"));
+        dir.write("world/a/places.dat", "old a");
+        dir.write("world/a/places.dat.part", "new a");
+        dir.write("user/savegame2.dat", "old slot");
+        dir.write("user/savegame2.dat.part", "new slot");
+        std::vector<std::string> targets = {dir.file("user/savegame2.dat")};
+        if (c.names_the_area) targets.insert(targets.begin(), dir.file("world/a/places.dat"));
+        std::ostringstream bytes;
+        fput_int(bytes, c.older_form ? 0x53415645 : 0x53415632);
+        if (!c.older_form) fput_string(bytes, owner);
+        fput_int(bytes, static_cast<int>(targets.size()));
+        for (const std::string& target : targets) fput_string(bytes, target);
+        const std::string record =
+            c.older_form ? "user/save_commit.dat" : "user/" + save_record_name(owner);
+        dir.write(record, bytes.str());
+
+        fs::current_path(dir.file("other"));
+        recover();
+        {
+            ofstream_atomic later(dir.file("user/savegame2.dat"));
+            later << "later slot";
+        }
+        fs::current_path(owner);
+        const std::string log = recover();
+        EXPECT_THAT(log, Not(HasSubstr("damaged")));
+        EXPECT_EQ(dir.read("world/a/places.dat"), c.area_after);
+        EXPECT_EQ(dir.read("user/savegame2.dat"), "later slot");
+        EXPECT_FALSE(exists(record));
+        forget_waiting_records();
+    }
 }
 
 // The sweep removes the parts of files the engine saves, which only a killed write leaves,

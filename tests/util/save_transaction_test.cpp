@@ -118,6 +118,10 @@ TEST(SaveRecord, ReadsWhatWasWrittenAndRefusesDamage) {
     ASSERT_TRUE(read_save_record(older, read));
     EXPECT_EQ(read.folder, "");
     EXPECT_EQ(read.targets, record.targets);
+    // Written again, it keeps that form: the newer form takes no empty folder.
+    std::ostringstream older_again;
+    ASSERT_TRUE(write_save_record(older_again, read));
+    EXPECT_EQ(older_again.str(), older.str());
 
     auto with_count = [&](int count) {
         std::ostringstream o;
@@ -142,7 +146,7 @@ TEST(SaveRecord, ReadsWhatWasWrittenAndRefusesDamage) {
         {"a relative path", written({"/home", {"world/gateways.dat"}})},
         {"an empty path", written({"/home", {""}})},
         {"a relative folder", written({"home", {"/c.dat"}})},
-        {"an empty folder", written({"", {"/c.dat"}})},
+        {"an empty folder", good.substr(0, 4) + std::string(4, '\0') + good.substr(targets_at)},
     };
     for (const auto& [what, bytes] : damaged) {
         std::istringstream in(bytes);
