@@ -1,5 +1,6 @@
 // What the Lua guide says about the places where new games tripped, checked against the
-// engine in a real Lua state: barriers, quiet route questions, the warp transition's two
+// engine in a real Lua state: barriers, path movers that keep the path they found, names that
+// open nothing, routes that see the last save, quiet route questions, the warp transition's two
 // directions, tile tables, a new sprite's previous position, saves landing at the end of the
 // frame, game time, and what a playback reads back.
 #include <gmock/gmock.h>
@@ -161,6 +162,156 @@ TEST_F(guide_pitfalls, OnlyAreaBuildPathAsksForARouteQuietly) {
     EXPECT_THAT(folded_section("### Paths and gateway nodes"),
                 HasSubstr("`#area_build_path(area, x, y, z, goal_x, goal_y, goal_z) == 0` means "
                           "no route inside the area, quietly"));
+}
+
+// A path mover finds its path once, on its first step with time: a gate shut after that is
+// walked through and one opened after that is not used, until the script gives the walker a
+// new path mover from where it stands. With no path at all it puts the walker at its
+// destination at once, beyond the gate; area_build_path tells that beforehand.
+TEST_F(guide_pitfalls, APathMoverKeepsThePathItFoundOnItsFirstStep) {
+    const std::string recipe = example_after("#### Raising a barrier: a gate");
+    const struct {
+        const char* why;
+        bool gap;           // a way round the ridge at row 13
+        bool shut;          // the gate when the path is found
+        const char* then;   // after the first step
+        bool through_gate;  // walked over the gate's tiles
+        bool round;         // walked through the gap
+        bool at_once;       // at the destination after the first step
+    } cases[] = {
+        {"found through the open gate, shut after", true, false, "set_gate(true)", true, false,
+         false},
+        {"found round the shut gate, opened after", true, true, "set_gate(false)", false, true,
+         false},
+        {"opened, and a new mover from where the walker stands", true, true,
+         "set_gate(false) walk()", true, false, false},
+        {"no path at all", false, true, "", false, false, true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.why);
+        run_lua("open_world()");
+        // The guide's yard at -1, a ridge 3 high along x = 10 but at the gate's tiles.
+        flat_area("yard", 16, -1);
+        run_lua(recipe);
+        run_lua(std::string("for y = 0, 15 do if (y < 4 or y > 6) and ") +
+                (each.gap ? "y ~= 13" : "true") +
+                " then set_terrain_altitude('ground', 10, y, -4) end end"
+                " last_terrain_added('yard')"
+                " function walk() set_mover('yard', 'w', {type = 'path', speed = 4,"
+                " x = 13.5, y = 5.5, z = -1}) end"
+                " add_sprite('yard', 'w', 6.5, 5.5, -1) walk()");
+        if (each.shut) run_lua("set_gate(true)");
+        EXPECT_EQ(text_of("#area_build_path('yard', 6.5, 5.5, -1, 13.5, 5.5, -1) == 0"),
+                  each.at_once ? "true" : "false");
+        bool gate = false, gap = false, arrived_at_once = false;
+        const auto at = [&](const char* axis) {
+            return std::stod(text_of(std::string("get_sprite_particle('yard', 'w').p_") + axis));
+        };
+        for (int step = 0; step < 400 && !(at("x") == 13.5 && at("y") == 5.5); ++step) {
+            update_area(1, 0.05);
+            if (step == 0) {
+                arrived_at_once = at("x") == 13.5 && at("y") == 5.5;
+                run_lua(each.then);
+            }
+            const int x = static_cast<int>(at("x")), y = static_cast<int>(at("y"));
+            gate = gate || (x == 10 && y >= 4 && y <= 6);
+            gap = gap || (x == 10 && y == 13);
+        }
+        EXPECT_EQ(at("x"), 13.5);
+        EXPECT_EQ(at("y"), 5.5);
+        EXPECT_EQ(gate, each.through_gate);
+        EXPECT_EQ(gap, each.round);
+        EXPECT_EQ(arrived_at_once, each.at_once);
+        run_lua("close_world()");
+    }
+    const std::string path = folded_section("#### `path`");
+    EXPECT_THAT(path, HasSubstr("finds its path once, on its first step with time"));
+    EXPECT_THAT(path, HasSubstr("give the walker a new `path` mover from where it stands"));
+    EXPECT_THAT(path, HasSubstr("at its destination at once, through any wall"));
+    const std::string barrier = folded_section("#### Raising a barrier: a gate");
+    EXPECT_THAT(barrier, HasSubstr("the paths found from then on"));
+    EXPECT_THAT(barrier, HasSubstr("`path` mover already walking keeps its path"));
+}
+
+// The requirement names of add_req open nothing: not the step test, the paths, a path mover
+// or the gateway walks; no function gives them back.
+TEST_F(guide_pitfalls, AddReqOpensNoBarrier) {
+    run_lua("open_world()");
+    flat_area("yard", 8, 0);
+    run_lua(
+        "for y = 0, 7 do for level = 0, 2 do inc_barrier('yard', 4, y, level, 'gate', 'gate')"
+        " end end add_place('yard', 'home') set_place_tile('yard', 'home', 1, 3, 0, true)"
+        " add_place('yard', 'field') set_place_tile('yard', 'field', 6, 3, 0, true)"
+        " add_req('yard', 'gate') area_save('yard')"
+        " add_sprite('yard', 'w', 1.5, 3.5, 0) set_mover('yard', 'w', {type = 'path',"
+        " speed = 4, x = 6.5, y = 3.5, z = 0})");
+    take_log();
+    expect_facts({
+        {"area_check_path_step('yard', 4.5, 3.5, 0)", "false"},
+        {"#area_build_path('yard', 1.5, 3.5, 0, 6.5, 3.5, 0)", "0"},
+        {"select('#', world_build_path('home', 'field'))", "0"},
+    });
+    update_area(1, 0.05);
+    EXPECT_THAT(take_log(), testing::Contains("! mover path build path warning: path is 0"));
+    std::set<std::string> req_functions;
+    for (const std::string& name : registered_names())
+        if (name.find("req") != std::string::npos) req_functions.insert(name);
+    EXPECT_EQ(req_functions, (std::set<std::string>{"add_req", "del_req"}));
+    const std::string places = folded_section("### Places, triggers and requirements");
+    EXPECT_THAT(places, HasSubstr("Nothing in the engine reads this set"));
+    EXPECT_THAT(places, HasSubstr("no function gives it back, and it is not saved"));
+}
+
+// The gateway graph holds an area's walks as they stood at its last save: saved with both
+// gates shut, the walk between the places records both names, and lowering the gates later
+// opens no route without them; saved with the gates open, routes keep going through them
+// after they shut.
+TEST_F(guide_pitfalls, TheRouteGraphKeepsTheBarriersOfTheLastSave) {
+    const struct {
+        const char* why;
+        bool shut_at_save, shut_now;
+        bool saved_again;   // after the gates changed
+        const char* names;  // world_build_path's last argument
+        bool route;
+    } cases[] = {
+        {"saved shut, lowered, no names", true, false, false, "{}", false},
+        {"saved shut, lowered, both names", true, false, false, "{'g1', 'g2'}", true},
+        {"saved shut, lowered, one name of two", true, false, false, "{'g1'}", false},
+        {"saved open, shut since, no names", false, true, false, "{}", true},
+        {"saved open, shut and saved again, no names", false, true, true, "{}", false},
+    };
+    int row = 0;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.why);
+        // Ridges 3 high along x = 5 and x = 10, each with a gate at row 3; home west of both,
+        // the field east of both. A new world for each row, and a new area: a saved one is
+        // read again.
+        run_lua("open_world()");
+        const std::string area = "yard" + std::to_string(row++);
+        flat_area(area, 16, 0);
+        run_lua("area = '" + area +
+                "' for y = 0, 15 do if y ~= 3 then set_terrain_altitude('ground', 5, y, -3)"
+                " set_terrain_altitude('ground', 10, y, -3) end end last_terrain_added(area)"
+                " function gates(shut) for _, g in ipairs({{'g1', 5}, {'g2', 10}}) do"
+                " for level = 0, 2 do if shut then inc_barrier(area, g[2], 3, level, g[1], g[1])"
+                " else dec_barrier(area, g[2], 3, level, g[1]) end end end end"
+                " add_place(area, 'home') set_place_tile(area, 'home', 2, 3, 0, true)"
+                " add_place(area, 'field') set_place_tile(area, 'field', 13, 3, 0, true)");
+        if (each.shut_at_save) run_lua("gates(true)");
+        run_lua("area_save(area)");
+        if (each.shut_at_save != each.shut_now)
+            run_lua(std::string("gates(") + (each.shut_now ? "true" : "false") + ")");
+        if (each.saved_again) run_lua("area_save(area)");
+        const std::vector<std::string> lines =
+            lines_of(std::string("route = world_build_path('home', 'field', ") + each.names + ")");
+        EXPECT_EQ(text_of("route ~= nil"), each.route ? "true" : "false");
+        EXPECT_EQ(lines.empty(), each.route);
+        run_lua("close_world()");
+    }
+    const std::string graph = folded_section("### Paths and gateway nodes");
+    EXPECT_THAT(graph, HasSubstr("as they stood at its last `area_save`"));
+    EXPECT_THAT(graph, HasSubstr("Save an area with every gate shut"));
+    EXPECT_THAT(graph, HasSubstr("pass the names of the gates open now to `world_build_path`"));
 }
 
 // "warp" by default starts uncovered and covers the view over 1.5 game seconds; with
