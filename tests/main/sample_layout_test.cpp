@@ -78,4 +78,29 @@ TEST_F(sample_layout, TheInventoryAndTheHelpLineFitTheWindowApart) {
     EXPECT_EQ(bottom, left);
 }
 
+// The name box drops what is typed past its limit without a sign, though the box has room
+// for more: the label above it names the limit, the one the box keeps to.
+TEST_F(sample_layout, TheNameBoxLabelNamesTheLimitTheBoxKeeps) {
+    ui_harness ui(800, 600, "title_dt");
+    load(ui, {"ui_init", "title_ui"});
+    // The label's text as the title makes it; the engine's save slots and music stand still.
+    ui.run(
+        "labels = {} local text = game_ui.text"
+        " function game_ui.text(c, name, t, ...) labels[name] = t return text(c, name, t, ...) end"
+        " function get_saveslots() return {} end function push_song() end title_ui.open()");
+    ui.update();
+    EXPECT_TRUE(inside(of(ui, "title_dt", "name_label"), window));
+    for (int typed = 0; typed < 30; ++typed) {
+        SDL_Event key = sdl_key(true, SDLK_x);
+        key.key.keysym.unicode = 'x';
+        ui.offer(key);
+    }
+    ui.update();
+    const std::string kept = ui.text("title_dt.name.text");
+    EXPECT_EQ(ui.text("labels.name_label"),
+              "Your name, up to " + std::to_string(kept.size()) + " characters (then Return):")
+        << kept;
+    EXPECT_LT(kept.size(), std::string("Wanderer").size() + 30);
+}
+
 }  // namespace
