@@ -7,8 +7,12 @@
 
 explore_ui = {}
 
-local SLOT = 40
+-- The inventory's slots are SLOT wide, each in a cell CELL wide, so that GAP lies between
+-- two slots and round the grid inside the panel; MARGIN keeps the panel and the help line
+-- off the window's edges.
+local SLOT, CELL, GAP = 36, 40, 4
 local SLOT_COLUMNS, SLOT_ROWS = 3, 2
+local MARGIN = 8
 local names = {}
 -- The areas' names as the corner shows them.
 local AREA_TITLES = {meadow = "Meadow", wood = "Wood"}
@@ -110,22 +114,32 @@ local function slot_under_mouse()
     return nil
 end
 
--- The inventory: a grid of slots in the bottom right corner; items are dragged from slot
--- to slot and stay where they are dropped (a drop outside every slot puts them back).
+-- The inventory: a grid of slots on a panel in the bottom right corner; items are dragged
+-- from slot to slot and stay where they are dropped (a drop outside every slot puts them
+-- back). Hanging has no offsets: elements that draw nothing, a size larger than what hangs
+-- in their middle, make the margin round the panel and the gaps between the slots.
 local function inventory()
-    add("inventory", SLOT * SLOT_COLUMNS + 8, SLOT * SLOT_ROWS + 8,
-        {type = "icon", renderable = box("202020a0")})
-    explore_dt.hang_desktop(ui.a_br, ui.f_none, "inventory")
+    local grid_w, grid_h = CELL * SLOT_COLUMNS, CELL * SLOT_ROWS
+    local panel_w, panel_h = grid_w + GAP, grid_h + GAP
+    add("inventory_margin", panel_w + 2 * MARGIN, panel_h + 2 * MARGIN, {type = "none"})
+    explore_dt.hang_desktop(ui.a_br, ui.f_none, "inventory_margin")
+    add("inventory", panel_w, panel_h, {type = "icon", renderable = box("202020a0")})
+    explore_dt.hang("inventory", ui.a_c, ui.f_none, "inventory_margin")
+    add("inventory_grid", grid_w, grid_h, {type = "none"})
+    explore_dt.hang("inventory_grid", ui.a_c, ui.f_none, "inventory")
     for i = 1, SLOT_COLUMNS * SLOT_ROWS do
-        add("slot" .. i, SLOT - 4, SLOT - 4, {type = "icon", renderable = box("50505080", "30303080")})
+        local cell = "cell" .. i
+        add(cell, CELL, CELL, {type = "none"})
         local column, row = (i - 1) % SLOT_COLUMNS, math.floor((i - 1) / SLOT_COLUMNS)
         if column == 0 and row == 0 then
-            explore_dt.hang("slot1", ui.a_ul, ui.f_none, "inventory")
+            explore_dt.hang(cell, ui.a_ul, ui.f_none, "inventory_grid")
         elseif column == 0 then
-            explore_dt.hang("slot" .. i, ui.a_bl, ui.f_y, "slot" .. (i - SLOT_COLUMNS))
+            explore_dt.hang(cell, ui.a_bl, ui.f_y, "cell" .. (i - SLOT_COLUMNS))
         else
-            explore_dt.hang("slot" .. i, ui.a_r, ui.f_x, "slot" .. (i - 1))
+            explore_dt.hang(cell, ui.a_r, ui.f_x, "cell" .. (i - 1))
         end
+        add("slot" .. i, SLOT, SLOT, {type = "icon", renderable = box("50505080", "30303080")})
+        explore_dt.hang("slot" .. i, ui.a_c, ui.f_none, cell)
     end
     local items = (session_data and session_data.items) or {crate = 1, stone = 2}
     for item, slot in pairs(items) do
@@ -170,9 +184,13 @@ function explore_ui.open(area_name)
     names = {}
     waiting_lines = {}
     place_text = ""
+    -- The help line stands in the bottom left corner, MARGIN off both edges (diagonally
+    -- beside a corner that draws nothing), clear of the inventory in the other corner.
+    add("help_corner", MARGIN, MARGIN, {type = "none"})
+    explore_dt.hang_desktop(ui.a_bl, ui.f_none, "help_corner")
     game_ui.text(explore_dt, "help", "Arrows walk - click names things - T waits an hour - Escape quits", "dim")
     names[#names + 1] = "help"
-    explore_dt.hang_desktop(ui.a_b, ui.f_none, "help")
+    explore_dt.hang("help", ui.a_ur, ui.f_xy, "help_corner")
     icon_bar()
     portrait(area_name)
     inventory()
@@ -230,8 +248,8 @@ function explore_ui.close()
     names = {}
 end
 
--- Shows a line of story text in the box above the help line, saying how long the line it
--- replaces was up.
+-- Shows a line of story text in the box above the help line, from its left end, saying how
+-- long the line it replaces was up.
 local function show_told(text)
     if explore_dt.told then
         explore_dt.del_element("told")
@@ -244,7 +262,7 @@ local function show_told(text)
         default_delay = LETTER_SECONDS * 10, text_scale_x = 16, text_scale_y = 16,
         text_color = "ffffffff", init_parse = text,
     })
-    explore_dt.hang("told", ui.a_u, ui.f_y, "help")
+    explore_dt.hang("told", ui.a_ul, ui.f_y, "help")
     tell_clock = 0
     tell_least = #text:gsub("<[^>]*>", "") * LETTER_SECONDS + READ_SECONDS
 end

@@ -4,6 +4,9 @@
 
 title_ui = {}
 
+-- The longest name the name box takes.
+local NAME_LENGTH = 12
+
 -- The first slot (counted from 1) whose active flag is `active`.
 local function first_slot(active)
     for number, slot in ipairs(get_saveslots() or {}) do
@@ -50,7 +53,9 @@ function title_ui.open()
     dt.add_element("name_frame", 0, 0, {type = "move", z_offset = -3})
     dt.hang_desktop(ui.a_c, ui.f_none, "name_frame")
     dt.control("name_frame", {move = true, move_offset_y = -90})
-    game_ui.text(dt, "name_label", "Your name (type, then Return):", "dim")
+    -- The box drops what is typed past the limit without a sign, so the label names it.
+    game_ui.text(dt, "name_label", "Your name, up to " .. NAME_LENGTH .. " characters (then Return):",
+        "dim")
     dt.hang("name_label", ui.a_c, ui.f_none, "name_frame")
     -- An entry box draws its text from its left edge and nothing else: a field drawn behind
     -- it shows where the name goes, so that the name reads as filling the field rather than
@@ -59,7 +64,7 @@ function title_ui.open()
         renderable = {type = "box", color = "202830c0"}})
     dt.hang("name_back", ui.a_b, ui.f_y, "name_label")
     local name = dt.add_element("name", 200, 16, {
-        type = "entrybox", font = "simple", text = "Wanderer", max_length = 12,
+        type = "entrybox", font = "simple", text = "Wanderer", max_length = NAME_LENGTH,
         text_scale_x = 16, text_scale_y = 16, color = "ffd96bff",
     })
     if name then

@@ -15,6 +15,7 @@
 #include "util/filehelp.h"
 #include "util/log.h"
 #include "util/lua_value_record.h"
+#include "util/ofstream_atomic.h"
 #include "render/screen_geometry.h"
 
 using namespace playcontroller_replay_types;
@@ -41,10 +42,13 @@ int playcontroller_playback::init(const std::string& path) {
     }
     close();
     raw_path = path + ".raw";
-    unlink(raw_path.c_str());
     bool damaged = false;
+    bool written = false;
     {
-        std::ofstream raw(raw_path, std::ios::out | std::ios::binary | std::ios::trunc);
+        // Through the checked writer, so a copy that a full disk or a closed folder cuts short
+        // is reported as such, not played as a replay of release 0 or one cut short. A copy
+        // left by a killed playback is replaced only by a complete one.
+        ofstream_atomic raw(raw_path);
         // The gzip reader passes a file that is not gzip through unchanged, so a recording
         // that never reached shut-down plays as well.
         if (gzFile gz = gzopen(path.c_str(), "rb")) {
@@ -53,14 +57,23 @@ int playcontroller_playback::init(const std::string& path) {
             do {
                 got = gzread(gz, piece, unpack_piece);
                 if (got > 0) raw.write(piece, got);
-            } while (got == unpack_piece);
+            } while (got == unpack_piece && raw);
             // A damaged stream or trailer (not a mere cut, which plays up to the cut).
             damaged = got < 0;
             gzclose(gz);
         }
+        raw.close();
+        written = !raw.fail();
     }
     if (damaged) {
         log_report('*', "playcontroller playback init fatal: damaged compressed replay ", path);
+        return -1;
+    }
+    if (!written) {
+        // The writer has said that the old copy stays; it is the copy of an earlier playback.
+        raw_path.clear();
+        log_report('*', "playcontroller playback init fatal: couldn't write the unpacked replay ",
+                   path, ".raw; the replay's folder must be writable and have room for it");
         return -1;
     }
     input.open(raw_path, std::ios::in | std::ios::binary);

@@ -2,6 +2,9 @@
 // trying, checked against the engine in a real Lua state: walked and drawn ground, the water
 // recipe, turning walkers, the text box's paging, blanks and clocks, and the names of samples
 // and songs.
+#include <GL/glew.h>
+#include <GL/glu.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -25,9 +28,12 @@
 #include "nisk/mouse_state.h"
 #include "nisk/renderable_text.h"
 #include "nisk/script_api.h"
+#include "render/resting_state.h"
 #include "render/screen_geometry.h"
 #include "script/game_call.h"
+#include "shell/play_explore.h"
 #include "support/asset_bytes.h"
+#include "support/gl_window.h"
 #include "terrain/terrain.h"
 #include "util/key_names.h"
 #include "world/area.h"
@@ -116,6 +122,69 @@ TEST_F(guide_behaviour, TheWaterRecipeIsWalkedAndDrawnAsTheGuideSays) {
     EXPECT_NEAR(drawn_at(ground, 12.5, 7.5), 0.25, 1e-6);
     EXPECT_TRUE(visible_at(water, 12, 7));
     EXPECT_EQ(text_of("area_check_path_step('harbour', 12.5, 7.5, -0.5)"), "true");
+}
+
+// Without colours of its own, a terrain is a quarter grey at its own altitude, multiplied
+// into its picture; drawn in a real window, the recipe's colours show the water's picture
+// over the sea floor and the sand's as drawn, not the near-black pool and shore of that grey.
+TEST_F(guide_behaviour, TheWaterRecipesPondAndSandShowTheirPictures) {
+    run_lua(
+        "open_world() open_area('bare', 4, 4) set_cur_area('bare')"
+        " add_terrain('bare', 'ground', {init_altitude = 0.1}) last_terrain_added('bare')");
+    const float* colour = terrain_of("bare", "ground").points.at(5).color;
+    EXPECT_EQ(std::vector<float>(colour, colour + 4), (std::vector<float>{0.25f, 0.25f, 0.25f, 1}));
+    EXPECT_THAT(folded_section("#### Water"),
+                HasSubstr("a terrain is a quarter grey at its own altitude"));
+
+    ASSERT_EQ(gl_window_open(gl_window::width, gl_window::height, 24), "");
+    apply_resting_gl_state(0, 0, gl_window::width, gl_window::height);
+    values.keep(screen);
+    screen.window_w = screen.view_w = gl_window::width;
+    screen.window_h = screen.view_h = gl_window::height;
+    screen.offset_x = screen.offset_y = 0;
+    // Pictures of one colour each: what is drawn is the picture's colour times the
+    // terrain's colour and the light, blended with what lies under the water.
+    const auto plain = [](const rgba_pixel& colour) {
+        std::vector<uint8_t> pixels;
+        for (int n = 0; n < 16; ++n) pixels.insert(pixels.end(), {colour.r, colour.g, colour.b});
+        return asset_bytes::png(4, 4, 2, pixels);
+    };
+    const rgba_pixel sand{230, 200, 140, 255}, water{60, 130, 210, 255};
+    write("data/texture/sand.png", plain(sand));
+    write("data/texture/water.png", plain(water));
+    run_lua("open_world() open_area('harbour', 16, 16) set_cur_area('harbour')");
+    run_lua(example_after("#### Water"));
+    // Noon, looking straight down on the pond, as the explore mode draws its frame.
+    run_lua("set_game_elapsed(12 * 3600)");
+    play_explore mode;
+    mode.ui.size = vecco<double, 3>(gl_window::width, gl_window::height, 0);
+    mode.camera.set_want(8, vecco<double, 3>(12.5, 3.5, 0), 0);
+    mode.camera.warp_to_want();
+    mode.camera.update(0);
+    mode.render();
+    const struct {
+        const char* what;
+        vecco<double, 3> at;
+        rgba_pixel picture;
+    } places[] = {
+        {"the middle of the pond", {12.5, 3.5, 0.1}, water},
+        {"the sand beside it", {9.5, 3.5, 0}, sand},
+    };
+    for (const auto& place : places) {
+        GLdouble x = 0, y = 0, z = 0;
+        const rstate& rs = mode.render_state;
+        gluProject(place.at[0], place.at[1], place.at[2], rs.modelview, rs.projection, rs.viewport,
+                   &x, &y, &z);
+        const rgba_pixel drawn = gl_window::read_pixel(int(x), int(y));
+        // At least half the picture's brightness in every channel; the grey gives about a third.
+        EXPECT_GE(drawn.r, place.picture.r / 2)
+            << place.what << ": " << testing::PrintToString(drawn);
+        EXPECT_GE(drawn.g, place.picture.g / 2)
+            << place.what << ": " << testing::PrintToString(drawn);
+        EXPECT_GE(drawn.b, place.picture.b / 2)
+            << place.what << ": " << testing::PrintToString(drawn);
+    }
+    gl_window_close();
 }
 
 // The guide's road recipe is drawn above the grass over every tile of the road and up to its

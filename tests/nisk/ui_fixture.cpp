@@ -43,7 +43,7 @@ SDL_Event sdl_key(bool down, SDLKey key) {
     return e;
 }
 
-ui_harness::ui_harness(int w, int h) {
+ui_harness::ui_harness(int w, int h, const std::string& context_name) {
     values.keep(screen);
     screen.ui_scale = 1.0;
     screen.offset_x = 0;
@@ -53,7 +53,7 @@ ui_harness::ui_harness(int w, int h) {
     testing::internal::CaptureStdout();
     nisk::script_register_callbacks(lua, "ui");
     ctx = std::make_unique<nisk::context>();
-    ctx->init(lua, "test_dt", vecco<double, 3>(w, h, 0));
+    ctx->init(lua, context_name, vecco<double, 3>(w, h, 0));
 }
 
 ui_harness::~ui_harness() {

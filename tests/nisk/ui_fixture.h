@@ -1,6 +1,7 @@
 // Fixture for the UI toolkit: a real Lua state with "ui" registered, one context
-// "test_dt" of 800 x 600 desktop units at one pixel per unit, a mouse whose position the
-// test sets, SDL events built in the test, and the report lines captured from stdout.
+// "test_dt" (or a name of the test's) of 800 x 600 desktop units at one pixel per unit, a
+// mouse whose position the test sets, SDL events built in the test, and the report lines
+// captured from stdout.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -29,7 +30,7 @@ SDL_Event sdl_key(bool down, SDLKey key);
 // What the tests need of the toolkit around a context, usable by the GL tests too.
 class ui_harness {
   public:
-    ui_harness(int w = 800, int h = 600);
+    explicit ui_harness(int w = 800, int h = 600, const std::string& context_name = "test_dt");
     ~ui_harness();
 
     void run(const std::string& code) { lua.run(code); }
