@@ -163,6 +163,36 @@ TEST_F(guide_pitfalls, OnlyAreaBuildPathAsksForARouteQuietly) {
                           "no route inside the area, quietly"));
 }
 
+// A save whose gateway merge is refused still writes the area's files, and the area leaves
+// the graph: the route that its earlier save made is gone until a save of it is accepted.
+TEST_F(guide_pitfalls, ARefusedGatewayMergeStillSavesTheAreaAndDropsItsRoutes) {
+    run_lua("open_world()");
+    flat_area("yard", 8, 0);
+    run_lua(
+        "add_place('yard', 'home') set_place_tile('yard', 'home', 1, 3, 0, true)"
+        " add_place('yard', 'field') set_place_tile('yard', 'field', 6, 3, 0, true)"
+        " area_save('yard')");
+    EXPECT_THAT(lines_of("route = world_build_path('home', 'field')"), testing::IsEmpty());
+    std::filesystem::remove_all(folder.file("world/yard"));
+    std::filesystem::create_directories(folder.file("world/yard"));
+    // No walk is allowed a step.
+    const gateway::walk_limits none{0, gateway::walk_limits().expanded};
+    cur_world->find_area("yard")->save(none);
+    EXPECT_TRUE(std::filesystem::exists(folder.file("world/yard/places.dat")));
+    EXPECT_TRUE(std::filesystem::exists(folder.file("world/yard/ground.altimap")));
+    // The area's dest nodes are gone with its walks.
+    EXPECT_THAT(lines_of("route = world_build_path('home', 'field')"),
+                testing::ElementsAre("* script world build path fatal: can't find from node "
+                                     "``home''"));
+    run_lua("area_save('yard')");
+    EXPECT_THAT(lines_of("route = world_build_path('home', 'field')"), testing::IsEmpty());
+    EXPECT_THAT(folded_section("### World and areas"),
+                HasSubstr("is refused, and the area's files are written all the same; the area's "
+                          "nodes, its walks and the border links touching them leave the world's "
+                          "graph, so no route goes to, from or through the area until a later "
+                          "save of it is accepted"));
+}
+
 // "warp" by default starts uncovered and covers the view over 1.5 game seconds; with
 // direction true it starts covered and uncovers it in 0.75.
 TEST_F(guide_pitfalls, TheWarpTransitionCoversOrUncoversAsTheGuideSays) {
