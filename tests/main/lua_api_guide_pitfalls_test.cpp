@@ -285,6 +285,33 @@ TEST_F(guide_pitfalls, AFileWrittenInTheFrameOfASaveIsReplacedByTheSave) {
                 HasSubstr("is replaced by the save's own file when the frame ends"));
 }
 
+// A frame's save lands whole or not at all: a slot saved after an area file of the frame that
+// could not be written answers false and keeps its file; saved first, it answers true and is
+// never written. So a game saving areas and a slot in one frame saves the slot last.
+TEST_F(guide_pitfalls, ASlotSavedAfterAFailedFileOfItsFrameAnswersFalse) {
+    values.keep(control);
+    values.set(user_folder, folder.path().string() + "/");
+    playcontroller_live live;
+    control = &live;
+    run_lua("open_world()");
+    flat_area("a", 4, 0);
+    // A folder where the places file's part goes: the file cannot be written.
+    std::filesystem::create_directories(folder.file("world/a/places.dat.part"));
+    for (const char* order :
+         {"area_save('a') saved = save_saveslot(1)", "saved = save_saveslot(1) area_save('a')"}) {
+        SCOPED_TRACE(order);
+        {
+            const save_scope frame;
+            run_lua(order);
+        }
+        EXPECT_EQ(text_of("saved"), order[0] == 'a' ? "false" : "true");
+        EXPECT_FALSE(std::filesystem::exists(folder.file("savegame1.dat")));
+    }
+    EXPECT_THAT(folded_section("### Game control, save slots, options, tables and the log"),
+                HasSubstr("a game that saves areas and a slot in one frame calls `save_saveslot` "
+                          "last"));
+}
+
 // Game time, which the UI's text boxes count, runs at 0.75 of the frame's time.
 TEST_F(guide_pitfalls, TextBoxesCountGameSecondsAtThreeQuartersOfRealTime) {
     for (double frame : {0.02, 0.04, 0.1}) {
