@@ -16,6 +16,7 @@
 #include "util/log.h"
 #include "util/ofstream_atomic.h"
 #include "util/save_scope.h"
+#include "util/save_transaction.h"
 #include "render/screen_geometry.h"
 
 namespace {
@@ -70,6 +71,15 @@ bool playcontroller_live::save_saveslot(int slot, lua_State* L) {
     // Not through the slot list, which would put the frame's save in place before the slot.
     const std::string filename = saveslot_filename(slot);
     log_report('-', "playcontroller live save saveslot: saving session to ``", filename, "''");
+    // A frame's save is put in place whole or not at all: once one of its files has failed,
+    // the slot would never be written, so the game hears so now and the slot keeps its file.
+    if (const save_transaction* frame = open_save(); frame && frame->failed_file()) {
+        log_report('*', "playcontroller live save saveslot fatal: ``", filename,
+                   "'' is not saved: ``", *frame->failed_file(),
+                   "'', saved before it in this frame, could not be written, so none of the "
+                   "frame's files is replaced");
+        return false;
+    }
     lua_getglobal(L, "session_data");
     const bool written = write_saveslot_file(get_user_folder() + filename, L, -1);
     lua_pop(L, 1);

@@ -85,7 +85,7 @@ void save_transaction::add(const std::string& target) {
 }
 
 void save_transaction::fail(const std::string& target) {
-    failed = true;
+    if (!failed_target) failed_target = absolute_path(target);
     // An earlier part of the same target would otherwise stay behind after the discard.
     add(target);
 }
@@ -100,7 +100,7 @@ bool save_transaction::holds(const std::string& path) const {
 }
 
 bool save_transaction::commit() {
-    if (failed) {
+    if (failed_target) {
         discard();
         log_report('*',
                    "save transaction fatal: a file of the save couldn't be written, so "
@@ -139,5 +139,5 @@ bool save_transaction::commit() {
 void save_transaction::discard() {
     for (const std::string& target : targets) unlink((target + ".part").c_str());
     targets.clear();
-    failed = false;
+    failed_target.reset();
 }

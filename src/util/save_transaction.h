@@ -14,6 +14,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,7 +40,10 @@ class save_transaction {
     void fail(const std::string& target);
     // Whether the transaction holds a file at `path` or, for a path ending in "/", below it.
     bool holds(const std::string& path) const;
-    bool empty() const { return targets.empty() && !failed; }
+    bool empty() const { return targets.empty() && !failed_target; }
+    // The first file that could not be written (absolute), so that the commit will put none
+    // in place; none while every file was.
+    const std::optional<std::string>& failed_file() const { return failed_target; }
 
     // Puts every part in place, or none when a file failed (one "*" line); the transaction is
     // empty afterwards. False when not every file is in place.
@@ -49,7 +53,7 @@ class save_transaction {
 
   private:
     std::vector<std::string> targets;  // absolute paths, each once
-    bool failed = false;
+    std::optional<std::string> failed_target;
 };
 
 // Renames the plain-file part of each target that has one over the target and syncs their

@@ -84,7 +84,7 @@ void area::reload() {
     load_places();
 }
 
-void area::save() {
+void area::save(const gateway::walk_limits& limits) {
     if (!unread_files.empty()) {
         log_report('*', "area save fatal: area ``", name, "'' could not read ``",
                    *unread_files.begin(),
@@ -99,8 +99,9 @@ void area::save() {
     visual_surface->refresh(terrains, terrasurf::visual_type);
     block_surface->refresh(blockgrids);
     log_report('-', "area save: merging gateways");
-    // A refused merge has said why; the files stay as they were with the graph they match.
-    if (!merge_gateways()) return;
+    // A refused merge has said why and dropped the area's share of the graph, whose old walks
+    // the new files may block; the files are written as after any merge.
+    merge_gateways(limits);
     log_report('-', "area save: saving terrain altimaps");
     save_terrain_altimaps();
     log_report('-', "area save: saving blockgrid stackmaps");

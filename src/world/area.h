@@ -88,7 +88,8 @@ class area {
     void open();
     void close();
     void reload();
-    void save();
+    // Writes the area's files even when its gateway merge (under `limits`) is refused.
+    void save(const gateway::walk_limits& limits = gateway::walk_limits());
 
     // Lends the area to the listener as the ground under its soundables while they update.
     void update(sstate& listener, double elapsed);
@@ -229,9 +230,10 @@ class area {
 
     // Gateways (area_gateways.cpp): the area's share of the gateway graph, recomputed by save
     // and merged into the current world's map (or the given one), replacing the old share.
-    // False, after a "*" line and with the map unchanged, when the walks pass their limits or
-    // the map's file would pass what the file reader takes.
-    bool merge_gateways();
+    // False, after a "*" line, when the walks pass their limits or the map's file would pass
+    // what the file reader takes: the map then holds nothing of the area (no nodes, walks or
+    // border links) until a merge of it is accepted.
+    bool merge_gateways(const gateway::walk_limits& limits = gateway::walk_limits());
     bool merge_gateways(gateway::map& into,
                         const gateway::walk_limits& limits = gateway::walk_limits());
     // Link nodes, one per run of passable border tiles of a horizontal side.

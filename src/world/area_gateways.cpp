@@ -3,7 +3,8 @@
 // per pair of nodes with the smallest set of barrier names that opens it. The subsets of the
 // barrier names are counted out by bit mask and capped, so a save never takes factorial time;
 // the walks themselves are found by gateway_walks. A merge whose walks pass their limits, or
-// whose graph would not fit the file the next start reads, changes nothing.
+// whose graph would not fit the file the next start reads, is refused: the area's share is
+// then dropped from the graph, since its old walks may cross what the area's new files block.
 #include <algorithm>
 #include <limits>
 
@@ -22,14 +23,25 @@ constexpr double no_distance = double(std::numeric_limits<float>::max());
 using node_list = std::vector<ref<gateway::node>>;
 using position = vecco<double, 3>;
 
+const char* const share_dropped =
+    "; the area's files are saved, and routes to, from and through the area are dropped from "
+    "the gateway graph until a save of it is accepted";
+
+// The share of a refused merge: no nodes and no edges, so that its walks and the border
+// links touching it go too.
+bool drop_share(gateway::map& into, const std::string& area_name) {
+    into.merge_area_map(area_name, {}, {});
+    return false;
+}
+
 }  // namespace
 
-bool area::merge_gateways() {
+bool area::merge_gateways(const gateway::walk_limits& limits) {
     if (!cur_world) {
         log_line('*', "area merge gateways fatal: no world to merge into");
         return true;
     }
-    return merge_gateways(cur_world->gateways);
+    return merge_gateways(cur_world->gateways, limits);
 }
 
 bool area::merge_gateways(gateway::map& into, const gateway::walk_limits& limits) {
@@ -39,23 +51,21 @@ bool area::merge_gateways(gateway::map& into, const gateway::walk_limits& limits
     scan_places(nodes);
     std::vector<gateway::edge> edges;
     const gateway::walk_result walks = build_gateway_edges(nodes, edges, limits);
-    const char* const kept =
-        "; nothing is saved, so the area's files and the gateway graph keep what they hold";
     if (walks.over_steps) {
         log_report('*', "area merge gateways fatal: the walks of area ``", name,
                    "'' hold more than ", limits.steps,
-                   " steps, more than the gateway file can hold", kept);
-        return false;
+                   " steps, more than the gateway file can hold", share_dropped);
+        return drop_share(into, name);
     }
     if (walks.over_expanded) {
         log_report('*', "area merge gateways fatal: the walk searches of area ``", name,
-                   "'' expand more than ", limits.expanded, " tile nodes", kept);
-        return false;
+                   "'' expand more than ", limits.expanded, " tile nodes", share_dropped);
+        return drop_share(into, name);
     }
     if (!walks.complete) {
         log_report('*', "area merge gateways fatal: the walks of area ``", name,
-                   "'' ran out of memory", kept);
-        return false;
+                   "'' ran out of memory", share_dropped);
+        return drop_share(into, name);
     }
     // Merged into a copy first: a graph whose file could not be read back is never kept.
     gateway::map merged = into;
@@ -64,8 +74,8 @@ bool area::merge_gateways(gateway::map& into, const gateway::walk_limits& limits
     if (bytes > max_loose_file_bytes) {
         log_report('*', "area merge gateways fatal: with the walks of area ``", name,
                    "'' world/gateways.dat would take ", bytes, " bytes, more than the ",
-                   max_loose_file_bytes, " the file reader takes", kept);
-        return false;
+                   max_loose_file_bytes, " the file reader takes", share_dropped);
+        return drop_share(into, name);
     }
     into = std::move(merged);
     return true;

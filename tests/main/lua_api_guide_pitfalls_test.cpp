@@ -314,6 +314,36 @@ TEST_F(guide_pitfalls, TheRouteGraphKeepsTheBarriersOfTheLastSave) {
     EXPECT_THAT(graph, HasSubstr("pass the names of the gates open now to `world_build_path`"));
 }
 
+// A save whose gateway merge is refused still writes the area's files, and the area leaves
+// the graph: the route that its earlier save made is gone until a save of it is accepted.
+TEST_F(guide_pitfalls, ARefusedGatewayMergeStillSavesTheAreaAndDropsItsRoutes) {
+    run_lua("open_world()");
+    flat_area("yard", 8, 0);
+    run_lua(
+        "add_place('yard', 'home') set_place_tile('yard', 'home', 1, 3, 0, true)"
+        " add_place('yard', 'field') set_place_tile('yard', 'field', 6, 3, 0, true)"
+        " area_save('yard')");
+    EXPECT_THAT(lines_of("route = world_build_path('home', 'field')"), testing::IsEmpty());
+    std::filesystem::remove_all(folder.file("world/yard"));
+    std::filesystem::create_directories(folder.file("world/yard"));
+    // No walk is allowed a step.
+    const gateway::walk_limits none{0, gateway::walk_limits().expanded};
+    cur_world->find_area("yard")->save(none);
+    EXPECT_TRUE(std::filesystem::exists(folder.file("world/yard/places.dat")));
+    EXPECT_TRUE(std::filesystem::exists(folder.file("world/yard/ground.altimap")));
+    // The area's dest nodes are gone with its walks.
+    EXPECT_THAT(lines_of("route = world_build_path('home', 'field')"),
+                testing::ElementsAre("* script world build path fatal: can't find from node "
+                                     "``home''"));
+    run_lua("area_save('yard')");
+    EXPECT_THAT(lines_of("route = world_build_path('home', 'field')"), testing::IsEmpty());
+    EXPECT_THAT(folded_section("### World and areas"),
+                HasSubstr("is refused, and the area's files are written all the same; the area's "
+                          "nodes, its walks and the border links touching them leave the world's "
+                          "graph, so no route goes to, from or through the area until a later "
+                          "save of it is accepted"));
+}
+
 // "warp" by default starts uncovered and covers the view over 1.5 game seconds; with
 // direction true it starts covered and uncovers it in 0.75.
 TEST_F(guide_pitfalls, TheWarpTransitionCoversOrUncoversAsTheGuideSays) {
@@ -404,6 +434,33 @@ TEST_F(guide_pitfalls, AFileWrittenInTheFrameOfASaveIsReplacedByTheSave) {
     EXPECT_NE(folder.read("world/a/house.stackmap"), "mine");
     EXPECT_THAT(folded_section("### World and areas"),
                 HasSubstr("is replaced by the save's own file when the frame ends"));
+}
+
+// A frame's save lands whole or not at all: a slot saved after an area file of the frame that
+// could not be written answers false and keeps its file; saved first, it answers true and is
+// never written. So a game saving areas and a slot in one frame saves the slot last.
+TEST_F(guide_pitfalls, ASlotSavedAfterAFailedFileOfItsFrameAnswersFalse) {
+    values.keep(control);
+    values.set(user_folder, folder.path().string() + "/");
+    playcontroller_live live;
+    control = &live;
+    run_lua("open_world()");
+    flat_area("a", 4, 0);
+    // A folder where the places file's part goes: the file cannot be written.
+    std::filesystem::create_directories(folder.file("world/a/places.dat.part"));
+    for (const char* order :
+         {"area_save('a') saved = save_saveslot(1)", "saved = save_saveslot(1) area_save('a')"}) {
+        SCOPED_TRACE(order);
+        {
+            const save_scope frame;
+            run_lua(order);
+        }
+        EXPECT_EQ(text_of("saved"), order[0] == 'a' ? "false" : "true");
+        EXPECT_FALSE(std::filesystem::exists(folder.file("savegame1.dat")));
+    }
+    EXPECT_THAT(folded_section("### Game control, save slots, options, tables and the log"),
+                HasSubstr("a game that saves areas and a slot in one frame calls `save_saveslot` "
+                          "last"));
 }
 
 // Game time, which the UI's text boxes count, runs at 0.75 of the frame's time.

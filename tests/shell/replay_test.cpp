@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <optional>
 #include <sstream>
 
 #include "SDL.h"
@@ -15,6 +16,8 @@
 #include "support/file_size_limit.h"
 #include "util/filehelp.h"
 #include "util/key_names.h"
+#include "util/ofstream_atomic.h"
+#include "util/save_scope.h"
 #include "render/screen_geometry.h"
 
 namespace {
@@ -363,13 +366,15 @@ TEST_F(replay_test, SaveAnswersAreRecordedAndGivenBackInPlayback) {
     struct row {
         int slot;
         bool part_in_the_way;  // a folder where the slot's ".part" file goes
+        bool earlier_failure;  // saved in a frame whose save already failed a file
         bool answer;
     };
     const row rows[] = {
-        {0, false, true},
-        {0, true, false},
-        {1, false, true},
-        {3, false, false},  // no such slot: refused, not recorded
+        {0, false, false, true},   // written
+        {0, true, false, false},   // its own file cannot be written
+        {1, false, false, true},   // written
+        {1, false, true, false},   // the frame's save would never write it
+        {3, false, false, false},  // no such slot: refused, not recorded
     };
     run_lua("session_data = {coins = 3}");
     {
@@ -379,6 +384,12 @@ TEST_F(replay_test, SaveAnswersAreRecordedAndGivenBackInPlayback) {
         for (const row& r : rows) {
             const std::filesystem::path part = folder.path() / "savegame1.dat.part";
             if (r.part_in_the_way) std::filesystem::create_directory(part);
+            std::optional<save_scope> frame;
+            if (r.earlier_failure) {
+                frame.emplace();
+                // A file in a folder that does not exist cannot be written.
+                ofstream_atomic("missing/file.dat", std::ios::out, open_save());
+            }
             EXPECT_EQ(record.save_saveslot(r.slot, L), r.answer) << r.slot;
             std::filesystem::remove(part);
         }

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "shell/globals.h"
 #include "shell/playcontroller_live.h"
+#include "shell/save_recovery.h"
 #include "shell/saveslot_file.h"
 #include "shell_fixture.h"
+#include "util/save_scope.h"
+#include "util/save_transaction.h"
 
 namespace {
 
@@ -155,6 +160,70 @@ TEST_F(saveslot_test, UnwritableSlotIsReportedAndOldFileStays) {
     EXPECT_TRUE(logged(
         take_log(), "* playcontroller live save saveslot fatal: couldn't write ``savegame1.dat''"));
     EXPECT_EQ(read("savegame1.dat"), old);
+}
+
+// A frame's save lands whole or not at all, so a slot saved after a file of its frame failed
+// would never be written: save_saveslot answers false at once, after its own line, and the
+// slot keeps its file. Saved before the failure it answers true (the slot's file was written),
+// and the frame's end says that nothing landed.
+TEST_F(saveslot_test, ASlotSavedAfterAFailedFileOfItsFrameAnswersFalse) {
+    namespace fs = std::filesystem;
+    playcontroller_live live;
+    values.set(control, &live);
+    values.keep(check_save_target);
+    check_saves_against_places(user_folder);
+    const struct {
+        const char* why;
+        bool linked_out;  // world/a is a link to a folder outside world/
+        bool unwritable;  // a folder stands where the places file's part goes
+    } earlier[] = {
+        // The save refuses the area's places file: start-up could not put it in place.
+        {"an area file linked out of world/", true, false},
+        // The area's places file cannot be written.
+        {"an area file that cannot be written", false, true},
+        // Nothing fails: the slot lands with the area whichever is saved first.
+        {"no earlier failure", false, false},
+    };
+    const std::string places = (fs::current_path() / "world/a/places.dat").string();
+    for (const auto& e : earlier)
+        for (const bool slot_first : {false, true}) {
+            SCOPED_TRACE(std::string(e.why) +
+                         (slot_first ? ", slot saved before" : ", slot saved after"));
+            const bool fails = e.linked_out || e.unwritable;
+            run_lua("session_data = {n = 0} save_saveslot(1)");
+            const std::string old = read("savegame1.dat");
+            fs::remove_all("world");
+            fs::remove_all("outside");
+            fs::create_directories(e.linked_out ? "outside/a" : "world/a");
+            fs::create_directories("world");
+            if (e.linked_out)
+                fs::create_directory_symlink(fs::current_path() / "outside/a", "world/a");
+            if (e.unwritable) fs::create_directory("world/a/places.dat.part");
+            run_lua(
+                "open_world() open_area('a', 6, 6) add_place('a', 'home')"
+                " session_data = {n = 1}");
+            take_log();
+            {
+                const save_scope frame;
+                run_lua(slot_first ? "answer = save_saveslot(1) area_save('a')"
+                                   : "area_save('a') answer = save_saveslot(1)");
+                EXPECT_EQ(lua_text("answer"), fails && !slot_first ? "false" : "true");
+            }
+            const std::vector<std::string> log = take_log();
+            EXPECT_EQ(read("savegame1.dat") != old, !fails);
+            EXPECT_EQ(logged(log,
+                             "* playcontroller live save saveslot fatal: ``savegame1.dat'' is "
+                             "not saved: ``" +
+                                 places +
+                                 "'', saved before it in this frame, could not be written, so "
+                                 "none of the frame's files is replaced"),
+                      fails && !slot_first);
+            EXPECT_EQ(logged(log,
+                             "* save transaction fatal: a file of the save couldn't be "
+                             "written, so none of its files was replaced"),
+                      fails);
+            run_lua("close_world()");
+        }
 }
 
 TEST_F(saveslot_test, UsageEmailRoundTrip) {

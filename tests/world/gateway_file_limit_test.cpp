@@ -1,6 +1,7 @@
-// The gateway file is never written larger than the file reader takes: world_save and the
-// merge of area_save refuse such a graph and write nothing, so the next start loads the
-// graph the last accepted save wrote.
+// The gateway file is never written larger than the file reader takes: world_save refuses
+// such a graph and writes nothing, so the next start loads the graph the last accepted save
+// wrote. An area_save whose merge is refused, by that size or by the walks' limits, still
+// writes the area's files and drops the area's share of the graph.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,6 +38,39 @@ void far_graph(gateway::map& m, std::size_t steps) {
     gateway::edge e;
     e.init(a, b, std::vector<v3>(steps, v3(0.5, 0.5, 0)), {"key"});
     m.replace({a, b}, {e});
+}
+
+// A link node of `area_name` on `side`, facing the area `neighbour`.
+ref<gateway::node> link_node(const std::string& area_name, area_sides side, double x,
+                             const std::string& neighbour) {
+    ref<gateway::node> n = mkref(new gateway::node);
+    n->init(gateway::node::link, "", v3(x, 5.5, 0), area_name, v3(), neighbour, side);
+    return n;
+}
+
+std::size_t nodes_of(const gateway::map& m, const std::string& area_name) {
+    std::size_t count = 0;
+    for (const ref<gateway::node>& n : m.nodes()) count += n->parent_area == area_name;
+    return count;
+}
+
+// The edges with an end in `from` and the other in `to`, in either direction.
+std::size_t edges_between(const gateway::map& m, const std::string& from, const std::string& to) {
+    std::size_t count = 0;
+    for (const gateway::edge& e : m.edges())
+        count += (e.a->parent_area == from && e.b->parent_area == to) ||
+                 (e.a->parent_area == to && e.b->parent_area == from);
+    return count;
+}
+
+// The lines of an area's save that name its steps and a refused merge, in order.
+std::string save_steps(const std::string& log) {
+    std::istringstream in(log);
+    std::string line, kept;
+    while (std::getline(in, line))
+        if (line.rfind("- area save: ", 0) == 0 || line.rfind("* area merge gateways", 0) == 0)
+            kept += line.substr(0, line.find(" of area ")) + "\n";
+    return kept;
 }
 
 class gateway_file_limit : public ::testing::Test {
@@ -113,7 +147,8 @@ TEST_F(gateway_file_limit, WorldSaveKeepsTheOldFileForAGraphTheReaderWouldRefuse
     }
 }
 
-// An area whose walks would take the graph past the reader's size saves nothing at all.
+// An area whose walks would take the graph past the reader's size saves its files without
+// them.
 TEST_F(gateway_file_limit, AreaSaveRefusesWalksThatWouldOverfillTheFile) {
     gateway_field::shape f;
     f.side = 24;
@@ -153,15 +188,104 @@ TEST_F(gateway_file_limit, AreaSaveRefusesWalksThatWouldOverfillTheFile) {
         EXPECT_NE(log.find("* area merge gateways fatal: with the walks of area ``field'' "
                            "world/gateways.dat would take " +
                            std::to_string(max_loose_file_bytes + 1) +
-                           " bytes, more than the 20000000 the file reader takes; nothing is "
-                           "saved, so the area's files and the gateway graph keep what they "
-                           "hold\n"),
+                           " bytes, more than the 20000000 the file reader takes; the area's "
+                           "files are saved, and routes to, from and through the area are "
+                           "dropped from the gateway graph until a save of it is accepted\n"),
                   std::string::npos)
             << log;
-        EXPECT_EQ(log.find("- area save: saving places"), std::string::npos);
-        EXPECT_TRUE(std::filesystem::is_empty("world/field"));
+        EXPECT_NE(log.find("- area save: saving places"), std::string::npos);
+        EXPECT_TRUE(std::filesystem::exists("world/field/places.dat"));
+        // The graph held nothing of the area, so it is the other area's alone.
         EXPECT_EQ(cur_world->gateways.file_bytes(), before);
     }
 }
 
 }  // namespace
+
+// A save whose merge is refused writes the area's files in the usual order and leaves nothing
+// of the area in the graph: not its nodes, not its walks, not the border links made from it or
+// to it. The neighbours' own nodes stay, world_save writes the graph so, and the next accepted
+// save puts the area back.
+TEST_F(gateway_file_limit, AreaSaveAfterARefusedMergeWritesTheFilesAndDropsTheAreasRoutes) {
+    gateway_field::shape f;
+    f.side = 12;
+    f.stacks = 0;
+    f.barriers = 0;
+    f.places = 2;
+    ref<area> a = gateway_field::make(L, f);
+    a->set_neighbour(east, "east_field");
+    CaptureStdout();
+    cur_world->open_area(a);
+    GetCapturedStdout();
+    const gateway::walk_limits all;
+    const struct {
+        const char* why;
+        gateway::walk_limits limits;
+        const char* line;
+    } cases[] = {
+        // Any walk holds a step more than none.
+        {"too many steps", {0, all.expanded}, "* area merge gateways fatal: the walks"},
+        // Any search expands a tile node more than none.
+        {"too many tiles expanded",
+         {all.steps, 0},
+         "* area merge gateways fatal: the walk searches"},
+    };
+    const std::string saved =
+        "- area save: area ``field''\n- area save: refreshing physics\n"
+        "- area save: merging gateways\n";
+    const std::string files =
+        "- area save: saving terrain altimaps\n- area save: saving blockgrid stackmaps\n"
+        "- area save: saving places\n";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        gateway::map& graph = cur_world->gateways;
+        graph.clear();
+        std::filesystem::create_directories("world/field");
+        CaptureStdout();
+        // The west neighbour merged first: the area's west link gets a link to it. The east
+        // neighbour merged after the area: its link goes to the area's east link.
+        graph.merge_area_map("west_field", {link_node("west_field", east, 10.5, "field")}, {});
+        a->save();
+        graph.merge_area_map("east_field", {link_node("east_field", west, 0.5, "field")}, {});
+        GetCapturedStdout();
+        ASSERT_GT(nodes_of(graph, "field"), 2u);
+        ASSERT_GT(edges_between(graph, "field", "field"), 2u);
+        ASSERT_EQ(edges_between(graph, "field", "west_field"), 1u);
+        ASSERT_EQ(edges_between(graph, "field", "east_field"), 1u);
+        std::filesystem::remove_all("world/field");
+        std::filesystem::create_directories("world/field");
+
+        CaptureStdout();
+        a->save(c.limits);
+        const std::string log = GetCapturedStdout();
+        EXPECT_EQ(save_steps(log), saved + c.line + "\n" + files);
+        EXPECT_NE(log.find("; the area's files are saved, and routes to, from and through the "
+                           "area are dropped from the gateway graph until a save of it is "
+                           "accepted\n"),
+                  std::string::npos)
+            << log;
+        for (const char* file : {"world/field/ground.altimap", "world/field/stacks.stackmap",
+                                 "world/field/places.dat"})
+            EXPECT_TRUE(std::filesystem::exists(file)) << file;
+        EXPECT_EQ(nodes_of(graph, "field"), 0u);
+        EXPECT_EQ(graph.nodes().size(), 2u) << "the neighbours' nodes stay";
+        EXPECT_EQ(graph.edges().size(), 0u);
+
+        CaptureStdout();
+        cur_world->save();
+        gateway::map next_start;
+        std::istringstream in(file_text("world/gateways.dat"));
+        next_start.load(in);
+        GetCapturedStdout();
+        EXPECT_EQ(nodes_of(next_start, "field"), 0u);
+        EXPECT_EQ(next_start.nodes().size(), 2u);
+        EXPECT_EQ(next_start.edges().size(), 0u);
+
+        // An accepted save puts the area's share back, linked to the east neighbour now.
+        CaptureStdout();
+        a->save();
+        GetCapturedStdout();
+        EXPECT_GT(nodes_of(graph, "field"), 2u);
+        EXPECT_EQ(edges_between(graph, "field", "east_field"), 1u);
+    }
+}

@@ -1,7 +1,8 @@
 // The walks of an area's gateway merge: on random fields of stacks and barriers they are, byte
 // for byte in the saved map and line for line in the log, those of the plain merge that
 // searched every pair of nodes under every set of names in turn, on any number of threads
-// and however much the searches expand; past a limit no walk is kept at all.
+// and however much the searches expand; past a limit no walk is kept at all, and the area
+// leaves the map.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -121,8 +122,9 @@ TEST_F(gateway_walks, TheSameWalksAndFileAsSearchingEveryPair) {
 }
 
 // The walks of an area whose searches need more than the limits allow are not kept at all:
-// the edges and the map are left as they were, and the merge says which limit it passed.
-TEST_F(gateway_walks, PastALimitNoWalkIsKeptAndTheMapStays) {
+// the edges are left as they were, the merge says which limit it passed, and the map keeps
+// nothing of the area, only the other areas' nodes.
+TEST_F(gateway_walks, PastALimitNoWalkIsKeptAndTheAreaLeavesTheMap) {
     ref<area> a = gateway_field::make(L, walled(40, 3, 45));
     CaptureStdout();
     const node_list nodes = scan(*a);
@@ -143,19 +145,23 @@ TEST_F(gateway_walks, PastALimitNoWalkIsKeptAndTheMapStays) {
          {all.steps, all.expanded - 1},
          "* area merge gateways fatal: the walk searches of area ``field'' expand more than "},
     };
+    ref<gateway::node> other = mkref(new gateway::node);
+    other->init(gateway::node::dest, "elsewhere", {}, "other", {}, "", north);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         gateway::map m;
-        m.replace({nodes.front()}, {});
+        m.replace({nodes.front(), other}, {whole.front()});
         CaptureStdout();
         EXPECT_FALSE(a->merge_gateways(m, c.limits));
         const std::string log = GetCapturedStdout();
         EXPECT_NE(log.find(c.line), std::string::npos) << log;
-        EXPECT_NE(log.find("; nothing is saved, so the area's files and the gateway graph keep "
-                           "what they hold\n"),
+        EXPECT_NE(log.find("; the area's files are saved, and routes to, from and through the "
+                           "area are dropped from the gateway graph until a save of it is "
+                           "accepted\n"),
                   std::string::npos);
         EXPECT_EQ(merged_lines(log), "");
-        EXPECT_EQ(m.nodes().size(), 1u);
+        ASSERT_EQ(m.nodes().size(), 1u);
+        EXPECT_EQ(m.nodes()[0].get(), other.get());
         EXPECT_EQ(m.edges().size(), 0u);
     }
     // At the limits themselves every walk is kept.
