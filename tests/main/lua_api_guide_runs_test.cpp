@@ -1,12 +1,14 @@
 // What the Lua guide says about running games, checked by running the engine under its own
-// X server: what still runs after exit(), and the one save of a game that quits by Escape or
-// by its window. Each run waits for the game's own lines, never for a time.
+// X server: what still runs after exit(), the one save of a game that quits by Escape or by
+// its window, and the guide's script that checks a game without a screen. Each run waits
+// for the game's own lines, never for a time.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <regex>
 #include <string>
 #include <vector>
@@ -28,7 +30,7 @@ int count_of(const std::string& text, const std::string& line) {
 class guide_runs : public testing::Test {
   protected:
     void SetUp() override {
-        for (const std::string tool : {"xdotool", "Xvfb", "flock"})
+        for (const std::string tool : {"xdotool", "Xvfb", "flock", "import"})
             if (std::system(("command -v " + tool + " >/dev/null").c_str()) != 0)
                 GTEST_SKIP() << tool << " is needed to run the game";
     }
@@ -147,6 +149,50 @@ TEST_F(guide_runs, WhatRunsAfterExitAndTheOneSaveAreAsTheGuideSays) {
                                   "early from `explore.update` and its event callbacks while "
                                   "the flag is set"));
     EXPECT_THAT(ending, HasSubstr("its save replaces that one with a later state"));
+}
+
+// The guide's check script plays the starting game of tools/new-game.sh, takes its
+// screenshot, and finds the playback of its recording writing the same lines.
+TEST_F(guide_runs, TheGuidesCheckScriptPlaysTheStartingGameAndItsRecording) {
+    const std::string guide_section = section(guide(), "## Checking a game without a screen");
+    std::smatch script;
+    ASSERT_TRUE(std::regex_search(guide_section, script, std::regex("```sh\\n([\\s\\S]*?)```")));
+    temp_folder dir;
+    const std::string game = dir.file("game");
+    ASSERT_EQ(std::system(
+                  ("'" OSSAWAY_SOURCE_DIR "/tools/new-game.sh' '" + game + "' >/dev/null").c_str()),
+              0);
+    dir.write("game/check.sh", script[1].str());
+    std::filesystem::permissions(game + "/check.sh", std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    const int status = std::system(("cd '" + game +
+                                    "' && flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY
+                                    "' ./check.sh '" OSSAWAY_EXECUTABLE "' > run.txt 2>&1")
+                                       .c_str());
+    const std::filesystem::path folder = game;
+    EXPECT_EQ(status_of(status), 0)
+        << read_file(folder / "run.txt") << read_file(folder / "check.txt");
+    const std::string recorded = read_file(folder / "check.txt");
+    EXPECT_THAT(recorded, HasSubstr("- game: explore open"));
+    EXPECT_THAT(recorded, HasSubstr("- game: bye"));
+    EXPECT_THAT(read_file(folder / "replay.txt"), HasSubstr("- game: bye"));
+    // A PNG of the window: its width and height in the header, big-endian.
+    const std::string png = read_file(folder / "check.png");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    const auto be32 = [&](size_t at) {
+        return (static_cast<unsigned char>(png[at]) << 24) |
+               (static_cast<unsigned char>(png[at + 1]) << 16) |
+               (static_cast<unsigned char>(png[at + 2]) << 8) |
+               static_cast<unsigned char>(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 800);
+    EXPECT_EQ(be32(20), 600);
+    // The check kept to a per-user folder of its own.
+    EXPECT_TRUE(std::filesystem::exists(folder / "check-user/Ossaway/2002/trace.txt"));
+    const std::string words = std::regex_replace(guide_section, std::regex("\\s+"), " ");
+    EXPECT_THAT(words, HasSubstr("`tools/with-display.sh <command>` starts one"));
+    EXPECT_THAT(words, HasSubstr("wait for a line, never for a fixed time"));
 }
 
 }  // namespace
