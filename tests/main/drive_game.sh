@@ -9,6 +9,8 @@
 #   sleep:S     seconds
 #   window:NAME until a window of that exact name shows (at most 60 s)
 #   signal:SIG  sends the signal (TERM, INT) to the game
+#   touch:FILE  makes an empty file in the game's folder, after a round trip to the X server,
+#               so that the keys and clicks sent before it wait in the game's event queue
 # and waits for the game to end (at most 60 s, then kills it). The exit status is the
 # game's, or 99 when a step timed out.
 #   drive_game.sh <executable> <folder> <game arguments...> -- <steps...>
@@ -64,6 +66,7 @@ for step in "$@"; do
         sleep 0.25
       done ;;
     signal) kill -s "$value" "$pid" ;;
+    touch) xdotool getwindowfocus >/dev/null 2>&1; : > "$value" ;;
   esac
 done
 for _ in $(seq 1 600); do

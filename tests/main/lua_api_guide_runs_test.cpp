@@ -1,0 +1,198 @@
+// What the Lua guide says about running games, checked by running the engine under its own
+// X server: what still runs after exit(), the one save of a game that quits by Escape or by
+// its window, and the guide's script that checks a game without a screen. Each run waits
+// for the game's own lines, never for a time.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "guide_text.h"
+#include "support/temp_folder.h"
+
+using testing::HasSubstr;
+
+namespace {
+
+int count_of(const std::string& text, const std::string& line) {
+    int count = 0;
+    for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1))
+        ++count;
+    return count;
+}
+
+class guide_runs : public testing::Test {
+  protected:
+    void SetUp() override {
+        for (const std::string tool : {"xdotool", "Xvfb", "flock", "import"})
+            if (std::system(("command -v " + tool + " >/dev/null").c_str()) != 0)
+                GTEST_SKIP() << tool << " is needed to run the game";
+    }
+    // The shell command that runs `command` in the folder under a private X server, one
+    // run at a time, with a per-user folder of the test's own.
+    static std::string under_display(const temp_folder& dir, const std::string& command) {
+        return "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" + dir.file("xdg") +
+               "' SDL_AUDIODRIVER=dummy flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY
+               "' " +
+               command;
+    }
+    static int status_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1000; }
+};
+
+// The guide's example against a game that quits in the first of a frame's three updates,
+// by Escape, or by a TERM signal: the frame's remaining updates and key callbacks reach the
+// scripts unless the flag stops them, explore.close always runs, and the game is saved once
+// unless explore.close saves whatever happened.
+TEST_F(guide_runs, WhatRunsAfterExitAndTheOneSaveAreAsTheGuideSays) {
+    const std::string example = example_after("### Ending the game, and saving once");
+    ASSERT_THAT(example, HasSubstr("local function save_and_quit()"));
+    const std::regex guard("\\n *if quitting then return end");
+    const std::string close_check = "if not quitting then save_saveslot(1) end";
+    ASSERT_THAT(example, HasSubstr(close_check));
+    const std::string unguarded = std::regex_replace(example, guard, "");
+    std::string saving_always = example;
+    saving_always.replace(saving_always.find(close_check), close_check.size(), "save_saveslot(1)");
+    // The key a holds its frame for a second or more, so the next frame runs three updates;
+    // the first of them ends the game and waits for the file "go", which the driver makes once
+    // it has sent the key b for the frame's events.
+    const std::string in_an_update =
+        "'wait:! game: ready' key:a 'wait:! game: exit called' key:b touch:go";
+    const struct {
+        const char* why;
+        std::string script;
+        std::string steps;
+        int updates_after;  // "update after exit" lines
+        bool keys_after;    // a "key after exit" line
+        int saves;
+    } cases[] = {
+        {"the guide's example, quitting in an update", example, in_an_update, 0, false, 1},
+        {"without its early returns", unguarded, in_an_update, 2, true, 1},
+        {"the guide's example, quitting by Escape", example, "'wait:! game: ready' key:Escape", 0,
+         false, 1},
+        {"explore.close saving whatever happened", saving_always, "'wait:! game: ready' key:Escape",
+         0, false, 2},
+        {"the guide's example, the window closed", example, "'wait:! game: ready' signal:TERM", 0,
+         false, 1},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.why);
+        temp_folder dir;
+        dir.write("game/ui_init.lua", "");
+        dir.write("game/title_ui.lua",
+                  "title_ui = {} function title_ui.open() end function title_ui.close() end\n"
+                  "function title_ui.update(dt)\n"
+                  "    if not started then started = true set_playmode('explore') end\n"
+                  "end\n");
+        // The game's own functions the example calls, which note what reaches them.
+        dir.write("game/explore.lua",
+                  "explore = {view_altitude = 10}\n"
+                  "session_data = {}\n"
+                  "local armed, exited, after = false, false, 0\n"
+                  "function explore.init() end\n"
+                  "function explore.open() WARN('game: ready') end\n"
+                  "function explore.mousemotion() end\n"
+                  "function step(dt)\n"
+                  "    if exited then\n"
+                  "        after = after + 1\n"
+                  "        WARN('game: update after exit ' .. after)\n"
+                  "        return\n"
+                  "    end\n"
+                  "    if not armed then return end\n"
+                  "    armed, exited = false, true\n"
+                  "    WARN('game: exit called')\n"
+                  "    local start = os.time()\n"
+                  "    while not io.open('go') and os.time() < start + 60 do end\n"
+                  "    return 'won'\n"
+                  "end\n"
+                  "function press(key)\n"
+                  "    if exited then WARN('game: key after exit ' .. key) return end\n"
+                  "    if key == 'a' then\n"
+                  "        local start = os.time()\n"
+                  "        while os.time() < start + 2 do end\n"
+                  "        armed = true\n"
+                  "    end\n"
+                  "end\n"
+                  "function release(key)\n"
+                  "    if exited then WARN('game: key after exit ' .. key) end\n"
+                  "end\n"
+                  "function click() end\n" +
+                      each.script +
+                      "\nlocal close = explore.close\n"
+                      "function explore.close() WARN('game: close') close() end\n");
+        const int status =
+            std::system(under_display(dir, "'" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
+                                           "' . -transparent -skip-starter -windowed -- " +
+                                               each.steps)
+                            .c_str());
+        const std::string output = dir.read("out.txt");
+        ASSERT_EQ(status_of(status), 0) << output;
+        EXPECT_EQ(count_of(output, "! game: update after exit"), each.updates_after) << output;
+        EXPECT_EQ(output.find("! game: key after exit b") != std::string::npos, each.keys_after)
+            << output;
+        EXPECT_EQ(count_of(output, "- playcontroller live save saveslot: saving session to"),
+                  each.saves)
+            << output;
+        EXPECT_EQ(count_of(output, "! game: close"), 1) << output;
+    }
+    const std::string ending = folded_section("### Ending the game, and saving once");
+    EXPECT_THAT(ending, HasSubstr("Called in an update, the frame's remaining updates (a frame "
+                                  "runs up to three), so `explore.update` may come twice more"));
+    EXPECT_THAT(ending, HasSubstr("the events after the one whose callback called `exit()` "
+                                  "included. At shut-down `explore.close` is called"));
+    EXPECT_THAT(ending, HasSubstr("sets a flag of its own where it calls `exit()`, and returns "
+                                  "early from `explore.update` and its event callbacks while "
+                                  "the flag is set"));
+    EXPECT_THAT(ending, HasSubstr("its save replaces that one with a later state"));
+}
+
+// The guide's check script plays the starting game of tools/new-game.sh, takes its
+// screenshot, and finds the playback of its recording writing the same lines.
+TEST_F(guide_runs, TheGuidesCheckScriptPlaysTheStartingGameAndItsRecording) {
+    const std::string guide_section = section(guide(), "## Checking a game without a screen");
+    std::smatch script;
+    ASSERT_TRUE(std::regex_search(guide_section, script, std::regex("```sh\\n([\\s\\S]*?)```")));
+    temp_folder dir;
+    const std::string game = dir.file("game");
+    ASSERT_EQ(std::system(
+                  ("'" OSSAWAY_SOURCE_DIR "/tools/new-game.sh' '" + game + "' >/dev/null").c_str()),
+              0);
+    dir.write("game/check.sh", script[1].str());
+    std::filesystem::permissions(game + "/check.sh", std::filesystem::perms::owner_exec,
+                                 std::filesystem::perm_options::add);
+    const int status = std::system(("cd '" + game +
+                                    "' && flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY
+                                    "' ./check.sh '" OSSAWAY_EXECUTABLE "' > run.txt 2>&1")
+                                       .c_str());
+    const std::filesystem::path folder = game;
+    EXPECT_EQ(status_of(status), 0)
+        << read_file(folder / "run.txt") << read_file(folder / "check.txt");
+    const std::string recorded = read_file(folder / "check.txt");
+    EXPECT_THAT(recorded, HasSubstr("- game: explore open"));
+    EXPECT_THAT(recorded, HasSubstr("- game: bye"));
+    EXPECT_THAT(read_file(folder / "replay.txt"), HasSubstr("- game: bye"));
+    // A PNG of the window: its width and height in the header, big-endian.
+    const std::string png = read_file(folder / "check.png");
+    ASSERT_GE(png.size(), 24u);
+    EXPECT_EQ(png.substr(1, 3), "PNG");
+    const auto be32 = [&](size_t at) {
+        return (static_cast<unsigned char>(png[at]) << 24) |
+               (static_cast<unsigned char>(png[at + 1]) << 16) |
+               (static_cast<unsigned char>(png[at + 2]) << 8) |
+               static_cast<unsigned char>(png[at + 3]);
+    };
+    EXPECT_EQ(be32(16), 800);
+    EXPECT_EQ(be32(20), 600);
+    // The check kept to a per-user folder of its own.
+    EXPECT_TRUE(std::filesystem::exists(folder / "check-user/Ossaway/2002/trace.txt"));
+    const std::string words = std::regex_replace(guide_section, std::regex("\\s+"), " ");
+    EXPECT_THAT(words, HasSubstr("`tools/with-display.sh <command>` starts one"));
+    EXPECT_THAT(words, HasSubstr("wait for a line, never for a fixed time"));
+}
+
+}  // namespace
