@@ -14,7 +14,7 @@ local BORDER_DEPTH = 12
 local FAR = SIZE - 1
 
 -- A slab from (x1, y1) to (x2, y2), its top at altitude `top` (a little below the sprite by
--- default), showing its texture once ("topbottom") or repeated every two tiles ("none").
+-- default), showing its texture once ("topbottom") or repeated every four tiles ("none").
 local function slab(x1, y1, x2, y2, texture, color, mode, top)
     local rx, ry = (x2 - x1) / 2, (y2 - y1) / 2
     return {type = "transform", transform = {data = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0},
