@@ -60,6 +60,19 @@ class guide_pitfalls : public guide_game_fixture {
                 " do set_terrain_altitude('ground', x, y, " + std::to_string(altitude) +
                 ") end end last_terrain_added('" + name + "')");
     }
+    // An 8-tile yard with the place "home" west of x = 4 and "field" east of it; with `gate`,
+    // a wall named "gate" stands across the yard at x = 4.
+    void yard_of_two_places(bool gate) {
+        run_lua("open_world()");
+        flat_area("yard", 8, 0);
+        if (gate)
+            run_lua(
+                "for y = 0, 7 do for level = 0, 2 do"
+                " inc_barrier('yard', 4, y, level, 'gate', 'gate') end end");
+        run_lua(
+            "add_place('yard', 'home') set_place_tile('yard', 'home', 1, 3, 0, true)"
+            " add_place('yard', 'field') set_place_tile('yard', 'field', 6, 3, 0, true)");
+    }
 };
 
 // A barrier blocks as a wall of levels from 0 up whose top is more than a step above the
@@ -145,13 +158,8 @@ TEST_F(guide_pitfalls, TheGuidesGateShutsAndOpens) {
 // No route: world_build_path writes its "*" line, area_build_path answers an empty list
 // and writes nothing.
 TEST_F(guide_pitfalls, OnlyAreaBuildPathAsksForARouteQuietly) {
-    run_lua("open_world()");
-    flat_area("yard", 8, 0);
-    run_lua(
-        "for y = 0, 7 do for level = 0, 2 do inc_barrier('yard', 4, y, level, 'gate', 'gate')"
-        " end end add_place('yard', 'home') set_place_tile('yard', 'home', 1, 3, 0, true)"
-        " add_place('yard', 'field') set_place_tile('yard', 'field', 6, 3, 0, true)"
-        " area_save('yard')");
+    yard_of_two_places(true);
+    run_lua("area_save('yard')");
     EXPECT_THAT(
         lines_of("route = world_build_path('home', 'field')"),
         testing::ElementsAre("* script world build path fatal: can't build a path from ``home'' to "
@@ -236,13 +244,9 @@ TEST_F(guide_pitfalls, APathMoverKeepsThePathItFoundOnItsFirstStep) {
 // The requirement names of add_req open nothing: not the step test, the paths, a path mover
 // or the gateway walks; no function gives them back.
 TEST_F(guide_pitfalls, AddReqOpensNoBarrier) {
-    run_lua("open_world()");
-    flat_area("yard", 8, 0);
+    yard_of_two_places(true);
     run_lua(
-        "for y = 0, 7 do for level = 0, 2 do inc_barrier('yard', 4, y, level, 'gate', 'gate')"
-        " end end add_place('yard', 'home') set_place_tile('yard', 'home', 1, 3, 0, true)"
-        " add_place('yard', 'field') set_place_tile('yard', 'field', 6, 3, 0, true)"
-        " add_req('yard', 'gate') area_save('yard')"
+        "add_req('yard', 'gate') area_save('yard')"
         " add_sprite('yard', 'w', 1.5, 3.5, 0) set_mover('yard', 'w', {type = 'path',"
         " speed = 4, x = 6.5, y = 3.5, z = 0})");
     take_log();
@@ -317,12 +321,8 @@ TEST_F(guide_pitfalls, TheRouteGraphKeepsTheBarriersOfTheLastSave) {
 // A save whose gateway merge is refused still writes the area's files, and the area leaves
 // the graph: the route that its earlier save made is gone until a save of it is accepted.
 TEST_F(guide_pitfalls, ARefusedGatewayMergeStillSavesTheAreaAndDropsItsRoutes) {
-    run_lua("open_world()");
-    flat_area("yard", 8, 0);
-    run_lua(
-        "add_place('yard', 'home') set_place_tile('yard', 'home', 1, 3, 0, true)"
-        " add_place('yard', 'field') set_place_tile('yard', 'field', 6, 3, 0, true)"
-        " area_save('yard')");
+    yard_of_two_places(false);
+    run_lua("area_save('yard')");
     EXPECT_THAT(lines_of("route = world_build_path('home', 'field')"), testing::IsEmpty());
     std::filesystem::remove_all(folder.file("world/yard"));
     std::filesystem::create_directories(folder.file("world/yard"));
