@@ -14,8 +14,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <vector>
 
+#include "guide_text.h"
 
 using testing::HasSubstr;
 using testing::Not;
@@ -226,5 +228,19 @@ INSTANTIATE_TEST_SUITE_P(GameClose, SeriousErrorPageClose, testing::ValuesIn(pag
                          [](const testing::TestParamInfo<page_run>& info) {
                              return std::string(info.param.name);
                          });
+
+// The guide and the README tell a launcher that a quit ends the game on either page.
+TEST(GameCloseDocs, SayThatAQuitClosesBothPages) {
+    const std::string packing = folded_section("## Packing and shipping a game");
+    EXPECT_THAT(packing, HasSubstr("Closing the window, a logout, SIGTERM or SIGINT close either "
+                                   "page too, and the program ends with status 0"));
+    EXPECT_THAT(packing, HasSubstr("\"- main: quit already asked, not showing serious error "
+                                   "screen ``<title>''\""));
+    EXPECT_THAT(packing, Not(HasSubstr("SIGKILL")));
+    const std::string readme =
+        std::regex_replace(read_file(OSSAWAY_SOURCE_DIR "/README.md"), std::regex("\\s+"), " ");
+    EXPECT_THAT(readme, HasSubstr("A quit (SIGINT too) also closes the two pages that wait for "
+                                  "Escape or Space, and the program ends with status 0"));
+}
 
 }  // namespace
