@@ -99,21 +99,26 @@ void draw_page(const nisk::font& font, const page_layout& page) {
     pop_projection();
 }
 
-// Takes every waiting event straight from SDL; true when one closes the page.
-bool closing_key_pressed() {
-    bool closed = false;
+enum class page_close { open, key, quit };
+
+// Takes every waiting event straight from SDL. Escape or Space closes the page; so does a
+// quit event, which wins over a key taken in the same pass.
+page_close take_page_events() {
+    page_close close = page_close::open;
     SDL_Event event;
     while (SDL_PollEvent(&event)) {
-        if (event.type == SDL_KEYDOWN &&
-            (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_SPACE))
-            closed = true;
+        if (event.type == SDL_QUIT)
+            close = page_close::quit;
+        else if (close == page_close::open && event.type == SDL_KEYDOWN &&
+                 (event.key.keysym.sym == SDLK_ESCAPE || event.key.keysym.sym == SDLK_SPACE))
+            close = page_close::key;
     }
-    return closed;
+    return close;
 }
 
 }  // namespace
 
-void main_show_serious_error_screen(const std::string& title, std::vector<std::string> lines) {
+bool main_show_serious_error_screen(const std::string& title, std::vector<std::string> lines) {
     for (const char* line : {"", "We're sorry for this, it's a major bummer. :-(", "",
                              support_email, "", "(Press ESC or SPACE to exit.)"})
         lines.push_back(line);
@@ -123,16 +128,20 @@ void main_show_serious_error_screen(const std::string& title, std::vector<std::s
     log_line('-', "main: showing serious error screen");
     if (!font) {
         log_line('*', "main: no font, cannot display message");
-        return;
+        return false;
     }
     const page_layout page = lay_out_page(*font, title, lines);
-    for (bool closed = false; !closed;) {
+    page_close close = page_close::open;
+    while (close == page_close::open) {
         SDL_Delay(100);
         SDL_GL_SwapBuffers();
         glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
         draw_page(*font, page);
-        closed = closing_key_pressed();
+        close = take_page_events();
     }
+    if (close == page_close::key) return false;
+    log_line('-', "main: got sdl quit command, closing serious error screen");
+    return true;
 }
 
 void show_percentage_loading_bar(double fraction) {

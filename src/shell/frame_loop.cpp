@@ -99,7 +99,7 @@ void take_frame_events(play* p) {
     while (control->poll_event(&event)) {
         if (event.type == SDL_QUIT) {
             log_line('-', "main: got sdl quit command, exiting...");
-            quit_flag = true;
+            quit_flag = quit_event_flag = true;
         } else if (event.type == SDL_KEYDOWN &&
                    (event.key.keysym.sym == SDLK_F7 || event.key.keysym.sym == SDLK_F8 ||
                     event.key.keysym.sym == SDLK_F12)) {

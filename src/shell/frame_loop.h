@@ -29,9 +29,9 @@ struct screenshot_timer {
 // The only image writer: reports that saving is unsupported and writes nothing; 0.
 int save_jpeg(const std::string& name, int width, int height, const unsigned char* pixels);
 
-// Hands the frame's events from `control` to the mode: a window close sets quit_flag, key-downs
-// of F7, F8 and F12 are dropped, the rest go to the mode's notice; taking stops for this frame
-// once the current mode is no longer `mode`.
+// Hands the frame's events from `control` to the mode: a window close sets quit_flag and
+// quit_event_flag, key-downs of F7, F8 and F12 are dropped, the rest go to the mode's notice;
+// taking stops for this frame once the current mode is no longer `mode`.
 void take_frame_events(play* mode);
 // During playback: Up and Down scale playback_time_factor by 1.5, F11 switches frame dumping,
 // F12 ends the loop; everything else in SDL's own queue is dropped.

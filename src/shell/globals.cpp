@@ -6,6 +6,7 @@ playcontroller* control = nullptr;
 lua_State* script_state = nullptr;
 
 bool quit_flag = false;
+bool quit_event_flag = false;
 bool reset_flag = false;
 bool reload_flag = false;
 bool cloudsonly_flag = false;

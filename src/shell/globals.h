@@ -26,6 +26,10 @@ extern lua_State* script_state;
 
 // Flags.
 extern bool quit_flag;
+// A quit event (the close box, a logout, SIGTERM or SIGINT) reached the game, in play or on a
+// serious-error page: the process is to end, so no later serious-error page waits. The
+// script's exit() sets only quit_flag.
+extern bool quit_event_flag;
 extern bool reset_flag;
 extern bool reload_flag;
 extern bool cloudsonly_flag;

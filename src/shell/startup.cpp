@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "SDL.h"
@@ -204,12 +205,25 @@ void preload(preloads& p) {
     loader->set_texture_downscaler(downscaler);
 }
 
+// A quit event asks the process to end, and a page that waited for a key after it would keep
+// the game, and the per-user folder it holds, from ending: once one has come, in play or on a
+// page, the page is passed. A quit on the page ends the game as a quit in play does.
+void show_serious_error_page(const std::string& title, std::vector<std::string> lines) {
+    if (quit_event_flag) {
+        log_report('-', "main: quit already asked, not showing serious error screen ``", title,
+                   "''");
+        return;
+    }
+    if (main_show_serious_error_screen(title, std::move(lines))) quit_flag = quit_event_flag = true;
+}
+
+// After a quit on one page no later slot's page is shown, and the frame loop runs no frame.
 void check_saveslots() {
     log_line('-', "main: checking for corrupted save files");
     const std::vector<saveslot> slots = control->get_saveslots();
-    for (size_t k = 0; k < slots.size(); ++k)
+    for (size_t k = 0; k < slots.size() && !quit_event_flag; ++k)
         if (slots[k].corrupted)
-            main_show_serious_error_screen(
+            show_serious_error_page(
                 corrupted_slot_title,
                 corrupted_slot_lines(slots[k].filename, static_cast<int>(k) + 1));
 }
@@ -244,7 +258,7 @@ void shut_down(preloads& p) {
 
     if (io_failure_flag) {
         log_line('!', "main: IO failure detected, showing IO failure message");
-        main_show_serious_error_screen(io_failure_title, io_failure_lines());
+        show_serious_error_page(io_failure_title, io_failure_lines());
     }
     log_line('-', "main: closing playmode");
     playmode::close();

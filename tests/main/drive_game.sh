@@ -11,8 +11,8 @@
 #   signal:SIG  sends the signal (TERM, INT) to the game
 #   touch:FILE  makes an empty file in the game's folder, after a round trip to the X server,
 #               so that the keys and clicks sent before it wait in the game's event queue
-# and waits for the game to end (at most 60 s, then kills it). The exit status is the
-# game's, or 99 when a step timed out.
+# and waits for the game to end (at most 60 s, then stops it: SIGTERM, then SIGKILL). The
+# exit status is the game's, or 99 when a step timed out.
 #   drive_game.sh <executable> <folder> <game arguments...> -- <steps...>
 set -uo pipefail
 exe="$1"
@@ -22,13 +22,23 @@ args=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do args+=("$1"); shift; done
 [ $# -gt 0 ] && shift
 cd "$dir" || exit 98
-"$exe" "${args[@]}" > out.txt 2>&1 &
+# A job started with & by a shell without job control ignores SIGINT, and SDL catches only
+# signals left at their default: the game starts with SIGINT at its default, as from a
+# player's terminal, so that Ctrl-C reaches it as a quit.
+env --default-signal=INT "$exe" "${args[@]}" > out.txt 2>&1 &
 pid=$!
 window=""
 # The byte offset in out.txt just past the text the last wait or next found.
 seen=0
 export LC_ALL=C
-fail() { echo "drive_game: $1" >> out.txt; kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; exit 99; }
+# A game that does not end on SIGTERM within 10 s is killed, so that a failing run ends.
+stop_game() {
+  kill "$pid" 2>/dev/null
+  for _ in $(seq 1 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -KILL "$pid" 2>/dev/null
+  wait "$pid" 2>/dev/null
+}
+fail() { echo "drive_game: $1" >> out.txt; stop_game; exit 99; }
 find_window() {
   [ -n "$window" ] && return
   for _ in $(seq 1 240); do

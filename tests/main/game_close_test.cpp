@@ -1,7 +1,9 @@
-// The sample game ended without Escape: closing the window (the close box, a logout and
-// SIGTERM all reach the game as SDL's quit event) keeps the game in its slot, and a save
-// that fails is said, after which the game goes on. Each run waits for the game's own lines,
-// never for a time.
+// The game ended without Escape: closing the window (the close box, a logout, SIGTERM and
+// SIGINT all reach the game as SDL's quit event) keeps the sample's game in its slot, a save
+// that fails is said, after which the game goes on, and the serious-error pages that wait
+// for Escape or Space close too. Each run waits for the game's own lines, never for a time.
+#include "support/asset_bytes.h"
+#include "support/glob_bytes.h"
 #include "support/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -11,18 +13,42 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <vector>
+
+#include "guide_text.h"
 
 using testing::HasSubstr;
 using testing::Not;
 
 namespace {
 
+// Runs the game in `dir` with the driver's steps; the exit status (the driver's 99 when a
+// step or the game's end took more than a minute) and the game's output.
+int drive(const temp_folder& dir, const std::vector<std::string>& steps, std::string& output) {
+    // Each run starts its own X server; the lock keeps two from taking one display.
+    std::string command = "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" +
+                          dir.file("xdg") +
+                          "' SDL_AUDIODRIVER=dummy flock /tmp/ossaway-game-run.lock "
+                          "'" OSSAWAY_WITH_DISPLAY "' '" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
+                          "' . -skip-starter -windowed --";
+    for (const std::string& step : steps) command += " '" + step + "'";
+    const int status = std::system(command.c_str());
+    output = dir.read("out.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+}
+
+bool can_drive() {
+    return std::system(
+               "command -v xdotool >/dev/null && command -v Xvfb >/dev/null && "
+               "command -v flock >/dev/null") == 0;
+}
+
 class GameClose : public testing::Test {
   protected:
     void SetUp() override {
-        for (const std::string tool : {"xdotool", "Xvfb", "flock"})
-            if (std::system(("command -v " + tool + " >/dev/null").c_str()) != 0)
-                GTEST_SKIP() << tool << " is needed to drive the game";
+        if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
         const std::filesystem::path packed = OSSAWAY_RUN_FOLDER;
         for (const char* archive : {"data.glob", "world.glob", "music.glob"})
             std::filesystem::copy_file(packed / archive, dir.path() / archive);
@@ -30,19 +56,11 @@ class GameClose : public testing::Test {
 
     // Runs a new game in slot 1 up to the explore mode, then `steps`; the exit status.
     int play_new_game(std::initializer_list<const char*> steps) {
-        // Each run starts its own X server; the lock keeps two from taking one display.
-        std::string command = "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" +
-                              dir.file("xdg") +
-                              "' SDL_AUDIODRIVER=dummy flock /tmp/ossaway-game-run.lock "
-                              "'" OSSAWAY_WITH_DISPLAY "' '" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
-                              "' . -skip-starter -windowed -- "
-                              "'wait:- game: title open' key:Return 'wait:- game: story open' "
-                              "key:Return 'wait:- game: story shown' key:Return "
-                              "'wait:- game: explore open'";
-        for (const char* step : steps) command += std::string(" '") + step + "'";
-        const int status = std::system(command.c_str());
-        output = dir.read("out.txt");
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+        std::vector<std::string> all = {
+            "wait:- game: title open",  "key:Return", "wait:- game: story open",  "key:Return",
+            "wait:- game: story shown", "key:Return", "wait:- game: explore open"};
+        all.insert(all.end(), steps.begin(), steps.end());
+        return drive(dir, all, output);
     }
 
     std::string slot_path() const { return dir.file("xdg/Ossaway/2002/savegame1.dat"); }
@@ -77,6 +95,152 @@ TEST_F(GameClose, AFailedSaveIsSaidAndTheGameGoesOn) {
               std::string::npos)
         << output;
     EXPECT_FALSE(std::filesystem::exists(slot_path()));
+}
+
+// One serious-error page run: the game, what it finds, how it is driven, what it logs.
+struct page_run {
+    const char* name;
+    int damaged_slots;           // slots from 1 on that hold no save: a page each at start-up
+    const char* explore_update;  // the body of the game's explore.update
+    std::vector<std::string> steps;
+    // Runs of whole lines, each after the one before it: a run proves that nothing (such as a
+    // later page) came between its lines.
+    std::vector<std::string> in_order;
+    bool frames_ran;
+};
+
+void PrintTo(const page_run& run, std::ostream* out) {
+    *out << run.name;
+}
+
+const std::string page_shown = "- main: showing serious error screen\n";
+const std::string wait_page = "wait:- main: showing serious error screen";
+const std::string closed_by_quit = "- main: got sdl quit command, closing serious error screen\n";
+const std::string data_page = "! main: IO failure detected, showing IO failure message\n";
+const std::string data_page_passed =
+    "- main: quit already asked, not showing serious error screen ``Installation or Hardware "
+    "I/O Error Detected''\n";
+const std::string after_data_page = "- main: closing playmode\n";
+const std::string play_quit = "- main: got sdl quit command, exiting...\n";
+const std::string exiting = "- main: exiting\n";
+
+const page_run page_runs[] = {
+    // A signal on the first damaged slot's page: the second slot's page is not shown, and no
+    // frame runs before the shut-down.
+    {"TermOnADamagedSlotsPage",
+     2,
+     "",
+     {wait_page, "signal:TERM"},
+     {page_shown + closed_by_quit + "- main: entering control loop\n", exiting},
+     false},
+    {"IntOnADamagedSlotsPage",
+     2,
+     "",
+     {wait_page, "signal:INT"},
+     {page_shown + closed_by_quit + "- main: entering control loop\n", exiting},
+     false},
+    // Escape keeps its meaning: the game starts. SIGTERM in play then leaves the damaged-data
+    // page at shut-down no wait.
+    {"EscapeOnADamagedSlotsPageStartsTheGame",
+     1,
+     "",
+     {wait_page, "key:Escape", "wait:! game: explore open", "signal:TERM"},
+     {page_shown + "- main: entering control loop\n", play_quit,
+      data_page + data_page_passed + after_data_page, exiting},
+     true},
+    // The script's exit() is no quit event: the damaged-data page at shut-down waits, and a
+    // signal closes it; shut-down goes on from there.
+    {"TermOnTheDamagedDataPage",
+     0,
+     "exit()",
+     {wait_page, "signal:TERM"},
+     {data_page + page_shown + closed_by_quit + after_data_page, exiting},
+     true},
+    {"IntOnTheDamagedDataPage",
+     0,
+     "exit()",
+     {wait_page, "signal:INT"},
+     {data_page + page_shown + closed_by_quit + after_data_page, exiting},
+     true},
+    // Play ended by SIGTERM: the damaged data found at shut-down shows no page that waits.
+    {"TermInPlayThenDamagedData",
+     0,
+     "",
+     {"wait:! game: explore open", "signal:TERM"},
+     {play_quit, data_page + data_page_passed + after_data_page, exiting},
+     true},
+};
+
+class SeriousErrorPageClose : public testing::TestWithParam<page_run> {
+  protected:
+    // A game that goes from its title straight to the explore mode and, closing it at
+    // shut-down, includes a script whose stored block fails its checksum: damaged data. The
+    // pages draw in the font "simple", here one white square for the letter A.
+    void write_game(const page_run& run) {
+        glob_bytes::archive data;
+        data.add("data/font/white.png", asset_bytes::png(2, 2, 6, std::vector<uint8_t>(16, 255)));
+        data.add("game/ui_init.lua",
+                 "local square = {bearing_x = 0, bearing_y = 1, texcoord_x = 0, texcoord_y = 0,\n"
+                 "    size_x = 1, size_y = 1, advance = 1}\n"
+                 "ui.register_font('simple', {texture = 'data/font/white.png', pixelsize = 0.25,\n"
+                 "    glyph_65 = square})\n");
+        data.add("game/title_ui.lua",
+                 "title_ui = {} function title_ui.open() end function title_ui.close() end\n"
+                 "function title_ui.update(dt) set_playmode('explore') end\n");
+        data.add("game/explore.lua",
+                 std::string("explore = {} function explore.init() end\n"
+                             "function explore.open() WARN('game: explore open') end\n"
+                             "function explore.close() include('broken') end\n"
+                             "function explore.update(dt) ") +
+                     run.explore_update + " end\n");
+        data.add("game/broken.lua", "x = 1");
+        data.entries.back().checksum += 1;
+        dir.write("data.glob", data.finish());
+        for (const char* empty : {"world.glob", "music.glob"})
+            dir.write(empty, glob_bytes::archive().finish());
+        // A slot file too short for its header.
+        for (int slot = 1; slot <= run.damaged_slots; ++slot)
+            dir.write("xdg/Ossaway/2002/savegame" + std::to_string(slot) + ".dat",
+                      std::string(4, '\0'));
+    }
+
+    temp_folder dir;
+};
+
+// A page that waits for Escape or Space also closes on a quit event, the signals included:
+// the run ends within the driver's minute, with status 0 after the whole shut-down.
+TEST_P(SeriousErrorPageClose, EndsTheRunWithStatusZero) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    const page_run& run = GetParam();
+    write_game(run);
+    std::string output;
+    ASSERT_EQ(drive(dir, run.steps, output), 0) << output;
+    size_t at = 0;
+    for (const std::string& lines : run.in_order) {
+        const size_t found = output.find(lines, at);
+        ASSERT_NE(found, std::string::npos) << "missing or out of order:\n" << lines << output;
+        at = found + lines.size();
+    }
+    EXPECT_EQ(output.find("- main: reset flag set") != std::string::npos, run.frames_ran) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(GameClose, SeriousErrorPageClose, testing::ValuesIn(page_runs),
+                         [](const testing::TestParamInfo<page_run>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The guide and the README tell a launcher that a quit ends the game on either page.
+TEST(GameCloseDocs, SayThatAQuitClosesBothPages) {
+    const std::string packing = folded_section("## Packing and shipping a game");
+    EXPECT_THAT(packing, HasSubstr("Closing the window, a logout, SIGTERM or SIGINT close either "
+                                   "page too, and the program ends with status 0"));
+    EXPECT_THAT(packing, HasSubstr("\"- main: quit already asked, not showing serious error "
+                                   "screen ``<title>''\""));
+    EXPECT_THAT(packing, Not(HasSubstr("SIGKILL")));
+    const std::string readme =
+        std::regex_replace(read_file(OSSAWAY_SOURCE_DIR "/README.md"), std::regex("\\s+"), " ");
+    EXPECT_THAT(readme, HasSubstr("A quit (SIGINT too) also closes the two pages that wait for "
+                                  "Escape or Space, and the program ends with status 0"));
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_F(error_screen_test, PageDrawsAndClosesOnEscapeOrSpace) {
         push_key(SDL_KEYUP, key);
         push_key(SDL_KEYDOWN, SDLK_a);
         push_key(SDL_KEYDOWN, key);
-        main_show_serious_error_screen("A", {"A"});
+        EXPECT_FALSE(main_show_serious_error_screen("A", {"A"}));
         // The title's glyph at (50, 42)..(58, 50), the first line's 30 pixels lower down.
         EXPECT_EQ(pixel(GL_BACK, 54, 46), (std::array<GLubyte, 4>{255, 255, 255, 255}));
         EXPECT_EQ(pixel(GL_BACK, 52, 96), (std::array<GLubyte, 4>{255, 255, 255, 255}));
@@ -91,6 +91,25 @@ TEST_F(error_screen_test, PageDrawsAndClosesOnEscapeOrSpace) {
             EXPECT_TRUE(left.type != SDL_KEYDOWN && left.type != SDL_KEYUP) << int(left.type);
     }
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+}
+
+// The close box, a logout, SIGTERM and SIGINT all reach the page as SDL's quit event, which
+// closes it too and is answered: the process is to end.
+TEST_F(error_screen_test, AQuitEventClosesThePageAndIsAnswered) {
+    register_simple_font();
+    const struct {
+        bool key_first;  // Escape in the same pass: the quit still wins
+    } rows[] = {{false}, {true}};
+    for (const auto& r : rows) {
+        if (r.key_first) push_key(SDL_KEYDOWN, SDLK_ESCAPE);
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        EXPECT_TRUE(main_show_serious_error_screen("A", {})) << r.key_first;
+        EXPECT_EQ(take_log(), (std::vector<std::string>{
+                                  "- main: showing serious error screen",
+                                  "- main: got sdl quit command, closing serious error screen"}));
+    }
 }
 
 TEST_F(error_screen_test, NoLinesShowTheTitleAndTheSixFixedLines) {
