@@ -6,6 +6,7 @@
 #include <zlib.h>
 
 #include <cmath>
+#include <fstream>
 #include <iostream>
 #include <memory>
 
@@ -15,7 +16,6 @@
 #include "util/filehelp.h"
 #include "util/log.h"
 #include "util/lua_value_record.h"
-#include "util/ofstream_atomic.h"
 #include "render/screen_geometry.h"
 
 using namespace playcontroller_replay_types;
@@ -42,13 +42,12 @@ int playcontroller_playback::init(const std::string& path) {
     }
     close();
     raw_path = path + ".raw";
+    // A copy left by a killed playback goes first: the disk needs room for one copy only.
+    unlink(raw_path.c_str());
     bool damaged = false;
     bool written = false;
     {
-        // Through the checked writer, so a copy that a full disk or a closed folder cuts short
-        // is reported as such, not played as a replay of release 0 or one cut short. A copy
-        // left by a killed playback is replaced only by a complete one.
-        ofstream_atomic raw(raw_path);
+        std::ofstream raw(raw_path, std::ios::out | std::ios::binary | std::ios::trunc);
         // The gzip reader passes a file that is not gzip through unchanged, so a recording
         // that never reached shut-down plays as well.
         if (gzFile gz = gzopen(path.c_str(), "rb")) {
@@ -69,9 +68,9 @@ int playcontroller_playback::init(const std::string& path) {
         log_report('*', "playcontroller playback init fatal: damaged compressed replay ", path);
         return -1;
     }
+    // A copy that a full disk or a closed folder cut short is named as such, not played as a
+    // replay of release 0 or one cut short; close() deletes what was written of it.
     if (!written) {
-        // The writer has said that the old copy stays; it is the copy of an earlier playback.
-        raw_path.clear();
         log_report('*', "playcontroller playback init fatal: couldn't write the unpacked replay ",
                    path, ".raw; the replay's folder must be writable and have room for it");
         return -1;

@@ -428,7 +428,7 @@ TEST_F(replay_test, SaveAnswersAreRecordedAndGivenBackInPlayback) {
 // The playback plays from an unpacked copy beside the replay. A copy that cannot be written
 // is reported as such, with no line that blames the replay, and nothing is played.
 TEST_F(replay_test, UnwritableUnpackedCopyIsReportedAndNothingPlays) {
-    enum failure { disk_full, part_name_taken, folder_closed };
+    enum failure { disk_full, folder_in_the_way, folder_closed };
     struct row {
         failure cause;
         std::string replay;
@@ -436,9 +436,8 @@ TEST_F(replay_test, UnwritableUnpackedCopyIsReportedAndNothingPlays) {
     const row rows[] = {
         // Writes past the first 4 KB of the copy fail as on a full disk.
         {disk_full, folder.file("long.rpl")},
-        // No file can be made where the copy is written first; a copy left by a killed
-        // playback waits there and stays.
-        {part_name_taken, folder.file("long.rpl")},
+        // No file can be made where the copy goes.
+        {folder_in_the_way, folder.file("long.rpl")},
         // A folder that nobody may write to, root included; its file reads as a replay
         // of release 0, which must not be what is reported.
         {folder_closed, "/proc/self/cmdline"},
@@ -446,38 +445,26 @@ TEST_F(replay_test, UnwritableUnpackedCopyIsReportedAndNothingPlays) {
     write("long.rpl", stream_builder().i(10).s(std::string(8000, 'x')).bytes());
     for (const row& r : rows) {
         const std::string copy = r.replay + ".raw";
-        if (r.cause == part_name_taken) {
-            write("long.rpl.raw", "left by a killed playback");
-            std::filesystem::create_directory(copy + ".part");
-        }
+        if (r.cause == folder_in_the_way) std::filesystem::create_directory(copy);
         {
             playcontroller_playback playback;
-            if (r.cause == disk_full) {
-                file_size_limit limit(4096);
-                EXPECT_EQ(playback.init(r.replay), -1) << r.cause;
-            } else {
-                EXPECT_EQ(playback.init(r.replay), -1) << r.cause;
-            }
+            std::optional<file_size_limit> limit;
+            if (r.cause == disk_full) limit.emplace(4096);
+            EXPECT_EQ(playback.init(r.replay), -1) << r.cause;
         }
-        const std::vector<std::string> log = take_log();
-        EXPECT_EQ(log, (std::vector<std::string>{
-                           "* ofstream atomic close fatal: couldn't write ``" + copy +
-                               "'', the old file stays",
-                           "* playcontroller playback init fatal: couldn't write the unpacked "
-                           "replay " +
-                               copy +
-                               "; the replay's folder must be writable and have room "
-                               "for it"}))
+        EXPECT_EQ(take_log(),
+                  (std::vector<std::string>{
+                      "* playcontroller playback init fatal: couldn't write the "
+                      "unpacked replay " +
+                      copy + "; the replay's folder must be writable and have room for it"}))
             << r.cause;
-        if (r.cause == part_name_taken) {
-            EXPECT_EQ(read("long.rpl.raw"), "left by a killed playback");
-            std::filesystem::remove(copy + ".part");
-        } else {
-            EXPECT_FALSE(std::filesystem::exists(copy)) << r.cause;
-            EXPECT_FALSE(std::filesystem::exists(copy + ".part")) << r.cause;
-        }
+        // What was written of the copy is gone.
+        EXPECT_EQ(std::filesystem::is_regular_file(copy), false) << r.cause;
+        if (r.cause == folder_in_the_way) std::filesystem::remove(copy);
     }
-    // The next playback replaces the copy left behind, and deletes its own at the end.
+    // A copy left by a killed playback is replaced by the next playback, which deletes its
+    // own at the end.
+    write("long.rpl.raw", "left by a killed playback");
     {
         playcontroller_playback playback;
         ASSERT_EQ(playback.init(folder.file("long.rpl")), 0);
