@@ -24,7 +24,7 @@ using node_list = std::vector<ref<gateway::node>>;
 using position = vecco<double, 3>;
 
 const char* const share_dropped =
-    "; the area's files are saved, and routes to, from and through the area are dropped from "
+    "; the area's files are still written, and routes to, from and through the area are dropped from "
     "the gateway graph until a save of it is accepted";
 
 // The share of a refused merge: no nodes and no edges, so that its walks and the border

@@ -259,7 +259,7 @@ TEST_F(gateway_file_limit, AreaSaveAfterARefusedMergeWritesTheFilesAndDropsTheAr
         a->save(c.limits);
         const std::string log = GetCapturedStdout();
         EXPECT_EQ(save_steps(log), saved + c.line + "\n" + files);
-        EXPECT_NE(log.find("; the area's files are saved, and routes to, from and through the "
+        EXPECT_NE(log.find("; the area's files are still written, and routes to, from and through the "
                            "area are dropped from the gateway graph until a save of it is "
                            "accepted\n"),
                   std::string::npos)

@@ -122,8 +122,8 @@ TEST_F(gateway_walks, TheSameWalksAndFileAsSearchingEveryPair) {
 }
 
 // The walks of an area whose searches need more than the limits allow are not kept at all:
-// the edges are left as they were, the merge says which limit it passed, and the map keeps
-// nothing of the area, only the other areas' nodes.
+// the merge says which limit it passed, and the map keeps nothing of the area, no node and
+// no edge, only the other areas' nodes.
 TEST_F(gateway_walks, PastALimitNoWalkIsKeptAndTheAreaLeavesTheMap) {
     ref<area> a = gateway_field::make(L, walled(40, 3, 45));
     CaptureStdout();
@@ -155,7 +155,7 @@ TEST_F(gateway_walks, PastALimitNoWalkIsKeptAndTheAreaLeavesTheMap) {
         EXPECT_FALSE(a->merge_gateways(m, c.limits));
         const std::string log = GetCapturedStdout();
         EXPECT_NE(log.find(c.line), std::string::npos) << log;
-        EXPECT_NE(log.find("; the area's files are saved, and routes to, from and through the "
+        EXPECT_NE(log.find("; the area's files are still written, and routes to, from and through the "
                            "area are dropped from the gateway graph until a save of it is "
                            "accepted\n"),
                   std::string::npos);

@@ -15,6 +15,10 @@ end
 function save.quit()
     local x, y = player.position()
     session_data.player = {area = player.area, x = x, y = y}
-    save_saveslot(1)
-    say("game saved")
+    -- The answer is false when the slot could not be written (a full disk, say).
+    if save_saveslot(1) then
+        say("game saved")
+    else
+        say("game not saved")
+    end
 end
