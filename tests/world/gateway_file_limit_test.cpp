@@ -189,7 +189,7 @@ TEST_F(gateway_file_limit, AreaSaveRefusesWalksThatWouldOverfillTheFile) {
                            "world/gateways.dat would take " +
                            std::to_string(max_loose_file_bytes + 1) +
                            " bytes, more than the 20000000 the file reader takes; the area's "
-                           "files are saved, and routes to, from and through the area are "
+                           "files are still written, and routes to, from and through the area are "
                            "dropped from the gateway graph until a save of it is accepted\n"),
                   std::string::npos)
             << log;
@@ -259,10 +259,11 @@ TEST_F(gateway_file_limit, AreaSaveAfterARefusedMergeWritesTheFilesAndDropsTheAr
         a->save(c.limits);
         const std::string log = GetCapturedStdout();
         EXPECT_EQ(save_steps(log), saved + c.line + "\n" + files);
-        EXPECT_NE(log.find("; the area's files are still written, and routes to, from and through the "
-                           "area are dropped from the gateway graph until a save of it is "
-                           "accepted\n"),
-                  std::string::npos)
+        EXPECT_NE(
+            log.find("; the area's files are still written, and routes to, from and through the "
+                     "area are dropped from the gateway graph until a save of it is "
+                     "accepted\n"),
+            std::string::npos)
             << log;
         for (const char* file : {"world/field/ground.altimap", "world/field/stacks.stackmap",
                                  "world/field/places.dat"})
