@@ -43,7 +43,7 @@ bool validate_saveslot_file(const std::string& path, const std::string& filename
 
 bool write_saveslot_file(const std::string& path, lua_State* L, int index) {
     index = index < 0 && index > LUA_REGISTRYINDEX ? lua_gettop(L) + index + 1 : index;
-    // A slot saved with the world in one frame lands with it.
+    // A slot saved with the world in one frame lands with what the frame saved before it.
     const save_scope save;
     ofstream_atomic out(path, std::ios::out | std::ios::binary, open_save());
     out.seekp(0, std::ios::beg);
@@ -55,7 +55,9 @@ bool write_saveslot_file(const std::string& path, lua_State* L, int index) {
     out.seekp(4, std::ios::beg);
     fput_int(out, size);
     out.write_checksum_and_close(8, saveslot_header_size);
-    return !out.fail();
+    // The answer is what became of the file, so the save so far is put in place before it,
+    // not at the end of the frame (or of this scope), after the answer is given.
+    return commit_open_save();
 }
 
 void read_saveslot_value(const std::string& path, lua_State* L) {

@@ -15,8 +15,9 @@ std::string saveslot_filename(int slot);
 // Magic, size and checksum in this order; the first failing check logs its one line.
 // `filename` names the file in messages, `path` is where it is.
 bool validate_saveslot_file(const std::string& path, const std::string& filename);
-// Writes the value at stack position `index` as a slot file through the atomic writer;
-// false (reported by the writer) when the file could not be put in place.
+// Writes the value at stack position `index` as a slot file through the atomic writer and
+// puts it in place at once, with the files the open save (the frame's) holds before it;
+// false (reported by the writer or the save) when not all of them are in place.
 bool write_saveslot_file(const std::string& path, lua_State* L, int index);
 // Pushes the stored value without checking the header; nil when the file cannot be read.
 void read_saveslot_value(const std::string& path, lua_State* L);

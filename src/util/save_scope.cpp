@@ -31,6 +31,10 @@ save_transaction* open_save() {
     return depth > 0 ? &the_open_save() : nullptr;
 }
 
+bool commit_open_save() {
+    return depth == 0 || the_open_save().commit();
+}
+
 void settle_before_load(const std::string& path) {
-    if (depth > 0 && the_open_save().holds(path)) the_open_save().commit();
+    if (depth > 0 && the_open_save().holds(path)) commit_open_save();
 }

@@ -436,9 +436,10 @@ TEST_F(guide_pitfalls, AFileWrittenInTheFrameOfASaveIsReplacedByTheSave) {
                 HasSubstr("is replaced by the save's own file when the frame ends"));
 }
 
-// A frame's save lands whole or not at all: a slot saved after an area file of the frame that
-// could not be written answers false and keeps its file; saved first, it answers true and is
-// never written. So a game saving areas and a slot in one frame saves the slot last.
+// A slot's answer is what became of it: a slot saved after an area file of the frame that
+// could not be written answers false and keeps its file; saved first, it is in place when it
+// answers true, and the area file saved after it fails at the frame's end on its own. So a
+// game saving areas and a slot in one frame saves the slot last.
 TEST_F(guide_pitfalls, ASlotSavedAfterAFailedFileOfItsFrameAnswersFalse) {
     values.keep(control);
     values.set(user_folder, folder.path().string() + "/");
@@ -451,16 +452,29 @@ TEST_F(guide_pitfalls, ASlotSavedAfterAFailedFileOfItsFrameAnswersFalse) {
     for (const char* order :
          {"area_save('a') saved = save_saveslot(1)", "saved = save_saveslot(1) area_save('a')"}) {
         SCOPED_TRACE(order);
+        const bool slot_first = order[0] == 's';
         {
             const save_scope frame;
             run_lua(order);
+            EXPECT_EQ(std::filesystem::exists(folder.file("savegame1.dat")), slot_first);
         }
-        EXPECT_EQ(text_of("saved"), order[0] == 'a' ? "false" : "true");
-        EXPECT_FALSE(std::filesystem::exists(folder.file("savegame1.dat")));
+        EXPECT_EQ(text_of("saved"), slot_first ? "true" : "false");
     }
-    EXPECT_THAT(folded_section("### Game control, save slots, options, tables and the log"),
-                HasSubstr("a game that saves areas and a slot in one frame calls `save_saveslot` "
-                          "last"));
+    const std::string slots =
+        folded_section("### Game control, save slots, options, tables and the log");
+    EXPECT_THAT(slots, HasSubstr("it puts the frame's save so far in place, through the commit "
+                                 "record as the frame's end does, before it answers"));
+    EXPECT_THAT(slots, HasSubstr("a game that saves areas and a slot in one frame calls "
+                                 "`save_saveslot` last"));
+    const std::string files = folded_section("## Files and folders read by fixed name");
+    EXPECT_THAT(files, HasSubstr("the slot and the files saved before it in the frame are put in "
+                                 "place before it answers"));
+    EXPECT_THAT(files, HasSubstr("Files saved after the slot in the same frame land at the "
+                                 "frame's end as a second save"));
+    const std::string step9 = section(read_file(OSSAWAY_SOURCE_DIR "/docs/tutorial.md"),
+                                      "## Step 9: saving and continuing");
+    EXPECT_THAT(std::regex_replace(step9, std::regex("\\s+"), " "),
+                HasSubstr("It answers true only when the slot's file is in place"));
 }
 
 // Game time, which the UI's text boxes count, runs at 0.75 of the frame's time.

@@ -162,11 +162,13 @@ TEST_F(saveslot_test, UnwritableSlotIsReportedAndOldFileStays) {
     EXPECT_EQ(read("savegame1.dat"), old);
 }
 
-// A frame's save lands whole or not at all, so a slot saved after a file of its frame failed
-// would never be written: save_saveslot answers false at once, after its own line, and the
-// slot keeps its file. Saved before the failure it answers true (the slot's file was written),
-// and the frame's end says that nothing landed.
-TEST_F(saveslot_test, ASlotSavedAfterAFailedFileOfItsFrameAnswersFalse) {
+// A slot's answer is what became of it: save_saveslot puts the frame's save so far in place
+// before it answers. After a file of its frame failed, the frame's save replaces nothing, so
+// it answers false at once, after its own line, and the slot keeps its file. Saved before the
+// failure, the slot lands with its answer and the failed area file keeps its old one at the
+// frame's end. With no failure the slot is in place when it answers and the area, saved
+// after it, lands at the frame's end.
+TEST_F(saveslot_test, ASlotAnswersWhatBecameOfItsFrameSaveSoFar) {
     namespace fs = std::filesystem;
     playcontroller_live live;
     values.set(control, &live);
@@ -176,54 +178,94 @@ TEST_F(saveslot_test, ASlotSavedAfterAFailedFileOfItsFrameAnswersFalse) {
         const char* why;
         bool linked_out;  // world/a is a link to a folder outside world/
         bool unwritable;  // a folder stands where the places file's part goes
-    } earlier[] = {
+    } failures[] = {
         // The save refuses the area's places file: start-up could not put it in place.
-        {"an area file linked out of world/", true, false},
+        {"an area folder linked out of world/", true, false},
         // The area's places file cannot be written.
         {"an area file that cannot be written", false, true},
-        // Nothing fails: the slot lands with the area whichever is saved first.
-        {"no earlier failure", false, false},
+        {"no failure", false, false},
     };
+    // A case's outcome as text. The cases are checked after the loop: the next case's
+    // take_log would take the failure messages of checks made in the loop with the log.
+    const auto outcome = [](bool answer, bool slot_new_at_answer, bool slot_new, bool area_new,
+                            bool said_not_saved, bool said_none_replaced) {
+        const auto word = [](bool yes) { return yes ? "yes" : "no"; };
+        return std::string("answer ") + word(answer) + ", slot new at the answer " +
+               word(slot_new_at_answer) + ", slot new " + word(slot_new) + ", area file new " +
+               word(area_new) + ", slot's not-saved line " + word(said_not_saved) +
+               ", none-replaced line " + word(said_none_replaced);
+    };
+    std::vector<std::string> whys, seen, wanted;
     const std::string places = (fs::current_path() / "world/a/places.dat").string();
-    for (const auto& e : earlier)
-        for (const bool slot_first : {false, true}) {
-            SCOPED_TRACE(std::string(e.why) +
-                         (slot_first ? ", slot saved before" : ", slot saved after"));
-            const bool fails = e.linked_out || e.unwritable;
-            run_lua("session_data = {n = 0} save_saveslot(1)");
-            const std::string old = read("savegame1.dat");
+    for (const auto& f : failures)
+        for (const bool slot_first : {true, false}) {
+            whys.push_back(std::string(f.why) +
+                           (slot_first ? ", slot saved before the area" : ", slot saved after"));
+            const bool fails = f.linked_out || f.unwritable;
+            // The old slot and the old area file, saved whole before the failure is set up.
             fs::remove_all("world");
             fs::remove_all("outside");
-            fs::create_directories(e.linked_out ? "outside/a" : "world/a");
-            fs::create_directories("world");
-            if (e.linked_out)
-                fs::create_directory_symlink(fs::current_path() / "outside/a", "world/a");
-            if (e.unwritable) fs::create_directory("world/a/places.dat.part");
+            fs::create_directories("world/a");
             run_lua(
-                "open_world() open_area('a', 6, 6) add_place('a', 'home')"
-                " session_data = {n = 1}");
+                "session_data = {n = 0} save_saveslot(1)"
+                " open_world() open_area('a', 6, 6) add_place('a', 'home') area_save('a')"
+                " close_world()");
+            const std::string old_slot = read("savegame1.dat");
+            const std::string old_places = read("world/a/places.dat");
+            if (f.linked_out) {
+                fs::create_directory("outside");
+                fs::rename("world/a", "outside/a");
+                fs::create_directory_symlink(fs::current_path() / "outside/a", "world/a");
+            }
+            if (f.unwritable) fs::create_directory("world/a/places.dat.part");
+            run_lua(
+                "open_world() open_area('a', 6, 6) add_place('a', 'away') session_data = {n = 1}");
             take_log();
+            bool slot_new_at_answer;
             {
                 const save_scope frame;
                 run_lua(slot_first ? "answer = save_saveslot(1) area_save('a')"
                                    : "area_save('a') answer = save_saveslot(1)");
-                EXPECT_EQ(lua_text("answer"), fails && !slot_first ? "false" : "true");
+                slot_new_at_answer = read("savegame1.dat") != old_slot;
             }
             const std::vector<std::string> log = take_log();
-            EXPECT_EQ(read("savegame1.dat") != old, !fails);
-            EXPECT_EQ(logged(log,
-                             "* playcontroller live save saveslot fatal: ``savegame1.dat'' is "
-                             "not saved: ``" +
-                                 places +
-                                 "'', saved before it in this frame, could not be written, so "
-                                 "none of the frame's files is replaced"),
-                      fails && !slot_first);
-            EXPECT_EQ(logged(log,
-                             "* save transaction fatal: a file of the save couldn't be "
-                             "written, so none of its files was replaced"),
-                      fails);
+            seen.push_back(outcome(
+                lua_text("answer") == "true", slot_new_at_answer, read("savegame1.dat") != old_slot,
+                read("world/a/places.dat") != old_places,
+                logged(log,
+                       "* playcontroller live save saveslot fatal: ``savegame1.dat'' is not "
+                       "saved: ``" +
+                           places +
+                           "'', saved before it in this frame, could not be written, so "
+                           "none of the frame's files is replaced"),
+                logged(log,
+                       "* save transaction fatal: a file of the save couldn't be written, so "
+                       "none of its files was replaced")));
+            // The slot is in place when it answers true, before the frame ends.
+            const bool answer = !fails || slot_first;
+            wanted.push_back(outcome(answer, answer, answer, !fails, fails && !slot_first, fails));
             run_lua("close_world()");
         }
+    for (size_t i = 0; i < whys.size(); ++i) EXPECT_EQ(seen[i], wanted[i]) << whys[i];
+}
+
+// Outside a frame (at shut-down, in a tool) the slot is its own save, and it too answers
+// after the rename: one that fails answers false.
+TEST_F(saveslot_test, OutsideAFrameASlotWhoseRenameFailsAnswersFalse) {
+    playcontroller_live live;
+    run_lua("session_data = 1");
+    // A folder that is not empty under the slot's name: the part cannot be renamed over it.
+    write("savegame1.dat/kept", "kept");
+    take_log();
+    const bool answer = live.save_saveslot(0, L);
+    const std::vector<std::string> log = take_log();
+    EXPECT_FALSE(answer);
+    EXPECT_TRUE(logged(log, "* save transaction fatal: couldn't put ``" +
+                                (folder.path() / "savegame1.dat").string() +
+                                "'' in place; the next start finishes it"));
+    EXPECT_TRUE(
+        logged(log, "* playcontroller live save saveslot fatal: couldn't write ``savegame1.dat''"));
+    EXPECT_EQ(read("savegame1.dat/kept"), "kept");
 }
 
 TEST_F(saveslot_test, UsageEmailRoundTrip) {
