@@ -71,7 +71,10 @@ void area::close() {
     log_report('-', "area close: area ``", name, "''");
     terrains.clear();
     blockgrids.clear();
-    for (const ref<sprite>& s : sprites) s->close();
+    // A deleted sprite is closed already and waits for an update to take it off the list,
+    // which never comes when the game ends or the world is paused first.
+    for (const ref<sprite>& s : sprites)
+        if (!s->dead) s->close();
     detach_sprite_walk();
     sprites.clear();
     sprite_map.clear();

@@ -1,7 +1,8 @@
 // The game ended without Escape: closing the window (the close box, a logout, SIGTERM and
 // SIGINT all reach the game as SDL's quit event) keeps the sample's game in its slot, a save
 // that fails is said, after which the game goes on, and the serious-error pages that wait
-// for Escape or Space close too. Each run waits for the game's own lines, never for a time.
+// for Escape or Space close too. A sprite deleted just before the end is no fault. Each run
+// waits for the game's own lines, never for a time.
 #include "support/asset_bytes.h"
 #include "support/glob_bytes.h"
 #include "support/temp_folder.h"
@@ -226,6 +227,99 @@ TEST_P(SeriousErrorPageClose, EndsTheRunWithStatusZero) {
 
 INSTANTIATE_TEST_SUITE_P(GameClose, SeriousErrorPageClose, testing::ValuesIn(page_runs),
                          [](const testing::TestParamInfo<page_run>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A sprite deleted in the game's last update, or while the world is paused, is closed and
+// waits for an area update to remove it, which never comes: the area closed at shut-down
+// passes over it, and the game ends without a "*" line after it.
+struct deleted_sprite_run {
+    const char* name;
+    const char* keydown;  // the body of explore.keydown(key)
+    const char* update;   // the body of explore.update, before it says the game is ready
+    std::vector<std::string> steps;
+};
+
+void PrintTo(const deleted_sprite_run& run, std::ostream* out) {
+    *out << run.name;
+}
+
+const deleted_sprite_run deleted_sprite_runs[] = {
+    // The key arms the next update, a steady frame's only one.
+    {"DeletedThenExitInOneUpdate",
+     "armed = key == 'd'",
+     "if armed then delete() exit() end",
+     {"wait:! game: ready", "key:d"}},
+    // The update waits for the file "go", made only after the signal was sent: the quit
+    // event is then in the queue when the frame that deleted the sprite ends.
+    {"DeletedThenTerm",
+     "armed = key == 'd'",
+     "if armed then armed = false delete() wait_for('go') end",
+     {"wait:! game: ready", "key:d", "wait:! game: shot54 deleted", "signal:TERM", "touch:go"}},
+    {"DeletedWhilePausedThenQuit",
+     "if key == 'd' then delete() elseif key == 'q' then exit() end",
+     "explore.pause_flag = true",
+     {"wait:! game: ready", "key:d", "wait:! game: shot54 deleted", "key:q"}},
+};
+
+class DeletedSpriteAtTheEnd : public testing::TestWithParam<deleted_sprite_run> {
+  protected:
+    void write_game(const deleted_sprite_run& run) {
+        glob_bytes::archive data;
+        data.add("game/ui_init.lua", "");
+        data.add("game/title_ui.lua",
+                 "title_ui = {} function title_ui.open() end function title_ui.close() end\n"
+                 "function title_ui.update(dt)\n"
+                 "    if not started then started = true set_playmode('explore') end\n"
+                 "end\n");
+        data.add("game/explore.lua",
+                 std::string("explore = {}\n"
+                             "function explore.init() end\n"
+                             "function explore.open()\n"
+                             "    open_world() open_area('a', 8, 8) set_cur_area('a')\n"
+                             "    add_sprite('a', 'shot54', 1, 1, 0)\n"
+                             "end\n"
+                             "function explore.close() end\n"
+                             "function explore.mousemotion() end\n"
+                             "function explore.keypressed() end\n"
+                             "function delete() del_sprite('a', 'shot54') "
+                             "WARN('game: shot54 deleted') end\n"
+                             "function wait_for(file)\n"
+                             "    local start = os.time()\n"
+                             "    while not io.open(file) and os.time() < start + 60 do end\n"
+                             "end\n"
+                             "function explore.keydown(key) ") +
+                     run.keydown +
+                     " end\n"
+                     "function explore.update(dt) " +
+                     run.update +
+                     "\n    if not ready then ready = true WARN('game: ready') end\n"
+                     "end\n");
+        dir.write("data.glob", data.finish());
+        for (const char* empty : {"world.glob", "music.glob"})
+            dir.write(empty, glob_bytes::archive().finish());
+    }
+
+    temp_folder dir;
+};
+
+TEST_P(DeletedSpriteAtTheEnd, EndsWithoutAFaultLine) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    const deleted_sprite_run& run = GetParam();
+    write_game(run);
+    std::string output;
+    ASSERT_EQ(drive(dir, run.steps, output), 0) << output;
+    const size_t deleted = output.find("! game: shot54 deleted");
+    ASSERT_NE(deleted, std::string::npos) << output;
+    // The area was closed at shut-down with the deleted sprite still listed.
+    EXPECT_NE(output.find("- area close: area ``a''", deleted), std::string::npos) << output;
+    EXPECT_THAT(output, HasSubstr(exiting));
+    // The game has no pictures or sounds of its own, whose lines come before.
+    EXPECT_EQ(output.find("\n* ", deleted), std::string::npos) << output;
+}
+
+INSTANTIATE_TEST_SUITE_P(GameClose, DeletedSpriteAtTheEnd, testing::ValuesIn(deleted_sprite_runs),
+                         [](const testing::TestParamInfo<deleted_sprite_run>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -2,7 +2,8 @@
 // engine in a real Lua state: barriers, path movers that keep the path they found, names that
 // open nothing, routes that see the last save, quiet route questions, the warp transition's two
 // directions, tile tables, a new sprite's previous position, saves landing at the end of the
-// frame, game time, and what a playback reads back.
+// frame, a slot's answer, a deleted sprite closed with its area, game time, and what a
+// playback reads back.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -475,6 +476,23 @@ TEST_F(guide_pitfalls, ASlotSavedAfterAFailedFileOfItsFrameAnswersFalse) {
                                       "## Step 9: saving and continuing");
     EXPECT_THAT(std::regex_replace(step9, std::regex("\\s+"), " "),
                 HasSubstr("It answers true only when the slot's file is in place"));
+}
+
+// A deleted sprite waits for the area's next update to be removed. When none comes (the
+// game's last frame, a paused world), closing its area passes over it without a line.
+TEST_F(guide_pitfalls, ADeletedSpriteGoesWithItsAreaWithoutALine) {
+    for (const char* closing : {"close_area('a')", "area_reload('a')", "close_world()"}) {
+        SCOPED_TRACE(closing);
+        run_lua("open_world()");
+        flat_area("a", 4, 0);
+        const std::vector<std::string> log = lines_of(
+            "add_sprite('a', 'shot54', 1, 1, 0) del_sprite('a', 'shot54') " + std::string(closing));
+        for (const std::string& line : log) EXPECT_NE(line[0], '*') << line;
+        run_lua("close_world()");
+    }
+    EXPECT_THAT(folded_section("### Sprites"),
+                HasSubstr("A sprite deleted in the game's last frame, or while the world is "
+                          "paused, goes with its area without a line"));
 }
 
 // Game time, which the UI's text boxes count, runs at 0.75 of the frame's time.

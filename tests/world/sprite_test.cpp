@@ -262,16 +262,29 @@ TEST_F(area_fixture, renderable_sets_and_clears_the_bounding_radius) {
     EXPECT_TRUE(s->is_soundable_finished());
 }
 
-TEST_F(area_fixture, close_closes_every_sprite_and_a_dead_one_reports_twice_closed) {
-    ref<sprite> kept = add(a, "kept");
-    ref<sprite> dead = add(a, "dead");
-    a->del_sprite(dead);
-    testing::internal::CaptureStdout();
-    a->close();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "- area close: area ``a''\n* sprite close fatal: sprite ``dead'' isn't open\n");
-    EXPECT_TRUE(a->sprites.empty());
-    EXPECT_EQ(kept->parent, nullptr);
+// Closing an area closes every sprite it lists. A deleted one, already closed and waiting for
+// an update to remove it, goes without a line; one closed in any other way keeps its line.
+TEST_F(area_fixture, close_closes_every_sprite_and_passes_over_a_deleted_one) {
+    const struct {
+        const char* why;
+        void (*close_early)(area& in, const ref<sprite>& s);
+        const char* log;
+    } cases[] = {
+        {"deleted, not yet removed", [](area& in, const ref<sprite>& s) { in.del_sprite(s); },
+         "- area close: area ``a''\n"},
+        {"closed without a deletion", [](area&, const ref<sprite>& s) { s->close(); },
+         "- area close: area ``a''\n* sprite close fatal: sprite ``early'' isn't open\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        ref<sprite> kept = add(a, "kept");
+        c.close_early(*a, add(a, "early"));
+        testing::internal::CaptureStdout();
+        a->close();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.log);
+        EXPECT_TRUE(a->sprites.empty());
+        EXPECT_EQ(kept->parent, nullptr);
+    }
 }
 
 TEST(sprite_lifetime, open_sprite_destroyed_reports_a_warning) {
