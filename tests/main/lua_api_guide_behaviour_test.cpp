@@ -231,6 +231,37 @@ TEST_F(guide_behaviour, TheRoadRecipeIsDrawnAboveTheGrassWhereTheOpaqueWaySinks)
     }
 }
 
+// A step of a path costs the factor of the tile it enters: the guide's yard keeps the path on
+// its road with grass of factor 5, and with factor 2 the straight way across is cheaper.
+TEST_F(guide_behaviour, APathStepCostsTheFactorOfTheTileItEnters) {
+    const std::string yard = example_after("### Paths and gateway nodes");
+    ASSERT_THAT(yard, HasSubstr("add_terrain(\"yard\", \"grass\", {step_factor = 5})"));
+    const struct {
+        const char* grass;  // the grass's factor
+        const char* tiles;  // of the path, the start's included
+        const char* cost;
+    } cases[] = {
+        {"5", "13", "12"},  // along the road
+        {"2", "7", "11"},   // straight across
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.grass);
+        run_lua("open_world() if is_area_open('yard') then close_area('yard') end clean_areas()");
+        run_lua(std::regex_replace(std::regex_replace(yard, std::regex("step_factor = 5"),
+                                                      std::string("step_factor = ") + each.grass),
+                                   std::regex("local path"), "path"));
+        run_lua(
+            "cost = 0 for i = 2, #path do"
+            " local on = get_top_terrain('yard', math.floor(path[i].x), math.floor(path[i].y))"
+            " cost = cost + (on == 'road' and 1 or " +
+            std::string(each.grass) + ") end");
+        EXPECT_EQ(text_of("#path"), each.tiles);
+        EXPECT_EQ(text_of("cost"), each.cost);
+    }
+    EXPECT_THAT(folded_section("### Paths and gateway nodes"),
+                HasSubstr("each step costs the \"step_factor\" of the tile it enters"));
+}
+
 // A path mover turns its sprite toward its travel, which turns a billboard under physics;
 // "disable_turning" keeps the facing, as the tutorial's villager does.
 TEST_F(guide_behaviour, APathMoverTurnsItsWalkerUnlessToldNotTo) {
