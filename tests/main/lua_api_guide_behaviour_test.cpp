@@ -667,7 +667,8 @@ TEST_F(guide_frames, ExploreUpdatesAddUpToThreeQuartersOfTheFrameTimes) {
 
 // The guide's song clock, set to 0 in the update after the one that pushed the song and
 // then counting dt / 0.75, holds the real time since the song opened at the end of the
-// pushing frame, over frames of one to three steps.
+// pushing frame; a pushing frame of more than one update starts it ahead by the next frame's
+// time.
 TEST_F(guide_frames, TheGuidesSongClockCountsTheRealTimeSinceTheSongOpened) {
     const std::string clock = example_after("### Presentation, camera, time and sound");
     ASSERT_THAT(clock, HasSubstr("local function start_song(path)"));
@@ -685,19 +686,35 @@ TEST_F(guide_frames, TheGuidesSongClockCountsTheRealTimeSinceTheSongOpened) {
           "    update(dt)\n"
           "    if go then go = false start_song('music/song.ogg') end\n"
           "end\n"
-          "function clock() return song_clock or -1 end\n");
-    run_frames({0.02});
-    run_lua("go = true");
-    run_frames({0.03});
-    EXPECT_TRUE(player.open_flag);
-    EXPECT_EQ(player.playing.name, "music/song.ogg");
-    run_frames({0.05});
-    EXPECT_EQ(number_of("clock()"), 0);
-    // A frame's time runs from the start of the frame before it: these five began when the
-    // song opened, at the start of the frame that set the clock to 0, and end at the last
-    // one's start.
-    run_frames({0.016, 0.1, 0.04, 0.19, 0.02});
-    EXPECT_NEAR(number_of("clock()"), 0.016 + 0.1 + 0.04 + 0.19 + 0.02, 1e-9);
+          "function clock() return song_clock or -1 end\n"
+          "function again() song_clock, song_pushed = nil, false end\n");
+    run_frames({0.05});  // after set_cur_area, the frame's one update is of 0 s
+    const struct {
+        const char* why;
+        double pushing, next;  // the frame that pushes the song, the one after it
+        double ahead;          // of the real time since the song opened
+    } cases[] = {
+        {"frames of one update", 0.03, 0.05, 0},
+        {"a pushing frame of two updates", 0.1, 0.05, 0.05},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.why);
+        run_lua("again() go = true");
+        run_frames({each.pushing});
+        EXPECT_TRUE(player.open_flag);
+        EXPECT_EQ(player.playing.name, "music/song.ogg");
+        run_frames({each.next});
+        EXPECT_NEAR(number_of("clock()"), each.ahead, 1e-9);
+        // A frame's time runs from the start of the frame before it: these five began when
+        // the song opened, at the start of the frame after the pushing one.
+        run_frames({0.016, 0.1, 0.04, 0.19, 0.02});
+        EXPECT_NEAR(number_of("clock()"), each.ahead + 0.016 + 0.1 + 0.04 + 0.19 + 0.02, 1e-9);
+        player.clear_songs();
+        player.update(10);  // the song fades out and closes
+        ASSERT_FALSE(player.open_flag);
+    }
+    EXPECT_THAT(folded_section("### Presentation, camera, time and sound"),
+                HasSubstr("a longer frame starts it up to a frame's time ahead of the song"));
 }
 
 // The guide lists every key name the engine knows; a shortcut named otherwise is code 0,
