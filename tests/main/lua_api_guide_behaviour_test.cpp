@@ -8,6 +8,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <deque>
 #include <filesystem>
 #include <memory>
 #include <numbers>
@@ -31,11 +34,15 @@
 #include "render/resting_state.h"
 #include "render/screen_geometry.h"
 #include "script/game_call.h"
+#include "shell/frame_loop.h"
 #include "shell/play_explore.h"
+#include "shell/playcontroller.h"
+#include "shell/playmode.h"
 #include "support/asset_bytes.h"
 #include "support/gl_window.h"
 #include "terrain/terrain.h"
 #include "util/key_names.h"
+#include "util/rngen.h"
 #include "world/area.h"
 
 using testing::HasSubstr;
@@ -229,6 +236,37 @@ TEST_F(guide_behaviour, TheRoadRecipeIsDrawnAboveTheGrassWhereTheOpaqueWaySinks)
         EXPECT_EQ(sunk, c.sunk) << c.why;
         EXPECT_EQ(text_of("get_top_terrain('meadow', 5, 6)"), "road") << c.why;
     }
+}
+
+// A step of a path costs the factor of the tile it enters: the guide's yard keeps the path on
+// its road with grass of factor 5, and with factor 2 the straight way across is cheaper.
+TEST_F(guide_behaviour, APathStepCostsTheFactorOfTheTileItEnters) {
+    const std::string yard = example_after("### Paths and gateway nodes");
+    ASSERT_THAT(yard, HasSubstr("add_terrain(\"yard\", \"grass\", {step_factor = 5})"));
+    const struct {
+        const char* grass;  // the grass's factor
+        const char* tiles;  // of the path, the start's included
+        const char* cost;
+    } cases[] = {
+        {"5", "13", "12"},  // along the road
+        {"2", "7", "11"},   // straight across
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.grass);
+        run_lua("open_world() if is_area_open('yard') then close_area('yard') end clean_areas()");
+        run_lua(std::regex_replace(std::regex_replace(yard, std::regex("step_factor = 5"),
+                                                      std::string("step_factor = ") + each.grass),
+                                   std::regex("local path"), "path"));
+        run_lua(
+            "cost = 0 for i = 2, #path do"
+            " local on = get_top_terrain('yard', math.floor(path[i].x), math.floor(path[i].y))"
+            " cost = cost + (on == 'road' and 1 or " +
+            std::string(each.grass) + ") end");
+        EXPECT_EQ(text_of("#path"), each.tiles);
+        EXPECT_EQ(text_of("cost"), each.cost);
+    }
+    EXPECT_THAT(folded_section("### Paths and gateway nodes"),
+                HasSubstr("each step costs the \"step_factor\" of the tile it enters"));
 }
 
 // A path mover turns its sprite toward its travel, which turns a billboard under physics;
@@ -473,6 +511,210 @@ TEST_F(guide_behaviour, SamplesAndSongsAreNamedAsTheGuideSays) {
     EXPECT_GT(player.pcm_total, 0);
     EXPECT_THAT(names, HasSubstr("\"music/market.ogg\""));
     EXPECT_THAT(names, HasSubstr("(0, 0) repeats the whole song"));
+}
+
+// The music player has no pause, seek or position: the game's music functions push, pop,
+// clear and mute. A fresh song is heard from its first update and reaches full level
+// 1 / 0.35 s after it opened; a muted song plays on; popping the top starts the song below
+// again from its beginning.
+TEST_F(guide_behaviour, TheMusicPlayerPlaysOnAndRestartsButNeverPausesOrSeeks) {
+    std::set<std::string> music_functions;
+    for (const std::string& name : registered_names())
+        if (name.find("song") != std::string::npos || name.find("music") != std::string::npos)
+            music_functions.insert(name);
+    EXPECT_EQ(music_functions,
+              (std::set<std::string>{"clear_songs", "pop_song", "push_song", "set_music_mute"}));
+    std::filesystem::create_directories(folder.path() / "music");
+    ASSERT_TRUE(make_ogg(folder.file("music/a.ogg"), 44100));
+    ASSERT_TRUE(make_ogg(folder.file("music/b.ogg"), 44100));
+    fileglob songs;
+    songs.open("music.glob", true);
+    ridaz_music player;
+    player.init();
+    values.set(music, &player);
+    values.set(ridaz_music_fileglob, &songs);
+    std::vector<short> buffer(2 * 4410);
+    const auto heard = [&] {
+        player.fill_buffer(buffer.data(), 4410);
+        return std::any_of(buffer.begin(), buffer.end(), [](short v) { return v != 0; });
+    };
+    const auto play_for = [&](double seconds) {
+        for (int i = 0; i < std::lround(seconds / 0.05); ++i) player.update(0.05);
+    };
+    run_lua("push_song('music/a.ogg', 0, 0)");
+    play_for(0.05);
+    EXPECT_TRUE(heard());
+    play_for(2.8);
+    EXPECT_LT(player.fade_level, 1);  // 2.85 s after it opened
+    play_for(0.05);
+    EXPECT_EQ(player.fade_level, 1);  // 2.9 s
+    run_lua("set_music_mute(true)");
+    play_for(0.3);
+    const int muted_at = player.pos;
+    EXPECT_FALSE(heard());
+    EXPECT_EQ(player.pos, muted_at + 4410);  // played on unheard
+    run_lua("set_music_mute(false)");
+    play_for(0.3);
+    EXPECT_TRUE(heard());
+    EXPECT_EQ(player.pos, muted_at + 2 * 4410);
+    run_lua("push_song('music/b.ogg', 0, 0)");
+    play_for(3);
+    EXPECT_EQ(player.playing.name, "music/b.ogg");
+    run_lua("pop_song()");
+    play_for(3);
+    EXPECT_EQ(player.playing.name, "music/a.ogg");
+    EXPECT_EQ(player.pos, 0);
+    const std::string sound = folded_section("### Presentation, camera, time and sound");
+    EXPECT_THAT(sound, HasSubstr("It has no pause, no seek and no position"));
+    EXPECT_THAT(sound, HasSubstr("it reaches its full level only 1 / 0.35 ≈ 2.9 s after it "
+                                 "opened"));
+    EXPECT_THAT(sound, HasSubstr("`pop_song` starts the one below again from its beginning"));
+}
+
+// Hands the frame loop a run's frame times, one a frame.
+class listed_frames : public playcontroller {
+  public:
+    std::deque<double> frames;
+    double next_frame() override {
+        if (frames.empty()) return 0;
+        const double next = frames.front();
+        frames.pop_front();
+        return next;
+    }
+};
+
+// The explore mode current in a real window and run frame by frame by the game's frame loop,
+// over frame times the test gives.
+class guide_frames : public guide_behaviour {
+  protected:
+    void SetUp() override {
+        guide_behaviour::SetUp();
+        const std::string error = gl_window_open(gl_window::width, gl_window::height, 24);
+        if (!error.empty()) GTEST_SKIP() << "GL window: " << error;
+        window_open = true;
+        apply_resting_gl_state(0, 0, gl_window::width, gl_window::height);
+        values.keep(screen);
+        screen.window_w = screen.view_w = gl_window::width;
+        screen.window_h = screen.view_h = gl_window::height;
+        screen.offset_x = screen.offset_y = 0;
+        values.set(control, &run);
+        values.set(playmode::cur_mode, playmode::explore_mode);
+        for (bool* flag : {&quit_flag, &reset_flag, &goslow_flag, &framepause_flag,
+                           &screenshot_dumping, &frame_dumping, &dumpaudio_flag})
+            values.set(*flag, false);
+        values.set(music, nullptr);
+    }
+    void TearDown() override {
+        values.restore();
+        mode.reset();
+        if (window_open) gl_window_close();
+        guide_behaviour::TearDown();
+    }
+    // Makes the explore mode from game/explore.lua and an area of flat ground to run in.
+    void start(const std::string& explore_script) {
+        write("game/explore_ui.lua", "");
+        write("game/explore.lua", explore_script);
+        mode = std::make_unique<play_explore>();
+        mode->init(L);
+        values.set(playmode::explore, mode.get());
+        run_lua(
+            "open_world() open_area('a', 8, 8) set_cur_area('a') add_terrain('a', 'ground', {})"
+            " last_terrain_added('a')");
+    }
+    void run_frames(const std::vector<double>& times) {
+        for (double each : times) {
+            run.frames.push_back(each);
+            run_frame(timer, generator);
+        }
+    }
+    double number_of(const std::string& expression) { return std::stod(text_of(expression)); }
+    listed_frames run;
+    std::unique_ptr<play_explore> mode;
+    screenshot_timer timer;
+    rngen generator;
+    bool window_open = false;
+};
+
+// explore.update's dt is game time: over a run they add up to 0.75 of its frames' times,
+// times time_factor, whatever the steps; a frame of 0.2 s or more gives less.
+TEST_F(guide_frames, ExploreUpdatesAddUpToThreeQuartersOfTheFrameTimes) {
+    start("explore = {} total = 0\nfunction explore.update(dt) total = total + dt end\n");
+    run_frames({0.05});  // after set_cur_area, the frame's one update is of 0 s
+    const struct {
+        const char* why;
+        std::vector<double> frames;
+        const char* time_factor;
+        double total;
+    } cases[] = {
+        {"60 frames of 1/60 s", std::vector<double>(60, 1.0 / 60), "1", 0.75},
+        {"frames of one to three steps", {0.02, 0.05, 0.1, 0.19}, "1", 0.75 * 0.36},
+        {"time_factor 2", std::vector<double>(10, 0.1), "2", 1.5},
+        {"a frame of 0.2 s, the first short of its time", {0.2}, "1", 3 * 0.0375},
+        {"a stall of 0.3 s", {0.3}, "1", 3 * 0.045},
+    };
+    for (const auto& each : cases) {
+        run_lua(std::string("total = 0 explore.time_factor = ") + each.time_factor);
+        run_frames(each.frames);
+        EXPECT_NEAR(number_of("total"), each.total, 1e-9) << each.why;
+    }
+    const std::string callbacks = folded_section("## Callbacks the engine calls");
+    EXPECT_THAT(callbacks, HasSubstr("| `title_ui` | `update` | the step's game time in seconds: "
+                                     "game time is 0.75 × the frame's real time"));
+    EXPECT_THAT(callbacks, HasSubstr("| `story` | `update` | the step's game time in seconds"));
+    EXPECT_THAT(callbacks, HasSubstr("0.75 × the frame's real time × `time_factor` in all"));
+    EXPECT_THAT(callbacks, HasSubstr("a frame of 0.3 s gives 3 × 0.045 = 0.135 s"));
+}
+
+// The guide's song clock, set to 0 in the update after the one that pushed the song and
+// then counting dt / 0.75, holds the real time since the song opened at the end of the
+// pushing frame; a pushing frame of more than one update starts it ahead by the next frame's
+// time.
+TEST_F(guide_frames, TheGuidesSongClockCountsTheRealTimeSinceTheSongOpened) {
+    const std::string clock = example_after("### Presentation, camera, time and sound");
+    ASSERT_THAT(clock, HasSubstr("local function start_song(path)"));
+    std::filesystem::create_directories(folder.path() / "music");
+    ASSERT_TRUE(make_ogg(folder.file("music/song.ogg"), 44100));
+    fileglob songs;
+    songs.open("music.glob", true);
+    ridaz_music player;
+    player.init();
+    values.set(music, &player);
+    values.set(ridaz_music_fileglob, &songs);
+    start("explore = {}\n" + clock +
+          "\nlocal update = explore.update\n"
+          "function explore.update(dt)\n"
+          "    update(dt)\n"
+          "    if go then go = false start_song('music/song.ogg') end\n"
+          "end\n"
+          "function clock() return song_clock or -1 end\n"
+          "function again() song_clock, song_pushed = nil, false end\n");
+    run_frames({0.05});  // after set_cur_area, the frame's one update is of 0 s
+    const struct {
+        const char* why;
+        double pushing, next;  // the frame that pushes the song, the one after it
+        double ahead;          // of the real time since the song opened
+    } cases[] = {
+        {"frames of one update", 0.03, 0.05, 0},
+        {"a pushing frame of two updates", 0.1, 0.05, 0.05},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.why);
+        run_lua("again() go = true");
+        run_frames({each.pushing});
+        EXPECT_TRUE(player.open_flag);
+        EXPECT_EQ(player.playing.name, "music/song.ogg");
+        run_frames({each.next});
+        EXPECT_NEAR(number_of("clock()"), each.ahead, 1e-9);
+        // A frame's time runs from the start of the frame before it: these five began when
+        // the song opened, at the start of the frame after the pushing one.
+        run_frames({0.016, 0.1, 0.04, 0.19, 0.02});
+        EXPECT_NEAR(number_of("clock()"), each.ahead + 0.016 + 0.1 + 0.04 + 0.19 + 0.02, 1e-9);
+        player.clear_songs();
+        player.update(10);  // the song fades out and closes
+        ASSERT_FALSE(player.open_flag);
+    }
+    EXPECT_THAT(folded_section("### Presentation, camera, time and sound"),
+                HasSubstr("a longer frame starts it up to a frame's time ahead of the song"));
 }
 
 // The guide lists every key name the engine knows; a shortcut named otherwise is code 0,

@@ -345,6 +345,55 @@ TEST_F(guide_pitfalls, ARefusedGatewayMergeStillSavesTheAreaAndDropsItsRoutes) {
                           "save of it is accepted"));
 }
 
+// world/gateways.dat changes only with world_save, and a start reads the graph from it: an
+// area save that no world_save follows leaves the next start the graph of the last one, with
+// the routes a later wall blocks or a refused merge dropped.
+TEST_F(guide_pitfalls, AStartReadsTheGraphOfTheLastWorldSave) {
+    const std::string no_route =
+        "* script world build path fatal: can't build a path from ``home'' to ``field''";
+    const std::string no_node = "* script world build path fatal: can't find from node ``home''";
+    const struct {
+        const char* why;
+        bool refused;      // the second save's merge is refused, else a wall is saved
+        bool world_save;   // after the second save
+        std::string line;  // of world_build_path at the next start; empty for a route
+    } cases[] = {
+        {"a wall saved, world_save left out", false, false, ""},
+        {"a wall saved, then world_save", false, true, no_route},
+        {"a refused merge, world_save left out", true, false, ""},
+        {"a refused merge, then world_save", true, true, no_node},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.why);
+        std::filesystem::remove_all(folder.file("world"));
+        yard_of_two_places(false);
+        run_lua("area_save('yard') world_save()");
+        if (each.refused) {
+            const gateway::walk_limits none{0, gateway::walk_limits().expanded};
+            cur_world->find_area("yard")->save(none);
+        } else {
+            run_lua(
+                "for y = 0, 7 do for level = 0, 2 do"
+                " inc_barrier('yard', 4, y, level, 'gate', 'gate') end end area_save('yard')");
+        }
+        if (each.world_save) run_lua("world_save()");
+        run_lua("close_world() open_world()");
+        const std::vector<std::string> lines =
+            lines_of("route = world_build_path('home', 'field')");
+        if (each.line.empty())
+            EXPECT_THAT(lines, testing::IsEmpty());
+        else
+            EXPECT_THAT(lines, testing::ElementsAre(each.line));
+        run_lua("close_world()");
+    }
+    EXPECT_THAT(folded_section("### Paths and gateway nodes"),
+                HasSubstr("`world/gateways.dat` changes only when `world_save` writes it, and a "
+                          "start reads the graph from that file"));
+    EXPECT_THAT(folded_section("### World and areas"),
+                HasSubstr("holds in `world/gateways.dat`, which a start reads, only once "
+                          "`world_save` has written the graph"));
+}
+
 // "warp" by default starts uncovered and covers the view over 1.5 game seconds; with
 // direction true it starts covered and uncovers it in 0.75.
 TEST_F(guide_pitfalls, TheWarpTransitionCoversOrUncoversAsTheGuideSays) {
@@ -551,6 +600,56 @@ TEST_F(guide_pitfalls, APlaybackLoadsTheRecordedSlotButReadsTheDisk) {
     const std::string readme = read_file(OSSAWAY_SOURCE_DIR "/README.md");
     EXPECT_THAT(readme, HasSubstr("got activeevent or videoexpose"));
     EXPECT_THAT(readme, HasSubstr("`get_saveslot_data` reads the slot file on disk as it is now"));
+}
+
+// A title that checks its mark the guide's way (the slot list, then load_saveslot) offers in
+// the playback what it offered in the recorded run, although the slot file changed since;
+// one that reads get_saveslot_data offers what the file holds now.
+TEST_F(guide_pitfalls, ATitleCheckingItsMarkTheGuidesWayOffersTheRecordedChoices) {
+    const std::string is_mine =
+        example_after("### Game control, save slots, options, tables and the log");
+    ASSERT_THAT(is_mine, HasSubstr("local function is_mine(n)"));
+    const struct {
+        const char* why;
+        std::string title;  // sets `choice`
+        const char* played_back;
+    } cases[] = {
+        {"the guide's way", is_mine + "choice = is_mine(1) and 'continue' or 'new'", "new"},
+        {"get_saveslot_data",
+         "local data = get_saveslot_data(1)"
+         " choice = data and data.game == 'mine' and 'continue' or 'new'",
+         "continue"},
+    };
+    values.keep(control);
+    values.set(user_folder, folder.path().string() + "/");
+    playcontroller_live live;
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.why);
+        // Another game's save in the slot while the run is recorded; this game's save there
+        // (as a game that saves on quit leaves it) when it is played back.
+        control = &live;
+        run_lua("session_data = {game = 'other'} save_saveslot(1)");
+        {
+            playcontroller_record record;
+            record.init(&live, folder.file("title.rpl"));
+            control = &record;
+            run_lua(each.title);
+            control = &live;
+        }
+        EXPECT_EQ(text_of("choice"), "new");
+        run_lua("session_data = {game = 'mine'} save_saveslot(1)");
+        playcontroller_playback playback;
+        ASSERT_EQ(playback.init(folder.file("title.rpl")), 0);
+        control = &playback;
+        run_lua("session_data, choice = nil, nil " + each.title);
+        EXPECT_EQ(text_of("choice"), each.played_back);
+        control = &live;
+    }
+    const std::string slots =
+        folded_section("### Game control, save slots, options, tables and the log");
+    EXPECT_THAT(slots, HasSubstr("`get_saveslots()[n].active` and `load_saveslot(n)` answer from "
+                                 "the recording"));
+    EXPECT_THAT(slots, HasSubstr("the replay falls out of step"));
 }
 
 }  // namespace
