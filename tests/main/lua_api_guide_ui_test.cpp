@@ -2,7 +2,7 @@
 // drawn in a real OpenGL window at one pixel per desktop unit, its pixels read back (where a
 // text stands in its element, which looks "alpha" hides, the first frame of a move element,
 // the order of elements at one depth), and the desktop's size in the running game at
-// several window sizes.
+// several window sizes, and the first frame a screenshot can show.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -232,18 +232,26 @@ TEST_F(guide_ui_pixels, OnlyDepthOrdersTheDrawing) {
     EXPECT_THAT(elements, HasSubstr("more than 16 elements"));
 }
 
-// The desktop the running game lays its UI out on: 600 units high and 800 to 1066 wide, by
-// the guide's rule, and an element hung on its bottom-right corner ends on the window's.
-class guide_ui_desktop : public testing::Test {
+// The game itself under a private X server, one run at a time, in a folder of the test's own.
+class guide_ui_game : public testing::Test {
   protected:
     void SetUp() override {
-        for (const std::string tool : {"xdotool", "Xvfb", "flock"})
+        for (const std::string tool : {"xdotool", "Xvfb", "flock", "import", "convert"})
             if (std::system(("command -v " + tool + " >/dev/null").c_str()) != 0)
                 GTEST_SKIP() << tool << " is needed to run the game";
     }
+    static std::string under_display(const temp_folder& dir, const std::string& command) {
+        return "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" + dir.file("xdg") +
+               "' SDL_AUDIODRIVER=dummy flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY
+               "' " +
+               command;
+    }
+    static bool ran_well(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 };
 
-TEST_F(guide_ui_desktop, TheDesktopIsTheViewAtTheGuidesScale) {
+// The desktop the running game lays its UI out on: 600 units high and 800 to 1066 wide, by
+// the guide's rule, and an element hung on its bottom-right corner ends on the window's.
+TEST_F(guide_ui_game, TheDesktopIsTheViewAtTheGuidesScale) {
     const struct {
         const char* window;
         const char* desktop;  // w, h as the guide's rule gives them
@@ -274,14 +282,12 @@ TEST_F(guide_ui_desktop, TheDesktopIsTheViewAtTheGuidesScale) {
             "    exit()\n"
             "end\n");
         const std::string command =
-            "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" + dir.file("xdg") +
-            "' SDL_AUDIODRIVER=dummy flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY
-            "' '" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
-            "' . -transparent -skip-starter -windowed -res " +
-            each.window + " --";
+            under_display(dir, "'" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
+                               "' . -transparent -skip-starter -windowed -res " +
+                                   std::string(each.window) + " --");
         const int status = std::system(command.c_str());
         const std::string output = dir.read("out.txt");
-        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << output;
+        ASSERT_TRUE(ran_well(status)) << output;
         EXPECT_THAT(output, HasSubstr(std::string("- game: desktop ") + each.desktop)) << output;
         EXPECT_THAT(output, HasSubstr(std::string("- game: corner ends at ") + each.desktop))
             << output;
@@ -290,6 +296,46 @@ TEST_F(guide_ui_desktop, TheDesktopIsTheViewAtTheGuidesScale) {
     EXPECT_THAT(words, HasSubstr("min(view width / 800, view height / 600) pixels"));
     EXPECT_THAT(words, HasSubstr("1366 x 768 window: 1066 x 600 units"));
     EXPECT_THAT(words, HasSubstr("hang it on the desktop at a right or bottom anchor"));
+}
+
+// A title whose whole view is one red box: a screenshot taken at the line its update writes
+// on its fourth call, as the guide says, shows the box.
+TEST_F(guide_ui_game, ALineOfTheFourthUpdateComesAfterADrawnFrame) {
+    temp_folder dir;
+    dir.write("game/ui_init.lua", "");
+    dir.write("game/title_ui.lua",
+              "title_ui = {}\n"
+              "local updates = 0\n"
+              "function title_ui.open()\n"
+              "    title_dt.add_element('red', 1200, 800, {type = 'icon', renderable ="
+              " {type = 'box', color = 'ff0000ff'}})\n"
+              "    title_dt.hang_desktop(ui.a_c, ui.f_none, 'red')\n"
+              "end\n"
+              "function title_ui.close() end\n"
+              "function title_ui.update(dt)\n"
+              "    updates = updates + 1\n"
+              "    if updates == 4 then io.write('- game: title shown\\n') io.flush() end\n"
+              "end\n");
+    dir.write("shoot.sh",
+              "'" OSSAWAY_EXECUTABLE
+              "' -transparent -skip-starter -windowed -res 800x600"
+              " > out.txt 2>&1 &\n"
+              "game=$!\n"
+              "for _ in $(seq 600); do grep -qF -- '- game: title shown' out.txt && break;"
+              " sleep 0.1; done\n"
+              "import -window \"$(xdotool search --name '^Ossaway$' | head -1)\" shown.png\n"
+              "kill $game\n"
+              "wait $game\n"
+              "convert shown.png -crop 1x1+400+300 -format '%[fx:int(255*r)] %[fx:int(255*g)]'"
+              " info: > pixel.txt\n");
+    ASSERT_TRUE(ran_well(std::system(under_display(dir, "bash shoot.sh").c_str())))
+        << dir.read("out.txt");
+    EXPECT_EQ(dir.read("pixel.txt"), "255 0") << dir.read("out.txt");
+    const std::string checking = folded_section("## Checking a game without a screen");
+    EXPECT_THAT(checking, HasSubstr("A mode's \"open\" line comes before the mode's first frame "
+                                    "is drawn"));
+    EXPECT_THAT(checking, HasSubstr("a line the mode writes in its fourth update after it "
+                                    "opened"));
 }
 
 }  // namespace
