@@ -1,8 +1,10 @@
 // End-to-end runs of the game on the packed sample game, each under its own private X
 // display, with keys and clicks sent by xdotool: start-up to the explore mode and back out,
 // a recording and its playback, and a damaged archive.
+#include "guide_text.h"
 #include "support/asset_bytes.h"
 #include "support/temp_folder.h"
+#include "util/picture_decode.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -37,14 +39,16 @@ class GameRun : public testing::Test {
                                        dir.file(name));
     }
 
-    game_run play(const std::string& arguments, const std::vector<std::string>& steps) {
+    // `environment` holds more NAME=value words for the X server and the game.
+    game_run play(const std::string& arguments, const std::vector<std::string>& steps,
+                  const std::string& environment = "") {
         // One game at a time: each starts its own X server, and two starting together
         // could pick the same free display number.
-        std::string command =
-            "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" + dir.file("xdg") +
-            "' SDL_AUDIODRIVER=dummy flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY
-            "' '" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE "' . " +
-            arguments + " --";
+        std::string command = "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" +
+                              dir.file("xdg") + "' SDL_AUDIODRIVER=dummy " + environment +
+                              " flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY
+                              "' '" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE "' . " +
+                              arguments + " --";
         for (const std::string& step : steps) command += " '" + step + "'";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1000, dir.read("out.txt")};
@@ -110,6 +114,29 @@ TEST_F(GameRun, AClickedNameGoesByItselfAndTLetsAnHourPass) {
     ASSERT_EQ(r.exit_code, 0) << r.output;
     expect_in_order(r.output, {"- game: picked player", "- game: shown This is you",
                                "- game: name hidden", "- game: an hour passes: "});
+}
+
+// A window larger than the private display's default screen is cut at the screen's edges;
+// a screen of the window's size takes it whole.
+TEST_F(GameRun, AScreenOfTheWindowsSizeTakesItsScreenshotWhole) {
+    if (std::system("command -v import >/dev/null") != 0) GTEST_SKIP() << "import is needed";
+    const game_run r =
+        play("-skip-starter -windowed -res 1920x1080",
+             {"wait:- game: title open", "shot:title.png", "key:Escape"}, "SCREEN_SIZE=1920x1080");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string png = dir.read("title.png");
+    picture_header header;
+    std::string problem;
+    ASSERT_TRUE(
+        read_picture_header(std::vector<unsigned char>(png.begin(), png.end()), header, problem))
+        << problem;
+    EXPECT_EQ(header.width, 1920);
+    EXPECT_EQ(header.height, 1080);
+    EXPECT_THAT(folded_section("## Checking a game without a screen"),
+                HasSubstr("The server's screen is 1024x768: a larger window is cut at the "
+                          "screen's edges, and so is a screenshot of it. For such a window the "
+                          "caller gives the screen its size, `SCREEN_SIZE=1920x1080 "
+                          "tools/with-display.sh <command>`"));
 }
 
 TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
