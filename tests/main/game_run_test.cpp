@@ -116,6 +116,39 @@ TEST_F(GameRun, AClickedNameGoesByItselfAndTLetsAnHourPass) {
                                "- game: name hidden", "- game: an hour passes: "});
 }
 
+// A continued game takes up the hour it was saved at, not the new game's 9.5 h: three hours
+// pass before the save, and the first hour that passes after the continue comes an hour
+// (and the few seconds of play between them) after the last one before it.
+TEST_F(GameRun, AContinuedGameKeepsTheHourItWasSavedAt) {
+    const std::vector<std::string> an_hour_passes = {"key:t", "next:- game: an hour passes"};
+    std::vector<std::string> steps = into_explore({"next:- game: view settles"});
+    for (int hour = 0; hour < 3; ++hour)
+        steps.insert(steps.end(), an_hour_passes.begin(), an_hour_passes.end());
+    steps.push_back("key:Escape");
+    const game_run saved = play("-skip-starter -windowed -res 800x600", steps);
+    ASSERT_EQ(saved.exit_code, 0) << saved.output;
+    const game_run continued =
+        play("-skip-starter -windowed -res 800x600",
+             {"wait:- game: title open", "key:Tab", "wait:- game: explore open",
+              "next:- game: view settles", "key:t", "next:- game: an hour passes", "key:Escape"});
+    ASSERT_EQ(continued.exit_code, 0) << continued.output;
+    const auto hours = [](const std::string& output) {
+        std::vector<double> passed;
+        const std::string line = "- game: an hour passes: ";
+        for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1))
+            passed.push_back(std::stod(output.substr(at + line.size())));
+        return passed;
+    };
+    const std::vector<double> before = hours(saved.output), after = hours(continued.output);
+    ASSERT_EQ(before.size(), 3u) << saved.output;
+    ASSERT_EQ(after.size(), 1u) << continued.output;
+    // The new game started at 9.5 h, a slot without a clock of its own.
+    EXPECT_GE(before.front(), 10.5);
+    EXPECT_LT(before.front(), 11);
+    EXPECT_GE(after.front() - before.back(), 1.0) << saved.output << continued.output;
+    EXPECT_LT(after.front() - before.back(), 1.5) << saved.output << continued.output;
+}
+
 // A window larger than the private display's default screen is cut at the screen's edges;
 // a screen of the window's size takes it whole.
 TEST_F(GameRun, AScreenOfTheWindowsSizeTakesItsScreenshotWhole) {
