@@ -631,10 +631,12 @@ function explore.open()
     if not is_area_open(AREA) then
         build_area()
         stepping = false
-        -- Mid-morning: at noon the sun stands straight above and every shadow hides under
-        -- its own thing; a lower sun throws them where they can be seen (the clock reaches
-        -- the noon haze a few minutes later).
-        set_game_elapsed(9.5 * 3600)
+        -- A new game starts mid-morning: at noon the sun stands straight above and every
+        -- shadow hides under its own thing; a lower sun throws them where they can be seen
+        -- (the clock reaches the noon haze a few minutes later). A continued game takes up
+        -- the hour it was saved at; a slot saved before the clock was kept has none and
+        -- starts mid-morning too, so that its recordings play as they were made.
+        set_game_elapsed(session_data and session_data.elapsed or 9.5 * 3600)
     end
     set_cur_track("player")
     warp_camera()
@@ -792,6 +794,11 @@ local quit_left = nil
 
 -- The line that tells how the save went, and whether the game is kept (or has no slot).
 local function save_game()
+    -- The world's clock goes into the slot with the rest of the game, so that a continued
+    -- game's light and hour are the saved ones.
+    if session_data then
+        session_data.elapsed = get_game_elapsed()
+    end
     if not session_slot then
         return "Game not saved", true
     end

@@ -9,6 +9,7 @@
 #   sleep:S     seconds
 #   window:NAME until a window of that exact name shows (at most 60 s)
 #   signal:SIG  sends the signal (TERM, INT) to the game
+#   shot:FILE   a screenshot of the game's window into FILE in the game's folder
 #   touch:FILE  makes an empty file in the game's folder, after a round trip to the X server,
 #               so that the keys and clicks sent before it wait in the game's event queue
 # and waits for the game to end (at most 60 s, then stops it: SIGTERM, then SIGKILL). The
@@ -76,6 +77,7 @@ for step in "$@"; do
         sleep 0.25
       done ;;
     signal) kill -s "$value" "$pid" ;;
+    shot) find_window; import -window "$window" "$value" ;;
     touch) xdotool getwindowfocus >/dev/null 2>&1; : > "$value" ;;
   esac
 done

@@ -1,8 +1,10 @@
 // End-to-end runs of the game on the packed sample game, each under its own private X
 // display, with keys and clicks sent by xdotool: start-up to the explore mode and back out,
 // a recording and its playback, and a damaged archive.
+#include "guide_text.h"
 #include "support/asset_bytes.h"
 #include "support/temp_folder.h"
+#include "util/picture_decode.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -37,14 +39,16 @@ class GameRun : public testing::Test {
                                        dir.file(name));
     }
 
-    game_run play(const std::string& arguments, const std::vector<std::string>& steps) {
+    // `environment` holds more NAME=value words for the X server and the game.
+    game_run play(const std::string& arguments, const std::vector<std::string>& steps,
+                  const std::string& environment = "") {
         // One game at a time: each starts its own X server, and two starting together
         // could pick the same free display number.
-        std::string command =
-            "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" + dir.file("xdg") +
-            "' SDL_AUDIODRIVER=dummy flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY
-            "' '" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE "' . " +
-            arguments + " --";
+        std::string command = "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" +
+                              dir.file("xdg") + "' SDL_AUDIODRIVER=dummy " + environment +
+                              " flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY
+                              "' '" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE "' . " +
+                              arguments + " --";
         for (const std::string& step : steps) command += " '" + step + "'";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1000, dir.read("out.txt")};
@@ -110,6 +114,62 @@ TEST_F(GameRun, AClickedNameGoesByItselfAndTLetsAnHourPass) {
     ASSERT_EQ(r.exit_code, 0) << r.output;
     expect_in_order(r.output, {"- game: picked player", "- game: shown This is you",
                                "- game: name hidden", "- game: an hour passes: "});
+}
+
+// A continued game takes up the hour it was saved at, not the new game's 9.5 h: three hours
+// pass before the save, and the first hour that passes after the continue comes an hour
+// (and the few seconds of play between them) after the last one before it.
+TEST_F(GameRun, AContinuedGameKeepsTheHourItWasSavedAt) {
+    const std::vector<std::string> an_hour_passes = {"key:t", "next:- game: an hour passes"};
+    std::vector<std::string> steps = into_explore({"next:- game: view settles"});
+    for (int hour = 0; hour < 3; ++hour)
+        steps.insert(steps.end(), an_hour_passes.begin(), an_hour_passes.end());
+    steps.push_back("key:Escape");
+    const game_run saved = play("-skip-starter -windowed -res 800x600", steps);
+    ASSERT_EQ(saved.exit_code, 0) << saved.output;
+    const game_run continued =
+        play("-skip-starter -windowed -res 800x600",
+             {"wait:- game: title open", "key:Tab", "wait:- game: explore open",
+              "next:- game: view settles", "key:t", "next:- game: an hour passes", "key:Escape"});
+    ASSERT_EQ(continued.exit_code, 0) << continued.output;
+    const auto hours = [](const std::string& output) {
+        std::vector<double> passed;
+        const std::string line = "- game: an hour passes: ";
+        for (size_t at = output.find(line); at != std::string::npos; at = output.find(line, at + 1))
+            passed.push_back(std::stod(output.substr(at + line.size())));
+        return passed;
+    };
+    const std::vector<double> before = hours(saved.output), after = hours(continued.output);
+    ASSERT_EQ(before.size(), 3u) << saved.output;
+    ASSERT_EQ(after.size(), 1u) << continued.output;
+    // The new game started at 9.5 h, a slot without a clock of its own.
+    EXPECT_GE(before.front(), 10.5);
+    EXPECT_LT(before.front(), 11);
+    EXPECT_GE(after.front() - before.back(), 1.0) << saved.output << continued.output;
+    EXPECT_LT(after.front() - before.back(), 1.5) << saved.output << continued.output;
+}
+
+// A window larger than the private display's default screen is cut at the screen's edges;
+// a screen of the window's size takes it whole.
+TEST_F(GameRun, AScreenOfTheWindowsSizeTakesItsScreenshotWhole) {
+    if (std::system("command -v import >/dev/null") != 0) GTEST_SKIP() << "import is needed";
+    const game_run r =
+        play("-skip-starter -windowed -res 1920x1080",
+             {"wait:- game: title open", "shot:title.png", "key:Escape"}, "SCREEN_SIZE=1920x1080");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    const std::string png = dir.read("title.png");
+    picture_header header;
+    std::string problem;
+    ASSERT_TRUE(
+        read_picture_header(std::vector<unsigned char>(png.begin(), png.end()), header, problem))
+        << problem;
+    EXPECT_EQ(header.width, 1920);
+    EXPECT_EQ(header.height, 1080);
+    EXPECT_THAT(folded_section("## Checking a game without a screen"),
+                HasSubstr("The server's screen is 1024x768: a larger window is cut at the "
+                          "screen's edges, and so is a screenshot of it. For such a window the "
+                          "caller gives the screen its size, `SCREEN_SIZE=1920x1080 "
+                          "tools/with-display.sh <command>`"));
 }
 
 TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {

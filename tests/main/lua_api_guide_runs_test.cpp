@@ -7,6 +7,7 @@
 
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
@@ -193,6 +194,74 @@ TEST_F(guide_runs, TheGuidesCheckScriptPlaysTheStartingGameAndItsRecording) {
     const std::string words = std::regex_replace(guide_section, std::regex("\\s+"), " ");
     EXPECT_THAT(words, HasSubstr("`tools/with-display.sh <command>` starts one"));
     EXPECT_THAT(words, HasSubstr("wait for a line, never for a fixed time"));
+}
+
+// Ctrl-C sends SIGINT to the terminal's foreground process group: the script and the game it
+// started in the background. The game, started as the guide's check script starts it, gets
+// it as a quit and ends by itself; started with & alone, it ignores SIGINT and must be sent
+// TERM.
+TEST_F(guide_runs, CtrlCReachesAGameStartedAsTheCheckScriptStartsIt) {
+    const std::string guide_section = section(guide(), "## Checking a game without a screen");
+    const std::string keeps_sigint = "env --default-signal=INT ";
+    std::smatch start;
+    ASSERT_TRUE(std::regex_search(guide_section, start, std::regex(keeps_sigint + "[^&]*&")));
+    temp_folder dir;
+    const std::string game = dir.file("game");
+    ASSERT_EQ(std::system(
+                  ("'" OSSAWAY_SOURCE_DIR "/tools/new-game.sh' '" + game + "' >/dev/null").c_str()),
+              0);
+    // Ctrl-C as a terminal sends it: the script runs with SIGINT at its default in a process
+    // group of its own, and the whole group gets the signal once the title is up.
+    dir.write("game/ctrl_c.sh",
+              "env --default-signal=INT setsid bash start.sh \"$1\" &\n"
+              "group=$!\n"
+              "wait_for() {\n"
+              "    for _ in $(seq 600); do\n"
+              "        grep -qF -- \"$1\" check.txt 2>/dev/null && return\n"
+              "        sleep 0.1\n"
+              "    done\n"
+              "    echo \"no line: $1\"\n"
+              "    exit 1\n"
+              "}\n"
+              "wait_for '- game: title open'\n"
+              "grep SigIgn /proc/$(cat game.pid)/status > ignored.txt\n"
+              "kill -INT -- -$group\n"
+              "[ \"$2\" = term ] && kill -TERM $(cat game.pid)\n"
+              "wait_for '- main: exiting'\n");
+    const struct {
+        const char* why;
+        std::string start;
+        bool ignores_sigint;
+        const char* then;  // what the driver sends the game after SIGINT
+    } rows[] = {
+        {"started as the guide's script starts it", start.str(), false, "none"},
+        {"started with & alone", start.str().substr(keeps_sigint.size()), true, "term"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        std::filesystem::remove(game + "/check.txt");
+        dir.write("game/start.sh", "ossaway=\"$1\"\n" + row.start + "\necho $! > game.pid\nwait\n");
+        const int status =
+            std::system(("cd '" + game + "' && env XDG_DATA_HOME='" + dir.file("xdg") +
+                         "' flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY
+                         "' bash ctrl_c.sh '" OSSAWAY_EXECUTABLE "' " +
+                         row.then + " > run.txt 2>&1")
+                            .c_str());
+        const std::string output = dir.read("game/check.txt");
+        ASSERT_EQ(status_of(status), 0) << dir.read("game/run.txt") << output;
+        const std::string ignored = dir.read("game/ignored.txt");
+        ASSERT_THAT(ignored, HasSubstr("SigIgn:"));
+        const unsigned long long mask =
+            std::stoull(ignored.substr(ignored.find(':') + 1), nullptr, 16);
+        EXPECT_EQ((mask >> (SIGINT - 1) & 1) != 0, row.ignores_sigint) << ignored;
+        EXPECT_THAT(output, HasSubstr("- main: exiting"));
+    }
+    const std::string words = std::regex_replace(guide_section, std::regex("\\s+"), " ");
+    EXPECT_THAT(words, HasSubstr("a job started so by a script (a shell without job control) "
+                                 "ignores SIGINT"));
+    EXPECT_THAT(words, HasSubstr("Started with `env --default-signal=INT`, as in the script "
+                                 "below, the game gets SIGINT at its default, and Ctrl-C closes "
+                                 "it as closing its window does"));
 }
 
 }  // namespace
