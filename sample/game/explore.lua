@@ -805,7 +805,7 @@ local function save_game()
     if save_saveslot(session_slot) then
         return "Game saved in slot " .. session_slot, true
     end
-    return "Save failed: slot " .. session_slot .. " could not be written", false
+    return "Save failed: slot " .. session_slot .. " was not saved", false
 end
 
 local function quit_after_saving()
@@ -833,9 +833,9 @@ local function count_down_quit(dt)
 end
 
 -- The mode closes at every change of mode and when the game ends, Escape or not: closing the
--- window (its close box, a logout, SIGTERM) ends the game with no Escape. Saving here keeps
--- the game in both cases, since session_data always holds the game in play; only a quit
--- that has just saved it needs no second save.
+-- window (its close box, a logout, SIGTERM, SIGINT, SIGHUP) ends the game with no Escape.
+-- Saving here keeps the game in both cases, since session_data always holds the game in play;
+-- only a quit that has just saved it needs no second save.
 function explore.close()
     game_ui.say("explore close")
     if session_slot and not quit_left then

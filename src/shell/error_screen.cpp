@@ -7,6 +7,7 @@
 #include "SDL.h"
 #include "nisk/font.h"
 #include "shell/globals.h"
+#include "shell/hangup_quit.h"
 #include "util/itostr.h"
 #include "util/log.h"
 #include "render/screen_geometry.h"
@@ -106,7 +107,7 @@ enum class page_close { open, key, quit };
 page_close take_page_events() {
     page_close close = page_close::open;
     SDL_Event event;
-    while (SDL_PollEvent(&event)) {
+    while (poll_sdl_event(&event)) {
         if (event.type == SDL_QUIT)
             close = page_close::quit;
         else if (close == page_close::open && event.type == SDL_KEYDOWN &&

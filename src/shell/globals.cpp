@@ -12,6 +12,7 @@ bool reload_flag = false;
 bool cloudsonly_flag = false;
 bool goslow_flag = false;
 bool is_playback = false;
+bool playback_stopped = false;
 bool screenshot_dumping = false;
 bool frame_dumping = false;
 bool dumpaudio_flag = false;

@@ -26,15 +26,18 @@ extern lua_State* script_state;
 
 // Flags.
 extern bool quit_flag;
-// A quit event (the close box, a logout, SIGTERM or SIGINT) reached the game, in play or on a
-// serious-error page: the process is to end, so no later serious-error page waits. The
-// script's exit() sets only quit_flag.
+// A quit event (the close box, a logout, SIGTERM, SIGINT or SIGHUP) reached the game, in play,
+// in a playback or on a serious-error page: the process is to end, so no later serious-error
+// page waits. The script's exit() sets only quit_flag.
 extern bool quit_event_flag;
 extern bool reset_flag;
 extern bool reload_flag;
 extern bool cloudsonly_flag;
 extern bool goslow_flag;
 extern bool is_playback;
+// F12 or a quit event stopped a playback before its recording ended: the playback controller
+// reads nothing more from the replay, whose next commands belong to frames that never ran.
+extern bool playback_stopped;
 extern bool screenshot_dumping;
 extern bool frame_dumping;
 extern bool dumpaudio_flag;

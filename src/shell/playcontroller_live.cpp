@@ -10,6 +10,7 @@
 #include "script/game_include.h"
 #include "script/game_rn.h"
 #include "shell/globals.h"
+#include "shell/hangup_quit.h"
 #include "shell/saveslot_file.h"
 #include "util/filehelp.h"
 #include "util/key_names.h"
@@ -155,7 +156,7 @@ double playcontroller_live::next_frame() {
 }
 
 bool playcontroller_live::poll_event(SDL_Event* event) {
-    return SDL_PollEvent(event) != 0;
+    return poll_sdl_event(event) != 0;
 }
 
 int playcontroller_live::get_mouse_state(int* x, int* y) {

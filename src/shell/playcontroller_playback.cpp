@@ -95,6 +95,16 @@ void playcontroller_playback::close() {
     raw_path.clear();
 }
 
+bool playcontroller_playback::ended() {
+    if (playback_stopped) input.setstate(std::ios::failbit);
+    return !input;
+}
+
+void playcontroller_playback::report_ended(const char* operation, int slot, const char* outcome) {
+    log_report('-', "playcontroller playback ", operation, ": the playback has ended, saveslot ",
+               slot, " ", outcome);
+}
+
 int playcontroller_playback::read_int() {
     const int value = fget_int(input);
     return input ? value : 0;
@@ -112,6 +122,8 @@ void playcontroller_playback::end_stream(const std::string& what) {
 }
 
 bool playcontroller_playback::check_next_command(int expected) {
+    // A stream that ended before the run did still ends it below, through the skip's line.
+    if (ended() && quit_flag) return true;
     int found = read_int();
     scratch_state scratch;
     while (found != expected && !quit_flag) {
@@ -176,6 +188,8 @@ void playcontroller_playback::skip_command(int code, lua_State* L, SDL_Event* ev
     log_report('!', "playcontroller playback skip command fatal: error in command stream, found ",
                code);
     quit_flag = true;
+    // Where the stream goes on from here is unknown: shut-down's answers are not read from it.
+    input.setstate(std::ios::failbit);
 }
 
 void playcontroller_playback::dump(long long first, long long last) {
@@ -327,6 +341,7 @@ std::vector<saveslot> playcontroller_playback::get_saveslots() {
 void playcontroller_playback::load_saveslot(int slot, lua_State* L) {
     if (!is_valid_saveslot(slot))
         return report_bad_saveslot("playcontroller playback load saveslot", slot);
+    if (ended()) return report_ended("load saveslot", slot, "is not loaded");
     check_next_command(ct_load_saveslot);
     replay_load_saveslot(slot, L);
 }
@@ -341,6 +356,10 @@ void playcontroller_playback::replay_load_saveslot(int slot, lua_State* L) {
 bool playcontroller_playback::save_saveslot(int slot, lua_State*) {
     if (!is_valid_saveslot(slot)) {
         report_bad_saveslot("playcontroller playback save saveslot", slot);
+        return false;
+    }
+    if (ended()) {
+        report_ended("save saveslot", slot, "is not saved");
         return false;
     }
     return replay_save_saveslot(slot);
@@ -364,6 +383,7 @@ bool playcontroller_playback::replay_save_saveslot(int slot) {
 void playcontroller_playback::del_saveslot(int slot) {
     if (!is_valid_saveslot(slot))
         return report_bad_saveslot("playcontroller playback del saveslot", slot);
+    if (ended()) return report_ended("del saveslot", slot, "is not deleted");
     check_next_command(ct_del_saveslot);
     replay_del_saveslot(slot);
 }

@@ -2,7 +2,9 @@
 // controller, so the game takes the recorded path; frames are paced by the wall clock times
 // playback_time_factor. The replay is unpacked into "<replay>.raw", deleted at close. The
 // replay is outside input: a damaged or cut stream ends playback the way the stream's end
-// does (zero answers, then quit_flag), never with a read out of bounds. Main thread only.
+// does (zero answers, then quit_flag), never with a read out of bounds. Once the stream has
+// ended or broken, or the player stopped the playback (playback_stopped), nothing more is
+// read: what is left belongs to frames that never ran. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +48,11 @@ class playcontroller_playback : public playcontroller {
     static constexpr int max_pick_hits = 1 << 20;
 
   private:
+    // True once nothing more is to be read, the stream then left as at its end; a stop by
+    // the player ends it here.
+    bool ended();
+    // The "-" line of a slot operation that a playback which has ended does not perform.
+    void report_ended(const char* operation, int slot, const char* outcome);
     int read_int();
     // The next int without taking it; 0 at the stream's end.
     int peek_int();

@@ -8,8 +8,10 @@
 #   click:X,Y   left click at window position X,Y
 #   sleep:S     seconds
 #   window:NAME until a window of that exact name shows (at most 60 s)
-#   signal:SIG  sends the signal (TERM, INT) to the game
+#   signal:SIG  sends the signal (TERM, INT, HUP) to the game
 #   shot:FILE   a screenshot of the game's window into FILE in the game's folder
+#   closebox:PROGRAM  runs PROGRAM with the game's window id: a program that sends the window
+#               its close box's message (Xvfb has no window manager to do it)
 #   touch:FILE  makes an empty file in the game's folder, after a round trip to the X server,
 #               so that the keys and clicks sent before it wait in the game's event queue
 # and waits for the game to end (at most 60 s, then stops it: SIGTERM, then SIGKILL). The
@@ -23,10 +25,10 @@ args=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do args+=("$1"); shift; done
 [ $# -gt 0 ] && shift
 cd "$dir" || exit 98
-# A job started with & by a shell without job control ignores SIGINT, and SDL catches only
-# signals left at their default: the game starts with SIGINT at its default, as from a
-# player's terminal, so that Ctrl-C reaches it as a quit.
-env --default-signal=INT "$exe" "${args[@]}" > out.txt 2>&1 &
+# A job started with & by a shell without job control ignores SIGINT, and SDL and the game
+# catch only signals left at their default: the game starts with SIGINT and SIGHUP at their
+# default, as from a player's terminal, so that Ctrl-C and a hang-up reach it as a quit.
+env --default-signal=INT,HUP "$exe" "${args[@]}" > out.txt 2>&1 &
 pid=$!
 window=""
 # The byte offset in out.txt just past the text the last wait or next found.
@@ -78,6 +80,7 @@ for step in "$@"; do
       done ;;
     signal) kill -s "$value" "$pid" ;;
     shot) find_window; import -window "$window" "$value" ;;
+    closebox) find_window; "$value" "$window" || fail "could not send the close box's message" ;;
     touch) xdotool getwindowfocus >/dev/null 2>&1; : > "$value" ;;
   esac
 done

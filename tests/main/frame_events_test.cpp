@@ -1,7 +1,8 @@
 // The frame loop's event handling: what reaches the play mode from the controller, and the
-// playback keys taken straight from SDL's queue (dummy video driver, no window).
+// playback keys and quits taken straight from SDL's queue (dummy video driver, no window).
 #include "shell/frame_loop.h"
 #include "shell/globals.h"
+#include "shell/hangup_quit.h"
 #include "shell/play.h"
 #include "shell/playcontroller.h"
 #include "shell/playmode.h"
@@ -9,8 +10,11 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <deque>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -86,47 +90,102 @@ TEST_F(FrameEvents, AModeChangeLeavesTheRestForTheNextFrameAndTheNewMode) {
     EXPECT_EQ(story.keys, (std::vector<int>{SDLK_b}));
 }
 
-TEST(PlaybackKeys, ArrowsScaleTheWaitF11DumpsF12QuitsTheRestIsDropped) {
-    // The window-less driver for this test only: the games that later tests of this binary
-    // start inherit the environment.
-    struct dummy_video {
+// SDL's queue through its window-less driver, and the flags the playback keys change.
+class PlaybackKeys : public testing::Test {
+  protected:
+    void SetUp() override {
+        // For this test only: the games that later tests of this binary start inherit the
+        // environment.
         const char* before = std::getenv("SDL_VIDEODRIVER");
-        const std::string kept = before ? before : "";
-        dummy_video() { setenv("SDL_VIDEODRIVER", "dummy", 1); }
-        ~dummy_video() {
-            if (before)
-                setenv("SDL_VIDEODRIVER", kept.c_str(), 1);
-            else
-                unsetenv("SDL_VIDEODRIVER");
-        }
-    } video;
-    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
-    ASSERT_NE(SDL_SetVideoMode(64, 64, 0, 0), nullptr) << SDL_GetError();
-    process_values values;
-    values.set(playback_time_factor, 1.0);
-    values.set(frame_dumping, false);
-    values.set(quit_flag, false);
-    for (SDLKey key : {SDLK_UP, SDLK_UP}) {
-        SDL_Event e = key_down(key);
-        SDL_PushEvent(&e);
+        kept_driver = before ? std::optional<std::string>(before) : std::nullopt;
+        setenv("SDL_VIDEODRIVER", "dummy", 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+        ASSERT_NE(SDL_SetVideoMode(64, 64, 0, 0), nullptr) << SDL_GetError();
+        values.set(playback_time_factor, 1.0);
+        values.set(frame_dumping, false);
+        values.set(quit_flag, false);
+        values.set(quit_event_flag, false);
+        values.set(playback_stopped, false);
     }
-    SDL_Event q = quit_event();
-    SDL_PushEvent(&q);
+    void TearDown() override {
+        SDL_Quit();
+        if (kept_driver)
+            setenv("SDL_VIDEODRIVER", kept_driver->c_str(), 1);
+        else
+            unsetenv("SDL_VIDEODRIVER");
+    }
+    static void push(SDL_Event e) { SDL_PushEvent(&e); }
+
+    std::optional<std::string> kept_driver;
+    process_values values;
+};
+
+TEST_F(PlaybackKeys, ArrowsScaleTheWaitF11DumpsTheRestIsDropped) {
+    for (SDLKey key : {SDLK_UP, SDLK_UP, SDLK_b}) push(key_down(key));
     take_playback_keys();
     EXPECT_DOUBLE_EQ(playback_time_factor, 2.25);
-    EXPECT_FALSE(quit_flag);
-    SDL_Event e = key_down(SDLK_DOWN);
-    SDL_PushEvent(&e);
-    e = key_down(SDLK_F11);
-    SDL_PushEvent(&e);
+    push(key_down(SDLK_DOWN));
+    push(key_down(SDLK_F11));
     take_playback_keys();
     EXPECT_DOUBLE_EQ(playback_time_factor, 1.5);
     EXPECT_TRUE(frame_dumping);
-    e = key_down(SDLK_F12);
-    SDL_PushEvent(&e);
-    take_playback_keys();
-    EXPECT_TRUE(quit_flag);
+    EXPECT_FALSE(quit_flag);
     SDL_Event left;
     EXPECT_EQ(SDL_PollEvent(&left), 0);
-    SDL_Quit();
+}
+
+// F12 and a quit event (the close box, a signal) stop a playback; only a quit is a quit event,
+// said on its "-" line. In the frame whose replay already ended the run (quit_flag set by its
+// exit() or recorded quit) nothing is stopped: the replay's shut-down answers are still read.
+TEST_F(PlaybackKeys, F12AndAQuitStopThePlayback) {
+    struct row {
+        const char* name;
+        SDL_Event event;
+        bool run_ended_by_replay;
+        bool stopped;
+        bool quit_event;
+    };
+    const row rows[] = {
+        {"F12", key_down(SDLK_F12), false, true, false},
+        {"a quit", quit_event(), false, true, true},
+        {"F12 as the replay ends", key_down(SDLK_F12), true, false, false},
+        {"a quit as the replay ends", quit_event(), true, false, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        quit_flag = r.run_ended_by_replay;
+        quit_event_flag = playback_stopped = false;
+        push(r.event);
+        testing::internal::CaptureStdout();
+        take_playback_keys();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_TRUE(quit_flag);
+        EXPECT_EQ(playback_stopped, r.stopped);
+        EXPECT_EQ(quit_event_flag, r.quit_event);
+        EXPECT_EQ(
+            out.find("- main: got sdl quit command, stopping the playback\n") != std::string::npos,
+            r.quit_event)
+            << out;
+    }
+}
+
+// A hang-up reaches the game as SDL's quit event, when SIGHUP was at its default; a game
+// started with nohup keeps ignoring it. Shut-down puts the default back.
+TEST_F(PlaybackKeys, AHangUpIsAQuitUnlessIgnored) {
+    struct sigaction kept {};
+    sigaction(SIGHUP, nullptr, &kept);
+    for (const auto handler : {SIG_DFL, SIG_IGN}) {
+        SCOPED_TRACE(handler == SIG_DFL ? "at its default" : "ignored");
+        quit_flag = quit_event_flag = playback_stopped = false;
+        std::signal(SIGHUP, handler);
+        hangup_quit_install();
+        std::raise(SIGHUP);
+        take_playback_keys();
+        EXPECT_EQ(quit_event_flag, handler == SIG_DFL);
+        hangup_quit_remove();
+        struct sigaction now {};
+        sigaction(SIGHUP, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, handler);
+    }
+    sigaction(SIGHUP, &kept, nullptr);
 }

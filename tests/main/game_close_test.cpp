@@ -1,8 +1,10 @@
-// The game ended without Escape: closing the window (the close box, a logout, SIGTERM and
-// SIGINT all reach the game as SDL's quit event) keeps the sample's game in its slot, a save
-// that fails is said, after which the game goes on, and the serious-error pages that wait
-// for Escape or Space close too. A sprite deleted just before the end is no fault. Each run
-// waits for the game's own lines, never for a time.
+// The game ended without Escape: closing the window (the close box, a logout, SIGTERM, SIGINT
+// and SIGHUP all reach the game as SDL's quit event) keeps the sample's game in its slot, a
+// save that fails is said, after which the game goes on, the serious-error pages that wait
+// for Escape or Space close too, and so does a playback, which then reads no more of its
+// replay. A sprite deleted just before the end is no fault. Each run waits for the game's own
+// lines, never for a time.
+#include "shell/user_folder_lock.h"
 #include "support/asset_bytes.h"
 #include "support/glob_bytes.h"
 #include "support/temp_folder.h"
@@ -15,7 +17,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <regex>
+#include <sstream>
 #include <vector>
 
 #include "guide_text.h"
@@ -26,14 +31,17 @@ using testing::Not;
 namespace {
 
 // Runs the game in `dir` with the driver's steps; the exit status (the driver's 99 when a
-// step or the game's end took more than a minute) and the game's output.
-int drive(const temp_folder& dir, const std::vector<std::string>& steps, std::string& output) {
+// step or the game's end took more than a minute) and the game's output. `arguments` go to
+// the game after the usual ones.
+int drive(const temp_folder& dir, const std::vector<std::string>& steps, std::string& output,
+          const std::string& arguments = "") {
     // Each run starts its own X server; the lock keeps two from taking one display.
     std::string command = "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" +
                           dir.file("xdg") +
                           "' SDL_AUDIODRIVER=dummy flock /tmp/ossaway-game-run.lock "
                           "'" OSSAWAY_WITH_DISPLAY "' '" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
-                          "' . -skip-starter -windowed --";
+                          "' . -skip-starter -windowed " +
+                          arguments + " --";
     for (const std::string& step : steps) command += " '" + step + "'";
     const int status = std::system(command.c_str());
     output = dir.read("out.txt");
@@ -46,22 +54,33 @@ bool can_drive() {
                "command -v flock >/dev/null") == 0;
 }
 
+void copy_sample_archives(const temp_folder& dir) {
+    const std::filesystem::path packed = OSSAWAY_RUN_FOLDER;
+    for (const char* archive : {"data.glob", "world.glob", "music.glob"})
+        std::filesystem::copy_file(packed / archive, dir.path() / archive);
+}
+
+// From the title into the explore mode of a new game in slot 1, then `then`.
+std::vector<std::string> into_explore(std::vector<std::string> then) {
+    std::vector<std::string> all = {
+        "wait:- game: title open",  "key:Return", "wait:- game: story open",  "key:Return",
+        "wait:- game: story shown", "key:Return", "wait:- game: explore open"};
+    all.insert(all.end(), then.begin(), then.end());
+    return all;
+}
+
+const std::string close_box = "closebox:" OSSAWAY_CLOSE_BOX;
+
 class GameClose : public testing::Test {
   protected:
     void SetUp() override {
         if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
-        const std::filesystem::path packed = OSSAWAY_RUN_FOLDER;
-        for (const char* archive : {"data.glob", "world.glob", "music.glob"})
-            std::filesystem::copy_file(packed / archive, dir.path() / archive);
+        copy_sample_archives(dir);
     }
 
     // Runs a new game in slot 1 up to the explore mode, then `steps`; the exit status.
-    int play_new_game(std::initializer_list<const char*> steps) {
-        std::vector<std::string> all = {
-            "wait:- game: title open",  "key:Return", "wait:- game: story open",  "key:Return",
-            "wait:- game: story shown", "key:Return", "wait:- game: explore open"};
-        all.insert(all.end(), steps.begin(), steps.end());
-        return drive(dir, all, output);
+    int play_new_game(std::initializer_list<std::string> steps) {
+        return drive(dir, into_explore(steps), output);
     }
 
     std::string slot_path() const { return dir.file("xdg/Ossaway/2002/savegame1.dat"); }
@@ -70,19 +89,30 @@ class GameClose : public testing::Test {
     std::string output;
 };
 
-TEST_F(GameClose, ClosingTheWindowMidGameSavesTheGame) {
-    ASSERT_EQ(play_new_game({"signal:TERM"}), 0) << output;
+class GameCloseMidGame : public GameClose, public testing::WithParamInterface<std::string> {};
+
+// Each close that reaches the game as a quit runs the shut-down, where the sample saves.
+TEST_P(GameCloseMidGame, SavesTheGame) {
+    ASSERT_EQ(play_new_game({GetParam()}), 0) << output;
     EXPECT_THAT(output, HasSubstr("- main: got sdl quit command, exiting..."));
     const size_t closed = output.find("- game: explore close");
     ASSERT_NE(closed, std::string::npos) << output;
     EXPECT_NE(output.find("- game: Game saved in slot 1", closed), std::string::npos) << output;
+    EXPECT_THAT(output, HasSubstr("- main: exiting"));
     EXPECT_TRUE(std::filesystem::exists(slot_path()));
 }
+
+INSTANTIATE_TEST_SUITE_P(GameClose, GameCloseMidGame,
+                         testing::Values(close_box, "signal:TERM", "signal:HUP"),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             return info.param == close_box ? std::string("CloseBox")
+                                                            : info.param.substr(7);
+                         });
 
 TEST_F(GameClose, AFailedSaveIsSaidAndTheGameGoesOn) {
     // A folder where the slot's ".part" file goes: no save of slot 1 can be written.
     std::filesystem::create_directories(slot_path() + ".part");
-    ASSERT_EQ(play_new_game({"key:Escape", "wait:- game: Save failed: slot 1 could not be written",
+    ASSERT_EQ(play_new_game({"key:Escape", "wait:- game: Save failed: slot 1 was not saved",
                              "down:Right", "wait:- game: walk RIGHT from", "up:Right",
                              "wait:- game: stop RIGHT at", "signal:TERM"}),
               0)
@@ -92,8 +122,7 @@ TEST_F(GameClose, AFailedSaveIsSaidAndTheGameGoesOn) {
     EXPECT_THAT(output, Not(HasSubstr("Game saved")));
     const size_t closed = output.find("- game: explore close");
     ASSERT_NE(closed, std::string::npos) << output;
-    EXPECT_NE(output.find("- game: Save failed: slot 1 could not be written", closed),
-              std::string::npos)
+    EXPECT_NE(output.find("- game: Save failed: slot 1 was not saved", closed), std::string::npos)
         << output;
     EXPECT_FALSE(std::filesystem::exists(slot_path()));
 }
@@ -140,6 +169,12 @@ const page_run page_runs[] = {
      {wait_page, "signal:INT"},
      {page_shown + closed_by_quit + "- main: entering control loop\n", exiting},
      false},
+    {"HupOnADamagedSlotsPage",
+     2,
+     "",
+     {wait_page, "signal:HUP"},
+     {page_shown + closed_by_quit + "- main: entering control loop\n", exiting},
+     false},
     // Escape keeps its meaning: the game starts. SIGTERM in play then leaves the damaged-data
     // page at shut-down no wait.
     {"EscapeOnADamagedSlotsPageStartsTheGame",
@@ -161,6 +196,12 @@ const page_run page_runs[] = {
      0,
      "exit()",
      {wait_page, "signal:INT"},
+     {data_page + page_shown + closed_by_quit + after_data_page, exiting},
+     true},
+    {"HupOnTheDamagedDataPage",
+     0,
+     "exit()",
+     {wait_page, "signal:HUP"},
      {data_page + page_shown + closed_by_quit + after_data_page, exiting},
      true},
     // Play ended by SIGTERM: the damaged data found at shut-down shows no page that waits.
@@ -323,11 +364,134 @@ INSTANTIATE_TEST_SUITE_P(GameClose, DeletedSpriteAtTheEnd, testing::ValuesIn(del
                              return std::string(info.param.name);
                          });
 
+// The two recordings the playbacks below play: a new game walked to the pond, then ended by
+// Escape (which saves and quits) or by SIGTERM (the sample saves at shut-down). Each is made
+// once, and its run's output kept beside it.
+enum class recorded_end { escape, close };
+
+const std::string& recording(recorded_end end, std::string& output) {
+    static std::map<recorded_end, std::pair<std::string, std::string>> made;
+    static temp_folder folder;
+    auto found = made.find(end);
+    if (found == made.end()) {
+        const auto run = std::make_unique<temp_folder>();
+        copy_sample_archives(*run);
+        const std::string last = end == recorded_end::escape ? "key:Escape" : "signal:TERM";
+        std::vector<std::string> steps =
+            into_explore({"down:Right", "next:- game: into the pond", "up:Right", last});
+        std::string recorded;
+        const int status = drive(*run, steps, recorded, "-record replay.rpl");
+        const std::string name = end == recorded_end::escape ? "escape.rpl" : "close.rpl";
+        if (status == 0) std::filesystem::copy_file(run->file("replay.rpl"), folder.file(name));
+        found =
+            made.emplace(end, std::make_pair(status == 0 ? folder.file(name) : "", recorded)).first;
+    }
+    output = found->second.second;
+    return found->second.first;
+}
+
+// The lines the scripts wrote, in order.
+std::vector<std::string> game_lines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("- game: ", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+bool has_error_line(const std::string& output) {
+    return output.rfind("* ", 0) == 0 || output.find("\n* ") != std::string::npos;
+}
+
+const std::string playback_ended_save =
+    "- playcontroller playback save saveslot: the playback has ended, saveslot 0 is not saved\n";
+
+struct playback_stop {
+    const char* name;
+    recorded_end recording;
+    std::string step;
+    bool quit;        // a quit event, said on its own line
+    const char* end;  // the game line of the recorded run's end, which never comes
+};
+
+void PrintTo(const playback_stop& stop, std::ostream* out) {
+    *out << stop.name;
+}
+
+const playback_stop playback_stops[] = {
+    {"CloseBox", recorded_end::escape, close_box, true, "- game: explore quit"},
+    {"Term", recorded_end::escape, "signal:TERM", true, "- game: explore quit"},
+    {"Int", recorded_end::escape, "signal:INT", true, "- game: explore quit"},
+    {"Hup", recorded_end::escape, "signal:HUP", true, "- game: explore quit"},
+    // The recorded run saved at its close; the playback's shut-down saves nothing and blames
+    // no replay for what its stopped frames left unread.
+    {"F12", recorded_end::close, "key:F12", false, "- game: Game saved in slot 1"},
+};
+
+class PlaybackClose : public testing::TestWithParam<playback_stop> {
+  protected:
+    void SetUp() override {
+        if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+        copy_sample_archives(dir);
+    }
+    temp_folder dir;
+};
+
+// A playback holds the per-user folder like any game: a quit or F12 ends it early, with
+// status 0, after a shut-down that reads nothing more of the replay, and frees the folder.
+TEST_P(PlaybackClose, EndsThePlaybackCleanly) {
+    const playback_stop& stop = GetParam();
+    std::string recorded;
+    const std::string& replay = recording(stop.recording, recorded);
+    ASSERT_FALSE(replay.empty()) << recorded;
+    ASSERT_THAT(recorded, HasSubstr(stop.end));
+    std::filesystem::copy_file(replay, dir.file("replay.rpl"));
+    std::string output;
+    ASSERT_EQ(drive(dir, {"wait:- game: explore open", stop.step}, output, "-playback replay.rpl"),
+              0)
+        << output;
+    EXPECT_EQ(
+        output.find("- main: got sdl quit command, stopping the playback\n") != std::string::npos,
+        stop.quit)
+        << output;
+    EXPECT_FALSE(has_error_line(output)) << output;
+    EXPECT_THAT(output, Not(HasSubstr(stop.end)));
+    EXPECT_THAT(output,
+                HasSubstr(playback_ended_save + "- game: Save failed: slot 1 was not saved"));
+    EXPECT_THAT(output, HasSubstr("- main: exiting"));
+    user_folder_lock second_copy;
+    EXPECT_EQ(second_copy.take(dir.file("xdg") + "/Ossaway/2002/"),
+              user_folder_lock::outcome::taken);
+}
+
+INSTANTIATE_TEST_SUITE_P(GameClose, PlaybackClose, testing::ValuesIn(playback_stops),
+                         [](const testing::TestParamInfo<playback_stop>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// Played to its end, a recording that saved at its close gives its save's recorded answer.
+TEST(PlaybackCloseToTheEnd, GivesTheRecordedSaveAnswer) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    std::string recorded;
+    const std::string& replay = recording(recorded_end::close, recorded);
+    ASSERT_FALSE(replay.empty()) << recorded;
+    temp_folder dir;
+    copy_sample_archives(dir);
+    std::filesystem::copy_file(replay, dir.file("replay.rpl"));
+    std::string output;
+    ASSERT_EQ(drive(dir, {}, output, "-playback replay.rpl"), 0) << output;
+    EXPECT_FALSE(has_error_line(output)) << output;
+    EXPECT_THAT(output, HasSubstr("- playcontroller playback save saveslot: saving 0 vs 0\n"
+                                  "- game: Game saved in slot 1"));
+    EXPECT_EQ(game_lines(output), game_lines(recorded));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("xdg/Ossaway/2002/savegame1.dat")));
+}
+
 // The guide and the README tell a launcher that a quit ends the game on either page.
 TEST(GameCloseDocs, SayThatAQuitClosesBothPages) {
     const std::string packing = folded_section("## Packing and shipping a game");
-    EXPECT_THAT(packing, HasSubstr("Closing the window, a logout, SIGTERM or SIGINT close either "
-                                   "page too, and the program ends with status 0"));
+    EXPECT_THAT(packing, HasSubstr("Closing the window, a logout, SIGTERM, SIGINT or SIGHUP close "
+                                   "either page too, and the program ends with status 0"));
     EXPECT_THAT(packing, HasSubstr("\"- main: quit already asked, not showing serious error "
                                    "screen ``<title>''\""));
     EXPECT_THAT(packing, Not(HasSubstr("SIGKILL")));

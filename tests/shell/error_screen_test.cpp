@@ -93,8 +93,8 @@ TEST_F(error_screen_test, PageDrawsAndClosesOnEscapeOrSpace) {
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
-// The close box, a logout, SIGTERM and SIGINT all reach the page as SDL's quit event, which
-// closes it too and is answered: the process is to end.
+// The close box, a logout, SIGTERM, SIGINT and SIGHUP all reach the page as SDL's quit event,
+// which closes it too and is answered: the process is to end.
 TEST_F(error_screen_test, AQuitEventClosesThePageAndIsAnswered) {
     register_simple_font();
     const struct {

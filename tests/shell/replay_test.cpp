@@ -425,6 +425,77 @@ TEST_F(replay_test, SaveAnswersAreRecordedAndGivenBackInPlayback) {
     }
 }
 
+// Once a playback has ended (the player stopped it, or its stream ended or broke) nothing more
+// is read from the stream: a slot's save, load or delete says that the playback has ended and
+// changes nothing, so shut-down's save after F12 blames no replay for commands of frames that
+// never ran. A recording that ended by itself still gives its recorded shut-down answers.
+TEST_F(replay_test, AnEndedPlaybackReadsNothingMoreForItsSlots) {
+    // The shut-down a recording holds: a save answered true, a load of {coins = 3}, a delete.
+    run_lua("session_data = {coins = 3}");
+    {
+        playcontroller_live live;
+        playcontroller_record record;
+        record.init(&live, folder.file("close.rpl"));
+        ASSERT_TRUE(record.save_saveslot(0, L));
+        record.load_saveslot(0, L);
+        record.del_saveslot(0);
+    }
+    playcontroller_playback unpack;
+    ASSERT_EQ(unpack.init(folder.file("close.rpl")), 0);
+    const std::string shut_down = read("close.rpl.raw").substr(4);
+    unpack.close();
+
+    struct row {
+        const char* name;
+        std::string stream;
+        bool stopped_by_player;  // F12 or a quit event (playback_stopped)
+        bool ended;
+    };
+    const row rows[] = {
+        {"stopped by the player", stream_builder().bytes() + shut_down, true, true},
+        // The frame's command meets the stream's end, or a code no playback can perform.
+        {"cut before its shut-down", stream_builder().bytes(), false, true},
+        {"broken", stream_builder().i(12).i(3).bytes() + shut_down, false, true},
+        // Its exit() or recorded quit set quit_flag, then shut-down reads on.
+        {"ended by itself", stream_builder().bytes() + shut_down, false, false},
+    };
+    playback_time_factor = 0;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        write("ended.rpl", r.stream);
+        values.set(playback_stopped, false);
+        quit_flag = false;
+        playcontroller_playback playback;
+        ASSERT_EQ(playback.init(folder.file("ended.rpl")), 0);
+        if (r.ended && !r.stopped_by_player) playback.next_frame();
+        quit_flag = true;
+        playback_stopped = r.stopped_by_player;
+        take_log();
+
+        run_lua("session_data = 'kept'");
+        EXPECT_EQ(playback.save_saveslot(0, L), !r.ended);
+        playback.load_saveslot(0, L);
+        EXPECT_EQ(lua_text("type(session_data) == 'table' and session_data.coins or session_data"),
+                  r.ended ? "kept" : "3");
+        playback.del_saveslot(0);
+        const std::vector<std::string> lines = take_log();
+        for (const std::string& line : lines) EXPECT_NE(line.rfind("* ", 0), 0u) << line;
+        const std::vector<std::string> expected =
+            r.ended ? std::vector<std::string>{
+                          "- playcontroller playback save saveslot: the playback has ended, "
+                          "saveslot 0 is not saved",
+                          "- playcontroller playback load saveslot: the playback has ended, "
+                          "saveslot 0 is not loaded",
+                          "- playcontroller playback del saveslot: the playback has ended, "
+                          "saveslot 0 is not deleted"}
+                    : std::vector<std::string>{
+                          "- playcontroller playback save saveslot: saving 0 vs 0",
+                          "- playcontroller playback load saveslot: loading 0 vs 0",
+                          "- playcontroller playback del saveslot: deleted 0 vs 0"};
+        for (const std::string& line : expected) EXPECT_TRUE(logged(lines, line)) << line;
+    }
+}
+
 // The playback plays from an unpacked copy beside the replay. A copy that cannot be written
 // is reported as such, with no line that blames the replay, and nothing is played.
 TEST_F(replay_test, UnwritableUnpackedCopyIsReportedAndNothingPlays) {

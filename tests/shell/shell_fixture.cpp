@@ -15,8 +15,8 @@
 void keep_shell_globals(process_values& values) {
     values.keep(user_folder);
     values.keep(track_usage_email);
-    for (bool* flag :
-         {&quit_flag, &reset_flag, &reload_flag, &sfx_flag, &music_flag, &cloudsonly_flag})
+    for (bool* flag : {&quit_flag, &quit_event_flag, &playback_stopped, &reset_flag, &reload_flag,
+                       &sfx_flag, &music_flag, &cloudsonly_flag})
         values.keep(*flag);
     values.keep(reload_saveslot);
     values.keep(playback_time_factor);
