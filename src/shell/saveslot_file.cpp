@@ -55,6 +55,9 @@ bool write_saveslot_file(const std::string& path, lua_State* L, int index) {
     out.seekp(4, std::ios::beg);
     fput_int(out, size);
     out.write_checksum_and_close(8, saveslot_header_size);
+    // A file that could not be written leaves the open save failed, so that the frame's end
+    // still replaces none of its files.
+    if (out.fail()) return false;
     // The answer is what became of the file, so the save so far is put in place before it,
     // not at the end of the frame (or of this scope), after the answer is given.
     return commit_open_save();

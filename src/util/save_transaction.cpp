@@ -125,9 +125,11 @@ bool save_transaction::commit() {
         }
     }
     const std::vector<std::string> not_placed = put_parts_in_place(targets);
+    // Only a record lets the next start finish a rename; a lone file's part is a leftover
+    // that the next start removes.
     for (const std::string& target : not_placed)
-        log_report('*', "save transaction fatal: couldn't put ``", target,
-                   "'' in place; the next start finishes it");
+        log_report('*', "save transaction fatal: couldn't put ``", target, "'' in place; ",
+                   recorded ? "the next start finishes it" : "it keeps what it held");
     const bool placed = not_placed.empty();
     // A record whose renames failed stays, so that the next start finishes them, unless a
     // save writes new files first (drop_left_save_record).

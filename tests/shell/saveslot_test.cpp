@@ -249,6 +249,41 @@ TEST_F(saveslot_test, ASlotAnswersWhatBecameOfItsFrameSaveSoFar) {
     for (size_t i = 0; i < whys.size(); ++i) EXPECT_EQ(seen[i], wanted[i]) << whys[i];
 }
 
+// A slot that cannot be written fails its frame's save as any file does: the area saved in
+// the frame, before the slot or after it, is not replaced.
+TEST_F(saveslot_test, ASlotThatCannotBeWrittenLeavesItsFrameFailed) {
+    namespace fs = std::filesystem;
+    playcontroller_live live;
+    values.set(control, &live);
+    for (const char* frame_script :
+         {"area_save('a') answer = save_saveslot(1)", "answer = save_saveslot(1) area_save('a')"}) {
+        fs::remove_all("world");
+        fs::remove_all("savegame1.dat.part");
+        fs::create_directories("world/a");
+        run_lua(
+            "session_data = {n = 0} save_saveslot(1) open_world() open_area('a', 6, 6)"
+            " add_place('a', 'home') area_save('a') close_world()");
+        const std::string old_slot = read("savegame1.dat");
+        const std::string old_places = read("world/a/places.dat");
+        fs::create_directory("savegame1.dat.part");
+        run_lua("open_world() open_area('a', 6, 6) add_place('a', 'away') session_data = {n = 1}");
+        take_log();
+        {
+            const save_scope frame;
+            run_lua(frame_script);
+        }
+        const std::vector<std::string> log = take_log();
+        EXPECT_EQ(lua_text("answer"), "false") << frame_script;
+        EXPECT_EQ(read("savegame1.dat"), old_slot) << frame_script;
+        EXPECT_EQ(read("world/a/places.dat"), old_places) << frame_script;
+        EXPECT_TRUE(logged(log,
+                           "* save transaction fatal: a file of the save couldn't be written, so "
+                           "none of its files was replaced"))
+            << frame_script;
+        run_lua("close_world()");
+    }
+}
+
 // Outside a frame (at shut-down, in a tool) the slot is its own save, and it too answers
 // after the rename: one that fails answers false.
 TEST_F(saveslot_test, OutsideAFrameASlotWhoseRenameFailsAnswersFalse) {
@@ -262,7 +297,7 @@ TEST_F(saveslot_test, OutsideAFrameASlotWhoseRenameFailsAnswersFalse) {
     EXPECT_FALSE(answer);
     EXPECT_TRUE(logged(log, "* save transaction fatal: couldn't put ``" +
                                 (folder.path() / "savegame1.dat").string() +
-                                "'' in place; the next start finishes it"));
+                                "'' in place; it keeps what it held"));
     EXPECT_TRUE(
         logged(log, "* playcontroller live save saveslot fatal: couldn't write ``savegame1.dat''"));
     EXPECT_EQ(read("savegame1.dat/kept"), "kept");
