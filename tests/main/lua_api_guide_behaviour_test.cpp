@@ -64,6 +64,15 @@ class guide_behaviour : public guide_game_fixture {
     static bool visible_at(const terrain& t, int x, int y) {
         return t.points.at(static_cast<size_t>(y * t.w + x)).visible;
     }
+    // Makes `player` the game's music player, reading loose songs from the folder's music/.
+    void start_music() {
+        songs.open("music.glob", true);
+        player.init();
+        values.set(music, &player);
+        values.set(ridaz_music_fileglob, &songs);
+    }
+    fileglob songs;
+    ridaz_music player;
 };
 
 // A tile is walked flat at its point, with no blending toward the next; paths, the step test
@@ -496,12 +505,7 @@ TEST_F(guide_behaviour, SamplesAndSongsAreNamedAsTheGuideSays) {
 
     std::filesystem::create_directories(folder.path() / "music");
     ASSERT_TRUE(make_ogg(folder.file("music/market.ogg"), 4410));
-    fileglob songs;
-    songs.open("music.glob", true);
-    ridaz_music player;
-    player.init();
-    values.set(music, &player);
-    values.set(ridaz_music_fileglob, &songs);
+    start_music();
     take_log();
     run_lua("push_song('music/market.ogg', 0, 0)");
     for (int i = 0; i < 3; ++i) player.update(0.05);
@@ -527,12 +531,7 @@ TEST_F(guide_behaviour, TheMusicPlayerPlaysOnAndRestartsButNeverPausesOrSeeks) {
     std::filesystem::create_directories(folder.path() / "music");
     ASSERT_TRUE(make_ogg(folder.file("music/a.ogg"), 44100));
     ASSERT_TRUE(make_ogg(folder.file("music/b.ogg"), 44100));
-    fileglob songs;
-    songs.open("music.glob", true);
-    ridaz_music player;
-    player.init();
-    values.set(music, &player);
-    values.set(ridaz_music_fileglob, &songs);
+    start_music();
     std::vector<short> buffer(2 * 4410);
     const auto heard = [&] {
         player.fill_buffer(buffer.data(), 4410);
@@ -674,12 +673,7 @@ TEST_F(guide_frames, TheGuidesSongClockCountsTheRealTimeSinceTheSongOpened) {
     ASSERT_THAT(clock, HasSubstr("local function start_song(path)"));
     std::filesystem::create_directories(folder.path() / "music");
     ASSERT_TRUE(make_ogg(folder.file("music/song.ogg"), 44100));
-    fileglob songs;
-    songs.open("music.glob", true);
-    ridaz_music player;
-    player.init();
-    values.set(music, &player);
-    values.set(ridaz_music_fileglob, &songs);
+    start_music();
     start("explore = {}\n" + clock +
           "\nlocal update = explore.update\n"
           "function explore.update(dt)\n"
