@@ -241,9 +241,10 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
                      "- game: explore open", "- game: walk RIGHT from " + where});
 }
 
-// Letters go to the name box even where a button once took one as its shortcut.
+// Letters go to the name box even where a button once took one as its shortcut. They are
+// typed once the title is shown: its first update adds the box.
 TEST_F(GameRun, LettersTypedOnTheTitleGoToTheNameBox) {
-    const std::vector<std::string> keys = {"wait:- game: title open",
+    const std::vector<std::string> keys = {"wait:- game: title shown",
                                            "key:c",
                                            "key:q",
                                            "key:s",

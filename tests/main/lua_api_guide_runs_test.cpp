@@ -153,7 +153,8 @@ TEST_F(guide_runs, WhatRunsAfterExitAndTheOneSaveAreAsTheGuideSays) {
 }
 
 // The guide's check script plays the starting game of tools/new-game.sh, takes its
-// screenshot, and finds the playback of its recording writing the same lines.
+// screenshot once the explore mode has been drawn (at the line of its fourth update), and
+// finds the playback of its recording writing the same lines.
 TEST_F(guide_runs, TheGuidesCheckScriptPlaysTheStartingGameAndItsRecording) {
     const std::string guide_section = section(guide(), "## Checking a game without a screen");
     std::smatch script;
@@ -175,6 +176,9 @@ TEST_F(guide_runs, TheGuidesCheckScriptPlaysTheStartingGameAndItsRecording) {
         << read_file(folder / "run.txt") << read_file(folder / "check.txt");
     const std::string recorded = read_file(folder / "check.txt");
     EXPECT_THAT(recorded, HasSubstr("- game: explore open"));
+    EXPECT_THAT(script[1].str(),
+                HasSubstr("wait_for \"- game: explore shown\"\nxdotool mousemove"));
+    EXPECT_THAT(recorded, HasSubstr("- game: explore shown"));
     EXPECT_THAT(recorded, HasSubstr("- game: bye"));
     EXPECT_THAT(read_file(folder / "replay.txt"), HasSubstr("- game: bye"));
     // A PNG of the window: its width and height in the header, big-endian.

@@ -1,8 +1,8 @@
 // What the Lua guide says about drawing the UI, checked against the toolkit: a UI context
 // drawn in a real OpenGL window at one pixel per desktop unit, its pixels read back (where a
-// text stands in its element, which looks "alpha" hides, the first frame of a move element,
-// the order of elements at one depth), and the desktop's size in the running game at
-// several window sizes, and the first frame a screenshot can show.
+// text stands in its element, which looks "alpha" hides, the first frame of a move element
+// and of the guide's slider, the order of elements at one depth), and the desktop's size in
+// the running game at several window sizes, and the first frame a screenshot can show.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -180,6 +180,31 @@ TEST_F(guide_ui_pixels, AMoveElementShowsItsShiftOneUpdateLate) {
     const std::string moves = folded_section("#### `icon`, `slide`, `dragarea`, `move`");
     EXPECT_THAT(moves, HasSubstr("drawn at its unshifted place for one frame"));
     EXPECT_THAT(moves, HasSubstr("hang what it carries on it one update after"));
+}
+
+// The guide's slider, run as the title mode runs it (the context's update, then
+// title_ui.update) with a frame drawn after every update: the knob stands at the value 0.5,
+// the track's middle, from the first frame that shows it, and never at the track's left end.
+// The desktop is twice the window's width, two units a pixel across, so both places are seen.
+TEST_F(guide_ui_pixels, TheSlidersKnobIsDrawnInItsPlaceFromItsFirstFrame) {
+    const std::string example = example_after("#### `icon`, `slide`, `dragarea`, `move`");
+    ASSERT_THAT(example, HasSubstr("function slider.update()"));
+    ui.reset();
+    ui = std::make_unique<ui_harness>(2 * width, height, "title_dt");
+    ui->run(example);
+    // In pixels: the track's middle, and its left end (28 units in, where the carrier stands).
+    const int middle = width / 2, left_end = (2 * width - 200) / 2 / 2;
+    const int above_track = height / 2 - 10;  // the knob is 24 high, the track 16
+    for (int frame = 1; frame <= 3; ++frame) {
+        SCOPED_TRACE(frame);
+        ui->update();
+        ui->run("slider.update()");
+        clear(0, 0, 0, 1);
+        ui->ctx->render();
+        EXPECT_FALSE(lit(left_end, above_track));
+        // The knob queued by the first title_ui.update is added at the second update.
+        EXPECT_EQ(lit(middle, above_track), frame >= 2);
+    }
 }
 
 // What hangs on an element, and a sibling of a greater "z_offset", is drawn in front

@@ -9,17 +9,27 @@ explore = {
     tilt_angle = 0,
 }
 
+-- The mode's updates since it opened. A frame runs at most three, then draws: the fourth
+-- comes after the mode's first drawn frame, and its line tells a check that a screenshot
+-- shows the mode (see the Lua guide's "Checking a game without a screen").
+local updates = 0
+
 function explore.init()
 end
 
 function explore.open()
     say("explore open")
+    updates = 0
 end
 
 function explore.close()
 end
 
 function explore.update(dt)
+    updates = updates + 1
+    if updates == 4 then
+        say("explore shown")
+    end
 end
 
 function explore.keydown(key)
