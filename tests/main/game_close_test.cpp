@@ -23,6 +23,7 @@
 #include <sstream>
 #include <vector>
 
+#include "driven_game.h"
 #include "guide_text.h"
 
 using testing::HasSubstr;
@@ -35,13 +36,9 @@ namespace {
 // the game after the usual ones.
 int drive(const temp_folder& dir, const std::vector<std::string>& steps, std::string& output,
           const std::string& arguments = "") {
-    // Each run starts its own X server; the lock keeps two from taking one display.
-    std::string command = "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" +
-                          dir.file("xdg") +
-                          "' SDL_AUDIODRIVER=dummy flock /tmp/ossaway-game-run.lock "
-                          "'" OSSAWAY_WITH_DISPLAY "' '" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
-                          "' . -skip-starter -windowed " +
-                          arguments + " --";
+    std::string command = under_display(dir, "'" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
+                                             "' . -skip-starter -windowed " +
+                                                 arguments + " --");
     for (const std::string& step : steps) command += " '" + step + "'";
     const int status = std::system(command.c_str());
     output = dir.read("out.txt");
@@ -388,15 +385,6 @@ const std::string& recording(recorded_end end, std::string& output) {
     }
     output = found->second.second;
     return found->second.first;
-}
-
-// The lines the scripts wrote, in order.
-std::vector<std::string> game_lines(const std::string& output) {
-    std::vector<std::string> lines;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("- game: ", 0) == 0) lines.push_back(line);
-    return lines;
 }
 
 bool has_error_line(const std::string& output) {

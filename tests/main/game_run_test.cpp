@@ -1,6 +1,7 @@
 // End-to-end runs of the game on the packed sample game, each under its own private X
 // display, with keys and clicks sent by xdotool: start-up to the explore mode and back out,
 // a recording and its playback, and a damaged archive.
+#include "driven_game.h"
 #include "guide_text.h"
 #include "support/asset_bytes.h"
 #include "support/temp_folder.h"
@@ -42,13 +43,9 @@ class GameRun : public testing::Test {
     // `environment` holds more NAME=value words for the X server and the game.
     game_run play(const std::string& arguments, const std::vector<std::string>& steps,
                   const std::string& environment = "") {
-        // One game at a time: each starts its own X server, and two starting together
-        // could pick the same free display number.
-        std::string command = "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" +
-                              dir.file("xdg") + "' SDL_AUDIODRIVER=dummy " + environment +
-                              " flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY
-                              "' '" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE "' . " +
-                              arguments + " --";
+        std::string command = under_display(
+            dir, "'" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE "' . " + arguments + " --",
+            environment);
         for (const std::string& step : steps) command += " '" + step + "'";
         const int status = std::system(command.c_str());
         return {WIFEXITED(status) ? WEXITSTATUS(status) : -1000, dir.read("out.txt")};
@@ -58,15 +55,6 @@ class GameRun : public testing::Test {
 
     temp_folder dir;
 };
-
-// The lines the scripts wrote, in order.
-std::vector<std::string> game_lines(const std::string& output) {
-    std::vector<std::string> lines;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("- game: ", 0) == 0) lines.push_back(line);
-    return lines;
-}
 
 // From the title through the story, skipped, into the explore mode of a new game, then the
 // steps given. A driven game never waits a fixed time: each step waits for the line the

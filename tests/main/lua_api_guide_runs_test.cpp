@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "driven_game.h"
 #include "guide_text.h"
 #include "support/temp_folder.h"
 
@@ -34,14 +35,6 @@ class guide_runs : public testing::Test {
         for (const std::string tool : {"xdotool", "Xvfb", "flock", "import"})
             if (std::system(("command -v " + tool + " >/dev/null").c_str()) != 0)
                 GTEST_SKIP() << tool << " is needed to run the game";
-    }
-    // The shell command that runs `command` in the folder under a private X server, one
-    // run at a time, with a per-user folder of the test's own.
-    static std::string under_display(const temp_folder& dir, const std::string& command) {
-        return "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" + dir.file("xdg") +
-               "' SDL_AUDIODRIVER=dummy flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY
-               "' " +
-               command;
     }
     static int status_of(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1000; }
 };

@@ -13,6 +13,7 @@
 #include <regex>
 #include <string>
 
+#include "driven_game.h"
 #include "guide_text.h"
 #include "nisk/color.h"
 #include "nisk/font.h"
@@ -264,12 +265,6 @@ class guide_ui_game : public testing::Test {
         for (const std::string tool : {"xdotool", "Xvfb", "flock", "import", "convert"})
             if (std::system(("command -v " + tool + " >/dev/null").c_str()) != 0)
                 GTEST_SKIP() << tool << " is needed to run the game";
-    }
-    static std::string under_display(const temp_folder& dir, const std::string& command) {
-        return "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" + dir.file("xdg") +
-               "' SDL_AUDIODRIVER=dummy flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY
-               "' " +
-               command;
     }
     static bool ran_well(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
 };
