@@ -7,11 +7,6 @@ title_ui = {}
 -- The longest name the name box takes.
 local NAME_LENGTH = 12
 
--- The title's updates since it opened, and what its first update adds (set by
--- title_ui.open).
-local updates = 0
-local add_name
-
 -- The first slot (counted from 1) whose active flag is `active`.
 local function first_slot(active)
     for number, slot in ipairs(get_saveslots() or {}) do
@@ -24,7 +19,6 @@ end
 
 function title_ui.open()
     game_ui.say("title open")
-    updates = 0
     push_song("music/title.ogg", 0, 0)
     local dt = title_dt
     local heading = game_ui.text(dt, "heading", "OSSAWAY", "title", 3)
@@ -56,32 +50,30 @@ function title_ui.open()
     local start = game_ui.button(dt, "start", start_text, "RETURN", start_game)
     -- The player's name, above the buttons on the screen but behind them in depth (the
     -- frame stands back), so that their shortcut keys reach them before the typing does.
-    -- A move element shows its shift one UI update late: hung on the frame here, the name
-    -- would be drawn at the desktop's middle in the title's first frame, so the first
-    -- title_ui.update adds it, after the update that applied the frame's control.
+    -- The name is hung on its frame here, although a move element's shift shows one update
+    -- late and the title's first frame draws the name at the desktop's middle: added an
+    -- update later, the box would drop the letters typed in that first frame.
     dt.add_element("name_frame", 0, 0, {type = "move", z_offset = -3})
     dt.hang_desktop(ui.a_c, ui.f_none, "name_frame")
     dt.control("name_frame", {move = true, move_offset_y = -90})
-    add_name = function()
-        -- The box drops what is typed past the limit without a sign, so the label names it.
-        game_ui.text(dt, "name_label",
-            "Your name, up to " .. NAME_LENGTH .. " characters (then Return):", "dim")
-        dt.hang("name_label", ui.a_c, ui.f_none, "name_frame")
-        -- An entry box draws its text from its left edge and nothing else: a field drawn
-        -- behind it shows where the name goes, so that the name reads as filling the field
-        -- rather than as set off to the left of the centred label.
-        dt.add_element("name_back", 208, 26, {type = "icon",
-            renderable = {type = "box", color = "202830c0"}})
-        dt.hang("name_back", ui.a_b, ui.f_y, "name_label")
-        local name = dt.add_element("name", 200, 16, {
-            type = "entrybox", font = "simple", text = "Wanderer", max_length = NAME_LENGTH,
-            text_scale_x = 16, text_scale_y = 16, color = "ffd96bff",
-        })
-        if name then
-            name.enter = start_game
-        end
-        dt.hang("name", ui.a_c, ui.f_none, "name_back")
+    -- The box drops what is typed past the limit without a sign, so the label names it.
+    game_ui.text(dt, "name_label", "Your name, up to " .. NAME_LENGTH .. " characters (then Return):",
+        "dim")
+    dt.hang("name_label", ui.a_c, ui.f_none, "name_frame")
+    -- An entry box draws its text from its left edge and nothing else: a field drawn behind
+    -- it shows where the name goes, so that the name reads as filling the field rather than
+    -- as set off to the left of the centred label.
+    dt.add_element("name_back", 208, 26, {type = "icon",
+        renderable = {type = "box", color = "202830c0"}})
+    dt.hang("name_back", ui.a_b, ui.f_y, "name_label")
+    local name = dt.add_element("name", 200, 16, {
+        type = "entrybox", font = "simple", text = "Wanderer", max_length = NAME_LENGTH,
+        text_scale_x = 16, text_scale_y = 16, color = "ffd96bff",
+    })
+    if name then
+        name.enter = start_game
     end
+    dt.hang("name", ui.a_c, ui.f_none, "name_back")
     dt.hang_desktop(ui.a_c, ui.f_none, "start")
     local slot = first_slot(true)
     if slot then
@@ -109,15 +101,6 @@ function title_ui.close()
 end
 
 function title_ui.update(dt)
-    updates = updates + 1
-    if updates == 1 then
-        add_name()
-    elseif updates == 4 then
-        -- A frame runs at most three updates: the title has been drawn, the name box with
-        -- it, and a check that waits for this line sees them (see the Lua guide's "Checking
-        -- a game without a screen").
-        game_ui.say("title shown")
-    end
     game_ui.pointer(title_dt)
 end
 

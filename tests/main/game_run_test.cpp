@@ -229,10 +229,9 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
                      "- game: explore open", "- game: walk RIGHT from " + where});
 }
 
-// Letters go to the name box even where a button once took one as its shortcut. They are
-// typed once the title is shown: its first update adds the box.
+// Letters go to the name box even where a button once took one as its shortcut.
 TEST_F(GameRun, LettersTypedOnTheTitleGoToTheNameBox) {
-    const std::vector<std::string> keys = {"wait:- game: title shown",
+    const std::vector<std::string> keys = {"wait:- game: title open",
                                            "key:c",
                                            "key:q",
                                            "key:s",

@@ -43,11 +43,6 @@ class sample_layout : public ::testing::Test {
         return {ui.number(properties + ".x"), ui.number(properties + ".y"),
                 ui.number(properties + ".w"), ui.number(properties + ".h")};
     }
-    // One update of the title mode: the context's, then the script's.
-    static void update_title(ui_harness& ui) {
-        ui.update();
-        ui.run("title_ui.update(0)");
-    }
     const rect window{0, 0, 800, 600};
 };
 
@@ -93,8 +88,7 @@ TEST_F(sample_layout, TheNameBoxLabelNamesTheLimitTheBoxKeeps) {
         "labels = {} local text = game_ui.text"
         " function game_ui.text(c, name, t, ...) labels[name] = t return text(c, name, t, ...) end"
         " function get_saveslots() return {} end function push_song() end title_ui.open()");
-    update_title(ui);
-    update_title(ui);
+    ui.update();
     EXPECT_TRUE(inside(of(ui, "title_dt", "name_label"), window));
     for (int typed = 0; typed < 30; ++typed) {
         SDL_Event key = sdl_key(true, SDLK_x);
@@ -107,25 +101,6 @@ TEST_F(sample_layout, TheNameBoxLabelNamesTheLimitTheBoxKeeps) {
               "Your name, up to " + std::to_string(kept.size()) + " characters (then Return):")
         << kept;
     EXPECT_LT(kept.size(), std::string("Wanderer").size() + 30);
-}
-
-// The name hangs on a move element, whose shift shows one update late: in every update of
-// the title (the context's, then title_ui.update), the name's label, once the context holds
-// it, is laid out where it stays, 90 units above the desktop's middle, so no frame draws it
-// at the middle; and it is there from the second update, before the title's second frame.
-TEST_F(sample_layout, TheTitlesNameIsInItsPlaceFromItsFirstFrame) {
-    ui_harness ui(800, 600, "title_dt");
-    load(ui, {"ui_init", "title_ui"});
-    ui.run("function get_saveslots() return {} end function push_song() end title_ui.open()");
-    for (int update = 1; update <= 3; ++update) {
-        SCOPED_TRACE(update);
-        update_title(ui);
-        const ref<nisk::element> label = ui.find("name_label");
-        ASSERT_EQ(static_cast<bool>(label), update >= 2);
-        if (label) {
-            EXPECT_DOUBLE_EQ(label->pos[1] + label->size[1] / 2, 300 - 90);
-        }
-    }
 }
 
 }  // namespace
