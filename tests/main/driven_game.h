@@ -1,14 +1,30 @@
-// What the end-to-end tests share to run the real game: the shell command that runs a
-// command in a test's folder under a private X server, and the lines the game's scripts
-// wrote. One game runs at a time: each starts its own X server, and two starting together
-// could pick the same free display number.
+// What the end-to-end tests share to run the real game: whether it can be driven here, the
+// packed sample's archives, the shell command that runs a command in a test's folder under a
+// private X server, and the lines the game's scripts wrote. One game runs at a time: each
+// starts its own X server, and two starting together could pick the same free display number.
 #pragma once
 
+#include <cstdlib>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "support/temp_folder.h"
+
+// Whether the tools that drive a game (xdotool, Xvfb, flock) are installed.
+inline bool can_drive() {
+    return std::system(
+               "command -v xdotool >/dev/null && command -v Xvfb >/dev/null && "
+               "command -v flock >/dev/null") == 0;
+}
+
+// The packed sample game's three archives, copied into `dir`.
+inline void copy_sample_archives(const temp_folder& dir) {
+    const std::filesystem::path packed = OSSAWAY_RUN_FOLDER;
+    for (const char* archive : {"data.glob", "world.glob", "music.glob"})
+        std::filesystem::copy_file(packed / archive, dir.path() / archive);
+}
 
 // `command` run in `dir` under a private X server, with a per-user folder of the test's own
 // (dir/xdg) and silent sound; `environment` holds more NAME=value words for both.

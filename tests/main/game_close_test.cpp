@@ -45,18 +45,6 @@ int drive(const temp_folder& dir, const std::vector<std::string>& steps, std::st
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
 }
 
-bool can_drive() {
-    return std::system(
-               "command -v xdotool >/dev/null && command -v Xvfb >/dev/null && "
-               "command -v flock >/dev/null") == 0;
-}
-
-void copy_sample_archives(const temp_folder& dir) {
-    const std::filesystem::path packed = OSSAWAY_RUN_FOLDER;
-    for (const char* archive : {"data.glob", "world.glob", "music.glob"})
-        std::filesystem::copy_file(packed / archive, dir.path() / archive);
-}
-
 // From the title into the explore mode of a new game in slot 1, then `then`.
 std::vector<std::string> into_explore(std::vector<std::string> then) {
     std::vector<std::string> all = {

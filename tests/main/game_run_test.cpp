@@ -32,12 +32,8 @@ struct game_run {
 class GameRun : public testing::Test {
   protected:
     void SetUp() override {
-        if (std::system("command -v xdotool >/dev/null && command -v Xvfb >/dev/null && "
-                        "command -v flock >/dev/null") != 0)
-            GTEST_SKIP() << "xdotool, Xvfb and flock are needed";
-        for (const char* name : {"data.glob", "world.glob", "music.glob"})
-            std::filesystem::copy_file(std::string(OSSAWAY_RUN_FOLDER) + "/" + name,
-                                       dir.file(name));
+        if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed";
+        copy_sample_archives(dir);
     }
 
     // `environment` holds more NAME=value words for the X server and the game.
