@@ -41,7 +41,8 @@ int poll_sdl_event(SDL_Event* event) {
     if (hangup_pending.exchange(false)) {
         SDL_Event quit{};
         quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
+        // A full queue refuses the event: the hang-up waits for the next poll, not forgotten.
+        if (SDL_PushEvent(&quit) != 0) hangup_pending.store(true);
     }
     return SDL_PollEvent(event);
 }

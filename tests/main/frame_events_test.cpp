@@ -189,3 +189,24 @@ TEST_F(PlaybackKeys, AHangUpIsAQuitUnlessIgnored) {
     }
     sigaction(SIGHUP, &kept, nullptr);
 }
+
+// A hang-up that finds SDL's queue full is not lost: a later poll queues its quit.
+TEST_F(PlaybackKeys, AHangUpWaitsForRoomInAFullQueue) {
+    struct sigaction kept {};
+    sigaction(SIGHUP, nullptr, &kept);
+    std::signal(SIGHUP, SIG_DFL);
+    hangup_quit_install();
+    SDL_Event filler{};
+    filler.type = SDL_USEREVENT;
+    int queued = 0;
+    while (SDL_PushEvent(&filler) == 0) ++queued;
+    ASSERT_GT(queued, 0);
+    std::raise(SIGHUP);
+    bool quit_seen = false;
+    SDL_Event event;
+    for (int polls = 0; polls <= queued + 1 && poll_sdl_event(&event); ++polls)
+        quit_seen = quit_seen || event.type == SDL_QUIT;
+    EXPECT_TRUE(quit_seen);
+    hangup_quit_remove();
+    sigaction(SIGHUP, &kept, nullptr);
+}
