@@ -301,6 +301,138 @@ TEST_F(guide_behaviour, APathMoverTurnsItsWalkerUnlessToldNotTo) {
                 HasSubstr("disable_turning = true"));
 }
 
+// Every mover the guide names as turning its sprite turns it, the follower toward a leader
+// that does not turn itself, and the orbit not with its blend at 0.
+TEST_F(guide_behaviour, TheMoversThatTurnASpriteAreTheGuidesList) {
+    run_lua(
+        "open_world() open_area('a', 32, 32) set_cur_area('a') add_terrain('a', 'ground', {})"
+        " last_terrain_added('a') add_sprite('a', 'leader', 8.5, 8.5, 0)"
+        " set_mover('a', 'leader', {type = 'line', direction_flag = true, y = 1,"
+        " velocity_attenuation_alpha = 1, disable_turning = true})");
+    const double south = std::numbers::pi / 2;
+    const struct {
+        const char* mover;
+        double x, y;  // where the sprite starts
+        double facing;
+    } cases[] = {
+        {"{type = 'follow', follow_sprite = 'leader'}", 8.5, 6.5, south},
+        // so slow that its way stays south
+        {"{type = 'orbit', center_x = 20, center_y = 20, range_base = 3, theta_rate = 0.001}", 23,
+         20, south},
+        {"{type = 'orbit', center_x = 20, center_y = 20, range_base = 3, theta_rate = 0.001,"
+         " face_attenuation_alpha = 0}",
+         23, 20, 0},
+        {"{type = 'attach', attach_sprite = 'leader', angle_delta = 0.5}", 4, 4, 0.5},
+        {"{type = 'warp', x = 4, y = 4, face_flag = true, face_angle = 1}", 4, 4, 1},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.mover);
+        run_lua("add_sprite('a', 's', " + std::to_string(each.x) + ", " + std::to_string(each.y) +
+                ", 0) set_mover('a', 's', " + each.mover + ")");
+        update_area(10, 0.05);
+        EXPECT_NEAR(std::stod(text_of("get_sprite_particle('a', 's').face_angle")), each.facing,
+                    0.01);
+        run_lua("del_sprite('a', 's')");
+        update_area(1, 0.05);
+    }
+    const std::string picture = folded_section("#### `picture`");
+    EXPECT_THAT(picture, HasSubstr("`follow` (always, toward its leader: a follower behind a "
+                                   "leader walking south faces south)"));
+    EXPECT_THAT(picture, HasSubstr("not with \"face_attenuation_alpha\" 0"));
+    EXPECT_THAT(picture, HasSubstr("the `physics` \"ignore_rotation_flag\" keeps the picture "
+                                   "upright"));
+}
+
+// A sprite brought back with its particle and a mover of the same description carries on as
+// the first would have, for the kinds the guide names, with hover's phases passed back from
+// the game's own clock; the kinds whose progress lives in the mover drift apart.
+TEST_F(guide_behaviour, AMovingSpriteBroughtBackCarriesOnForTheKindsTheGuideNames) {
+    run_lua(
+        "open_world() open_area('a', 64, 64) set_cur_area('a') add_terrain('a', 'ground', {})"
+        " last_terrain_added('a') add_sprite('a', 'leader', 30.5, 30.5, 0)"
+        " set_mover('a', 'leader', {type = 'line', x = 50.5, y = 40.5})");
+    const std::string bob = "{type = 'hover', base_altitude = -1, layers = {{rate = 3, range ="
+                            " 0.06, phase = 3 * t}}}";
+    const std::string orbit =
+        "{type = 'orbit', center_x = 20, center_y = 20, range_base = 4, altitude_base = -1}";
+    const struct {
+        std::string mover;  // the description after t game seconds of running
+        double x, y;        // where the sprite starts
+        bool resumes;
+    } cases[] = {
+        {"{type = 'line', x = 40, y = 10, speed = 2}", 10, 10, true},
+        {"{type = 'drag', drag_alpha = 0.98, slow_rate = 0.2}", 10, 10, true},
+        {orbit, 25, 20, true},
+        {"{type = 'warp', velocity_flag = true, x = 1, y = 0.5, ignore_terrain = true}", 10, 10,
+         true},
+        {"{type = 'face', direction = 'n', turn_rate = 1}", 10, 10, true},
+        {"{type = 'spin', spin_rate = 1}", 10, 10, true},
+        {"{type = 'attach', attach_sprite = 'leader', offset_x = 1}", 10, 10, true},
+        {bob, 10, 10, true},
+        {"{type = 'union', movers = {" + orbit + ", " + bob + "}}", 25, 20, true},
+        {"{type = 'arc', x = 30, y = 10, speed = 2, height = -3}", 10, 10, false},
+        {"{type = 'path', x = 30.5, y = 12.5, speed = 2}", 10.5, 10.5, false},
+        {"{type = 'jump', jump_speed = 4}", 10, 10, false},
+        // off the leader's line, so that its trail bends
+        {"{type = 'follow', follow_sprite = 'leader'}", 28.5, 26.5, true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.mover);
+        run_lua("function mover(t) return " + each.mover + " end add_sprite('a', 'first', " +
+                std::to_string(each.x) + ", " + std::to_string(each.y) +
+                ", -1) local b = get_sprite_particle('a', 'first') b.v_x = 3"
+                " set_sprite_particle('a', 'first', b) set_mover('a', 'first', mover(0))");
+        // Brought back between two tile centres of the path.
+        update_area(15, 0.05);
+        run_lua(
+            "add_sprite('a', 'again', 0, 0, 0)"
+            " set_sprite_particle('a', 'again', get_sprite_particle('a', 'first'))"
+            " set_mover('a', 'again', mover(15 * 0.05))");
+        update_area(40, 0.05);
+        const double apart = std::stod(text_of(
+            "(function() local a, b = get_sprite_particle('a', 'first'),"
+            " get_sprite_particle('a', 'again') return math.sqrt((a.p_x - b.p_x) ^ 2 +"
+            " (a.p_y - b.p_y) ^ 2 + (a.p_z - b.p_z) ^ 2) + math.abs(a.face_angle -"
+            " b.face_angle) end)()"));
+        if (each.resumes)
+            EXPECT_LT(apart, 0.01);
+        else
+            EXPECT_GT(apart, 0.01);
+        run_lua("del_sprite('a', 'first') del_sprite('a', 'again')");
+        update_area(1, 0.05);
+    }
+    const std::string movers = folded_section("### Movers (`set_mover`)");
+    EXPECT_THAT(movers, HasSubstr("- `line`, `drag`, `orbit`, `warp`, `face`, `spin`, `attach`, "
+                                  "`follow`, `collide`: all they need is in the particle"));
+    EXPECT_THAT(movers, HasSubstr("- `arc`, `path`, `jump`: their progress lives in the mover"));
+    EXPECT_THAT(movers, HasSubstr("cannot be resumed mid-motion"));
+    EXPECT_THAT(movers, HasSubstr("a wave's \"phase\" plus its \"rate\" times the game time the "
+                                  "mover has run"));
+}
+
+// A union of orbit and hover keeps the orbit's wish for its height in the particle's
+// vertical speed: tens of tiles a second for a bob of a tenth of a tile at height 0 under an
+// orbit that aims at its default height.
+TEST_F(guide_behaviour, AnOrbitAndHoverUnionsVerticalSpeedIsTheOrbits) {
+    run_lua(
+        "open_world() open_area('a', 32, 32) set_cur_area('a') add_terrain('a', 'ground', {})"
+        " last_terrain_added('a') add_sprite('a', 'buoy', 14, 10, -1)"
+        " set_mover('a', 'buoy', {type = 'union', movers = {{type = 'orbit', center_x = 10,"
+        " center_y = 10, range_base = 4}, {type = 'hover', layers = {{rate = 3,"
+        " range = 0.06}}}}})");
+    double fastest = 0;
+    for (int step = 0; step < 40; ++step) {
+        update_area(1, 0.05);
+        fastest = std::max(fastest, std::fabs(std::stod(text_of("get_sprite_particle('a',"
+                                                               " 'buoy').v_z"))));
+    }
+    // The bob itself moves at most rate x range = 0.18 tiles a second.
+    EXPECT_GT(fastest, 10);
+    EXPECT_THAT(folded_section("### Movers (`set_mover`)"),
+                HasSubstr("so a buoy bobbing a tenth of a tile at height 0 under an orbit left at "
+                          "its default height shows a vertical speed of tens of tiles a second"));
+}
+
 // A UI context "title_dt" on the fixture's Lua state, whose mouse stands where the test puts
 // it; its text box "box" has no font (every word is 0 wide), and its callbacks more, done and
 // said note their names in "told".
@@ -637,24 +769,29 @@ class guide_frames : public guide_behaviour {
 // explore.update's dt is game time: over a run they add up to 0.75 of its frames' times,
 // times time_factor, whatever the steps; a frame of 0.2 s or more gives less.
 TEST_F(guide_frames, ExploreUpdatesAddUpToThreeQuartersOfTheFrameTimes) {
-    start("explore = {} total = 0\nfunction explore.update(dt) total = total + dt end\n");
+    start(
+        "explore = {} total = 0 longest = 0\n"
+        "function explore.update(dt) total = total + dt longest = math.max(longest, dt) end\n");
     run_frames({0.05});  // after set_cur_area, the frame's one update is of 0 s
     const struct {
         const char* why;
         std::vector<double> frames;
         const char* time_factor;
         double total;
+        double longest;  // step
     } cases[] = {
-        {"60 frames of 1/60 s", std::vector<double>(60, 1.0 / 60), "1", 0.75},
-        {"frames of one to three steps", {0.02, 0.05, 0.1, 0.19}, "1", 0.75 * 0.36},
-        {"time_factor 2", std::vector<double>(10, 0.1), "2", 1.5},
-        {"a frame of 0.2 s, the first short of its time", {0.2}, "1", 3 * 0.0375},
-        {"a stall of 0.3 s", {0.3}, "1", 3 * 0.045},
+        {"60 frames of 1/60 s", std::vector<double>(60, 1.0 / 60), "1", 0.75, 0.0125},
+        {"frames of one to three steps", {0.02, 0.05, 0.1, 0.19}, "1", 0.75 * 0.36, 0.1425 / 3},
+        {"time_factor 2", std::vector<double>(10, 0.1), "2", 1.5, 0.075},
+        {"a frame of 0.2 s, the first short of its time", {0.2}, "1", 3 * 0.0375, 0.0375},
+        {"a stall of 0.3 s", {0.3}, "1", 3 * 0.045, 0.045},
+        {"time_factor 10: steps of nearly 0.5 s", {0.066}, "10", 0.495, 0.495},
     };
     for (const auto& each : cases) {
-        run_lua(std::string("total = 0 explore.time_factor = ") + each.time_factor);
+        run_lua(std::string("total = 0 longest = 0 explore.time_factor = ") + each.time_factor);
         run_frames(each.frames);
         EXPECT_NEAR(number_of("total"), each.total, 1e-9) << each.why;
+        EXPECT_NEAR(number_of("longest"), each.longest, 1e-9) << each.why;
     }
     const std::string callbacks = folded_section("## Callbacks the engine calls");
     EXPECT_THAT(callbacks, HasSubstr("| `title_ui` | `update` | the step's game time in seconds: "
@@ -662,6 +799,14 @@ TEST_F(guide_frames, ExploreUpdatesAddUpToThreeQuartersOfTheFrameTimes) {
     EXPECT_THAT(callbacks, HasSubstr("| `story` | `update` | the step's game time in seconds"));
     EXPECT_THAT(callbacks, HasSubstr("0.75 × the frame's real time × `time_factor` in all"));
     EXPECT_THAT(callbacks, HasSubstr("a frame of 0.3 s gives 3 × 0.045 = 0.135 s"));
+    EXPECT_THAT(callbacks, HasSubstr("a countdown of 30 summed from `dt` takes 40 seconds on the "
+                                     "clock"));
+    EXPECT_THAT(folded_section("## Limits"),
+                HasSubstr("at `time_factor` 10 a step is up to nearly 0.5 s"));
+    EXPECT_THAT(std::regex_replace(read_file(OSSAWAY_SOURCE_DIR "/docs/tutorial.md"),
+                                   std::regex("\\s+"), " "),
+                HasSubstr("A timer that sums `dt` counts game seconds: a countdown of 30 takes 40 "
+                          "seconds on the clock"));
 }
 
 // The guide's song clock, set to 0 in the update after the one that pushed the song and

@@ -468,28 +468,51 @@ TEST_F(guide_pitfalls, ANewSpriteIsWalkedFromTheCornerUnlessItsPreviousPositionI
     }
 }
 
-// The files of a frame's saves land at its end: a stack map written in the same frame as
-// area_save is replaced by the saved one.
-TEST_F(guide_pitfalls, AFileWrittenInTheFrameOfASaveIsReplacedByTheSave) {
+// The files of a frame's saves land at its end, or with the slot when save_saveslot answers:
+// a stack map the script writes before its save lands is replaced by the saved one, and one
+// written after the slot put the save in place keeps the script's bytes.
+TEST_F(guide_pitfalls, AFileWrittenBeforeItsSaveLandsIsReplacedByTheSave) {
+    values.keep(control);
+    values.set(user_folder, folder.path().string() + "/");
+    playcontroller_live live;
+    control = &live;
     run_lua("open_world()");
     flat_area("a", 4, 0);
     run_lua("add_blockgrid('a', 'house', {stone = {}})");
-    {
-        const save_scope frame;
-        run_lua(
-            "area_save('a') local f = io.open('world/a/house.stackmap', 'wb') f:write('mine')"
-            " f:close()");
-        EXPECT_EQ(folder.read("world/a/house.stackmap"), "mine");
+    const std::string write =
+        " local f = io.open('world/a/house.stackmap', 'wb') f:write('mine') f:close() ";
+    const struct {
+        std::string frame;
+        bool kept;  // the script's bytes are in the file after the frame
+    } cases[] = {
+        {"area_save('a')" + write, false},
+        {write + "area_save('a')", false},
+        {"area_save('a')" + write + "save_saveslot(1)", false},
+        // the slot put the area's files in place: the stack map is written after the save
+        {"area_save('a') save_saveslot(1)" + write, true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.frame);
+        {
+            const save_scope frame;
+            run_lua(each.frame);
+        }
+        EXPECT_EQ(folder.read("world/a/house.stackmap") == "mine", each.kept);
     }
-    EXPECT_NE(folder.read("world/a/house.stackmap"), "mine");
-    EXPECT_THAT(folded_section("### World and areas"),
-                HasSubstr("is replaced by the save's own file when the frame ends"));
+    const std::string row = folded_section("### World and areas");
+    EXPECT_THAT(row, HasSubstr("those saved before a `save_saveslot` of the frame when it "
+                               "answers, with the slot, and the rest at the end of the frame"));
+    EXPECT_THAT(row, HasSubstr("is replaced by the save's own file when the save lands; one "
+                               "written after it landed (after the `save_saveslot` that put it "
+                               "in place) keeps the script's bytes"));
+    EXPECT_THAT(row, HasSubstr("so save the areas, then the graph (`world_save`), then the slot"));
 }
 
-// A slot's answer is what became of it: a slot saved after an area file of the frame that
-// could not be written answers false and keeps its file; saved first, it is in place when it
+// A slot's answer is what became of it: a slot saved after a file of the frame that could
+// not be written answers false and keeps its file; saved first, it is in place when it
 // answers true, and the area file saved after it fails at the frame's end on its own. So a
-// game saving areas and a slot in one frame saves the slot last.
+// game saving areas and a slot in one frame saves the slot last. A read of a slot ends the
+// failed save: a slot saved after it lands on its own.
 TEST_F(guide_pitfalls, ASlotSavedAfterAFailedFileOfItsFrameAnswersFalse) {
     values.keep(control);
     values.set(user_folder, folder.path().string() + "/");
@@ -497,18 +520,29 @@ TEST_F(guide_pitfalls, ASlotSavedAfterAFailedFileOfItsFrameAnswersFalse) {
     control = &live;
     run_lua("open_world()");
     flat_area("a", 4, 0);
-    // A folder where the places file's part goes: the file cannot be written.
+    // Folders where the parts of the places file and of slot 1 go: neither can be written.
     std::filesystem::create_directories(folder.file("world/a/places.dat.part"));
-    for (const char* order :
-         {"area_save('a') saved = save_saveslot(1)", "saved = save_saveslot(1) area_save('a')"}) {
-        SCOPED_TRACE(order);
-        const bool slot_first = order[0] == 's';
+    std::filesystem::create_directories(folder.file("savegame1.dat.part"));
+    const struct {
+        const char* frame;
+        const char* slot;  // the slot file the frame saves last
+        bool saved;        // its answer, and whether its file is there when it answers
+    } cases[] = {
+        {"area_save('a') saved = save_saveslot(2)", "savegame2.dat", false},
+        {"saved = save_saveslot(2) area_save('a')", "savegame2.dat", true},
+        {"save_saveslot(1) saved = save_saveslot(3)", "savegame3.dat", false},
+        {"save_saveslot(1) get_saveslot_data(1) saved = save_saveslot(3)", "savegame3.dat", true},
+        {"save_saveslot(1) load_saveslot(1) saved = save_saveslot(3)", "savegame3.dat", true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.frame);
         {
             const save_scope frame;
-            run_lua(order);
-            EXPECT_EQ(std::filesystem::exists(folder.file("savegame1.dat")), slot_first);
+            run_lua(each.frame);
+            EXPECT_EQ(std::filesystem::exists(folder.file(each.slot)), each.saved);
         }
-        EXPECT_EQ(text_of("saved"), slot_first ? "true" : "false");
+        EXPECT_EQ(text_of("saved"), each.saved ? "true" : "false");
+        std::filesystem::remove(folder.file(each.slot));
     }
     const std::string slots =
         folded_section("### Game control, save slots, options, tables and the log");
@@ -516,6 +550,10 @@ TEST_F(guide_pitfalls, ASlotSavedAfterAFailedFileOfItsFrameAnswersFalse) {
                                  "record as the frame's end does, before it answers"));
     EXPECT_THAT(slots, HasSubstr("a game that saves areas and a slot in one frame calls "
                                  "`save_saveslot` last"));
+    EXPECT_THAT(slots, HasSubstr("a failed file counts until something ends the frame's save: "
+                                 "after a read of a saved file, such as `get_saveslot_data` or "
+                                 "`load_saveslot`, a later `save_saveslot` starts a save of its "
+                                 "own and answers for it alone"));
     const std::string files = folded_section("## Files and folders read by fixed name");
     EXPECT_THAT(files, HasSubstr("the slot and the files saved before it in the frame are put in "
                                  "place before it answers"));
@@ -525,6 +563,22 @@ TEST_F(guide_pitfalls, ASlotSavedAfterAFailedFileOfItsFrameAnswersFalse) {
                                       "## Step 9: saving and continuing");
     EXPECT_THAT(std::regex_replace(step9, std::regex("\\s+"), " "),
                 HasSubstr("It answers true only when the slot's file is in place"));
+}
+
+// The player's volumes are out of a script's reach: get_option and set_option refuse them.
+TEST_F(guide_pitfalls, ScriptsCannotReadOrSetThePlayersVolumes) {
+    for (const std::string name : {"music_volume", "sound_volume"}) {
+        EXPECT_THAT(lines_of("got = get_option('" + name + "')"),
+                    testing::ElementsAre("! script get option warning: unknown option ``" + name +
+                                         "''"));
+        EXPECT_EQ(text_of("got"), "nil");
+        EXPECT_THAT(lines_of("set_option('" + name + "', 0.5)"),
+                    testing::Contains("! script set option warning: unknown option ``" + name +
+                                      "''"));
+    }
+    EXPECT_THAT(folded_section("### Presentation, camera, time and sound"),
+                HasSubstr("`get_option` and `set_option` know only \"cur_saveslot\", and no game "
+                          "function changes the music's level"));
 }
 
 // A deleted sprite waits for the area's next update to be removed. When none comes (the

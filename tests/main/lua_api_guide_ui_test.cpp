@@ -8,7 +8,9 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <regex>
 #include <string>
@@ -256,6 +258,170 @@ TEST_F(guide_ui_pixels, OnlyDepthOrdersTheDrawing) {
     EXPECT_THAT(elements, HasSubstr("lies one unit plus its \"z_offset\" in front of"));
     EXPECT_THAT(elements, HasSubstr("are drawn in no set order"));
     EXPECT_THAT(elements, HasSubstr("more than 16 elements"));
+}
+
+// The guide's row of cards in cells that draw nothing: 60 wide, 20 apart, 10 from the edge.
+TEST_F(guide_ui_pixels, TheRowOfCardsStandsInItsCellsWithItsGaps) {
+    ui.reset();
+    ui = std::make_unique<ui_harness>(width, height, "title_dt");
+    ui->run(example_after(ui_table));
+    update_and_draw();
+    update_and_draw();
+    // The window shows the first card whole and the second's left edge.
+    const int middle = height / 2;
+    EXPECT_FALSE(lit(9, middle));
+    EXPECT_TRUE(lit(10, middle));
+    EXPECT_TRUE(lit(69, middle));
+    EXPECT_FALSE(lit(70, middle));
+    EXPECT_FALSE(lit(89, middle));
+    EXPECT_TRUE(lit(90, middle));
+    for (int card = 1; card <= 3; ++card) {
+        SCOPED_TRACE(card);
+        const std::string name = "'card" + std::to_string(card) + "'";
+        EXPECT_EQ(ui->number("title_dt.get_properties(" + name + ").x"), 10 + 80 * (card - 1));
+        EXPECT_EQ(ui->number("title_dt.get_properties(" + name + ").w"), 60);
+    }
+    EXPECT_THAT(folded_section(ui_table), HasSubstr("Hanging takes no offsets"));
+}
+
+// A dragged card keeps its depth: carried over a card of a greater depth it passes under it,
+// and a control with a new "z_offset" changes nothing.
+TEST_F(guide_ui_pixels, ADraggedElementPassesUnderTheElementsInFrontOfIt) {
+    ui->run(
+        "test_dt.add_element('card', 40, 40, {type = 'icon', draggable = true, renderable ="
+        " {type = 'box', color = 'ff0000ff'}}) test_dt.hang_desktop(ui.a_ul, ui.f_none, 'card')"
+        " test_dt.add_element('front', 40, 40, {type = 'icon', z_offset = 1, renderable ="
+        " {type = 'box', color = '00ff00ff'}}) test_dt.hang_desktop(ui.a_ur, ui.f_none,"
+        " 'front')");
+    update_and_draw();
+    const int front_x = width - 20;
+    for (const char* change : {"", "test_dt.control('card', {z_offset = 5})"}) {
+        SCOPED_TRACE(change);
+        ui->run(change);
+        ui->move(20, 20);
+        ui->offer(sdl_button(true));
+        // Past the drag threshold, then onto the front card.
+        ui->move(30, 20);
+        ui->move(front_x, 20);
+        update_and_draw();
+        EXPECT_EQ(ui->text("test_dt.get_properties().drag_element"), "card");
+        EXPECT_GT(at(front_x, 20).g, 128);
+        EXPECT_LT(at(front_x, 20).r, 128);
+        ui->offer(sdl_button(false));
+        update_and_draw();
+    }
+    const std::string elements = folded_section("### UI elements (`add_element`)");
+    EXPECT_THAT(elements, HasSubstr("A dragged element keeps its depth"));
+    EXPECT_THAT(elements, HasSubstr("\"z_offset\" is read when the element is made"));
+}
+
+// clickdown comes to the drag area under the press; clickup to every drag area at every left
+// release, the pressed one or not, and to none when the press became a drag.
+TEST_F(guide_ui_pixels, ClickupComesToEveryDragAreaAndToNoneAfterADrag) {
+    ui->run(
+        "heard = {} for _, name in ipairs({'left', 'right'}) do"
+        " local area = test_dt.add_element(name, 100, 100, {type = 'dragarea'})"
+        " area.clickdown = function() heard[#heard + 1] = 'down ' .. name end"
+        " area.clickup = function() heard[#heard + 1] = 'up ' .. name end end"
+        " test_dt.hang_desktop(ui.a_ul, ui.f_none, 'left')"
+        " test_dt.hang_desktop(ui.a_ur, ui.f_none, 'right')"
+        " test_dt.add_element('card', 20, 20, {type = 'icon', z_offset = 1, draggable = true,"
+        " renderable = {type = 'none'}}) test_dt.hang_desktop(ui.a_ul, ui.f_none, 'card')");
+    ui->update();
+    const struct {
+        const char* why;
+        std::vector<std::pair<int, int>> moves;  // after the press
+        const char* heard;
+    } cases[] = {
+        {"a click on the left area's card", {}, "down left, up left, up right"},
+        {"a press moved less than the threshold", {{13, 10}}, "down left, up left, up right"},
+        {"a drag of the card", {{30, 10}, {60, 60}}, "down left"},
+        {"a press outside both", {}, "up left, up right"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.why);
+        ui->move(each.heard[0] == 'u' ? 400 : 10, 10);
+        ui->offer(sdl_button(true));
+        for (const auto& [x, y] : each.moves) ui->move(x, y);
+        ui->offer(sdl_button(false));
+        // The callbacks run at the context's next update.
+        ui->update();
+        ui->update();
+        // Areas at one depth are offered the release in no set order.
+        EXPECT_EQ(ui->text("(function() table.sort(heard) return table.concat(heard, ', ') end)()"),
+                  each.heard);
+        ui->run("heard = {}");
+    }
+    const std::string callbacks = folded_section("## Callbacks the engine calls");
+    EXPECT_THAT(callbacks, HasSubstr("`clickup` comes to every drag area of the context at every "
+                                     "left release"));
+    EXPECT_THAT(callbacks, HasSubstr("and to none when the press became a drag"));
+}
+
+// The starter game of tools/new-game.sh draws its own pointer where the mouse is, on its title
+// and in play, and follows the mouse; it is never drawn in the desktop's corner on the way.
+TEST_F(guide_ui_pixels, TheStarterGameDrawsAPointerWhereTheMouseIs) {
+    const std::string starter = OSSAWAY_SOURCE_DIR "/docs/tutorial/starter/game/";
+    std::filesystem::create_directories("data/font");
+    std::filesystem::copy_file(OSSAWAY_SOURCE_DIR "/sample/data/font/simple.png",
+                               "data/font/simple.png");
+    const struct {
+        const char* context;
+        const char* script;
+        const char* open;
+        const char* update;
+        bool ui_first;  // the mode's UI updates before its script
+    } modes[] = {
+        {"title_dt", "title_ui.lua", "title_ui.open()", "title_ui.update(0)", true},
+        {"explore_dt", "explore.lua", "explore.open()", "explore.update(0)", false},
+    };
+    // The lit pixels of the square of 24 units whose top-left corner is (x, y).
+    const auto lit_in = [](int x, int y) {
+        int count = 0;
+        for (int row = y; row < y + 24; ++row)
+            for (int column = x; column < x + 24; ++column) count += lit(column, row);
+        return count;
+    };
+    for (const auto& mode : modes) {
+        SCOPED_TRACE(mode.context);
+        // One harness at a time: each captures the standard output.
+        ui.reset();
+        ui = std::make_unique<ui_harness>(width, height, mode.context);
+        ui->move(70, 90);
+        ui->run("dofile('" + starter + "ui_init.lua') dofile('" + starter + mode.script + "') " +
+                mode.open);
+        const auto frame = [&] {
+            if (mode.ui_first) ui->update();
+            ui->run(mode.update);
+            if (!mode.ui_first) ui->update();
+            clear(0, 0, 0, 1);
+            ui->ctx->render();
+            EXPECT_EQ(lit_in(0, 0), 0);
+        };
+        for (int i = 0; i < 3; ++i) frame();
+        // Clear of the title's line across the window's middle.
+        EXPECT_GT(lit_in(70, 90), 20);
+        EXPECT_EQ(lit_in(46, 90), 0);
+        ui->move(100, 20);
+        frame();
+        frame();
+        EXPECT_GT(lit_in(100, 20), 20);
+        EXPECT_EQ(lit_in(70, 90), 0);
+        nisk::clear_fonts();
+    }
+    const std::string helper = read_file(starter + "ui_init.lua");
+    const std::string shown = example_after("### The mouse pointer");
+    ASSERT_FALSE(shown.empty());
+    EXPECT_EQ(helper.substr(helper.size() - std::min(helper.size(), shown.size())), shown);
+    EXPECT_THAT(folded_section("### The mouse pointer"),
+                HasSubstr("unless the player's options.txt sets `hw_mouse_flag=1`"));
+    EXPECT_THAT(folded_section("## Checking a game without a screen"),
+                HasSubstr("a game that does not draw its own pointer (see \"The mouse pointer\" "
+                          "under \"The UI table `ui`\") shows none"));
+    EXPECT_THAT(std::regex_replace(read_file(OSSAWAY_SOURCE_DIR "/README.md"), std::regex("\\s+"),
+                                   " "),
+                HasSubstr("`hw_mouse_flag` (0 by default) shows the system's mouse pointer over "
+                          "the game's window"));
 }
 
 // The game itself under a private X server, one run at a time, in a folder of the test's own.

@@ -26,6 +26,7 @@ function explore.close()
 end
 
 function explore.update(dt)
+    show_pointer(explore_dt)
     updates = updates + 1
     if updates == 4 then
         say("explore shown")

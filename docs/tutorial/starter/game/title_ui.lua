@@ -16,9 +16,12 @@ end
 function title_ui.close()
     title_dt.del_element("start")
     title_dt.del_element("quit")
+    title_dt.del_element("pointer")
+    title_dt.del_element("pointer_arrow")
 end
 
 function title_ui.update(dt)
+    show_pointer(title_dt)
 end
 
 function title_ui.continue(slot)

@@ -51,6 +51,7 @@ function explore.close()
 end
 
 function explore.update(dt)
+    show_pointer(explore_dt)
     each("update", dt)
 end
 

@@ -49,12 +49,14 @@ function title_ui.open()
 end
 
 function title_ui.close()
-    for _, name in ipairs({"start", "name_frame", "name", "continue", "quit"}) do
+    for _, name in ipairs({"start", "name_frame", "name", "continue", "quit", "pointer",
+            "pointer_arrow"}) do
         title_dt.del_element(name)
     end
 end
 
 function title_ui.update(dt)
+    show_pointer(title_dt)
 end
 
 function title_ui.continue(slot)
