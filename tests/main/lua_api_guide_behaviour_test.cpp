@@ -351,8 +351,9 @@ TEST_F(guide_behaviour, AMovingSpriteBroughtBackCarriesOnForTheKindsTheGuideName
         "open_world() open_area('a', 64, 64) set_cur_area('a') add_terrain('a', 'ground', {})"
         " last_terrain_added('a') add_sprite('a', 'leader', 30.5, 30.5, 0)"
         " set_mover('a', 'leader', {type = 'line', x = 50.5, y = 40.5})");
-    const std::string bob = "{type = 'hover', base_altitude = -1, layers = {{rate = 3, range ="
-                            " 0.06, phase = 3 * t}}}";
+    const std::string bob =
+        "{type = 'hover', base_altitude = -1, layers = {{rate = 3, range ="
+        " 0.06, phase = 3 * t}}}";
     const std::string orbit =
         "{type = 'orbit', center_x = 20, center_y = 20, range_base = 4, altitude_base = -1}";
     const struct {
@@ -389,11 +390,11 @@ TEST_F(guide_behaviour, AMovingSpriteBroughtBackCarriesOnForTheKindsTheGuideName
             " set_sprite_particle('a', 'again', get_sprite_particle('a', 'first'))"
             " set_mover('a', 'again', mover(15 * 0.05))");
         update_area(40, 0.05);
-        const double apart = std::stod(text_of(
-            "(function() local a, b = get_sprite_particle('a', 'first'),"
-            " get_sprite_particle('a', 'again') return math.sqrt((a.p_x - b.p_x) ^ 2 +"
-            " (a.p_y - b.p_y) ^ 2 + (a.p_z - b.p_z) ^ 2) + math.abs(a.face_angle -"
-            " b.face_angle) end)()"));
+        const double apart = std::stod(
+            text_of("(function() local a, b = get_sprite_particle('a', 'first'),"
+                    " get_sprite_particle('a', 'again') return math.sqrt((a.p_x - b.p_x) ^ 2 +"
+                    " (a.p_y - b.p_y) ^ 2 + (a.p_z - b.p_z) ^ 2) + math.abs(a.face_angle -"
+                    " b.face_angle) end)()"));
         if (each.resumes)
             EXPECT_LT(apart, 0.01);
         else
@@ -424,7 +425,7 @@ TEST_F(guide_behaviour, AnOrbitAndHoverUnionsVerticalSpeedIsTheOrbits) {
     for (int step = 0; step < 40; ++step) {
         update_area(1, 0.05);
         fastest = std::max(fastest, std::fabs(std::stod(text_of("get_sprite_particle('a',"
-                                                               " 'buoy').v_z"))));
+                                                                " 'buoy').v_z"))));
     }
     // The bob itself moves at most rate x range = 0.18 tiles a second.
     EXPECT_GT(fastest, 10);

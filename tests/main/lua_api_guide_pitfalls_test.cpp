@@ -559,6 +559,7 @@ TEST_F(guide_pitfalls, ASlotSavedAfterAFailedFileOfItsFrameAnswersFalse) {
                                  "place before it answers"));
     EXPECT_THAT(files, HasSubstr("Files saved after the slot in the same frame land at the "
                                  "frame's end as a second save"));
+    EXPECT_THAT(files, HasSubstr("a slot saved after such a read lands on its own"));
     const std::string step9 = section(read_file(OSSAWAY_SOURCE_DIR "/docs/tutorial.md"),
                                       "## Step 9: saving and continuing");
     EXPECT_THAT(std::regex_replace(step9, std::regex("\\s+"), " "),
@@ -568,13 +569,13 @@ TEST_F(guide_pitfalls, ASlotSavedAfterAFailedFileOfItsFrameAnswersFalse) {
 // The player's volumes are out of a script's reach: get_option and set_option refuse them.
 TEST_F(guide_pitfalls, ScriptsCannotReadOrSetThePlayersVolumes) {
     for (const std::string name : {"music_volume", "sound_volume"}) {
-        EXPECT_THAT(lines_of("got = get_option('" + name + "')"),
-                    testing::ElementsAre("! script get option warning: unknown option ``" + name +
-                                         "''"));
+        EXPECT_THAT(
+            lines_of("got = get_option('" + name + "')"),
+            testing::ElementsAre("! script get option warning: unknown option ``" + name + "''"));
         EXPECT_EQ(text_of("got"), "nil");
-        EXPECT_THAT(lines_of("set_option('" + name + "', 0.5)"),
-                    testing::Contains("! script set option warning: unknown option ``" + name +
-                                      "''"));
+        EXPECT_THAT(
+            lines_of("set_option('" + name + "', 0.5)"),
+            testing::Contains("! script set option warning: unknown option ``" + name + "''"));
     }
     EXPECT_THAT(folded_section("### Presentation, camera, time and sound"),
                 HasSubstr("`get_option` and `set_option` know only \"cur_saveslot\", and no game "
