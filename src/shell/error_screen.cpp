@@ -127,7 +127,9 @@ bool main_show_serious_error_screen(const std::string& title, std::vector<std::s
     // but the handle keeps the font alive whatever happens to the registry.
     const ref<nisk::font> font = nisk::get_font_ref("simple");
     log_line('-', "main: showing serious error screen");
-    if (!font) {
+    // A font whose picture failed to load holds no glyphs: its page would be one flat colour
+    // waiting for a key nothing asks for, which a player takes for a hang.
+    if (!font || !font->drawable() || font->glyphs.empty()) {
         log_line('*', "main: no font, cannot display message");
         return false;
     }

@@ -65,12 +65,40 @@ class error_screen_test : public shell_fixture {
     }
 };
 
-TEST_F(error_screen_test, WithoutTheFontItReportsAndReturns) {
-    main_show_serious_error_screen("Title", {});
-    const std::vector<std::string> log = take_log();
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0], "- main: showing serious error screen");
-    EXPECT_EQ(log[1], "* main: no font, cannot display message");
+// A font that can draw nothing counts as none: its page would be a blank window waiting for a
+// key it never asks for. A quit waits in the queue so that a page that did open still closes.
+TEST_F(error_screen_test, WithoutADrawableFontItReportsAndReturns) {
+    write("white.png", asset_bytes::png(2, 2, 6, std::vector<uint8_t>(16, 255)));
+    const struct {
+        const char* name;
+        const char* font;  // the "simple" font's table, or none
+    } rows[] = {
+        {"no font", nullptr},
+        {"its picture failed to load",
+         "{texture = 'missing.png', pixelsize = 0.25, glyph_65 = {size_x = 1, size_y = 1}}"},
+        {"a picture and no glyphs", "{texture = 'white.png', pixelsize = 0.25}"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        nisk::clear_fonts();
+        if (r.font) {
+            run_lua(std::string("simple = ") + r.font);
+            lua_getglobal(L, "simple");
+            nisk::register_font("simple", L);
+            lua_pop(L, 1);
+        }
+        take_log();
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+        EXPECT_FALSE(main_show_serious_error_screen("Title", {}));
+        const std::vector<std::string> log = take_log();
+        ASSERT_EQ(log.size(), 2u);
+        EXPECT_EQ(log[0], "- main: showing serious error screen");
+        EXPECT_EQ(log[1], "* main: no font, cannot display message");
+        for (SDL_Event left; SDL_PollEvent(&left);) {
+        }
+    }
 }
 
 TEST_F(error_screen_test, PageDrawsAndClosesOnEscapeOrSpace) {
