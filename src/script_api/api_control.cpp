@@ -20,6 +20,7 @@
 #include "util/lua_value_record.h"
 #include "util/ofstream_atomic.h"
 #include "util/safe_name.h"
+#include "util/save_transaction.h"
 #include "util/to_int.h"
 #include "util/tracer.h"
 
@@ -228,7 +229,9 @@ int script_clear_caches(lua_State*) {
 int script_save_table(lua_State* L) {
     const std::string path = text_arg(L, 1);
     lua_settop(L, 2);
-    if (!table_name_allowed(path, "save table")) return 0;
+    if (!table_name_allowed(path, "save table") ||
+        save_refused_after_data_failure("table ``" + path + "''"))
+        return 0;
     ofstream_atomic out(path, std::ios::out | std::ios::binary);
     fput_lua_object(L, 2, out);
     out.close();

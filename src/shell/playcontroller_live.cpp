@@ -71,6 +71,7 @@ bool playcontroller_live::save_saveslot(int slot, lua_State* L) {
     }
     // Not through the slot list, which would put the frame's save in place before the slot.
     const std::string filename = saveslot_filename(slot);
+    if (save_refused_after_data_failure("``" + filename + "''")) return false;
     log_report('-', "playcontroller live save saveslot: saving session to ``", filename, "''");
     // A frame's save is put in place whole or not at all: once one of its files has failed,
     // the slot would never be written, so the game hears so now and the slot keeps its file.

@@ -74,6 +74,15 @@ bool save_may_write(const std::string& target) {
     return false;
 }
 
+bool save_refused_after_data_failure(const std::string& what) {
+    if (!io_failure_flag) return false;
+    log_report('!', "save refused: a game data file could not be read (", get_io_failure_message(),
+               "), so ", what,
+               " is not saved: a game built from half-read data must not replace "
+               "a good save");
+    return true;
+}
+
 save_transaction::~save_transaction() {
     discard();
 }
@@ -100,6 +109,15 @@ bool save_transaction::holds(const std::string& path) const {
 }
 
 bool save_transaction::commit() {
+    // Files saved before a data file failed in the same frame were built from what the game
+    // held then, which the failure may already have left half-read.
+    if (io_failure_flag && !empty()) {
+        const size_t files = targets.size();
+        discard();
+        save_refused_after_data_failure("the save that was open (" + std::to_string(files) +
+                                        (files == 1 ? " file)" : " files)"));
+        return false;
+    }
     if (failed_target) {
         discard();
         log_report('*',

@@ -10,6 +10,7 @@
 #include "util/log.h"
 #include "util/lua_main_state.h"
 #include "util/save_scope.h"
+#include "util/save_transaction.h"
 #include "world/sprite_prefetch.h"
 #include "world/world.h"
 
@@ -94,6 +95,7 @@ void area::save(const gateway::walk_limits& limits) {
                    "'' whole when it opened; nothing is saved, so the file keeps what it holds");
         return;
     }
+    if (save_refused_after_data_failure("area ``" + name + "''")) return;
     log_report('-', "area save: area ``", name, "''");
     // The area's files land together, and with the rest of a frame's save.
     const save_scope save;

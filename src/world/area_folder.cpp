@@ -8,6 +8,7 @@
 #include "util/log.h"
 #include "util/lua_value_record.h"
 #include "util/ofstream_atomic.h"
+#include "util/save_transaction.h"
 #include "world/area.h"
 
 bool area_name_fits(const std::string& name) {
@@ -86,6 +87,7 @@ bool area::save_table(std::ostream& out) {
 }
 
 int area::save_table_version() {
+    if (save_refused_after_data_failure("a table version of area ``" + name + "''")) return -1;
     const std::string dir = guarantee_table_versions_dir();
     const int version = get_latest_table_version_id(dir) + 1;
     // Checked before the file opens, so that a missing table leaves no new version behind.

@@ -14,6 +14,7 @@
 #include "util/lua_main_state.h"
 #include "util/ofstream_atomic.h"
 #include "util/save_scope.h"
+#include "util/save_transaction.h"
 #include "util/to_int.h"
 #include "world/map_edge.h"
 
@@ -70,6 +71,7 @@ void world::open() {
 }
 
 void world::save() {
+    if (save_refused_after_data_failure("the gateway graph ``world/gateways.dat''")) return;
     log_report('-', "world save: saving gateways");
     // A file the reader refuses would lose every route at the next start: keep the old one.
     const std::uint64_t bytes = gateways.file_bytes();

@@ -20,6 +20,7 @@
 #include "shell/playcontroller_live.h"
 #include "shell/playcontroller_playback.h"
 #include "shell/playcontroller_record.h"
+#include "util/log.h"
 #include "util/save_scope.h"
 
 using testing::HasSubstr;
@@ -564,6 +565,58 @@ TEST_F(guide_pitfalls, ASlotSavedAfterAFailedFileOfItsFrameAnswersFalse) {
                                       "## Step 9: saving and continuing");
     EXPECT_THAT(std::regex_replace(step9, std::regex("\\s+"), " "),
                 HasSubstr("It answers true only when the slot's file is in place"));
+}
+
+// After a data file failed to read, each save the guide names is refused with its line and
+// the frame's earlier file is not put in place, as the guide says.
+TEST_F(guide_pitfalls, AfterADataFileFailedTheGameSavesNothing) {
+    values.keep(control);
+    values.set(user_folder, folder.path().string() + "/");
+    values.set(io_failure_flag, false);
+    values.set(io_failure_message, std::string("unable to read/uncompress block for world/x.dat"));
+    playcontroller_live live;
+    control = &live;
+    run_lua("open_world() world = {a = {data = {}}} session_data = {}");
+    flat_area("a", 4, 0);
+    std::filesystem::create_directories(folder.file("world/a"));
+    take_log();
+    {
+        const save_scope frame;
+        run_lua("area_save('a')");
+        io_failure_flag = true;
+        run_lua(
+            "saved = save_saveslot(1) world_save() save_table('t.dat', {})"
+            " version = area_save_table_version('a')");
+    }
+    std::vector<std::string> refused;
+    for (const std::string& line : take_log())
+        if (line.rfind("! save refused: ", 0) == 0) refused.push_back(line);
+    const std::string failure =
+        "! save refused: a game data file could not be read (unable to read/uncompress block "
+        "for world/x.dat), so ";
+    const std::string ending =
+        " is not saved: a game built from half-read data must not "
+        "replace a good save";
+    EXPECT_EQ(refused, (std::vector<std::string>{
+                           failure + "``savegame1.dat''" + ending,
+                           failure + "the gateway graph ``world/gateways.dat''" + ending,
+                           failure + "table ``t.dat''" + ending,
+                           failure + "a table version of area ``a''" + ending,
+                           failure + "the save that was open (2 files)" + ending}));
+    EXPECT_EQ(text_of("saved"), "false");
+    EXPECT_EQ(text_of("version"), "-1");
+    for (const char* file : {"savegame1.dat", "world/gateways.dat", "world/a/places.dat", "t.dat",
+                             "world/a/table_versions"})
+        EXPECT_FALSE(std::filesystem::exists(folder.file(file))) << file;
+    const std::string files = folded_section("## Files and folders read by fixed name");
+    EXPECT_THAT(files, HasSubstr("the game saves nothing more for the rest of the run, its "
+                                 "shut-down included"));
+    EXPECT_THAT(files, HasSubstr("`save_saveslot` answers false, `area_save`, `world_save` and "
+                                 "`save_table` write nothing and `area_save_table_version` gives "
+                                 "-1, each after one line \"! save refused: a game data file "
+                                 "could not be read (<the failure>), so <what> is not saved: a "
+                                 "game built from half-read data must not replace a good save\""));
+    EXPECT_THAT(files, HasSubstr("(\"so the save that was open (N files) is not saved\")"));
 }
 
 // The player's volumes are out of a script's reach: get_option and set_option refuse them.

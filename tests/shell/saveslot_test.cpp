@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 #include "shell/globals.h"
 #include "shell/playcontroller_live.h"
 #include "shell/save_recovery.h"
 #include "shell/saveslot_file.h"
 #include "shell_fixture.h"
+#include "util/log.h"
 #include "util/save_scope.h"
 #include "util/save_transaction.h"
 
@@ -280,6 +282,91 @@ TEST_F(saveslot_test, ASlotThatCannotBeWrittenLeavesItsFrameFailed) {
                            "* save transaction fatal: a file of the save couldn't be written, so "
                            "none of its files was replaced"))
             << frame_script;
+        run_lua("close_world()");
+    }
+}
+
+// Once a data file failed to read, the game may be built from half-read data: no save of it
+// lands for the rest of the run, each refused with its own line, and the files saved in a frame
+// before the failure came are not put in place at its end either. Every file keeps its bytes.
+TEST_F(saveslot_test, AfterADataFileFailedNothingOfTheGameIsSaved) {
+    namespace fs = std::filesystem;
+    playcontroller_live live;
+    values.set(control, &live);
+    values.set(io_failure_message, std::string("unable to read block for world/x.dat"));
+    const std::string every_save =
+        "answer = save_saveslot(1) area_save('a') world_save() save_table('t.dat', {1})"
+        " version = area_save_table_version('a')";
+    const std::string refused_slot = "``savegame1.dat''", refused_area = "area ``a''",
+                      refused_graph = "the gateway graph ``world/gateways.dat''",
+                      refused_table = "table ``t.dat''",
+                      refused_version = "a table version of area ``a''",
+                      refused_open = "the save that was open (2 files)";
+    const struct {
+        const char* name;
+        bool in_frame;
+        std::string before_failure, after_failure;
+        std::vector<std::string> refused;  // in the order of their lines
+    } rows[] = {
+        {"failed before the frame's saves",
+         true,
+         "",
+         every_save,
+         {refused_slot, refused_area, refused_graph, refused_table, refused_version}},
+        {"failed between the area and the slot",
+         true,
+         "area_save('a') world_save()",
+         "answer = save_saveslot(1)",
+         {refused_slot, refused_open}},
+        {"failed after the frame's saves", true, "area_save('a') world_save()", "", {refused_open}},
+        {"failed outside a frame",
+         false,
+         "",
+         every_save,
+         {refused_slot, refused_area, refused_graph, refused_table, refused_version}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        fs::remove_all("world");
+        fs::create_directories("world/a");
+        values.set(io_failure_flag, false);
+        run_lua(
+            "session_data = {n = 0} save_saveslot(1) open_world() open_area('a', 6, 6)"
+            " add_place('a', 'home') area_save('a') world_save() close_world()");
+        const std::string old_slot = read("savegame1.dat"), old_places = read("world/a/places.dat"),
+                          old_graph = read("world/gateways.dat");
+        run_lua(
+            "open_world() open_area('a', 6, 6) add_place('a', 'away') world = {a = {data = {1}}}"
+            " session_data = {n = 1} answer = nil version = nil");
+        take_log();
+        {
+            std::optional<save_scope> frame;
+            if (r.in_frame) frame.emplace();
+            run_lua(r.before_failure);
+            io_failure_flag = true;
+            run_lua(r.after_failure);
+        }
+        std::vector<std::string> refused;
+        for (const std::string& line : take_log())
+            if (line.rfind("! save refused: ", 0) == 0) refused.push_back(line);
+        std::vector<std::string> wanted;
+        for (const std::string& what : r.refused)
+            wanted.push_back(
+                "! save refused: a game data file could not be read (unable to read block for "
+                "world/x.dat), so " +
+                what +
+                " is not saved: a game built from half-read data must not replace a good "
+                "save");
+        EXPECT_EQ(refused, wanted);
+        EXPECT_NE(lua_text("answer"), "true");
+        EXPECT_EQ(read("savegame1.dat"), old_slot);
+        EXPECT_EQ(read("world/a/places.dat"), old_places);
+        EXPECT_EQ(read("world/gateways.dat"), old_graph);
+        EXPECT_FALSE(fs::exists("t.dat"));
+        EXPECT_FALSE(fs::exists("world/a/table_versions"));
+        for (const auto& entry : fs::recursive_directory_iterator(folder.path()))
+            EXPECT_NE(entry.path().extension(), ".part") << entry.path();
+        io_failure_flag = false;
         run_lua("close_world()");
     }
 }
