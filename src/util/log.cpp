@@ -4,13 +4,15 @@
 #include <cstdio>
 #include <iostream>
 #include <mutex>
+#include <system_error>
 #include <vector>
 
 #include "util/log_escape.h"
 #include "util/log_repeats.h"
+#include "util/trace_log_file.h"
 
 bool trace_file_flag = false;
-std::ofstream* TRACE_FILE = nullptr;
+trace_log_file* TRACE_FILE = nullptr;
 bool io_failure_flag = false;
 std::string io_failure_message;
 bool log_fold_flag = false;
@@ -31,20 +33,38 @@ std::mutex& log_mutex() {
 // Everything below is touched only under log_mutex().
 log_repeats repeats;
 std::vector<std::string> folded_lines;
-std::size_t trace_bytes = 0;
 bool trace_full = false;
+// Lines the trace log could not take since it last took one.
+std::size_t trace_missed = 0;
 
 void write_to_sinks(const std::string& line) {
-    std::cout << line << std::endl;
-    if (!trace_file_flag || !TRACE_FILE || trace_full) return;
-    if (trace_bytes + line.size() + 1 > trace_file_cap) {
-        trace_full = true;
-        *TRACE_FILE << "! log: trace log full at " << trace_file_cap
-                    << " bytes, later lines go to standard output only" << std::endl;
+    if (!trace_file_flag || !TRACE_FILE || !TRACE_FILE->is_open() || trace_full) {
+        std::cout << line << std::endl;
         return;
     }
-    trace_bytes += line.size() + 1;
-    *TRACE_FILE << line << std::endl;
+    // After missing lines the trace log says how many before the next line it takes, so that
+    // its reader knows of the gap. The note goes in with that line or not at all, lest a short
+    // note find room that the line does not; standard output then gets the note in the same
+    // place, so it waits for the trace log's answer.
+    const std::string note = trace_missed == 0
+                                 ? ""
+                                 : "! log: trace log takes lines again after missing " +
+                                       std::to_string(trace_missed) + "\n";
+    if (note.empty()) std::cout << line << std::endl;
+    const bool fits = TRACE_FILE->size() + note.size() + line.size() + 1 <= trace_file_cap;
+    const int error = TRACE_FILE->append(
+        note + (fits ? line
+                     : "! log: trace log full at " + std::to_string(trace_file_cap) +
+                           " bytes, later lines go to standard output only"));
+    if (!note.empty()) std::cout << (error == 0 ? note : "") << line << std::endl;
+    if (error == 0) {
+        trace_missed = 0;
+        trace_full = !fits;
+    } else if (trace_missed++ == 0) {
+        std::cout << "! log: trace log ``" << TRACE_FILE->path() << "'' could not take a line ("
+                  << std::generic_category().message(error)
+                  << "), lines go to standard output only until it can" << std::endl;
+    }
 }
 
 void flush_repeats_locked() {
@@ -57,8 +77,8 @@ void restart_bounds_locked(bool fold) {
     flush_repeats_locked();
     repeats.reset();
     log_fold_flag = fold;
-    trace_bytes = 0;
     trace_full = false;
+    trace_missed = 0;
 }
 
 }  // namespace
@@ -66,12 +86,13 @@ void restart_bounds_locked(bool fold) {
 log_clock_function log_clock = steady_seconds;
 
 void die_init(const std::string& path) {
-    // Kept to the end of the process: every line is flushed, so the file is complete at exit. A
-    // stream that failed to open swallows its lines; standard output still gets them.
-    auto* trace = new std::ofstream(path, std::ios::out | std::ios::trunc);
+    // Kept to the end of the process: every line is written through at once, so the file is
+    // complete at exit. A file that failed to open takes no line and says nothing; standard
+    // output still gets every line.
+    auto* trace = new trace_log_file(path);
     std::lock_guard<std::mutex> lock(log_mutex());
     restart_bounds_locked(true);
-    // A repeated call replaces the log; the old stream is only ever used under this lock.
+    // A repeated call replaces the log; the old file is only ever used under this lock.
     delete TRACE_FILE;
     TRACE_FILE = trace;
     trace_file_flag = true;

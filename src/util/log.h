@@ -9,6 +9,9 @@
 // The game's log is bounded: while log_fold_flag is set, a report identical to the one
 // before it is written once and then counted (log_repeats.h), and the trace log stops
 // taking lines at trace_file_cap bytes, saying so in its last line.
+// The trace log holds whole lines only: a line it cannot take (a full disk) is left out, the
+// first of an outage saying so on standard output, and when it takes lines again its first
+// line says how many it missed.
 #pragma once
 
 #include <cstddef>
@@ -16,8 +19,10 @@
 #include <sstream>
 #include <string>
 
+class trace_log_file;
+
 extern bool trace_file_flag;
-extern std::ofstream* TRACE_FILE;
+extern trace_log_file* TRACE_FILE;
 extern bool io_failure_flag;
 extern std::string io_failure_message;
 extern bool log_fold_flag;

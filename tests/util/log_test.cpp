@@ -1,7 +1,19 @@
 #include "util/log.h"
 
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <sstream>
+
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 using testing::internal::CaptureStdout;
@@ -181,4 +193,114 @@ TEST_F(LogTrace, EachFurtherLineOfATextIsAContinuationAndNoByteCanForgeALine) {
     }
     EXPECT_EQ(GetCapturedStdout(), expected);
     EXPECT_EQ(dir.read("trace.txt"), expected);
+}
+
+namespace {
+// A file system of its own, small enough to fill, on a folder for the life of the object. It
+// is mounted in a mount namespace of the test process alone, so no one else sees it and it
+// goes with the process whatever happens; only a process that may mount (root) gets one.
+class small_disk {
+  public:
+    explicit small_disk(const std::string& folder) : folder(folder) {
+        mounted = unshare(CLONE_NEWNS) == 0 &&
+                  mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0 &&
+                  mount("tmpfs", folder.c_str(), "tmpfs", 0, "size=256k") == 0;
+    }
+    // Detached, as the trace log keeps its file open after the test.
+    ~small_disk() {
+        if (mounted) umount2(folder.c_str(), MNT_DETACH);
+    }
+    small_disk(const small_disk&) = delete;
+    small_disk& operator=(const small_disk&) = delete;
+
+    bool mounted;
+
+  private:
+    std::string folder;
+};
+
+// Writes a file until the file system that holds it is full.
+void fill_up(const std::string& path) {
+    const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0);
+    const std::string block(4096, 'f');
+    while (write(fd, block.data(), block.size()) > 0) {
+    }
+    EXPECT_EQ(errno, ENOSPC);
+    close(fd);
+}
+
+// Holds what the log writes to standard output in memory, where no file size limit reaches.
+class stdout_in_memory {
+  public:
+    stdout_in_memory() : old(std::cout.rdbuf(&taken)) {}
+    ~stdout_in_memory() { std::cout.rdbuf(old); }
+    std::string text() const { return taken.str(); }
+
+  private:
+    std::stringbuf taken;
+    std::streambuf* old;
+};
+}  // namespace
+
+// A disk that fills up in the middle of a line and later has room again: the trace log drops
+// the cut part, misses the lines it cannot take, says once on standard output that it misses
+// them, and takes lines again after a line that says how many it missed. Where the test may
+// not mount a small disk, a file size limit fails the writes the same way (a short write, then
+// a failed one).
+TEST_F(LogTrace, ATraceLogOutOfSpaceKeepsWholeLinesAndTakesLinesAgainWhenThereIsRoom) {
+    enum class outage { full_disk, file_size_limit };
+    const struct {
+        outage way;
+        std::string reason;
+    } cases[] = {
+        {outage::full_disk, "No space left on device"},
+        {outage::file_size_limit, "File too large"},
+    };
+    // Longer than a page, so the room left in the trace log's last page on the full disk cannot
+    // take one, while the short note that the trace log takes lines again fits there.
+    const std::size_t long_line = 2 * static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.reason);
+        temp_folder dir;
+        const std::string folder = dir.file("disk");
+        std::filesystem::create_directories(folder);
+        std::optional<small_disk> disk;
+        if (c.way == outage::full_disk) {
+            disk.emplace(folder);
+            if (!disk->mounted) continue;
+        }
+        const std::string trace = folder + "/trace.txt";
+        const std::string filler = folder + "/filler";
+        die_init(trace);
+        stdout_in_memory out;
+        log_line('-', "before the outage");
+        std::string expected = "- before the outage\n";
+        {
+            std::optional<file_size_limit> limit;
+            if (c.way == outage::full_disk)
+                fill_up(filler);
+            else
+                limit.emplace(std::filesystem::file_size(trace) + 100);
+            // The first is cut part-way and taken back; the others find no room at all.
+            for (char letter : {'a', 'b', 'c'}) {
+                const std::string text(long_line, letter);
+                log_line('*', text);
+                expected += "* " + text + "\n";
+                if (letter == 'a')
+                    expected += "! log: trace log ``" + trace + "'' could not take a line (" +
+                                c.reason + "), lines go to standard output only until it can\n";
+            }
+            EXPECT_EQ(dir.read("disk/trace.txt"), "- before the outage\n");
+            if (c.way == outage::full_disk) std::filesystem::remove(filler);
+        }
+        log_line('-', "after the outage");
+        log_continuation("detail");
+        log_line('-', "still after");
+        const std::string resumed =
+            "! log: trace log takes lines again after missing 3\n"
+            "- after the outage\n--- detail\n- still after\n";
+        EXPECT_EQ(out.text(), expected + resumed);
+        EXPECT_EQ(dir.read("disk/trace.txt"), "- before the outage\n" + resumed);
+    }
 }
