@@ -107,7 +107,10 @@ TEST_F(GameClose, AFailedSaveIsSaidAndTheGameGoesOn) {
     EXPECT_THAT(output, Not(HasSubstr("Game saved")));
     const size_t closed = output.find("- game: explore close");
     ASSERT_NE(closed, std::string::npos) << output;
-    EXPECT_NE(output.find("- game: Save failed: slot 1 was not saved", closed), std::string::npos)
+    const size_t failed = output.find(
+        "* playcontroller live save saveslot fatal: couldn't write ``savegame1.dat''", closed);
+    ASSERT_NE(failed, std::string::npos) << output;
+    EXPECT_NE(output.find("- game: Save failed: slot 1 was not saved", failed), std::string::npos)
         << output;
     EXPECT_FALSE(std::filesystem::exists(slot_path()));
 }
@@ -138,6 +141,8 @@ const std::string data_page_passed =
 const std::string after_data_page = "- main: closing playmode\n";
 const std::string play_quit = "- main: got sdl quit command, exiting...\n";
 const std::string exiting = "- main: exiting\n";
+// Every damaged slot is named before the first slot's page.
+const std::string slot_damaged = "! playcontroller live get fileslots: could not validate slot ";
 
 const page_run page_runs[] = {
     // A signal on the first damaged slot's page: the second slot's page is not shown, and no
@@ -146,19 +151,22 @@ const page_run page_runs[] = {
      2,
      "",
      {wait_page, "signal:TERM"},
-     {page_shown + closed_by_quit + "- main: entering control loop\n", exiting},
+     {slot_damaged + "0, setting inactive\n", slot_damaged + "1, setting inactive\n",
+      page_shown + closed_by_quit + "- main: entering control loop\n", exiting},
      false},
     {"IntOnADamagedSlotsPage",
      2,
      "",
      {wait_page, "signal:INT"},
-     {page_shown + closed_by_quit + "- main: entering control loop\n", exiting},
+     {slot_damaged + "0, setting inactive\n", slot_damaged + "1, setting inactive\n",
+      page_shown + closed_by_quit + "- main: entering control loop\n", exiting},
      false},
     {"HupOnADamagedSlotsPage",
      2,
      "",
      {wait_page, "signal:HUP"},
-     {page_shown + closed_by_quit + "- main: entering control loop\n", exiting},
+     {slot_damaged + "0, setting inactive\n", slot_damaged + "1, setting inactive\n",
+      page_shown + closed_by_quit + "- main: entering control loop\n", exiting},
      false},
     // Escape keeps its meaning: the game starts. SIGTERM in play then leaves the damaged-data
     // page at shut-down no wait.
@@ -475,6 +483,15 @@ TEST(GameCloseDocs, SayThatAQuitClosesBothPages) {
         std::regex_replace(read_file(OSSAWAY_SOURCE_DIR "/README.md"), std::regex("\\s+"), " ");
     EXPECT_THAT(readme, HasSubstr("A quit (SIGINT too) also closes the two pages that wait for "
                                   "Escape or Space, and the program ends with status 0"));
+    EXPECT_THAT(readme, HasSubstr("the later damaged slots get no page (the log named every "
+                                  "damaged slot before the first page: \"" +
+                                  slot_damaged + "N, setting inactive\""));
+    EXPECT_THAT(readme, HasSubstr("the damaged-data page does not wait: the log names it instead "
+                                  "(\"" +
+                                  data_page_passed.substr(0, data_page_passed.size() - 1) + "\")"));
+    // A failed save at a close is no exception to the status, only to what is kept.
+    EXPECT_THAT(readme, HasSubstr("closing ends the game with status 0 all the same, and what was "
+                                  "played since the last save is lost"));
 }
 
 }  // namespace

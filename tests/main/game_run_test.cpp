@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -415,6 +416,31 @@ TEST_F(GameRun, AudioDumpTakesTheMixWhileF11DumpsFramesInAPlayback) {
     EXPECT_GT(size, 0u);
     EXPECT_EQ(size % 4, 0u);
     EXPECT_LT(size, 4u * 44100 * 60);
+
+    // No picture is written: each dumped frame, 30 a second of what the dump's sound holds,
+    // is one warning line, and those and the playback's own are the only "!" or "*" lines.
+    const std::string dumped =
+        "! jpeghelp warning: save_jpeg not supported on Linux or macOS, "
+        "not saving dump/frame";
+    std::istringstream lines(replayed.output);
+    int frames = 0;
+    for (std::string line; std::getline(lines, line);) {
+        if (line.rfind(dumped, 0) == 0) {
+            EXPECT_EQ(line, dumped + std::to_string(1000000 + frames) + ".jpg");
+            ++frames;
+        } else if (line[0] == '!' || line[0] == '*') {
+            EXPECT_TRUE(line.rfind("! playcontroller playback poll event warning: ", 0) == 0 ||
+                        line.rfind("! --- repeated ", 0) == 0)
+                << line;
+        }
+    }
+    EXPECT_NEAR(frames, 30.0 * size / (4 * 44100), 2.0) << replayed.output;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("dump")));
+    const std::string readme =
+        std::regex_replace(read_file(OSSAWAY_SOURCE_DIR "/README.md"), std::regex("\\s+"), " ");
+    EXPECT_THAT(readme, HasSubstr("each frame it would dump, 30 a second of the playback, logs "
+                                  "one \"!\" line, \"" +
+                                  dumped + "N.jpg\" (N counts up from 1000000)"));
 }
 
 // Sound files whose headers once crashed the game while it preloaded them, packed into
@@ -453,6 +479,79 @@ TEST_F(GameRun, CtrlCAndTermCloseTheSetupDialogAndEndTheProgram) {
         EXPECT_EQ(r.exit_code, 0) << r.output;
         expect_in_order(r.output, {"- main: opening starter", "! main: exiting from starter"});
     }
+}
+
+// An archive that cannot be opened ends start-up before the window opens, with its lines on
+// standard output and in trace.txt; -validate names it too. Without a display: none is needed.
+struct broken_archive {
+    const char* archive;
+    bool empty;  // otherwise cut to half its size, which cuts off its index
+    std::vector<std::string> lines;
+};
+
+TEST(GameStart, ABrokenArchiveEndsStartUpBeforeTheWindowWithMinusOne) {
+    const broken_archive cases[] = {
+        {"world.glob",
+         true,
+         {"* fileglob open fatal: empty glob file",
+          "* loader add glob fatal: couldn't open glob ``world.glob''",
+          "* main fatal: couldn't initialize loader"}},
+        {"data.glob",
+         true,
+         {"* fileglob open fatal: empty glob file",
+          "* loader add glob fatal: couldn't open glob ``data.glob''",
+          "* main fatal: couldn't initialize loader"}},
+        {"world.glob",
+         false,
+         {"& cannot read block for world.glob",
+          "* loader add glob fatal: couldn't open glob ``world.glob''",
+          "* main fatal: couldn't initialize loader"}},
+        {"data.glob",
+         false,
+         {"& cannot read block for data.glob",
+          "* loader add glob fatal: couldn't open glob ``data.glob''",
+          "* main fatal: couldn't initialize loader"}},
+        {"music.glob",
+         false,
+         {"& cannot read block for music.glob", "* main fatal: couldn't initialize music"}},
+    };
+    for (const broken_archive& broken : cases) {
+        const std::string archive = broken.archive;
+        SCOPED_TRACE(archive + (broken.empty ? " empty" : " cut"));
+        temp_folder dir;
+        copy_sample_archives(dir);
+        const std::filesystem::path path = dir.file(archive);
+        std::filesystem::resize_file(path, broken.empty ? 0 : std::filesystem::file_size(path) / 2);
+        const auto run = [&](const std::string& arguments) {
+            const std::string command = "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" +
+                                        dir.file("xdg") +
+                                        "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
+                                        OSSAWAY_EXECUTABLE "' " + arguments + " > out.txt 2>&1";
+            const int status = std::system(command.c_str());
+            return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+        };
+        EXPECT_EQ(run("-skip-starter"), 255);
+        const std::string output = dir.read("out.txt");
+        std::vector<std::string> lines;
+        for (const std::string& line : broken.lines) lines.push_back(line + "\n");
+        expect_in_order(output, lines);
+        EXPECT_THAT(dir.read("xdg/Ossaway/2002/trace.txt"), HasSubstr(broken.lines.back() + "\n"));
+        EXPECT_THAT(output, Not(HasSubstr("- main: opening screen")));
+
+        EXPECT_EQ(run("-validate"), 255);
+        const std::string name = archive.substr(0, archive.find('.'));
+        EXPECT_THAT(dir.read("out.txt"),
+                    HasSubstr("! main: validate failed for " + name + " glob\n"));
+    }
+    const std::string readme =
+        std::regex_replace(read_file(OSSAWAY_SOURCE_DIR "/README.md"), std::regex("\\s+"), " ");
+    EXPECT_THAT(readme, HasSubstr("ends start-up with \"* main fatal: couldn't initialize loader\" "
+                                  "and status 255"));
+    EXPECT_THAT(
+        folded_section("## The log"),
+        HasSubstr("\"* main fatal: couldn't initialize loader\" (`data.glob`, `world.glob`) "
+                  "or \"* main fatal: couldn't initialize music\" (`music.glob`), and "
+                  "status 255"));
 }
 
 TEST(GameStart, WithNoDisplayStartUpSaysSoAndEndsWithMinusOne) {
