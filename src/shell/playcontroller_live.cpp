@@ -111,6 +111,8 @@ void playcontroller_live::load_saveslot(int slot, lua_State* L) {
 void playcontroller_live::del_saveslot(int slot) {
     if (!is_valid_saveslot(slot))
         return report_bad_saveslot("playcontroller live del saveslot", slot);
+    if (save_refused_after_data_failure("``" + saveslot_filename(slot) + "''", "is not deleted"))
+        return;
     const saveslot record = get_saveslots()[slot];
     if (record.active)
         unlink((get_user_folder() + record.filename).c_str());

@@ -15,7 +15,6 @@
 #pragma once
 
 #include <cstddef>
-#include <fstream>
 #include <sstream>
 #include <string>
 

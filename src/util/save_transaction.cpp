@@ -74,12 +74,11 @@ bool save_may_write(const std::string& target) {
     return false;
 }
 
-bool save_refused_after_data_failure(const std::string& what) {
+bool save_refused_after_data_failure(const std::string& what, const char* not_done) {
     if (!io_failure_flag) return false;
     log_report('!', "save refused: a game data file could not be read (", get_io_failure_message(),
-               "), so ", what,
-               " is not saved: a game built from half-read data must not replace "
-               "a good save");
+               "), so ", what, " ", not_done,
+               ": a game built from half-read data must not replace a good save");
     return true;
 }
 

@@ -68,7 +68,9 @@ void drop_left_save_record();
 // refuses its target.
 bool save_may_write(const std::string& target);
 // Called before a save of the game (a slot, an area, the gateway graph, a saved table) is
-// written: once a data file failed to read, the game may be built from half-read data, so for
-// the rest of the run nothing of it replaces a good save. True, with one "!" line naming the
-// failure and `what` (the save, its names quoted), when the save is refused.
-bool save_refused_after_data_failure(const std::string& what);
+// written or a slot deleted: once a data file failed to read, the game may be built from
+// half-read data, so for the rest of the run nothing of it replaces a good save. True, with one
+// "!" line naming the failure, `what` (the save, its names quoted) and what is not done, when
+// the save is refused.
+bool save_refused_after_data_failure(const std::string& what,
+                                     const char* not_done = "is not saved");

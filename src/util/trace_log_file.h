@@ -1,6 +1,7 @@
 // The trace log's file, written a line at a time through its descriptor, so that a line cut
-// by a failed write (a full disk, a file size limit) is taken back: the file holds whole lines
-// only, and takes lines again once there is room. Not locked: the log writes it under its lock.
+// by a failed write (a full disk; a file size limit where SIGXFSZ is ignored) is taken back: the
+// file holds whole lines only, and takes lines again once there is room. Not locked: the log writes
+// it under its lock.
 #pragma once
 
 #include <cstddef>

@@ -12,9 +12,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,16 +24,6 @@ using testing::Not;
 namespace {
 
 namespace fs = std::filesystem;
-
-// Runs the game in `dir` with the driver's steps; the exit status and the game's output.
-int drive(const temp_folder& dir, const std::vector<std::string>& steps, std::string& output) {
-    std::string command = under_display(
-        dir, "'" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE "' . -skip-starter -windowed --");
-    for (const std::string& step : steps) command += " '" + step + "'";
-    const int status = std::system(command.c_str());
-    output = dir.read("out.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
-}
 
 // Turns 64 bytes in the middle of the stored block of `name` in the archive at `path`.
 void damage_block(const std::string& path, const std::string& name) {

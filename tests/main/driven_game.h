@@ -4,6 +4,8 @@
 // starts its own X server, and two starting together could pick the same free display number.
 #pragma once
 
+#include <sys/wait.h>
+
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
@@ -42,4 +44,18 @@ inline std::vector<std::string> game_lines(const std::string& output) {
     for (std::string line; std::getline(in, line);)
         if (line.rfind("- game: ", 0) == 0) lines.push_back(line);
     return lines;
+}
+
+// Runs the game in `dir` with the driver's steps, with -skip-starter and -windowed; the exit
+// status (the driver's 99 when a step or the game's end took more than a minute) and the
+// game's output. `arguments` go to the game after those.
+inline int drive(const temp_folder& dir, const std::vector<std::string>& steps, std::string& output,
+                 const std::string& arguments = "") {
+    std::string command = under_display(dir, "'" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
+                                             "' . -skip-starter -windowed " +
+                                                 arguments + " --");
+    for (const std::string& step : steps) command += " '" + step + "'";
+    const int status = std::system(command.c_str());
+    output = dir.read("out.txt");
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
 }

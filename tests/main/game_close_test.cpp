@@ -12,9 +12,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -30,20 +27,6 @@ using testing::HasSubstr;
 using testing::Not;
 
 namespace {
-
-// Runs the game in `dir` with the driver's steps; the exit status (the driver's 99 when a
-// step or the game's end took more than a minute) and the game's output. `arguments` go to
-// the game after the usual ones.
-int drive(const temp_folder& dir, const std::vector<std::string>& steps, std::string& output,
-          const std::string& arguments = "") {
-    std::string command = under_display(dir, "'" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
-                                             "' . -skip-starter -windowed " +
-                                                 arguments + " --");
-    for (const std::string& step : steps) command += " '" + step + "'";
-    const int status = std::system(command.c_str());
-    output = dir.read("out.txt");
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
-}
 
 // From the title into the explore mode of a new game in slot 1, then `then`.
 std::vector<std::string> into_explore(std::vector<std::string> then) {

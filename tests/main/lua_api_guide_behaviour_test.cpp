@@ -362,6 +362,9 @@ TEST_F(guide_behaviour, AMovingSpriteBroughtBackCarriesOnForTheKindsTheGuideName
         bool resumes;
     } cases[] = {
         {"{type = 'line', x = 40, y = 10, speed = 2}", 10, 10, true},
+        {"{type = 'union', movers = {{type = 'line', x = 40, y = 10, speed = 2},"
+         " {type = 'collide'}}}",
+         10, 10, true},
         {"{type = 'drag', drag_alpha = 0.98, slow_rate = 0.2}", 10, 10, true},
         {orbit, 25, 20, true},
         {"{type = 'warp', velocity_flag = true, x = 1, y = 0.5, ignore_terrain = true}", 10, 10,

@@ -512,18 +512,20 @@ TEST_F(guide_pitfalls, AFileWrittenBeforeItsSaveLandsIsReplacedByTheSave) {
 // A slot's answer is what became of it: a slot saved after a file of the frame that could
 // not be written answers false and keeps its file; saved first, it is in place when it
 // answers true, and the area file saved after it fails at the frame's end on its own. So a
-// game saving areas and a slot in one frame saves the slot last. A read of a slot ends the
-// failed save: a slot saved after it lands on its own.
+// game saving areas and a slot in one frame saves the slot last. A read of a file the failed
+// save holds ends it: a slot saved after it lands on its own. A read of a slot does not end a
+// save whose failed file is an area's, which lies apart from the per-user folder.
 TEST_F(guide_pitfalls, ASlotSavedAfterAFailedFileOfItsFrameAnswersFalse) {
     values.keep(control);
-    values.set(user_folder, folder.path().string() + "/");
+    std::filesystem::create_directories(folder.file("user"));
+    values.set(user_folder, folder.file("user") + "/");
     playcontroller_live live;
     control = &live;
     run_lua("open_world()");
     flat_area("a", 4, 0);
     // Folders where the parts of the places file and of slot 1 go: neither can be written.
     std::filesystem::create_directories(folder.file("world/a/places.dat.part"));
-    std::filesystem::create_directories(folder.file("savegame1.dat.part"));
+    std::filesystem::create_directories(folder.file("user/savegame1.dat.part"));
     const struct {
         const char* frame;
         const char* slot;  // the slot file the frame saves last
@@ -534,16 +536,19 @@ TEST_F(guide_pitfalls, ASlotSavedAfterAFailedFileOfItsFrameAnswersFalse) {
         {"save_saveslot(1) saved = save_saveslot(3)", "savegame3.dat", false},
         {"save_saveslot(1) get_saveslot_data(1) saved = save_saveslot(3)", "savegame3.dat", true},
         {"save_saveslot(1) load_saveslot(1) saved = save_saveslot(3)", "savegame3.dat", true},
+        {"area_save('a') get_saveslot_data(1) saved = save_saveslot(2)", "savegame2.dat", false},
+        {"area_save('a') area_reload('a') saved = save_saveslot(2)", "savegame2.dat", true},
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.frame);
         {
             const save_scope frame;
             run_lua(each.frame);
-            EXPECT_EQ(std::filesystem::exists(folder.file(each.slot)), each.saved);
+            EXPECT_EQ(std::filesystem::exists(folder.file("user/" + std::string(each.slot))),
+                      each.saved);
         }
         EXPECT_EQ(text_of("saved"), each.saved ? "true" : "false");
-        std::filesystem::remove(folder.file(each.slot));
+        std::filesystem::remove(folder.file("user/" + std::string(each.slot)));
     }
     const std::string slots =
         folded_section("### Game control, save slots, options, tables and the log");
@@ -551,16 +556,19 @@ TEST_F(guide_pitfalls, ASlotSavedAfterAFailedFileOfItsFrameAnswersFalse) {
                                  "record as the frame's end does, before it answers"));
     EXPECT_THAT(slots, HasSubstr("a game that saves areas and a slot in one frame calls "
                                  "`save_saveslot` last"));
-    EXPECT_THAT(slots, HasSubstr("a failed file counts until something ends the frame's save: "
-                                 "after a read of a saved file, such as `get_saveslot_data` or "
-                                 "`load_saveslot`, a later `save_saveslot` starts a save of its "
-                                 "own and answers for it alone"));
+    EXPECT_THAT(slots, HasSubstr("a failed file counts until a read of one of the frame's saved "
+                                 "files ends that save: after a slot whose own file failed, "
+                                 "`get_saveslot_data` or `load_saveslot` does, and a later "
+                                 "`save_saveslot` starts a save of its own and answers for it "
+                                 "alone; after a failed area or graph file they do not"));
     const std::string files = folded_section("## Files and folders read by fixed name");
     EXPECT_THAT(files, HasSubstr("the slot and the files saved before it in the frame are put in "
                                  "place before it answers"));
     EXPECT_THAT(files, HasSubstr("Files saved after the slot in the same frame land at the "
                                  "frame's end as a second save"));
-    EXPECT_THAT(files, HasSubstr("a slot saved after such a read lands on its own"));
+    EXPECT_THAT(files, HasSubstr("a slot saved after such a read lands on its own; after a failed "
+                                 "area or graph file they do not (`area_reload` of that area, "
+                                 "which reads its files, does)"));
     const std::string step9 = section(read_file(OSSAWAY_SOURCE_DIR "/docs/tutorial.md"),
                                       "## Step 9: saving and continuing");
     EXPECT_THAT(std::regex_replace(step9, std::regex("\\s+"), " "),
@@ -576,7 +584,7 @@ TEST_F(guide_pitfalls, AfterADataFileFailedTheGameSavesNothing) {
     values.set(io_failure_message, std::string("unable to read/uncompress block for world/x.dat"));
     playcontroller_live live;
     control = &live;
-    run_lua("open_world() world = {a = {data = {}}} session_data = {}");
+    run_lua("open_world() world = {a = {data = {}}} session_data = {} save_saveslot(2)");
     flat_area("a", 4, 0);
     std::filesystem::create_directories(folder.file("world/a"));
     take_log();
@@ -586,7 +594,7 @@ TEST_F(guide_pitfalls, AfterADataFileFailedTheGameSavesNothing) {
         io_failure_flag = true;
         run_lua(
             "saved = save_saveslot(1) world_save() save_table('t.dat', {})"
-            " version = area_save_table_version('a')");
+            " version = area_save_table_version('a') del_saveslot(2)");
     }
     std::vector<std::string> refused;
     for (const std::string& line : take_log())
@@ -602,12 +610,15 @@ TEST_F(guide_pitfalls, AfterADataFileFailedTheGameSavesNothing) {
                            failure + "the gateway graph ``world/gateways.dat''" + ending,
                            failure + "table ``t.dat''" + ending,
                            failure + "a table version of area ``a''" + ending,
+                           failure + "``savegame2.dat'' is not deleted: a game built from "
+                                     "half-read data must not replace a good save",
                            failure + "the save that was open (2 files)" + ending}));
     EXPECT_EQ(text_of("saved"), "false");
     EXPECT_EQ(text_of("version"), "-1");
     for (const char* file : {"savegame1.dat", "world/gateways.dat", "world/a/places.dat", "t.dat",
                              "world/a/table_versions"})
         EXPECT_FALSE(std::filesystem::exists(folder.file(file))) << file;
+    EXPECT_TRUE(std::filesystem::exists(folder.file("savegame2.dat")));
     const std::string files = folded_section("## Files and folders read by fixed name");
     EXPECT_THAT(files, HasSubstr("the game saves nothing more for the rest of the run, its "
                                  "shut-down included"));
@@ -615,7 +626,8 @@ TEST_F(guide_pitfalls, AfterADataFileFailedTheGameSavesNothing) {
                                  "`save_table` write nothing and `area_save_table_version` gives "
                                  "-1, each after one line \"! save refused: a game data file "
                                  "could not be read (<the failure>), so <what> is not saved: a "
-                                 "game built from half-read data must not replace a good save\""));
+                                 "game built from half-read data must not replace a good "
+                                 "save\", and `del_saveslot` leaves the slot's file"));
     EXPECT_THAT(files, HasSubstr("(\"so the save that was open (N files) is not saved\")"));
 }
 

@@ -287,8 +287,9 @@ TEST_F(saveslot_test, ASlotThatCannotBeWrittenLeavesItsFrameFailed) {
 }
 
 // Once a data file failed to read, the game may be built from half-read data: no save of it
-// lands for the rest of the run, each refused with its own line, and the files saved in a frame
-// before the failure came are not put in place at its end either. Every file keeps its bytes.
+// lands and no slot is deleted for the rest of the run, each refused with its own line, and the
+// files saved in a frame before the failure came are not put in place at its end either. Every
+// file keeps its bytes.
 TEST_F(saveslot_test, AfterADataFileFailedNothingOfTheGameIsSaved) {
     namespace fs = std::filesystem;
     playcontroller_live live;
@@ -296,12 +297,14 @@ TEST_F(saveslot_test, AfterADataFileFailedNothingOfTheGameIsSaved) {
     values.set(io_failure_message, std::string("unable to read block for world/x.dat"));
     const std::string every_save =
         "answer = save_saveslot(1) area_save('a') world_save() save_table('t.dat', {1})"
-        " version = area_save_table_version('a')";
-    const std::string refused_slot = "``savegame1.dat''", refused_area = "area ``a''",
-                      refused_graph = "the gateway graph ``world/gateways.dat''",
-                      refused_table = "table ``t.dat''",
-                      refused_version = "a table version of area ``a''",
-                      refused_open = "the save that was open (2 files)";
+        " version = area_save_table_version('a') del_saveslot(1)";
+    const std::string refused_slot = "``savegame1.dat'' is not saved",
+                      refused_area = "area ``a'' is not saved",
+                      refused_graph = "the gateway graph ``world/gateways.dat'' is not saved",
+                      refused_table = "table ``t.dat'' is not saved",
+                      refused_version = "a table version of area ``a'' is not saved",
+                      refused_delete = "``savegame1.dat'' is not deleted",
+                      refused_open = "the save that was open (2 files) is not saved";
     const struct {
         const char* name;
         bool in_frame;
@@ -312,7 +315,8 @@ TEST_F(saveslot_test, AfterADataFileFailedNothingOfTheGameIsSaved) {
          true,
          "",
          every_save,
-         {refused_slot, refused_area, refused_graph, refused_table, refused_version}},
+         {refused_slot, refused_area, refused_graph, refused_table, refused_version,
+          refused_delete}},
         {"failed between the area and the slot",
          true,
          "area_save('a') world_save()",
@@ -323,7 +327,8 @@ TEST_F(saveslot_test, AfterADataFileFailedNothingOfTheGameIsSaved) {
          false,
          "",
          every_save,
-         {refused_slot, refused_area, refused_graph, refused_table, refused_version}},
+         {refused_slot, refused_area, refused_graph, refused_table, refused_version,
+          refused_delete}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.name);
@@ -354,9 +359,7 @@ TEST_F(saveslot_test, AfterADataFileFailedNothingOfTheGameIsSaved) {
             wanted.push_back(
                 "! save refused: a game data file could not be read (unable to read block for "
                 "world/x.dat), so " +
-                what +
-                " is not saved: a game built from half-read data must not replace a good "
-                "save");
+                what + ": a game built from half-read data must not replace a good save");
         EXPECT_EQ(refused, wanted);
         EXPECT_NE(lua_text("answer"), "true");
         EXPECT_EQ(read("savegame1.dat"), old_slot);
