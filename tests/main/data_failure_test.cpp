@@ -4,7 +4,6 @@
 // font's own picture was damaged cannot be drawn, so the game ends without waiting for a key
 // on a blank window. Each run waits for the game's own lines, never for a time.
 #include "driven_game.h"
-#include "support/asset_bytes.h"
 #include "support/glob_bytes.h"
 #include "support/temp_folder.h"
 #include "util/fileglob.h"
@@ -66,12 +65,7 @@ std::map<std::string, std::string> saved_files(const temp_folder& dir) {
 // itself; closing the explore mode at shut-down it saves its slot, its area and the graph.
 void write_tiny_game(const temp_folder& dir) {
     glob_bytes::archive data;
-    data.add("data/font/white.png", asset_bytes::png(2, 2, 6, std::vector<uint8_t>(16, 255)));
-    data.add("game/ui_init.lua",
-             "local square = {bearing_x = 0, bearing_y = 1, texcoord_x = 0, texcoord_y = 0,\n"
-             "    size_x = 1, size_y = 1, advance = 1}\n"
-             "ui.register_font('simple', {texture = 'data/font/white.png', pixelsize = 0.25,\n"
-             "    glyph_65 = square})\n");
+    add_page_font(data);
     data.add("game/session_data_newgame.lua", "session_data = {runs = 0}\n");
     data.add("game/title_ui.lua",
              "title_ui = {} function title_ui.open() end function title_ui.close() end\n"

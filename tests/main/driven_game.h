@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "support/asset_bytes.h"
+#include "support/glob_bytes.h"
 #include "support/temp_folder.h"
 
 // Whether the tools that drive a game (xdotool, Xvfb, flock) are installed.
@@ -58,4 +60,15 @@ inline int drive(const temp_folder& dir, const std::vector<std::string>& steps, 
     const int status = std::system(command.c_str());
     output = dir.read("out.txt");
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+}
+
+// Registers the font "simple", in which the serious-error pages draw, in a test game's data
+// archive: one white square for the letter A.
+inline void add_page_font(glob_bytes::archive& data) {
+    data.add("data/font/white.png", asset_bytes::png(2, 2, 6, std::vector<uint8_t>(16, 255)));
+    data.add("game/ui_init.lua",
+             "local square = {bearing_x = 0, bearing_y = 1, texcoord_x = 0, texcoord_y = 0,\n"
+             "    size_x = 1, size_y = 1, advance = 1}\n"
+             "ui.register_font('simple', {texture = 'data/font/white.png', pixelsize = 0.25,\n"
+             "    glyph_65 = square})\n");
 }

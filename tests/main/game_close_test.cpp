@@ -5,7 +5,6 @@
 // replay. A sprite deleted just before the end is no fault. Each run waits for the game's own
 // lines, never for a time.
 #include "shell/user_folder_lock.h"
-#include "support/asset_bytes.h"
 #include "support/glob_bytes.h"
 #include "support/temp_folder.h"
 
@@ -196,12 +195,7 @@ class SeriousErrorPageClose : public testing::TestWithParam<page_run> {
     // pages draw in the font "simple", here one white square for the letter A.
     void write_game(const page_run& run) {
         glob_bytes::archive data;
-        data.add("data/font/white.png", asset_bytes::png(2, 2, 6, std::vector<uint8_t>(16, 255)));
-        data.add("game/ui_init.lua",
-                 "local square = {bearing_x = 0, bearing_y = 1, texcoord_x = 0, texcoord_y = 0,\n"
-                 "    size_x = 1, size_y = 1, advance = 1}\n"
-                 "ui.register_font('simple', {texture = 'data/font/white.png', pixelsize = 0.25,\n"
-                 "    glyph_65 = square})\n");
+        add_page_font(data);
         data.add("game/title_ui.lua",
                  "title_ui = {} function title_ui.open() end function title_ui.close() end\n"
                  "function title_ui.update(dt) set_playmode('explore') end\n");
