@@ -72,3 +72,21 @@ inline void add_page_font(glob_bytes::archive& data) {
              "ui.register_font('simple', {texture = 'data/font/white.png', pixelsize = 0.25,\n"
              "    glyph_65 = square})\n");
 }
+
+// What a run of the game without a display gave: its exit status and its output.
+struct run_result {
+    int exit_code;
+    std::string output;
+};
+
+// Runs ossaway with the arguments inside the folder; the per-user folder goes under it too,
+// unless `environment` says where it goes.
+inline run_result run_ossaway(const temp_folder& dir, const std::string& arguments,
+                              std::string environment = "") {
+    if (environment.empty()) environment = "XDG_DATA_HOME='" + dir.file("xdg") + "'";
+    std::string command = "cd '" + dir.path().string() + "' && env " + environment +
+                          " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" OSSAWAY_EXECUTABLE "' " +
+                          arguments + " > out.txt 2>&1";
+    int status = std::system(command.c_str());
+    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1000, dir.read("out.txt")};
+}

@@ -15,7 +15,6 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -456,8 +455,7 @@ TEST(GameCloseDocs, SayThatAQuitClosesBothPages) {
     EXPECT_THAT(packing, HasSubstr("\"- main: quit already asked, not showing serious error "
                                    "screen ``<title>''\""));
     EXPECT_THAT(packing, Not(HasSubstr("SIGKILL")));
-    const std::string readme =
-        std::regex_replace(read_file(OSSAWAY_SOURCE_DIR "/README.md"), std::regex("\\s+"), " ");
+    const std::string readme = folded_readme();
     EXPECT_THAT(readme, HasSubstr("A quit (SIGINT too) also closes the two pages that wait for "
                                   "Escape or Space, and the program ends with status 0"));
     EXPECT_THAT(readme, HasSubstr("the later damaged slots get no page (the log named every "

@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <vector>
 
@@ -436,8 +435,7 @@ TEST_F(GameRun, AudioDumpTakesTheMixWhileF11DumpsFramesInAPlayback) {
     }
     EXPECT_NEAR(frames, 30.0 * size / (4 * 44100), 2.0) << replayed.output;
     EXPECT_FALSE(std::filesystem::exists(dir.file("dump")));
-    const std::string readme =
-        std::regex_replace(read_file(OSSAWAY_SOURCE_DIR "/README.md"), std::regex("\\s+"), " ");
+    const std::string readme = folded_readme();
     EXPECT_THAT(readme, HasSubstr("each frame it would dump, 30 a second of the playback, logs "
                                   "one \"!\" line, \"" +
                                   dumped + "N.jpg\" (N counts up from 1000000)"));
@@ -522,29 +520,21 @@ TEST(GameStart, ABrokenArchiveEndsStartUpBeforeTheWindowWithMinusOne) {
         copy_sample_archives(dir);
         const std::filesystem::path path = dir.file(archive);
         std::filesystem::resize_file(path, broken.empty ? 0 : std::filesystem::file_size(path) / 2);
-        const auto run = [&](const std::string& arguments) {
-            const std::string command = "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" +
-                                        dir.file("xdg") +
-                                        "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" +
-                                        OSSAWAY_EXECUTABLE "' " + arguments + " > out.txt 2>&1";
-            const int status = std::system(command.c_str());
-            return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
-        };
-        EXPECT_EQ(run("-skip-starter"), 255);
-        const std::string output = dir.read("out.txt");
+        const run_result started = run_ossaway(dir, "-skip-starter");
+        EXPECT_EQ(started.exit_code, 255);
+        const std::string& output = started.output;
         std::vector<std::string> lines;
         for (const std::string& line : broken.lines) lines.push_back(line + "\n");
         expect_in_order(output, lines);
         EXPECT_THAT(dir.read("xdg/Ossaway/2002/trace.txt"), HasSubstr(broken.lines.back() + "\n"));
         EXPECT_THAT(output, Not(HasSubstr("- main: opening screen")));
 
-        EXPECT_EQ(run("-validate"), 255);
+        const run_result validated = run_ossaway(dir, "-validate");
+        EXPECT_EQ(validated.exit_code, 255);
         const std::string name = archive.substr(0, archive.find('.'));
-        EXPECT_THAT(dir.read("out.txt"),
-                    HasSubstr("! main: validate failed for " + name + " glob\n"));
+        EXPECT_THAT(validated.output, HasSubstr("! main: validate failed for " + name + " glob\n"));
     }
-    const std::string readme =
-        std::regex_replace(read_file(OSSAWAY_SOURCE_DIR "/README.md"), std::regex("\\s+"), " ");
+    const std::string readme = folded_readme();
     EXPECT_THAT(readme, HasSubstr("ends start-up with \"* main fatal: couldn't initialize loader\" "
                                   "and status 255"));
     EXPECT_THAT(

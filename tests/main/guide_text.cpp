@@ -33,6 +33,10 @@ std::string folded_section(const std::string& heading) {
     return std::regex_replace(section(guide(), heading), std::regex("\\s+"), " ");
 }
 
+std::string folded_readme() {
+    return std::regex_replace(read_file(OSSAWAY_SOURCE_DIR "/README.md"), std::regex("\\s+"), " ");
+}
+
 std::string example_after(const std::string& heading) {
     static const std::regex block("```lua\\n([\\s\\S]*?)```");
     const std::string part = section(guide(), heading);

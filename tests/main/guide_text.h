@@ -12,6 +12,8 @@ std::string guide();
 std::string section(const std::string& text, const std::string& heading);
 // The guide's section under the heading with its line breaks and runs of blanks folded.
 std::string folded_section(const std::string& heading);
+// The README's whole text with its line breaks and runs of blanks folded.
+std::string folded_readme();
 // The guide's first Lua code block in the section under the heading.
 std::string example_after(const std::string& heading);
 // Global C functions (and the "ui" table's entries, as "ui.name") of a state with the game's

@@ -438,8 +438,7 @@ TEST_F(guide_tripped, ARecordingCutShortEndsAtTheCommandAskedForAtTheCut) {
                                      "fatal: error in command stream, found 0")}));
         EXPECT_TRUE(quit_flag);
     }
-    const std::string readme =
-        std::regex_replace(read_file(OSSAWAY_SOURCE_DIR "/README.md"), std::regex("\\s+"), " ");
+    const std::string readme = folded_readme();
     EXPECT_THAT(readme, HasSubstr("\"- --- found command (0), expected COMMAND\""));
     EXPECT_THAT(readme, HasSubstr("\"expected get_key_state\" in a run killed while walking"));
     EXPECT_THAT(readme, HasSubstr("\"! playcontroller record poll event warning: unsupported "
@@ -450,8 +449,7 @@ TEST_F(guide_tripped, ARecordingCutShortEndsAtTheCommandAskedForAtTheCut) {
 // values the README lists, which the game writes when there is no file.
 TEST_F(guide_tripped, AKeyMissingFromTheOptionsKeepsTheDefaultTheReadmeLists) {
     values.set(user_folder, folder.path().string() + "/");
-    const std::string readme =
-        std::regex_replace(read_file(OSSAWAY_SOURCE_DIR "/README.md"), std::regex("\\s+"), " ");
+    const std::string readme = folded_readme();
     const size_t start = readme.find("A key missing from it, or written with nothing after the");
     ASSERT_NE(start, std::string::npos);
     const std::string sentence = readme.substr(start, readme.find(". ", start) - start);

@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
-#include <regex>
 #include <string>
 
 #include "driven_game.h"
@@ -418,10 +417,9 @@ TEST_F(guide_ui_pixels, TheStarterGameDrawsAPointerWhereTheMouseIs) {
     EXPECT_THAT(folded_section("## Checking a game without a screen"),
                 HasSubstr("a game that does not draw its own pointer (see \"The mouse pointer\" "
                           "under \"The UI table `ui`\") shows none"));
-    EXPECT_THAT(
-        std::regex_replace(read_file(OSSAWAY_SOURCE_DIR "/README.md"), std::regex("\\s+"), " "),
-        HasSubstr("`hw_mouse_flag` (0 by default) shows the system's mouse pointer over "
-                  "the game's window"));
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("`hw_mouse_flag` (0 by default) shows the system's mouse pointer over "
+                          "the game's window"));
 }
 
 // The game itself under a private X server, one run at a time, in a folder of the test's own.

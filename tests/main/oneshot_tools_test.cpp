@@ -1,4 +1,5 @@
 // Runs the built executable's one-shot tools in a temporary folder, with no display.
+#include "driven_game.h"
 #include "shell/command_options.h"
 #include "support/glob_bytes.h"
 #include "support/temp_folder.h"
@@ -20,23 +21,6 @@ using testing::HasSubstr;
 using testing::Not;
 
 namespace {
-
-struct run_result {
-    int exit_code;
-    std::string output;
-};
-
-// Runs ossaway with the arguments inside the folder; the per-user folder goes under it too,
-// unless `environment` says where it goes.
-run_result run_ossaway(const temp_folder& dir, const std::string& arguments,
-                       std::string environment = "") {
-    if (environment.empty()) environment = "XDG_DATA_HOME='" + dir.file("xdg") + "'";
-    std::string command = "cd '" + dir.path().string() + "' && env " + environment +
-                          " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" OSSAWAY_EXECUTABLE "' " +
-                          arguments + " > out.txt 2>&1";
-    int status = std::system(command.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1000, dir.read("out.txt")};
-}
 
 std::string read_back(const std::string& archive, const std::string& name) {
     fileglob glob;

@@ -3,6 +3,7 @@
 // and says why on one "*" line on standard output, ends with status 255 and leaves the first
 // copy's trace log and save files alone. The lock lives in the folder: deleted, it is gone.
 #include "guide_text.h"
+#include "driven_game.h"
 #include "shell/user_folder_lock.h"
 #include "support/temp_folder.h"
 
@@ -13,7 +14,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -69,14 +69,9 @@ TEST(SecondCopy, RunsWhenTheFirstCopysFolderWasDeleted) {
     ASSERT_EQ(first.take(user), user_folder_lock::outcome::taken);
     std::filesystem::remove_all(user);
 
-    const std::string command = "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" +
-                                dir.file("xdg") +
-                                "' SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" OSSAWAY_EXECUTABLE
-                                "' -help > out.txt 2> err.txt";
-    const int status = std::system(command.c_str());
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << dir.read("out.txt");
-    EXPECT_THAT(dir.read("out.txt"), Not(HasSubstr("another copy")));
+    const run_result help = run_ossaway(dir, "-help");
+    EXPECT_EQ(help.exit_code, 0) << help.output;
+    EXPECT_THAT(help.output, Not(HasSubstr("another copy")));
     EXPECT_TRUE(std::filesystem::exists(user + user_folder_lock::file_name));
     // The folder's new lock is free again once that start has ended.
     user_folder_lock third;
@@ -85,8 +80,7 @@ TEST(SecondCopy, RunsWhenTheFirstCopysFolderWasDeleted) {
 
 // The README says what the refused copy writes and where the lock holds.
 TEST(SecondCopyDocs, SayTheThreeLinesAndThatTheLockGoesWithItsFolder) {
-    const std::string readme =
-        std::regex_replace(read_file(OSSAWAY_SOURCE_DIR "/README.md"), std::regex("\\s+"), " ");
+    const std::string readme = folded_readme();
     EXPECT_THAT(readme, HasSubstr("writes three lines to standard output"));
     EXPECT_THAT(readme, HasSubstr("\"- folders open: user folder: <folder>\")"));
     EXPECT_THAT(readme, HasSubstr("and exits with status 255"));
