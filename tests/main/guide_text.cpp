@@ -33,6 +33,13 @@ std::string folded_section(const std::string& heading) {
     return std::regex_replace(section(guide(), heading), std::regex("\\s+"), " ");
 }
 
+std::string row_of(const std::string& heading, const std::string& first_cells) {
+    std::istringstream rows(section(guide(), heading));
+    for (std::string row; std::getline(rows, row);)
+        if (row.rfind(first_cells, 0) == 0) return row;
+    return "";
+}
+
 std::string folded_readme() {
     return std::regex_replace(read_file(OSSAWAY_SOURCE_DIR "/README.md"), std::regex("\\s+"), " ");
 }

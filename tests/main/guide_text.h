@@ -12,6 +12,8 @@ std::string guide();
 std::string section(const std::string& text, const std::string& heading);
 // The guide's section under the heading with its line breaks and runs of blanks folded.
 std::string folded_section(const std::string& heading);
+// The guide's table row that starts with the cells, in the section under the heading.
+std::string row_of(const std::string& heading, const std::string& first_cells);
 // The README's whole text with its line breaks and runs of blanks folded.
 std::string folded_readme();
 // The guide's first Lua code block in the section under the heading.

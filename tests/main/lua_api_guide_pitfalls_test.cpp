@@ -629,6 +629,17 @@ TEST_F(guide_pitfalls, AfterADataFileFailedTheGameSavesNothing) {
                                  "game built from half-read data must not replace a good "
                                  "save\", and `del_saveslot` leaves the slot's file"));
     EXPECT_THAT(files, HasSubstr("(\"so the save that was open (N files) is not saved\")"));
+    // Each function's own row names the refusal too.
+    const std::string control = "### Game control, save slots, options, tables and the log",
+                      world = "### World and areas";
+    for (const auto& [heading, name] : {std::pair{control, "save_saveslot"},
+                                        {control, "del_saveslot"},
+                                        {control, "save_table"},
+                                        {world, "world_save"},
+                                        {world, "area_save"},
+                                        {world, "area_save_table_version"}})
+        EXPECT_THAT(row_of(heading, "| `" + std::string(name) + "` |"), HasSubstr("! save refused"))
+            << name;
 }
 
 // The player's volumes are out of a script's reach: get_option and set_option refuse them.

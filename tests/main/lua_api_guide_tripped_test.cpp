@@ -35,14 +35,6 @@ using testing::IsEmpty;
 
 namespace {
 
-// The guide's table row that starts with the cell, in the section under the heading.
-std::string row_of(const std::string& heading, const std::string& first_cells) {
-    std::istringstream rows(section(guide(), heading));
-    for (std::string row; std::getline(rows, row);)
-        if (row.rfind(first_cells, 0) == 0) return row;
-    return "";
-}
-
 // A UI context "title_dt" on the fixture's Lua state.
 class guide_tripped_ui : public guide_game_fixture {
   protected:
