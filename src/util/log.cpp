@@ -61,9 +61,13 @@ void write_to_sinks(const std::string& line) {
         trace_missed = 0;
         trace_full = !fits;
     } else if (trace_missed++ == 0) {
-        std::cout << "! log: trace log ``" << TRACE_FILE->path() << "'' could not take a line ("
-                  << std::generic_category().message(error)
-                  << "), lines go to standard output only until it can" << std::endl;
+        // The path is outside text like any name in a report: a line break in it must not
+        // start a line that reads as a report of its own.
+        for (const std::string& note_line : log_report_lines(
+                 "! ", "log: trace log ``" + TRACE_FILE->path() + "'' could not take a line (" +
+                           std::generic_category().message(error) +
+                           "), lines go to standard output only until it can"))
+            std::cout << note_line << std::endl;
     }
 }
 
