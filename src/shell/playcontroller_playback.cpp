@@ -13,9 +13,11 @@
 #include "script/game_rn.h"
 #include "shell/globals.h"
 #include "shell/playcontroller_replay_types.h"
+#include "shell/saveslot_file.h"
 #include "util/filehelp.h"
 #include "util/log.h"
 #include "util/lua_value_record.h"
+#include "util/save_transaction.h"
 #include "render/screen_geometry.h"
 
 using namespace playcontroller_replay_types;
@@ -28,6 +30,11 @@ struct lua_state_closer {
     void operator()(lua_State* L) const { lua_close(L); }
 };
 using scratch_state = std::unique_ptr<lua_State, lua_state_closer>;
+
+// Either form of a save: recordings made before saves answered hold the first.
+bool is_save_command(int code) {
+    return code == ct_save_saveslot || code == ct_save_saveslot_answered;
+}
 
 }  // namespace
 
@@ -116,17 +123,31 @@ int playcontroller_playback::peek_int() {
     return value;
 }
 
+void playcontroller_playback::leave_recording(int found, int expected) {
+    log_report('-',
+               "playcontroller playback: after a game data file failed to read, the run "
+               "left the recorded one (found ",
+               ct_to_name(found), ", expected ", ct_to_name(expected),
+               "); the playback reads no more of the recording");
+    input.setstate(std::ios::failbit);
+}
+
 void playcontroller_playback::end_stream(const std::string& what) {
     log_report('*', "playcontroller playback fatal: damaged replay, ", what);
     input.setstate(std::ios::failbit);
 }
 
 bool playcontroller_playback::check_next_command(int expected) {
-    // A stream that ended before the run did still ends it below, through the skip's line.
-    if (ended() && quit_flag) return true;
+    // A stream that ended before the run did still ends it below, through the skip's line;
+    // after a data failure the run is ending already.
+    if (ended() && (quit_flag || io_failure_flag)) return true;
     int found = read_int();
     scratch_state scratch;
     while (found != expected && !quit_flag) {
+        if (io_failure_flag) {
+            leave_recording(found, expected);
+            return true;
+        }
         log_line('-',
                  "playcontroller playback check next command: error in replay command stream; "
                  "will attempt to skip ahead to next_frame");
@@ -358,6 +379,13 @@ bool playcontroller_playback::save_saveslot(int slot, lua_State*) {
         report_bad_saveslot("playcontroller playback save saveslot", slot);
         return false;
     }
+    if (io_failure_flag) {
+        // The recorded save is taken, so that a recording whose run met the same failure stays
+        // in step; the answer is the refusal's, whatever the recorded run was told.
+        if (!ended() && is_save_command(peek_int())) replay_save_saveslot(slot);
+        save_refused_after_data_failure("``" + saveslot_filename(slot) + "''");
+        return false;
+    }
     if (ended()) {
         report_ended("save saveslot", slot, "is not saved");
         return false;
@@ -383,6 +411,14 @@ bool playcontroller_playback::replay_save_saveslot(int slot) {
 void playcontroller_playback::del_saveslot(int slot) {
     if (!is_valid_saveslot(slot))
         return report_bad_saveslot("playcontroller playback del saveslot", slot);
+    if (io_failure_flag) {
+        if (!ended() && peek_int() == ct_del_saveslot) {
+            check_next_command(ct_del_saveslot);
+            replay_del_saveslot(slot);
+        }
+        save_refused_after_data_failure("``" + saveslot_filename(slot) + "''", "is not deleted");
+        return;
+    }
     if (ended()) return report_ended("del saveslot", slot, "is not deleted");
     check_next_command(ct_del_saveslot);
     replay_del_saveslot(slot);

@@ -4,7 +4,10 @@
 // replay is outside input: a damaged or cut stream ends playback the way the stream's end
 // does (zero answers, then quit_flag), never with a read out of bounds. Once the stream has
 // ended or broken, or the player stopped the playback (playback_stopped), nothing more is
-// read: what is left belongs to frames that never ran. Main thread only.
+// read: what is left belongs to frames that never ran. A game data file that fails to read
+// ends the frames as a stop does; until then a run that leaves the recorded one ends the
+// stream instead of skipping ahead, and every save or slot deletion after the failure is
+// refused as in a live game. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -56,6 +59,9 @@ class playcontroller_playback : public playcontroller {
     int read_int();
     // The next int without taking it; 0 at the stream's end.
     int peek_int();
+    // After a data failure: the run took another path than the recorded one, so the stream
+    // is left as at its end, with a line that says so, instead of skipping ahead.
+    void leave_recording(int found, int expected);
     // Reports the damage and leaves the stream as at its end: every later read gives 0.
     void end_stream(const std::string& what);
     // Performs the command whose code is next, as skip_command does; false for a code

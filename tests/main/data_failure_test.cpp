@@ -203,6 +203,74 @@ INSTANTIATE_TEST_SUITE_P(DataFailure, DataFailure, testing::ValuesIn(failure_run
                              return std::string(info.param.name);
                          });
 
+// A recording played back where the meadow's places file fails to read: the playback's frames
+// end with the failure, as a stop ends them, so nothing of the frames that never ran is read
+// (no skipping ahead through the rest of the recording), and the sample's closing save is
+// refused like every save after a data failure, whatever the recorded run was told. A
+// recording made with the same failure plays back with the answers its run had.
+struct playback_run {
+    const char* name;
+    bool recorded_with_failure;
+};
+
+void PrintTo(const playback_run& run, std::ostream* out) {
+    *out << run.name;
+}
+
+class PlaybackAfterDataFailure : public testing::TestWithParam<playback_run> {
+  protected:
+    void SetUp() override {
+        if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    }
+    temp_folder dir;
+};
+
+TEST_P(PlaybackAfterDataFailure, ReadsNoMoreOfTheRecordingAndRefusesTheSave) {
+    const char* const damaged_file = "world/meadow/places.dat";
+    copy_sample_archives(dir);
+    const bool with_failure = GetParam().recorded_with_failure;
+    if (with_failure) damage_block(dir.file("world.glob"), damaged_file);
+    // A new game that the player saves with Escape, or that ends on the damaged-data page.
+    std::vector<std::string> recording = sample_into_explore(false);
+    if (with_failure)
+        recording.insert(recording.end(), {wait_page, "key:Escape"});
+    else
+        recording.insert(recording.end(), {"wait:- game: explore open", "key:Escape"});
+    std::string recorded;
+    ASSERT_EQ(drive(dir, recording, recorded, "-record replay.dat"), 0) << recorded;
+    if (!with_failure) damage_block(dir.file("world.glob"), damaged_file);
+    const std::map<std::string, std::string> before = saved_files(dir);
+
+    std::string played;
+    ASSERT_EQ(drive(dir, {wait_page, "key:Escape"}, played, "-playback replay.dat"), 0) << played;
+    const size_t failure =
+        played.find(std::string("& unable to read/uncompress block for ") + damaged_file);
+    ASSERT_NE(failure, std::string::npos) << played;
+    const std::string after_failure = played.substr(failure);
+    EXPECT_THAT(after_failure, Not(HasSubstr("error in replay command stream"))) << played;
+    EXPECT_THAT(after_failure, Not(HasSubstr("error in command stream"))) << played;
+    EXPECT_THAT(after_failure,
+                HasSubstr("! save refused: a game data file could not be read (unable to "
+                          "read/uncompress block for " +
+                          std::string(damaged_file) + "), so ``savegame1.dat'' is not saved"));
+    EXPECT_THAT(after_failure, HasSubstr("- game: Save failed: slot 1 was not saved"));
+    EXPECT_THAT(played, Not(HasSubstr("Game saved")));
+    EXPECT_THAT(after_failure, HasSubstr(page_shown));
+    if (with_failure) EXPECT_EQ(game_lines(played), game_lines(recorded)) << played;
+    // A playback writes nothing.
+    EXPECT_EQ(saved_files(dir), before);
+}
+
+const playback_run playback_runs[] = {
+    {"RecordedWithoutTheFailure", false},
+    {"RecordedWithTheFailure", true},
+};
+
+INSTANTIATE_TEST_SUITE_P(DataFailure, PlaybackAfterDataFailure, testing::ValuesIn(playback_runs),
+                         [](const testing::TestParamInfo<playback_run>& info) {
+                             return std::string(info.param.name);
+                         });
+
 // The sample's font picture damaged: the page cannot be drawn, so the game says so and ends
 // without waiting; with another file damaged the page waits for its key, as the runs above.
 TEST(DataFailurePage, WithItsFontDamagedTheGameEndsWithoutWaiting) {

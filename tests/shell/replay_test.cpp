@@ -16,6 +16,7 @@
 #include "support/file_size_limit.h"
 #include "util/filehelp.h"
 #include "util/key_names.h"
+#include "util/log.h"
 #include "util/ofstream_atomic.h"
 #include "util/save_scope.h"
 #include "render/screen_geometry.h"
@@ -494,6 +495,86 @@ TEST_F(replay_test, AnEndedPlaybackReadsNothingMoreForItsSlots) {
                           "- playcontroller playback del saveslot: deleted 0 vs 0"};
         for (const std::string& line : expected) EXPECT_TRUE(logged(lines, line)) << line;
     }
+}
+
+// After a game data file failed to read, a playback reads on only while the run asks what the
+// recording holds: a run that left the recorded path ends the stream with one line instead of
+// skipping ahead through commands of other frames. Every save or slot deletion is refused as
+// in a live game, and a recorded one is still taken, so that a recording whose run met the
+// same failure stays in step. Once the frames are over (the frame loop stops the playback),
+// nothing more is read.
+TEST_F(replay_test, AfterADataFailureThePlaybackNeitherSkipsAheadNorSaves) {
+    stream_builder recording;
+    recording.i(11).i(1);       // get_key_state: held
+    recording.i(13).i(0).i(1);  // save_saveslot 0: written
+    recording.i(4).i(0);        // poll_event: none
+    recording.i(7).i(0);        // del_saveslot 0
+    recording.i(3).d(0.02);     // the next frame, which never runs
+    recording.i(13).i(0).i(1);
+    const std::string stream = recording.bytes();
+    struct row {
+        const char* name;
+        bool leaves;  // the run asks for an event where the recording holds a held key
+    };
+    const row rows[] = {{"on the recorded path", false}, {"leaving it", true}};
+    const std::string refused =
+        "! save refused: a game data file could not be read (unable to read/uncompress block for "
+        "world/a/places.dat), so ``savegame1.dat'' ";
+    values.keep(io_failure_flag);
+    values.keep(io_failure_message);
+    playback_time_factor = 0;
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        write("failed.rpl", stream);
+        values.set(playback_stopped, false);
+        quit_flag = false;
+        io_failure_flag = false;
+        playcontroller_playback playback;
+        ASSERT_EQ(playback.init(folder.file("failed.rpl")), 0);
+        io_failure_flag = true;
+        set_io_failure_message("unable to read/uncompress block for world/a/places.dat");
+        take_log();
+
+        SDL_Event event{};
+        if (r.leaves) {
+            EXPECT_FALSE(playback.poll_event(&event));
+            EXPECT_FALSE(playback.get_key_state(SDLK_LEFT));
+        } else {
+            EXPECT_TRUE(playback.get_key_state(SDLK_LEFT));
+        }
+        EXPECT_FALSE(playback.save_saveslot(0, L));
+        EXPECT_FALSE(playback.poll_event(&event));
+        playback.del_saveslot(0);
+        // The frame loop ends the playback's frames.
+        playback_stopped = true;
+        EXPECT_FALSE(playback.save_saveslot(0, L));
+        EXPECT_EQ(playback.get_key_state(SDLK_LEFT), false);
+
+        const std::vector<std::string> lines = take_log();
+        for (const std::string& line : lines)
+            EXPECT_EQ(line.find("error in"), std::string::npos) << line;
+        std::vector<std::string> expected = {refused + "is not saved", refused + "is not deleted",
+                                             refused + "is not saved"};
+        if (r.leaves) {
+            expected.insert(expected.begin(),
+                            "- playcontroller playback: after a game data file failed to read, "
+                            "the run left the recorded one (found get_key_state, expected "
+                            "poll_event); the playback reads no more of the recording");
+        } else {
+            // The recorded save and deletion are taken, each before its refusal.
+            expected.insert(expected.begin() + 1,
+                            "- playcontroller playback del saveslot: deleted 0 vs 0");
+            expected.insert(expected.begin(),
+                            "- playcontroller playback save saveslot: saving 0 vs 0");
+        }
+        std::vector<std::string> reports;
+        for (const std::string& line : lines)
+            if (line.rfind("! save refused", 0) == 0 || line.rfind("- playcontroller", 0) == 0)
+                reports.push_back(line.substr(0, line.find(": a game built")));
+        for (std::string& line : expected) line = line.substr(0, line.find(": a game built"));
+        EXPECT_EQ(reports, expected);
+    }
+    EXPECT_FALSE(exists("savegame1.dat"));
 }
 
 // The playback plays from an unpacked copy beside the replay. A copy that cannot be written
