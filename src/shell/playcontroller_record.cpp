@@ -3,12 +3,26 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cstdint>
+#include <filesystem>
+
 #include "shell/playcontroller_replay_types.h"
 #include "util/filehelp.h"
 #include "util/log.h"
 #include "util/lua_value_record.h"
 
 using namespace playcontroller_replay_types;
+
+namespace {
+
+// The size of the file on the disk; 0 when there is none.
+std::uintmax_t bytes_on_disk(const std::string& path) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(path, error);
+    return error ? 0 : size;
+}
+
+}  // namespace
 
 playcontroller_record::~playcontroller_record() {
     if (!file_name.empty()) finish();
@@ -33,10 +47,13 @@ bool playcontroller_record::finish() {
         return false;
     }
     const bool written = output.good();
+    // A write that failed leaves its bytes in the stream, and closing tries them all again:
+    // had the disk room again by then, they would land after the part of them that did,
+    // repeating it. What the disk held before the close is the run's own beginning.
+    const std::uintmax_t landed = written ? 0 : bytes_on_disk(file_name);
     output.close();
     if (!written || output.fail()) {
-        log_report('*', "playcontroller record fatal: couldn't write all of ``", file_name,
-                   "'', keeping it uncompressed");
+        report_cut(written ? bytes_on_disk(file_name) : landed);
         return false;
     }
     std::string content;
@@ -56,6 +73,20 @@ bool playcontroller_record::finish() {
     log_report('*', "playcontroller record fatal: couldn't compress ``", file_name,
                "'', keeping it uncompressed");
     return false;
+}
+
+void playcontroller_record::report_cut(std::uintmax_t landed) {
+    std::error_code ignored;
+    if (bytes_on_disk(file_name) > landed) std::filesystem::resize_file(file_name, landed, ignored);
+    // The release number alone holds nothing of the run.
+    if (landed <= sizeof(std::int32_t))
+        return log_report('*', "playcontroller record fatal: nothing was recorded, ``", file_name,
+                          "'' could not be written and holds none of the run");
+    // The writes land in order, so these are the run's first bytes; the last command may be
+    // cut inside, and a playback reads up to the cut and ends there.
+    log_report('*', "playcontroller record fatal: couldn't write all of ``", file_name,
+               "'': the recording is cut short, the disk holds its first ", landed,
+               " bytes, kept uncompressed; a playback of it ends where it was cut");
 }
 
 void playcontroller_record::put_code(int code) {

@@ -1,9 +1,11 @@
 // The recording controller: forwards every operation to the controller it wraps (not owned)
 // and appends the operation and its answer to the replay file, uncompressed while the game
 // runs; the destructor compresses the file with gzip in place. A recording that cannot be
-// written, or that cannot be compressed, is reported and kept uncompressed. Main thread only.
+// written whole is cut back to the part the disk took, which plays up to the cut, and is
+// reported and kept uncompressed, as is one that cannot be compressed. Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <fstream>
 #include <string>
 
@@ -36,6 +38,8 @@ class playcontroller_record : public playcontroller {
     void put_code(int code);
     // Closes the stream and replaces the file by its gzip form; false after a report.
     bool finish();
+    // Cuts the file back to the `landed` bytes the disk held of the run and says what they are.
+    void report_cut(std::uintmax_t landed);
 
     // Answers with the base defaults until init names the controller to wrap.
     playcontroller idle;

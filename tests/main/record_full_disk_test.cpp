@@ -1,0 +1,157 @@
+// A run recorded into a folder whose disk fills up: the last line on the recording says what
+// the disk holds, measured against the file the run left, and a playback of that file ends
+// where it was cut. The disk is a small tmpfs mounted for the recording's run alone, in a
+// mount namespace of its own; the game's files and its per-user folder stay off it, so only
+// the recording runs out of room. Where the test may not mount (not root), it is skipped.
+#include "driven_game.h"
+#include "support/glob_bytes.h"
+#include "support/temp_folder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <sstream>
+#include <string>
+
+using testing::HasSubstr;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// A game whose title reads a key 4096 times in its first update, 8 recorded bytes each, far
+// more than the small disk takes, and then ends itself, first deleting full/filler when it
+// `frees` room.
+void write_key_reading_game(const temp_folder& dir, bool frees) {
+    glob_bytes::archive data;
+    add_page_font(data);
+    data.add("game/session_data_newgame.lua", "session_data = {}\n");
+    data.add("game/title_ui.lua",
+             "title_ui = {} function title_ui.open() end function title_ui.close() end\n"
+             "function title_ui.update(dt)\n"
+             "    for i = 1, 4096 do get_key_state('UP') end\n"
+             "    WARN('game: keys read')\n" +
+                 std::string(frees ? "    os.remove('full/filler')\n" : "") +
+                 "    exit()\n"
+                 "end\n");
+    dir.write("data.glob", data.finish());
+    dir.write("world.glob", glob_bytes::archive().finish());
+    dir.write("music.glob", glob_bytes::archive().finish());
+}
+
+// Whether this process may mount a file system of its own in a mount namespace of its own.
+bool may_mount(const temp_folder& dir) {
+    fs::create_directories(dir.file("probe"));
+    const std::string probe = "unshare -m sh -c 'mount -t tmpfs -o size=4k tmpfs " +
+                              dir.file("probe") + "' >/dev/null 2>&1";
+    return std::system(probe.c_str()) == 0;
+}
+
+struct full_disk_run {
+    const char* name;
+    const char* disk;  // the size of the recording's disk
+    int filler;        // the bytes a file takes of the disk before the game starts
+    bool freed;        // the game deletes that file before it ends
+    // The last "playcontroller record" line, as a pattern; its group, when it has one, is the
+    // number of bytes the line says the disk holds.
+    const char* last_line;
+    int playback_status;        // the exit status of a playback of what the disk held
+    const char* playback_line;  // a line of that playback
+};
+
+void PrintTo(const full_disk_run& run, std::ostream* out) {
+    *out << run.name;
+}
+
+// The last line on a recording the disk took only the start of.
+const char* const recorded_cut =
+    "\\* playcontroller record fatal: couldn't write all of ``full/rec\\.rpl'': the recording is "
+    "cut short, the disk holds its first ([0-9]+) bytes, kept uncompressed; a playback of it "
+    "ends where it was cut";
+// A playback of a cut recording finds no command where the game asks for its next key.
+const char* const playback_cut =
+    "- --- found command (0), expected get_key_state\n"
+    "! playcontroller playback skip command fatal: error in command stream, found 0";
+
+const full_disk_run full_disk_runs[] = {
+    // The first flush of the stream fills the disk; the next one fails.
+    {"PartOfTheRecording", "8k", 0, false, recorded_cut, 0, playback_cut},
+    // Not even the release number finds room.
+    {"NothingOfTheRun", "4k", 4096, false,
+     "\\* playcontroller record fatal: nothing was recorded, ``full/rec\\.rpl'' could not be "
+     "written and holds none of the run",
+     255,
+     "* playcontroller playback init fatal: replay rec.rpl is empty or cut short before its "
+     "release number"},
+    // Room comes back before the game ends, when the stream tries again the bytes it could
+    // not write, part of which the disk took: the recording stays the run's first bytes.
+    {"PartWithRoomAgainAtTheEnd", "8k", 4096, true, recorded_cut, 0, playback_cut},
+};
+
+class RecordFullDisk : public testing::TestWithParam<full_disk_run> {
+  protected:
+    void SetUp() override {
+        if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+        if (!may_mount(dir)) GTEST_SKIP() << "this process may not mount a small disk";
+        write_key_reading_game(dir, GetParam().freed);
+    }
+
+    // Records a run into full/rec.rpl on a disk of its own, and copies what the disk held to
+    // rec.rpl before the disk goes with the run's mount namespace; the driver's exit status.
+    int record(const full_disk_run& run, std::string& output) {
+        fs::create_directories(dir.file("full"));
+        const std::string script =
+            std::string("mount -t tmpfs -o size=") + run.disk + " tmpfs full || exit 97\n" +
+            "head -c " + std::to_string(run.filler) + " /dev/zero > full/filler || exit 96\n" +
+            "'" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
+            "' . -skip-starter -windowed -record full/rec.rpl --\n"
+            "status=$?\n"
+            "cp full/rec.rpl rec.rpl || exit 95\n"
+            "exit $status\n";
+        dir.write("record.sh", script);
+        const int status = std::system(under_display(dir, "unshare -m sh record.sh").c_str());
+        output = dir.read("out.txt");
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+    }
+
+    temp_folder dir;
+};
+
+// The last line on the recording, not merely some line, is the one that says what is kept.
+std::string last_record_line(const std::string& output) {
+    std::string last;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.find("playcontroller record") != std::string::npos) last = line;
+    return last;
+}
+
+TEST_P(RecordFullDisk, TheLastLineSaysWhatTheDiskHolds) {
+    const full_disk_run& run = GetParam();
+    std::string output;
+    ASSERT_EQ(record(run, output), 0) << output;
+    ASSERT_THAT(output, HasSubstr("! game: keys read"));
+    std::smatch found;
+    const std::string line = last_record_line(output);
+    ASSERT_TRUE(std::regex_match(line, found, std::regex(run.last_line))) << output;
+    const auto held = fs::file_size(dir.file("rec.rpl"));
+    if (found.size() > 1) {
+        EXPECT_EQ(std::stoull(found[1]), held);
+        EXPECT_GT(held, 4u);
+    } else {
+        EXPECT_LE(held, 4u);
+    }
+
+    ASSERT_EQ(drive(dir, {}, output, "-playback rec.rpl"), run.playback_status) << output;
+    EXPECT_THAT(output, HasSubstr(std::string(run.playback_line) + "\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(RecordFullDisk, RecordFullDisk, testing::ValuesIn(full_disk_runs),
+                         [](const testing::TestParamInfo<full_disk_run>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
