@@ -4,6 +4,7 @@
 // font's own picture was damaged cannot be drawn, so the game ends without waiting for a key
 // on a blank window. Each run waits for the game's own lines, never for a time.
 #include "driven_game.h"
+#include "guide_text.h"
 #include "support/glob_bytes.h"
 #include "support/temp_folder.h"
 #include "util/fileglob.h"
@@ -259,6 +260,14 @@ TEST_P(PlaybackAfterDataFailure, ReadsNoMoreOfTheRecordingAndRefusesTheSave) {
     if (with_failure) EXPECT_EQ(game_lines(played), game_lines(recorded)) << played;
     // A playback writes nothing.
     EXPECT_EQ(saved_files(dir), before);
+    // The README and the guide say so.
+    EXPECT_THAT(folded_readme(), HasSubstr("A data file that fails to read during a playback ends "
+                                           "its frames as F12 does, so its shut-down reads nothing "
+                                           "more of the recording"));
+    EXPECT_THAT(folded_section("## Checking a game without a screen"),
+                HasSubstr("from the failure on `save_saveslot` answers false with the \"! save "
+                          "refused\" line, as in a live game, even where the recorded run's save "
+                          "was written"));
 }
 
 const playback_run playback_runs[] = {
