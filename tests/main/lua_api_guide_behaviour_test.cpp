@@ -1032,22 +1032,11 @@ TEST_F(guide_behaviour, TheWavEncodingsLoadOrAreRefusedAsTheGuideSays) {
 // The guide's failing script is logged as its log section shows: the error's own lines and
 // each level of the traceback go on as "--- " lines, and a WARN text's lines the same way.
 TEST_F(guide_behaviour, AScriptErrorIsLoggedAsTheLogSectionShows) {
-    const std::string log_section = section(guide(), "## The log");
-    std::smatch shown;
-    ASSERT_TRUE(std::regex_search(log_section, shown, std::regex("```text\\n([\\s\\S]*?)```")));
-    std::vector<std::string> expected;
-    std::istringstream shown_lines(shown[1].str());
-    for (std::string line; std::getline(shown_lines, line);) expected.push_back(line);
+    const std::vector<std::string> expected = lines_the_log_section_shows();
+    ASSERT_FALSE(expected.empty());
     // The sample's message handler, which adds the traceback.
     register_with_std(read_file(OSSAWAY_SOURCE_DIR "/sample/game/lib/std.lua"));
-    write("game/explore.lua", example_after("## The log"));
-    run_lua("dofile('explore')");
-    take_log();
-    ASSERT_EQ(game::call_begin(L, "explore", "update"), 0);
-    lua_pushnumber(L, 0.05);
-    game::call(L, 1, 0);
-    game::call_end(L);
-    EXPECT_EQ(take_log(), expected);
+    EXPECT_EQ(lines_of_the_log_sections_script(), expected);
     EXPECT_EQ(lines_of("WARN('kept\\n\\tand this')"),
               (std::vector<std::string>{"! kept", "--- and this"}));
 }

@@ -1,11 +1,13 @@
 // What the Lua guide and the README say where two more games tripped, checked against the
 // engine in a real Lua state: when a queued UI change takes effect, the properties of an
 // element that is not there, an icon look without a picture, the cube's texture modes, the
-// garden that grows by the game clock, and where a recording cut short plays back to.
+// garden that grows by the game clock, the library that keeps a script error's traceback, and
+// where a recording cut short plays back to.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -370,6 +372,56 @@ TEST_F(guide_tripped, TheGardenGrowsByTheGameClock) {
     const std::string simulations = folded_section("### Simulations (`add_simulation`)");
     EXPECT_THAT(simulations, HasSubstr("These two, `sway` and `none`, are the only kinds: no "
                                        "simulation grows or changes anything over time"));
+}
+
+// The message handler get_error comes from the library std, not debug: a game that swaps the
+// sample's std.lua for helpers of its own, keeping the other eight, logs a script error
+// without its traceback; the guide's one-line get_error brings the traceback back.
+TEST_F(guide_tripped, WithoutStdsGetErrorAScriptErrorIsLoggedWithoutItsTraceback) {
+    const std::filesystem::path libraries = OSSAWAY_SOURCE_DIR "/sample/game/lib";
+    for (const auto& library : std::filesystem::directory_iterator(libraries))
+        write("game/lib/" + library.path().filename().string(), read_file(library.path()));
+    const std::string sample_std = read_file(libraries / "std.lua");
+    const std::string handler = "function get_error(message)";
+    const size_t start = sample_std.find(handler), end = sample_std.find("\nend\n", start);
+    ASSERT_NE(end, std::string::npos);
+    const std::vector<std::string> traced = lines_the_log_section_shows();
+    const auto traceback = std::find(traced.begin(), traced.end(), "--- stack traceback:");
+    ASSERT_NE(traceback, traced.end());
+    const struct {
+        const char* name;
+        std::string std_text;
+        bool traced;
+    } cases[] = {
+        {"the sample's std", sample_std, true},
+        {"its helpers alone", sample_std.substr(0, start) + sample_std.substr(end + 5), false},
+        {"the guide's get_error",
+         "function get_error(message) return debug.traceback(message, 2) end\n", true},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.name);
+        run_lua("get_error = nil");  // as a game starts
+        register_with_std(each.std_text);
+        EXPECT_EQ(lines_of_the_log_sections_script(),
+                  each.traced ? traced : std::vector<std::string>(traced.begin(), traceback));
+    }
+    EXPECT_THAT(row_of("## What a game must supply", "| `game/lib/std.lua`"),
+                HasSubstr("the global `get_error`, the message handler of every script error, is "
+                          "defined by the sample's `std` library: a game whose `std.lua` lacks it "
+                          "logs each script error with its message alone, without the \"--- stack "
+                          "traceback:\" lines that say where it came from (see \"The log\"), so a "
+                          "game that writes its own `std.lua` defines `get_error` there (`return "
+                          "debug.traceback(message, 2)` gives the traceback)"));
+    EXPECT_THAT(row_of("## Files and folders read by fixed name", "| `game/lib/std.lua`"),
+                HasSubstr("the script libraries; `std` defines the global `get_error`"));
+    EXPECT_THAT(row_of("## Callbacks the engine calls", "| (global) | `get_error` |"),
+                HasSubstr("(the script library `std` defines it, with a traceback; without it the "
+                          "error's message is logged alone)"));
+    const std::string tutorial = std::regex_replace(
+        read_file(OSSAWAY_SOURCE_DIR "/docs/tutorial.md"), std::regex("\\s+"), " ");
+    EXPECT_THAT(tutorial, HasSubstr("`std` defines the message handler `get_error` that formats "
+                                    "script errors in the log: without it, a script error is "
+                                    "logged without the traceback that says where it came from"));
 }
 
 // A recording cut short plays back to "expected" and the command the game asks for next at
