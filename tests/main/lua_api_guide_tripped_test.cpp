@@ -1,8 +1,8 @@
 // What the Lua guide and the README say where two more games tripped, checked against the
 // engine in a real Lua state: when a queued UI change takes effect, the properties of an
 // element that is not there, an icon look without a picture, the cube's texture modes, the
-// garden that grows by the game clock, the library that keeps a script error's traceback, and
-// where a recording cut short plays back to.
+// garden that grows by the game clock, the library that keeps a script error's traceback, the
+// script loaders' failure lines, and where a recording cut short plays back to.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -422,6 +422,68 @@ TEST_F(guide_tripped, WithoutStdsGetErrorAScriptErrorIsLoggedWithoutItsTraceback
     EXPECT_THAT(tutorial, HasSubstr("`std` defines the message handler `get_error` that formats "
                                     "script errors in the log: without it, a script error is "
                                     "logged without the traceback that says where it came from"));
+}
+
+// An unsafe script name is refused before anything is read, and each script loader's other
+// failures log the lines of its row.
+TEST_F(guide_tripped, TheScriptLoadersLogTheirRowsFailureLines) {
+    write("game/lib/broken.lua", "error('broke', 0)\n");
+    const std::string long_name(4097, 'a');
+    const struct {
+        std::string call;
+        std::vector<std::string> lines;
+        const char* row;                 // the function whose row gives the lines
+        std::vector<std::string> shown;  // as the row writes them
+    } cases[] = {
+        {"lib('')",
+         {"* script lib fatal: refused unsafe script name ``''"},
+         "lib",
+         {R"("* script lib fatal: refused unsafe script name ``" + name + "''")"}},
+        {"include('../secret')",
+         {"* script include fatal: refused unsafe script name ``../secret''"},
+         "include",
+         {R"("* script include fatal: refused unsafe script name ``" + name + "''")"}},
+        {"dofile('/etc/passwd')",
+         {"* script dofile fatal: refused unsafe script name ``/etc/passwd''"},
+         "dofile",
+         {R"("* script dofile fatal: refused unsafe script name ``" + name + "''")"}},
+        {"lib('a\\0b')",
+         {"* script lib fatal: refused unsafe script name ``a\\x00b''"},
+         "lib",
+         {"a NUL byte"}},
+        {"include('" + long_name + "')",
+         {"* script include fatal: refused unsafe script name ``" + long_name + "''"},
+         "lib",
+         {"longer than 4096 bytes"}},
+        {"include('missing')",
+         {"* loader read fatal: couldn't find ``game/missing.lua'' in any glob",
+          "! script include fatal: couldn't include ``game/missing.lua''"},
+         "lib",
+         {R"("* loader read fatal: couldn't find ``" + path + "'' in any glob")",
+          R"("! script include fatal: couldn't include ``" + path + "''")"}},
+        // Not counted as run: the second runs it again. (The error text is the fixture's
+        // get_error's.)
+        {"lib('broken') lib('broken')",
+         {"! game script include warning: couldn't dofile ``game/lib/broken.lua''",
+          "! --- handled: broke",
+          "! game script include warning: couldn't dofile ``game/lib/broken.lua''",
+          "! --- handled: broke"},
+         "lib",
+         {R"("! game script include warning: couldn't dofile ``" + path + "''" followed by "! --- " + Lua's error text)",
+          "the next `lib` of it runs it again"}},
+        {"local kept = LIB LIB = 0 include('x') LIB = kept",
+         {"* script include fatal: global ``LIB'' isn't a table, not including ``game/x.lua''"},
+         "lib",
+         {R"("* script include fatal: global ``LIB'' isn't a table, not including ``" + path + "''")"}},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.call.substr(0, 60));
+        EXPECT_EQ(lines_of(each.call), each.lines);
+        const std::string row =
+            row_of("### Scripts and libraries", "| `" + std::string(each.row) + "` |");
+        for (const std::string& shown : each.shown) EXPECT_THAT(row, HasSubstr(shown));
+    }
+    EXPECT_THAT(row_of("### Scripts and libraries", "| `include` |"), HasSubstr("| as `lib`;"));
 }
 
 // A recording cut short plays back to "expected" and the command the game asks for next at
