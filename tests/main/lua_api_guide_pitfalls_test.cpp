@@ -20,6 +20,9 @@
 #include "shell/playcontroller_live.h"
 #include "shell/playcontroller_playback.h"
 #include "shell/playcontroller_record.h"
+#include "support/glob_bytes.h"
+#include "support/process_values.h"
+#include "util/loader.h"
 #include "util/log.h"
 #include "util/save_scope.h"
 
@@ -576,7 +579,8 @@ TEST_F(guide_pitfalls, ASlotSavedAfterAFailedFileOfItsFrameAnswersFalse) {
 }
 
 // After a data file failed to read, each save the guide names is refused with its line and
-// the frame's earlier file is not put in place, as the guide says.
+// the frame's earlier file is not put in place, as the guide says; an area whose own file
+// failed says so in its own line.
 TEST_F(guide_pitfalls, AfterADataFileFailedTheGameSavesNothing) {
     values.keep(control);
     values.set(user_folder, folder.path().string() + "/");
@@ -640,6 +644,40 @@ TEST_F(guide_pitfalls, AfterADataFileFailedTheGameSavesNothing) {
                                         {world, "area_save_table_version"}})
         EXPECT_THAT(row_of(heading, "| `" + std::string(name) + "` |"), HasSubstr("! save refused"))
             << name;
+
+    // An area whose own file was the one that failed names that file instead: its places file
+    // in a world archive whose block does not match its checksum.
+    glob_bytes::archive world_archive;
+    const std::string places = glob_bytes::stored("damaged");
+    world_archive.add_entry({"world/b/places.dat", world_archive.add_raw(glob_bytes::block(places)),
+                             glob_bytes::checksum(places) + 1});
+    write("world.glob", world_archive.finish());
+    loader_t archives;
+    archives.init(false);
+    ASSERT_EQ(archives.add_glob("world.glob"), 0);
+    process_values archive_reader;  // gives the fixture's loader back before `archives` goes
+    archive_reader.set(loader, &archives);
+    run_lua("open_area('b', 4, 4)");
+    EXPECT_THAT(take_log(), testing::Contains("& unable to read/uncompress block for "
+                                              "world/b/places.dat"));
+    EXPECT_EQ(lines_of("area_save('b')"),
+              std::vector<std::string>{"* area save fatal: area ``b'' could not read "
+                                       "``world/b/places.dat'' whole when it opened; nothing is "
+                                       "saved, so the file keeps what it holds"});
+    EXPECT_THAT(row_of(world, "| `area_save` |"),
+                HasSubstr("after a data file failed to read: one \"! save refused\" line (see "
+                          "\"Files and folders read by fixed name\") and nothing is written, "
+                          "unless the file that failed is one of the area's own (its places "
+                          "file, or the altitude map or stack map of one of its terrains or "
+                          "grids): then \"* area save fatal: area ``\" + area + \"'' could not "
+                          "read ``\" + file + \"'' whole when it opened; nothing is saved, so "
+                          "the file keeps what it holds\" comes instead"));
+    EXPECT_THAT(files, HasSubstr("An area whose own file is the one that failed (its places file, "
+                                 "an altitude map or a stack map) names that file instead: its "
+                                 "`area_save` logs \"* area save fatal: area ``a'' could not read "
+                                 "``world/a/places.dat'' whole when it opened; nothing is saved, "
+                                 "so the file keeps what it holds\" and no \"! save refused\" "
+                                 "line"));
 }
 
 // The player's volumes are out of a script's reach: get_option and set_option refuse them.
