@@ -9,8 +9,10 @@
 
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 #include <optional>
+#include <regex>
 #include <sstream>
 
 #include "support/file_size_limit.h"
@@ -303,4 +305,40 @@ TEST_F(LogTrace, ATraceLogOutOfSpaceKeepsWholeLinesAndTakesLinesAgainWhenThereIs
         EXPECT_EQ(out.text(), expected + resumed);
         EXPECT_EQ(dir.read("disk/trace.txt"), "- before the outage\n" + resumed);
     }
+}
+
+// Standard output says that the trace log misses lines once an outage, at the first line it
+// misses after taking lines: a second outage says so again, and no outage says it twice, as
+// the README says.
+TEST_F(LogTrace, EachOutageOfTheTraceLogIsSaidOnceOnStandardOutput) {
+    temp_folder dir;
+    die_init(dir.file("trace.txt"));
+    stdout_in_memory out;
+    for (int outage = 0; outage < 2; ++outage) {
+        log_line('-', "taken " + std::to_string(outage));
+        {
+            const file_size_limit full(std::filesystem::file_size(dir.file("trace.txt")));
+            // Told apart, lest repeats be folded into a count.
+            for (int missed = 0; missed < 3; ++missed)
+                log_line('*', "missed " + std::to_string(missed));
+        }
+    }
+    log_line('-', "taken again");
+    std::istringstream lines(out.text());
+    int said = 0;
+    for (std::string line; std::getline(lines, line);)
+        if (line.find("'' could not take a line (File too large), lines go to standard output "
+                      "only until it can") != std::string::npos)
+            ++said;
+    EXPECT_EQ(said, 2) << out.text();
+    EXPECT_EQ(dir.read("trace.txt"),
+              "- taken 0\n! log: trace log takes lines again after missing 3\n- taken 1\n"
+              "! log: trace log takes lines again after missing 3\n- taken again\n");
+    std::ifstream readme(OSSAWAY_SOURCE_DIR "/README.md");
+    const std::string text{std::istreambuf_iterator<char>(readme), {}};
+    EXPECT_NE(std::regex_replace(text, std::regex("\\s+"), " ")
+                  .find("standard output says that `trace.txt` misses lines once for each outage "
+                        "(when it first misses one after taking lines, not at every line it "
+                        "misses)"),
+              std::string::npos);
 }
