@@ -2,7 +2,8 @@
 // engine in a real Lua state: when a queued UI change takes effect, the properties of an
 // element that is not there, an icon look without a picture, the cube's texture modes, the
 // garden that grows by the game clock, the library that keeps a script error's traceback, the
-// script loaders' failure lines, and where a recording cut short plays back to.
+// script loaders' failure lines, and where a recording cut short, or one of a run a data
+// failure ended, plays back to.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -549,6 +550,43 @@ TEST_F(guide_tripped, ARecordingCutShortEndsAtTheCommandAskedForAtTheCut) {
     EXPECT_THAT(readme, HasSubstr("\"expected get_key_state\" in a run killed while walking"));
     EXPECT_THAT(readme, HasSubstr("\"! playcontroller record poll event warning: unsupported "
                                   "event type 12\""));
+}
+
+// A whole recording of a run that a data failure ended, played where the data reads fine:
+// the recorded run stopped after its frame and saved at its shut-down, while the playback goes
+// on to a next frame, where it meets and skips the save, then the recording's end.
+TEST_F(guide_tripped, ARecordingOfARunADataFailureEndedEndsAtItsEndOnGoodData) {
+    values.set(playback_time_factor, 0.0);
+    values.set(quit_flag, false);
+    {
+        playcontroller_record record;
+        record.init(nullptr, folder.file("failed.rpl"));
+        record.start();
+        record.next_frame();  // the frame in which a data file failed: the run's last
+        record.save_saveslot(0, L);
+    }
+    playcontroller_playback playback;
+    ASSERT_EQ(playback.init(folder.file("failed.rpl")), 0);
+    playback.start();
+    playback.next_frame();
+    take_log();
+    playback.next_frame();
+    const std::string skipping =
+        "- playcontroller playback check next command: error in replay command stream; will "
+        "attempt to skip ahead to next_frame";
+    EXPECT_THAT(take_log(), testing::IsSupersetOf(std::vector<std::string>{
+                                skipping,
+                                "- --- found save_saveslot_answered, expected "
+                                "next_frame",
+                                "- --- found command (0), expected next_frame",
+                                "! playcontroller playback skip command fatal: error in "
+                                "command stream, found 0"}));
+    EXPECT_TRUE(quit_flag);
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("Each is skipped with \"" + skipping +
+                          "\" and \"- --- found NAME, expected COMMAND\" (a closing save gives "
+                          "\"found save_saveslot_answered, expected next_frame\"), and then the "
+                          "recording's end gives the two lines above"));
 }
 
 // An options file without a key, or with a key and no value, keeps the key's default: the
