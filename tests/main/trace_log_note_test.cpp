@@ -2,6 +2,7 @@
 // player's per-user folder, which the environment sets: a line break in it must go on in a
 // continuation line, as in every other report, not start a report the engine never made.
 #include "driven_game.h"
+#include "guide_text.h"
 #include "support/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -64,6 +65,10 @@ TEST(TraceLogNote, APerUserFolderWithALineBreakForgesNoReport) {
         EXPECT_EQ(*(head + 1), note_rest);
         EXPECT_EQ(std::filesystem::file_size(trace_path), 0u);
     }
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("a line break in a report's text (in a file, folder or area name, a "
+                          "script error's traceback) goes on in a continuation line that starts "
+                          "with \"--- \""));
 }
 
 }  // namespace
