@@ -17,8 +17,9 @@ class trace_log_file {
 
     bool is_open() const { return fd >= 0; }
     const std::string& path() const { return file_path; }
-    // Bytes the file holds.
-    std::size_t size() const { return bytes; }
+    // Bytes the file holds before the next line: with the line end that a cut line which could
+    // not be taken back still needs, so that a size cap counts it.
+    std::size_t size() const { return bytes + (whole < bytes ? 1 : 0); }
     // Appends text + "\n" (a line, or lines that go in together or not at all); 0 when all of
     // it was written, else the errno of the failed write, whose written part is cut off again
     // (or, where the file cannot be cut, ended by the next append).
