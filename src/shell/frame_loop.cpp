@@ -211,7 +211,5 @@ int save_jpeg(const std::string& name, int, int, const unsigned char*) {
 void run_frame_loop(rngen& screenshot_generator) {
     screenshot_timer timer;
     while (!quit_flag && !io_failure_flag) run_frame(timer, screenshot_generator);
-    // A data failure ends a playback's frames as a stop does: what the recording holds after
-    // this frame belongs to a run whose frames went on.
-    if (is_playback && io_failure_flag) playback_stopped = true;
+    if (io_failure_flag) control->frames_ended_by_data_failure();
 }

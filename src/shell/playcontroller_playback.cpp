@@ -123,12 +123,24 @@ int playcontroller_playback::peek_int() {
     return value;
 }
 
+void playcontroller_playback::frames_ended_by_data_failure() {
+    // A frame starts with its frame time (a reset frame, rare, with the commands of the game's
+    // reset, which a shut-down is unlikely to ask for; those end the stream below instead).
+    if (ended()) return;
+    const int next = peek_int();
+    if (next == ct_next_frame || next == 0) playback_stopped = true;
+}
+
 void playcontroller_playback::leave_recording(int found, int expected) {
-    log_report('-',
-               "playcontroller playback: after a game data file failed to read, the run "
-               "left the recorded one (found ",
-               ct_to_name(found), ", expected ", ct_to_name(expected),
-               "); the playback reads no more of the recording");
+    if (!input)
+        log_report('-', "playcontroller playback: the recording ends where the run asks for ",
+                   ct_to_name(expected), ", after a game data file failed to read");
+    else
+        log_report('-',
+                   "playcontroller playback: after a game data file failed to read, the run "
+                   "left the recorded one (found ",
+                   ct_to_name(found), ", expected ", ct_to_name(expected),
+                   "); the playback reads no more of the recording");
     input.setstate(std::ios::failbit);
 }
 
@@ -142,12 +154,14 @@ bool playcontroller_playback::check_next_command(int expected) {
     // after a data failure the run is ending already.
     if (ended() && (quit_flag || io_failure_flag)) return true;
     int found = read_int();
+    // After a data failure the run may take another path than the recorded one (a quit in the
+    // same frame included): skipping ahead would hand it answers of other frames.
+    if (found != expected && io_failure_flag) {
+        leave_recording(found, expected);
+        return true;
+    }
     scratch_state scratch;
     while (found != expected && !quit_flag) {
-        if (io_failure_flag) {
-            leave_recording(found, expected);
-            return true;
-        }
         log_line('-',
                  "playcontroller playback check next command: error in replay command stream; "
                  "will attempt to skip ahead to next_frame");

@@ -4,10 +4,10 @@
 // replay is outside input: a damaged or cut stream ends playback the way the stream's end
 // does (zero answers, then quit_flag), never with a read out of bounds. Once the stream has
 // ended or broken, or the player stopped the playback (playback_stopped), nothing more is
-// read: what is left belongs to frames that never ran. A game data file that fails to read
-// ends the frames as a stop does; until then a run that leaves the recorded one ends the
-// stream instead of skipping ahead, and every save or slot deletion after the failure is
-// refused as in a live game. Main thread only.
+// read: what is left belongs to frames that never ran. After a game data file failed to read,
+// a run that leaves the recorded one ends the stream instead of skipping ahead, the frames'
+// end stops the playback as F12 does unless the recorded run ended there too, and every save
+// or slot deletion is refused as in a live game. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -38,6 +38,10 @@ class playcontroller_playback : public playcontroller {
     int get_mouse_state(int* x, int* y) override;
     bool get_key_state(int key) override;
     int gl_render_mode(int mode) override;
+    // Stops the playback as F12 does when the recording's run went on to another frame (or the
+    // recording ends here); a recording whose run ended in this frame too, having met the same
+    // failure, keeps its shut-down's answers to be read.
+    void frames_ended_by_data_failure() override;
 
     // Brings the stream to the expected command, performing the commands in the way.
     bool check_next_command(int expected);

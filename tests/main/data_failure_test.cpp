@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -63,7 +64,8 @@ std::map<std::string, std::string> saved_files(const temp_folder& dir) {
 
 // A game that goes from its title to the explore mode of slot 1 (continued when it was
 // saved), opens the world there, which reads world/gateways.dat from world.glob, and ends
-// itself; closing the explore mode at shut-down it saves its slot, its area and the graph.
+// itself; closing the explore mode at shut-down it counts the slots, then saves its slot, its
+// area and the graph.
 void write_tiny_game(const temp_folder& dir) {
     glob_bytes::archive data;
     add_page_font(data);
@@ -79,6 +81,7 @@ void write_tiny_game(const temp_folder& dir) {
              "end\n"
              "function explore.update(dt) exit() end\n"
              "function explore.close()\n"
+             "    WARN('game: slots ' .. #get_saveslots())\n"
              "    session_data.runs = session_data.runs + 1\n"
              "    WARN('game: slot saved ' .. tostring(save_saveslot(1)))\n"
              "    area_save('a') world_save()\n"
@@ -261,13 +264,16 @@ TEST_P(PlaybackAfterDataFailure, ReadsNoMoreOfTheRecordingAndRefusesTheSave) {
     // A playback writes nothing.
     EXPECT_EQ(saved_files(dir), before);
     // The README and the guide say so.
-    EXPECT_THAT(folded_readme(), HasSubstr("A data file that fails to read during a playback ends "
-                                           "its frames as F12 does, so its shut-down reads nothing "
-                                           "more of the recording"));
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("A data file that fails to read during a playback ends its frames, as "
+                          "in a live game; when the recorded run went on past that frame, the "
+                          "playback stops as after F12 and its shut-down reads nothing more of "
+                          "the recording"));
     EXPECT_THAT(folded_section("## Checking a game without a screen"),
                 HasSubstr("from the failure on `save_saveslot` answers false with the \"! save "
-                          "refused\" line, as in a live game, even where the recorded run's save "
-                          "was written"));
+                          "refused\" line, even where the recorded run's save was written; a "
+                          "recording whose run went on past that frame is then read no more, as "
+                          "after F12"));
 }
 
 const playback_run playback_runs[] = {
@@ -279,6 +285,32 @@ INSTANTIATE_TEST_SUITE_P(DataFailure, PlaybackAfterDataFailure, testing::ValuesI
                          [](const testing::TestParamInfo<playback_run>& info) {
                              return std::string(info.param.name);
                          });
+
+// The script lines ("! game: ...") of a tiny game's run.
+std::vector<std::string> warned_lines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::istringstream in(output);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("! game: ", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+// A recording whose run met the same failure ended its frames where the playback does: its
+// shut-down's answers are read as recorded (the slot list here), and its save is refused.
+TEST(PlaybackAfterDataFailure, ARunThatMetTheSameFailureGetsItsShutDownsAnswers) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    temp_folder dir;
+    write_tiny_game(dir);
+    damage_block(dir.file("world.glob"), "world/gateways.dat");
+    std::string recorded;
+    ASSERT_EQ(drive(dir, {wait_page, "key:Escape"}, recorded, "-record replay.dat"), 0) << recorded;
+    std::string played;
+    ASSERT_EQ(drive(dir, {wait_page, "key:Escape"}, played, "-playback replay.dat"), 0) << played;
+    EXPECT_THAT(played, HasSubstr("! game: slots 3\n"));
+    EXPECT_THAT(played, HasSubstr("! game: slot saved false\n"));
+    EXPECT_EQ(warned_lines(played), warned_lines(recorded)) << played;
+    EXPECT_THAT(played, Not(HasSubstr("error in")));
+}
 
 // The sample's font picture damaged: the page cannot be drawn, so the game says so and ends
 // without waiting; with another file damaged the page waits for its key, as the runs above.

@@ -501,22 +501,32 @@ TEST_F(replay_test, AnEndedPlaybackReadsNothingMoreForItsSlots) {
 // recording holds: a run that left the recorded path ends the stream with one line instead of
 // skipping ahead through commands of other frames. Every save or slot deletion is refused as
 // in a live game, and a recorded one is still taken, so that a recording whose run met the
-// same failure stays in step. Once the frames are over (the frame loop stops the playback),
-// nothing more is read.
+// same failure stays in step. When the frames end, a recording whose run went on to another
+// frame is read no more; one whose run ended there too gives its shut-down's answers.
 TEST_F(replay_test, AfterADataFailureThePlaybackNeitherSkipsAheadNorSaves) {
-    stream_builder recording;
-    recording.i(11).i(1);       // get_key_state: held
-    recording.i(13).i(0).i(1);  // save_saveslot 0: written
-    recording.i(4).i(0);        // poll_event: none
-    recording.i(7).i(0);        // del_saveslot 0
-    recording.i(3).d(0.02);     // the next frame, which never runs
-    recording.i(13).i(0).i(1);
-    const std::string stream = recording.bytes();
+    stream_builder failing_frame;
+    failing_frame.i(11).i(1);       // get_key_state: held
+    failing_frame.i(13).i(0).i(1);  // save_saveslot 0: written
+    failing_frame.i(4).i(0);        // poll_event: none
+    failing_frame.i(7).i(0);        // del_saveslot 0
+    stream_builder went_on;         // the recorded run's next frame, which never runs here
+    went_on.i(3).d(0.02).i(6).i(1).s("savegame1.dat").i(1).i(13).i(0).i(1);
+    stream_builder ended_too;  // the shut-down of a run that met the same failure
+    ended_too.i(6).i(1).s("savegame1.dat").i(1).i(13).i(0).i(0);
+    const auto after_the_frame = [](const stream_builder& rest) { return rest.bytes().substr(4); };
     struct row {
         const char* name;
         bool leaves;  // the run asks for an event where the recording holds a held key
+        std::string rest;
+        bool shut_down_read;  // the shut-down's slot list comes from the recording
     };
-    const row rows[] = {{"on the recorded path", false}, {"leaving it", true}};
+    const row rows[] = {
+        {"on the recorded path, the recorded run going on", false, after_the_frame(went_on), false},
+        {"on the recorded path, the recorded run ending too", false, after_the_frame(ended_too),
+         true},
+        {"leaving it", true, after_the_frame(went_on), false},
+        {"on the recorded path to the recording's end", false, "", false},
+    };
     const std::string refused =
         "! save refused: a game data file could not be read (unable to read/uncompress block for "
         "world/a/places.dat), so ``savegame1.dat'' ";
@@ -525,7 +535,7 @@ TEST_F(replay_test, AfterADataFailureThePlaybackNeitherSkipsAheadNorSaves) {
     playback_time_factor = 0;
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
-        write("failed.rpl", stream);
+        write("failed.rpl", failing_frame.bytes() + r.rest);
         values.set(playback_stopped, false);
         quit_flag = false;
         io_failure_flag = false;
@@ -545,10 +555,10 @@ TEST_F(replay_test, AfterADataFailureThePlaybackNeitherSkipsAheadNorSaves) {
         EXPECT_FALSE(playback.save_saveslot(0, L));
         EXPECT_FALSE(playback.poll_event(&event));
         playback.del_saveslot(0);
-        // The frame loop ends the playback's frames.
-        playback_stopped = true;
+        playback.frames_ended_by_data_failure();
+        EXPECT_EQ(playback_stopped, !r.shut_down_read && !r.leaves);
+        EXPECT_EQ(playback.get_saveslots().size(), r.shut_down_read ? 1u : 0u);
         EXPECT_FALSE(playback.save_saveslot(0, L));
-        EXPECT_EQ(playback.get_key_state(SDLK_LEFT), false);
 
         const std::vector<std::string> lines = take_log();
         for (const std::string& line : lines)
@@ -561,7 +571,10 @@ TEST_F(replay_test, AfterADataFailureThePlaybackNeitherSkipsAheadNorSaves) {
                             "the run left the recorded one (found get_key_state, expected "
                             "poll_event); the playback reads no more of the recording");
         } else {
-            // The recorded save and deletion are taken, each before its refusal.
+            // The recorded saves and deletion are taken, each before its refusal.
+            if (r.shut_down_read)
+                expected.insert(expected.begin() + 2,
+                                "- playcontroller playback save saveslot: saving 0 vs 0");
             expected.insert(expected.begin() + 1,
                             "- playcontroller playback del saveslot: deleted 0 vs 0");
             expected.insert(expected.begin(),
@@ -574,6 +587,19 @@ TEST_F(replay_test, AfterADataFailureThePlaybackNeitherSkipsAheadNorSaves) {
         for (std::string& line : expected) line = line.substr(0, line.find(": a game built"));
         EXPECT_EQ(reports, expected);
     }
+
+    // A recording that ends in the frame of the failure says so, without blaming the run.
+    write("failed.rpl", stream_builder().i(11).i(1).bytes());
+    io_failure_flag = playback_stopped = false;
+    playcontroller_playback playback;
+    ASSERT_EQ(playback.init(folder.file("failed.rpl")), 0);
+    io_failure_flag = true;
+    EXPECT_TRUE(playback.get_key_state(SDLK_LEFT));
+    take_log();
+    EXPECT_FALSE(playback.poll_event(nullptr));
+    EXPECT_EQ(take_log(), (std::vector<std::string>{
+                              "- playcontroller playback: the recording ends where the run asks "
+                              "for poll_event, after a game data file failed to read"}));
     EXPECT_FALSE(exists("savegame1.dat"));
 }
 
