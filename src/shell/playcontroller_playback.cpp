@@ -36,6 +36,21 @@ bool is_save_command(int code) {
     return code == ct_save_saveslot || code == ct_save_saveslot_answered;
 }
 
+// What a script's game function may ask of the controller, at shut-down too.
+bool is_script_command(int code) {
+    switch (code) {
+        case ct_load_saveslot:
+        case ct_get_saveslots:
+        case ct_del_saveslot:
+        case ct_set_usage_email:
+        case ct_get_usage_email:
+        case ct_get_key_state:
+            return true;
+        default:
+            return is_save_command(code);
+    }
+}
+
 }  // namespace
 
 playcontroller_playback::~playcontroller_playback() {
@@ -124,11 +139,20 @@ int playcontroller_playback::peek_int() {
 }
 
 void playcontroller_playback::frames_ended_by_data_failure() {
-    // A frame starts with its frame time (a reset frame, rare, with the commands of the game's
-    // reset, which a shut-down is unlikely to ask for; those end the stream below instead).
     if (ended()) return;
+    // A shut-down asks only what scripts may ask: anything else (a frame time, an event, the
+    // recording's end, a damaged code) means the recorded run went on. So does a reset asked
+    // for in this frame: the recorded run's next frame would start with the reset's commands,
+    // which look like a shut-down's. (A run that met the same failure while asking for a reset
+    // loses its shut-down's answers there; its saves are refused all the same.)
+    if (reset_flag || !is_script_command(peek_int())) playback_stopped = true;
+}
+
+bool playcontroller_playback::recorded_next_is(int asked) {
+    if (ended()) return false;
     const int next = peek_int();
-    if (next == ct_next_frame || next == 0) playback_stopped = true;
+    if (ended()) leave_recording(0, asked);
+    return next == asked || (is_save_command(asked) && is_save_command(next));
 }
 
 void playcontroller_playback::leave_recording(int found, int expected) {
@@ -378,6 +402,8 @@ void playcontroller_playback::load_saveslot(int slot, lua_State* L) {
         return report_bad_saveslot("playcontroller playback load saveslot", slot);
     if (ended()) return report_ended("load saveslot", slot, "is not loaded");
     check_next_command(ct_load_saveslot);
+    // After a data failure a run that left the recording ends the stream there.
+    if (ended()) return report_ended("load saveslot", slot, "is not loaded");
     replay_load_saveslot(slot, L);
 }
 
@@ -396,7 +422,7 @@ bool playcontroller_playback::save_saveslot(int slot, lua_State*) {
     if (io_failure_flag) {
         // The recorded save is taken, so that a recording whose run met the same failure stays
         // in step; the answer is the refusal's, whatever the recorded run was told.
-        if (!ended() && is_save_command(peek_int())) replay_save_saveslot(slot);
+        if (recorded_next_is(ct_save_saveslot_answered)) replay_save_saveslot(slot);
         save_refused_after_data_failure("``" + saveslot_filename(slot) + "''");
         return false;
     }
@@ -426,7 +452,7 @@ void playcontroller_playback::del_saveslot(int slot) {
     if (!is_valid_saveslot(slot))
         return report_bad_saveslot("playcontroller playback del saveslot", slot);
     if (io_failure_flag) {
-        if (!ended() && peek_int() == ct_del_saveslot) {
+        if (recorded_next_is(ct_del_saveslot)) {
             check_next_command(ct_del_saveslot);
             replay_del_saveslot(slot);
         }

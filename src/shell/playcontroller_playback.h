@@ -38,9 +38,8 @@ class playcontroller_playback : public playcontroller {
     int get_mouse_state(int* x, int* y) override;
     bool get_key_state(int key) override;
     int gl_render_mode(int mode) override;
-    // Stops the playback as F12 does when the recording's run went on to another frame (or the
-    // recording ends here); a recording whose run ended in this frame too, having met the same
-    // failure, keeps its shut-down's answers to be read.
+    // Stops the playback as F12 does unless the recording holds a shut-down next, that of a run
+    // which met the same failure: only then are its answers read on.
     void frames_ended_by_data_failure() override;
 
     // Brings the stream to the expected command, performing the commands in the way.
@@ -63,6 +62,9 @@ class playcontroller_playback : public playcontroller {
     int read_int();
     // The next int without taking it; 0 at the stream's end.
     int peek_int();
+    // After a data failure: whether the recording holds the asked command next (a save in either
+    // form), without taking it; a recording that ends here says so and ends the stream.
+    bool recorded_next_is(int asked);
     // After a data failure: the run took another path than the recorded one, so the stream
     // is left as at its end, with a line that says so, instead of skipping ahead.
     void leave_recording(int found, int expected);

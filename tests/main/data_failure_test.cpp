@@ -208,10 +208,10 @@ INSTANTIATE_TEST_SUITE_P(DataFailure, DataFailure, testing::ValuesIn(failure_run
                          });
 
 // A recording played back where the meadow's places file fails to read: the playback's frames
-// end with the failure, as a stop ends them, so nothing of the frames that never ran is read
-// (no skipping ahead through the rest of the recording), and the sample's closing save is
-// refused like every save after a data failure, whatever the recorded run was told. A
-// recording made with the same failure plays back with the answers its run had.
+// end with the failure, and nothing of the frames that never ran is read (no skipping ahead
+// through the rest of the recording); the sample's closing save is refused like every save
+// after a data failure, whatever the recorded run was told. A recording made with the same
+// failure plays back with the answers its run had, its shut-down's included.
 struct playback_run {
     const char* name;
     bool recorded_with_failure;
@@ -229,7 +229,7 @@ class PlaybackAfterDataFailure : public testing::TestWithParam<playback_run> {
     temp_folder dir;
 };
 
-TEST_P(PlaybackAfterDataFailure, ReadsNoMoreOfTheRecordingAndRefusesTheSave) {
+TEST_P(PlaybackAfterDataFailure, ReadsNoFrameThatNeverRanAndRefusesTheSave) {
     const char* const damaged_file = "world/meadow/places.dat";
     copy_sample_archives(dir);
     const bool with_failure = GetParam().recorded_with_failure;
@@ -266,9 +266,12 @@ TEST_P(PlaybackAfterDataFailure, ReadsNoMoreOfTheRecordingAndRefusesTheSave) {
     // The README and the guide say so.
     EXPECT_THAT(folded_readme(),
                 HasSubstr("A data file that fails to read during a playback ends its frames, as "
-                          "in a live game; when the recorded run went on past that frame, the "
-                          "playback stops as after F12 and its shut-down reads nothing more of "
-                          "the recording"));
+                          "in a live game. When the recording holds next what a shut-down asks "
+                          "for (a run that met the same failure in that frame, and asked for no "
+                          "reset there), the shut-down reads its answers on; otherwise (the "
+                          "recorded run went on to another frame, or the recording ends there) "
+                          "the playback stops as after F12 and its shut-down reads nothing more "
+                          "of the recording"));
     EXPECT_THAT(folded_section("## Checking a game without a screen"),
                 HasSubstr("from the failure on `save_saveslot` answers false with the \"! save "
                           "refused\" line, even where the recorded run's save was written; a "

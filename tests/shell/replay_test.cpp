@@ -4,6 +4,7 @@
 #include <zlib.h>
 
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <sstream>
 
@@ -516,16 +517,21 @@ TEST_F(replay_test, AfterADataFailureThePlaybackNeitherSkipsAheadNorSaves) {
     const auto after_the_frame = [](const stream_builder& rest) { return rest.bytes().substr(4); };
     struct row {
         const char* name;
-        bool leaves;  // the run asks for an event where the recording holds a held key
+        bool leaves;  // after its exit(), the run asks for an event where the recording holds a
+                      // held key
         std::string rest;
+        bool reset;           // the frame asked for a reset
         bool shut_down_read;  // the shut-down's slot list comes from the recording
     };
     const row rows[] = {
-        {"on the recorded path, the recorded run going on", false, after_the_frame(went_on), false},
+        {"on the recorded path, the recorded run going on", false, after_the_frame(went_on), false,
+         false},
         {"on the recorded path, the recorded run ending too", false, after_the_frame(ended_too),
-         true},
-        {"leaving it", true, after_the_frame(went_on), false},
-        {"on the recorded path to the recording's end", false, "", false},
+         false, true},
+        // The recorded run's next frame would start with the reset's commands, alike a shut-down.
+        {"on the recorded path, a reset asked for", false, after_the_frame(ended_too), true, false},
+        {"leaving it", true, after_the_frame(went_on), false, false},
+        {"on the recorded path to the recording's end", false, "", false, false},
     };
     const std::string refused =
         "! save refused: a game data file could not be read (unable to read/uncompress block for "
@@ -538,6 +544,7 @@ TEST_F(replay_test, AfterADataFailureThePlaybackNeitherSkipsAheadNorSaves) {
         write("failed.rpl", failing_frame.bytes() + r.rest);
         values.set(playback_stopped, false);
         quit_flag = false;
+        reset_flag = r.reset;
         io_failure_flag = false;
         playcontroller_playback playback;
         ASSERT_EQ(playback.init(folder.file("failed.rpl")), 0);
@@ -547,6 +554,7 @@ TEST_F(replay_test, AfterADataFailureThePlaybackNeitherSkipsAheadNorSaves) {
 
         SDL_Event event{};
         if (r.leaves) {
+            quit_flag = true;
             EXPECT_FALSE(playback.poll_event(&event));
             EXPECT_FALSE(playback.get_key_state(SDLK_LEFT));
         } else {
@@ -588,18 +596,50 @@ TEST_F(replay_test, AfterADataFailureThePlaybackNeitherSkipsAheadNorSaves) {
         EXPECT_EQ(reports, expected);
     }
 
-    // A recording that ends in the frame of the failure says so, without blaming the run.
-    write("failed.rpl", stream_builder().i(11).i(1).bytes());
-    io_failure_flag = playback_stopped = false;
-    playcontroller_playback playback;
-    ASSERT_EQ(playback.init(folder.file("failed.rpl")), 0);
-    io_failure_flag = true;
-    EXPECT_TRUE(playback.get_key_state(SDLK_LEFT));
-    take_log();
-    EXPECT_FALSE(playback.poll_event(nullptr));
-    EXPECT_EQ(take_log(), (std::vector<std::string>{
-                              "- playcontroller playback: the recording ends where the run asks "
-                              "for poll_event, after a game data file failed to read"}));
+    // A recording that ends in the frame of the failure says so, without blaming the run; a load
+    // that meets another command leaves the game's data as it is.
+    const std::string ends =
+        "- playcontroller playback: the recording ends where the run asks for ";
+    const struct {
+        const char* name;
+        bool at_the_end;  // the recorded key is asked for first, so the ask meets the end
+        std::function<void(playcontroller_playback&)> ask;
+        std::vector<std::string> lines;
+    } ends_rows[] = {
+        {"an event at the end",
+         true,
+         [](playcontroller_playback& p) { EXPECT_FALSE(p.poll_event(nullptr)); },
+         {ends + "poll_event, after a game data file failed to read"}},
+        {"a save at the end",
+         true,
+         [this](playcontroller_playback& p) { EXPECT_FALSE(p.save_saveslot(0, L)); },
+         {ends + "save_saveslot_answered, after a game data file failed to read",
+          refused + "is not saved"}},
+        {"a load where a key is recorded",
+         false,
+         [this](playcontroller_playback& p) { p.load_saveslot(0, L); },
+         {"- playcontroller playback: after a game data file failed to read, the run left the "
+          "recorded one (found get_key_state, expected load_saveslot); the playback reads no "
+          "more of the recording",
+          "- playcontroller playback load saveslot: the playback has ended, saveslot 0 is not "
+          "loaded"}},
+    };
+    for (const auto& r : ends_rows) {
+        SCOPED_TRACE(r.name);
+        write("failed.rpl", stream_builder().i(11).i(1).bytes());
+        io_failure_flag = playback_stopped = quit_flag = reset_flag = false;
+        playcontroller_playback playback;
+        ASSERT_EQ(playback.init(folder.file("failed.rpl")), 0);
+        io_failure_flag = true;
+        if (r.at_the_end) EXPECT_TRUE(playback.get_key_state(SDLK_LEFT));
+        run_lua("session_data = 'kept'");
+        take_log();
+        r.ask(playback);
+        std::vector<std::string> lines = take_log();
+        for (std::string& line : lines) line = line.substr(0, line.find(": a game built"));
+        EXPECT_EQ(lines, r.lines);
+        EXPECT_EQ(lua_text("session_data"), "kept");
+    }
     EXPECT_FALSE(exists("savegame1.dat"));
 }
 
