@@ -50,10 +50,11 @@ bool playcontroller_record::finish() {
     // A write that failed leaves its bytes in the stream, and closing tries them all again:
     // had the disk room again by then, they would land after the part of them that did,
     // repeating it. What the disk held before the close is the run's own beginning.
-    const std::uintmax_t landed = written ? 0 : bytes_on_disk(file_name);
+    const std::uintmax_t before_close = bytes_on_disk(file_name);
     output.close();
     if (!written || output.fail()) {
-        report_cut(written ? bytes_on_disk(file_name) : landed);
+        // A close that failed by itself wrote its buffer once: what landed then is the run's.
+        report_cut(written ? bytes_on_disk(file_name) : before_close);
         return false;
     }
     std::string content;
@@ -77,7 +78,7 @@ bool playcontroller_record::finish() {
 
 void playcontroller_record::report_cut(std::uintmax_t landed) {
     std::error_code ignored;
-    if (bytes_on_disk(file_name) > landed) std::filesystem::resize_file(file_name, landed, ignored);
+    std::filesystem::resize_file(file_name, landed, ignored);
     // The release number alone holds nothing of the run.
     if (landed <= sizeof(std::int32_t))
         return log_report('*', "playcontroller record fatal: nothing was recorded, ``", file_name,

@@ -15,7 +15,6 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -289,15 +288,6 @@ INSTANTIATE_TEST_SUITE_P(DataFailure, PlaybackAfterDataFailure, testing::ValuesI
                              return std::string(info.param.name);
                          });
 
-// The script lines ("! game: ...") of a tiny game's run.
-std::vector<std::string> warned_lines(const std::string& output) {
-    std::vector<std::string> lines;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("! game: ", 0) == 0) lines.push_back(line);
-    return lines;
-}
-
 // A recording whose run met the same failure ended its frames where the playback does: its
 // shut-down's answers are read as recorded (the slot list here), and its save is refused.
 TEST(PlaybackAfterDataFailure, ARunThatMetTheSameFailureGetsItsShutDownsAnswers) {
@@ -311,7 +301,7 @@ TEST(PlaybackAfterDataFailure, ARunThatMetTheSameFailureGetsItsShutDownsAnswers)
     ASSERT_EQ(drive(dir, {wait_page, "key:Escape"}, played, "-playback replay.dat"), 0) << played;
     EXPECT_THAT(played, HasSubstr("! game: slots 3\n"));
     EXPECT_THAT(played, HasSubstr("! game: slot saved false\n"));
-    EXPECT_EQ(warned_lines(played), warned_lines(recorded)) << played;
+    EXPECT_EQ(game_lines(played, "! game: "), game_lines(recorded, "! game: ")) << played;
     EXPECT_THAT(played, Not(HasSubstr("error in")));
 }
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "guide_text.h"
 #include "support/asset_bytes.h"
 #include "support/glob_bytes.h"
 #include "support/temp_folder.h"
@@ -39,12 +40,12 @@ inline std::string under_display(const temp_folder& dir, const std::string& comm
            " flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY "' " + command;
 }
 
-// The lines the scripts wrote, in order.
-inline std::vector<std::string> game_lines(const std::string& output) {
+// The lines the scripts wrote, in order: their say lines, or with "! game: " their WARN lines.
+inline std::vector<std::string> game_lines(const std::string& output,
+                                           const std::string& head = "- game: ") {
     std::vector<std::string> lines;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);)
-        if (line.rfind("- game: ", 0) == 0) lines.push_back(line);
+    for (const std::string& line : split_lines(output))
+        if (line.rfind(head, 0) == 0) lines.push_back(line);
     return lines;
 }
 

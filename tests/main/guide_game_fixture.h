@@ -4,7 +4,6 @@
 #pragma once
 
 #include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,10 +34,7 @@ class guide_game_fixture : public game_api_fixture {
         std::smatch shown;
         if (!std::regex_search(log_section, shown, std::regex("```text\\n([\\s\\S]*?)```")))
             return {};
-        std::vector<std::string> lines;
-        std::istringstream text(shown[1].str());
-        for (std::string line; std::getline(text, line);) lines.push_back(line);
-        return lines;
+        return split_lines(shown[1].str());
     }
     // Runs the log section's script as game/explore.lua, then calls its explore.update as the
     // explore mode does; the report lines of the call.

@@ -44,6 +44,18 @@ std::string folded_readme() {
     return std::regex_replace(read_file(OSSAWAY_SOURCE_DIR "/README.md"), std::regex("\\s+"), " ");
 }
 
+std::string folded_tutorial() {
+    return std::regex_replace(read_file(OSSAWAY_SOURCE_DIR "/docs/tutorial.md"), std::regex("\\s+"),
+                              " ");
+}
+
+std::vector<std::string> split_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
 std::string example_after(const std::string& heading) {
     static const std::regex block("```lua\\n([\\s\\S]*?)```");
     const std::string part = section(guide(), heading);

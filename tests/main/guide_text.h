@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <vector>
 
 std::string read_file(const std::filesystem::path& path);
 // The guide's whole text.
@@ -16,6 +17,10 @@ std::string folded_section(const std::string& heading);
 std::string row_of(const std::string& heading, const std::string& first_cells);
 // The README's whole text with its line breaks and runs of blanks folded.
 std::string folded_readme();
+// The tutorial's whole text, folded the same way.
+std::string folded_tutorial();
+// A text's lines, without their line ends.
+std::vector<std::string> split_lines(const std::string& text);
 // The guide's first Lua code block in the section under the heading.
 std::string example_after(const std::string& heading);
 // Global C functions (and the "ui" table's entries, as "ui.name") of a state with the game's

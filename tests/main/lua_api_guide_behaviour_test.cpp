@@ -807,8 +807,7 @@ TEST_F(guide_frames, ExploreUpdatesAddUpToThreeQuartersOfTheFrameTimes) {
                                      "clock"));
     EXPECT_THAT(folded_section("## Limits"),
                 HasSubstr("at `time_factor` 10 a step is up to nearly 0.5 s"));
-    EXPECT_THAT(std::regex_replace(read_file(OSSAWAY_SOURCE_DIR "/docs/tutorial.md"),
-                                   std::regex("\\s+"), " "),
+    EXPECT_THAT(folded_tutorial(),
                 HasSubstr("A timer that sums `dt` counts game seconds: a countdown of 30 takes 40 "
                           "seconds on the clock"));
 }

@@ -418,8 +418,7 @@ TEST_F(guide_tripped, WithoutStdsGetErrorAScriptErrorIsLoggedWithoutItsTraceback
     EXPECT_THAT(row_of("## Callbacks the engine calls", "| (global) | `get_error` |"),
                 HasSubstr("(the script library `std` defines it, with a traceback; without it the "
                           "error's message is logged alone)"));
-    const std::string tutorial = std::regex_replace(
-        read_file(OSSAWAY_SOURCE_DIR "/docs/tutorial.md"), std::regex("\\s+"), " ");
+    const std::string tutorial = folded_tutorial();
     EXPECT_THAT(tutorial, HasSubstr("`std` defines the message handler `get_error` that formats "
                                     "script errors in the log: without it, a script error is "
                                     "logged without the traceback that says where it came from"));

@@ -13,7 +13,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <regex>
-#include <sstream>
 #include <string>
 
 using testing::HasSubstr;
@@ -123,8 +122,7 @@ class RecordFullDisk : public testing::TestWithParam<full_disk_run> {
 // The last line on the recording, not merely some line, is the one that says what is kept.
 std::string last_record_line(const std::string& output) {
     std::string last;
-    std::istringstream in(output);
-    for (std::string line; std::getline(in, line);)
+    for (const std::string& line : split_lines(output))
         if (line.find("playcontroller record") != std::string::npos) last = line;
     return last;
 }

@@ -10,20 +10,12 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <sstream>
 #include <string>
 #include <vector>
 
 using testing::HasSubstr;
 
 namespace {
-
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
 
 TEST(TraceLogNote, APerUserFolderWithALineBreakForgesNoReport) {
     const struct {
@@ -51,7 +43,7 @@ TEST(TraceLogNote, APerUserFolderWithALineBreakForgesNoReport) {
         const std::string output = dir.read("out.txt");
         ASSERT_THAT(output, HasSubstr("* screen open fatal: no display could be opened"));
 
-        const std::vector<std::string> lines = lines_of(output);
+        const std::vector<std::string> lines = split_lines(output);
         for (const std::string& line : lines)
             EXPECT_NE(line.rfind(c.forged, 0), 0u) << "a forged report:\n" << output;
         const std::string trace_path = per_user_base + "/Ossaway/2002/trace.txt";

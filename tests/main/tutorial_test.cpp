@@ -34,13 +34,6 @@ namespace fs = std::filesystem;
 const fs::path source_folder = OSSAWAY_SOURCE_DIR;
 const fs::path tutorial_folder = source_folder / "docs" / "tutorial";
 
-std::vector<std::string> lines_of(const std::string& text) {
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
-    return lines;
-}
-
 std::vector<std::string> words_of(const std::string& line) {
     std::vector<std::string> words;
     std::istringstream in(line);
@@ -71,7 +64,7 @@ std::map<int, std::vector<std::string>> tutorial_commands() {
     std::map<int, std::vector<std::string>> commands;
     int step = 0;
     bool in_block = false;
-    for (const std::string& line : lines_of(read_file(source_folder / "docs" / "tutorial.md"))) {
+    for (const std::string& line : split_lines(read_file(source_folder / "docs" / "tutorial.md"))) {
         if (!in_block && line.rfind("## ", 0) == 0)
             step = line.rfind("## Step ", 0) == 0 ? std::atoi(line.c_str() + 8) : 0;
         else if (!in_block && line == "```sh")
@@ -100,7 +93,7 @@ bool is_test_file(const fs::path& path) {
 // The drive steps of each run of the game: drive.txt's lines, runs parted by "---".
 std::vector<std::vector<std::string>> runs_of(const std::string& drive) {
     std::vector<std::vector<std::string>> runs(1);
-    for (const std::string& line : lines_of(drive)) {
+    for (const std::string& line : split_lines(drive)) {
         if (line == "---")
             runs.emplace_back();
         else if (!line.empty())
@@ -207,7 +200,7 @@ class engine_folder {
 // The lines of the log that report an error, a warning or a damaged archive.
 std::vector<std::string> faults_in(const std::string& log) {
     std::vector<std::string> faults;
-    for (const std::string& line : lines_of(log))
+    for (const std::string& line : split_lines(log))
         if (!line.empty() && (line[0] == '*' || line[0] == '!' || line[0] == '&'))
             faults.push_back(line);
     return faults;
@@ -231,7 +224,7 @@ TEST_P(TutorialStep, RunsWithoutErrorOrWarningAndLogsItsLines) {
         ASSERT_TRUE(exited_cleanly(engine.play(steps))) << engine.dir.read("log");
     const std::string log = engine.dir.read("log");
     EXPECT_THAT(faults_in(log), testing::IsEmpty());
-    const std::vector<std::string> expected = lines_of(read_file(step_folder / "expect.txt"));
+    const std::vector<std::string> expected = split_lines(read_file(step_folder / "expect.txt"));
     ASSERT_FALSE(expected.empty());
     for (const std::string& line : expected) EXPECT_THAT(log, HasSubstr(line + "\n"));
 }
@@ -305,7 +298,7 @@ TEST(Tutorial, PackingGivesAGameThatStartsFromItsArchivesAlone) {
     engine_folder engine;
     ASSERT_EQ(engine.make_step(step_names().back()), 0) << engine.dir.read("log");
     const std::vector<std::string> new_game = {
-        "wait:- game: title open", "key:a", "key:n", "key:n", "key:Return",
+        "wait:- game: title open",           "key:a",     "key:n", "key:n", "key:Return",
         "wait:- game: villager walks leg 1", "key:Escape"};
     ASSERT_TRUE(exited_cleanly(engine.play(new_game))) << engine.dir.read("log");
     ASSERT_THAT(engine.dir.read("log"), HasSubstr("- game: places drawn and saved\n"));
@@ -316,8 +309,8 @@ TEST(Tutorial, PackingGivesAGameThatStartsFromItsArchivesAlone) {
     std::set<std::string> shipped;
     for (const auto& entry : fs::directory_iterator(packed))
         shipped.insert(entry.path().filename().string());
-    EXPECT_EQ(shipped, (std::set<std::string>{"data.glob", "icon.png", "music.glob",
-                                               "world.glob"}));
+    EXPECT_EQ(shipped,
+              (std::set<std::string>{"data.glob", "icon.png", "music.glob", "world.glob"}));
 
     // The places come from world.glob, even where world/ holds other files under their names.
     std::ofstream(engine.dir.file("log"), std::ios::trunc);
