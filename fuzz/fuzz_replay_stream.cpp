@@ -1,24 +1,28 @@
 // Replay files: unpacking, the command listing of "-dumpreplay" and a playback driven the
-// way the game drives it, until the stream ends.
+// way the game drives it, until the stream ends, or until a data file fails to read in one of
+// its frames, followed by the shut-down's slot calls.
 #include "harness.h"
 #include "script/game_rn.h"
 #include "shell/globals.h"
 #include "shell/playcontroller_live.h"
 #include "shell/playcontroller_playback.h"
 #include "shell/playcontroller_record.h"
+#include "util/log.h"
 
 #include "SDL.h"
 
 namespace {
 
-// The calls the game makes, in its order; the bounds only keep a run short.
-void drive(playcontroller& c, lua_State* L, int frames) {
+// The calls the game makes, in its order; the bounds only keep a run short. A data file fails
+// to read in the frame `failure_frame`, which ends the frames as the frame loop does.
+void drive(playcontroller& c, lua_State* L, int frames, int failure_frame = -1) {
     c.get_usage_email();
     c.randomize_game_seed();
     c.get_saveslots();
     c.start();
-    for (int frame = 0; frame < frames && !quit_flag; ++frame) {
+    for (int frame = 0; frame < frames && !quit_flag && !io_failure_flag; ++frame) {
         c.next_frame();
+        if (frame == failure_frame) io_failure_flag = true;
         SDL_Event e{};
         for (int n = 0; n < 50 && c.poll_event(&e); ++n) {
         }
@@ -28,6 +32,12 @@ void drive(playcontroller& c, lua_State* L, int frames) {
         if (frame == 1) c.load_saveslot(0, L);
         if (frame == 2) c.save_saveslot(0, L);
     }
+    if (!io_failure_flag) return;
+    c.frames_ended_by_data_failure();
+    c.get_saveslots();
+    c.save_saveslot(0, L);
+    c.del_saveslot(0);
+    c.load_saveslot(0, L);
 }
 
 // The game's random streams exist before any controller reseeds them.
@@ -82,7 +92,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         playcontroller_playback playback;
         if (playback.init(path) == 0) drive(playback, L, 200);
     }
-    quit_flag = false;
+    {
+        quit_flag = false;
+        playcontroller_playback playback;
+        if (playback.init(path) == 0) drive(playback, L, 200, 2);
+    }
+    quit_flag = io_failure_flag = playback_stopped = false;
     lua_settop(L, top);
     return 0;
 }
