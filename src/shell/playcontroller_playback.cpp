@@ -140,12 +140,59 @@ int playcontroller_playback::peek_int() {
 
 void playcontroller_playback::frames_ended_by_data_failure() {
     if (ended()) return;
-    // A shut-down asks only what scripts may ask: anything else (a frame time, an event, the
-    // recording's end, a damaged code) means the recorded run went on. So does a reset asked
-    // for in this frame: the recorded run's next frame would start with the reset's commands,
-    // which look like a shut-down's. (A run that met the same failure while asking for a reset
-    // loses its shut-down's answers there; its saves are refused all the same.)
-    if (reset_flag || !is_script_command(peek_int())) playback_stopped = true;
+    // A run that met the same failure ended its frames here too, so its shut-down's answers
+    // come next; a run that went on is read no more, as after F12.
+    if (recorded_run_goes_on()) playback_stopped = true;
+}
+
+bool playcontroller_playback::recorded_run_goes_on() {
+    const std::streampos here = input.tellg();
+    bool goes_on = false;
+    // A shut-down asks only what scripts may ask, and is the last thing a recording holds; a run
+    // that went on holds its next frame after the commands of this one (a reset's included),
+    // and a damaged code is read as that too. The recording's end means the run ended here,
+    // and so does a command cut short or damaged, whose own reader reports it when it is read.
+    for (;;) {
+        const int code = fget_int(input);
+        if (!input) break;
+        if (!is_script_command(code)) {
+            goes_on = true;
+            break;
+        }
+        if (!skip_payload(code)) break;
+    }
+    input.clear();
+    input.seekg(here);
+    return goes_on;
+}
+
+bool playcontroller_playback::skip_payload(int code) {
+    switch (code) {
+        case ct_load_saveslot:
+            fget_int(input);
+            return input && fskip_lua_object(input);
+        case ct_get_saveslots: {
+            const int count = fget_int(input);
+            if (count > saveslot_count) return false;
+            for (int n = 0; n < count && input; ++n) {
+                fget_string(input);
+                fget_int(input);
+            }
+            break;
+        }
+        case ct_save_saveslot_answered:
+            fget_int(input);
+            fget_int(input);
+            break;
+        case ct_set_usage_email:
+        case ct_get_usage_email:
+            fget_string(input);
+            break;
+        default:
+            fget_int(input);
+            break;
+    }
+    return static_cast<bool>(input);
 }
 
 bool playcontroller_playback::recorded_next_is(int asked) {
@@ -202,11 +249,10 @@ bool playcontroller_playback::check_next_command(int expected) {
 bool playcontroller_playback::perform(int code, lua_State* L, SDL_Event* event) {
     switch (code) {
         case ct_load_saveslot:
-            check_next_command(ct_load_saveslot);
             replay_load_saveslot(-1, L);
             return true;
         case ct_start:
-            start();
+            replay_start();
             return true;
         case ct_next_frame:
             next_frame();
@@ -221,7 +267,6 @@ bool playcontroller_playback::perform(int code, lua_State* L, SDL_Event* event) 
             get_saveslots();
             return true;
         case ct_del_saveslot:
-            check_next_command(ct_del_saveslot);
             replay_del_saveslot(-1);
             return true;
         case ct_save_saveslot:
@@ -272,6 +317,19 @@ void playcontroller_playback::dump(long long first, long long last) {
 }
 
 void playcontroller_playback::start() {
+    replay_start();
+    // A run that ended before its first frame (a quit on a damaged save slot's page, which is
+    // read from SDL and not recorded) holds no frame after its start: the playback, which shows
+    // no such page, ends there too instead of meeting the recording's end in a frame.
+    if (!ended() && !recorded_run_goes_on()) {
+        log_line('-',
+                 "playcontroller playback: the recorded run ended before its first frame, "
+                 "and so does the playback");
+        quit_flag = true;
+    }
+}
+
+void playcontroller_playback::replay_start() {
     check_next_command(ct_start);
     last_ticks = SDL_GetTicks();
 }
@@ -400,14 +458,21 @@ std::vector<saveslot> playcontroller_playback::get_saveslots() {
 void playcontroller_playback::load_saveslot(int slot, lua_State* L) {
     if (!is_valid_saveslot(slot))
         return report_bad_saveslot("playcontroller playback load saveslot", slot);
-    if (ended()) return report_ended("load saveslot", slot, "is not loaded");
-    check_next_command(ct_load_saveslot);
-    // After a data failure a run that left the recording ends the stream there.
-    if (ended()) return report_ended("load saveslot", slot, "is not loaded");
     replay_load_saveslot(slot, L);
 }
 
+bool playcontroller_playback::reach_recorded(int code, const char* operation, int slot,
+                                             const char* outcome) {
+    if (!ended()) check_next_command(code);
+    // Past the recording's end (a cut recording, or one that broke or was left after a data
+    // failure) there is no recorded slot to read, so nothing is done.
+    if (!ended()) return true;
+    report_ended(operation, slot, outcome);
+    return false;
+}
+
 void playcontroller_playback::replay_load_saveslot(int slot, lua_State* L) {
+    if (!reach_recorded(ct_load_saveslot, "load saveslot", slot, "is not loaded")) return;
     const int recorded = read_int();
     log_report('-', "playcontroller playback load saveslot: loading ", slot, " vs ", recorded);
     fget_lua_object(L, input);
@@ -426,10 +491,6 @@ bool playcontroller_playback::save_saveslot(int slot, lua_State*) {
         save_refused_after_data_failure("``" + saveslot_filename(slot) + "''");
         return false;
     }
-    if (ended()) {
-        report_ended("save saveslot", slot, "is not saved");
-        return false;
-    }
     return replay_save_saveslot(slot);
 }
 
@@ -437,7 +498,9 @@ bool playcontroller_playback::replay_save_saveslot(int slot) {
     // A recording made before saves answered holds the old command: its game went on as if
     // the save was written, so that is the answer it gets.
     const bool answered = peek_int() != ct_save_saveslot;
-    check_next_command(answered ? ct_save_saveslot_answered : ct_save_saveslot);
+    if (!reach_recorded(answered ? ct_save_saveslot_answered : ct_save_saveslot, "save saveslot",
+                        slot, "is not saved"))
+        return false;
     log_report('-', "playcontroller playback save saveslot: saving ", slot, " vs ", read_int());
     if (!answered) return true;
     const int recorded = read_int();
@@ -452,19 +515,15 @@ void playcontroller_playback::del_saveslot(int slot) {
     if (!is_valid_saveslot(slot))
         return report_bad_saveslot("playcontroller playback del saveslot", slot);
     if (io_failure_flag) {
-        if (recorded_next_is(ct_del_saveslot)) {
-            check_next_command(ct_del_saveslot);
-            replay_del_saveslot(slot);
-        }
+        if (recorded_next_is(ct_del_saveslot)) replay_del_saveslot(slot);
         save_refused_after_data_failure("``" + saveslot_filename(slot) + "''", "is not deleted");
         return;
     }
-    if (ended()) return report_ended("del saveslot", slot, "is not deleted");
-    check_next_command(ct_del_saveslot);
     replay_del_saveslot(slot);
 }
 
 void playcontroller_playback::replay_del_saveslot(int slot) {
+    if (!reach_recorded(ct_del_saveslot, "del saveslot", slot, "is not deleted")) return;
     log_report('-', "playcontroller playback del saveslot: deleted ", slot, " vs ", read_int());
 }
 

@@ -4,10 +4,12 @@
 // replay is outside input: a damaged or cut stream ends playback the way the stream's end
 // does (zero answers, then quit_flag), never with a read out of bounds. Once the stream has
 // ended or broken, or the player stopped the playback (playback_stopped), nothing more is
-// read: what is left belongs to frames that never ran. After a game data file failed to read,
-// a run that leaves the recorded one ends the stream instead of skipping ahead, the frames'
-// end stops the playback as F12 does unless the recorded run ended there too, and every save
-// or slot deletion is refused as in a live game. Main thread only.
+// read: what is left belongs to frames that never ran, and a slot call there says so. A
+// recording that holds no frame after its start ends the playback there. After a game data
+// file failed to read, a run that leaves the recorded one ends the stream instead of skipping
+// ahead, the frames' end stops the playback as F12 does unless the recorded run ended there
+// too (its recording holds nothing but a shut-down's commands from there), and every save or
+// slot deletion is refused as in a live game. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -59,6 +61,15 @@ class playcontroller_playback : public playcontroller {
     bool ended();
     // The "-" line of a slot operation that a playback which has ended does not perform.
     void report_ended(const char* operation, int slot, const char* outcome);
+    // Brings the stream to the recorded slot command `code`; false, after the ended line,
+    // where the playback has ended or the recording ends instead.
+    bool reach_recorded(int code, const char* operation, int slot, const char* outcome);
+    // Whether the recorded run went on to another frame from here: the commands a script may
+    // ask for are looked over, not performed, up to one of another kind (the run went on) or the
+    // recording's end (it ended here). The stream is left where it was.
+    bool recorded_run_goes_on();
+    // Reads past the payload of a command a script may ask for; false where it is cut or damaged.
+    bool skip_payload(int code);
     int read_int();
     // The next int without taking it; 0 at the stream's end.
     int peek_int();
@@ -73,6 +84,7 @@ class playcontroller_playback : public playcontroller {
     // Performs the command whose code is next, as skip_command does; false for a code
     // that cannot be performed.
     bool perform(int code, lua_State* L, SDL_Event* event);
+    void replay_start();
     void replay_load_saveslot(int slot, lua_State* L);
     // Takes the next save command in either form; the recorded answer.
     bool replay_save_saveslot(int slot);

@@ -251,7 +251,9 @@ class record_reader {
   public:
     // The bytes left are counted down from the stream's size, found once, so that
     // counts and lengths can be checked against them without seeking again.
-    record_reader(lua_State* L, std::istream& in) : L(L), in(in) {
+    // A reader that does not report reads past a record that is read again later.
+    record_reader(lua_State* L, std::istream& in, bool reporting = true)
+        : L(L), in(in), reporting(reporting) {
         std::streamoff start = in.tellg();
         if (start >= 0) {
             in.seekg(0, std::ios::end);
@@ -293,7 +295,8 @@ class record_reader {
                 read_table(depth + 1);
                 break;
             default:
-                log_report('!', "fget lua object warning: unsupported object type ", tag);
+                if (reporting)
+                    log_report('!', "fget lua object warning: unsupported object type ", tag);
                 lua_pushnil(L);
         }
     }
@@ -378,7 +381,9 @@ class record_reader {
                 return;
             }
             if (key_unusable(-2)) {
-                log_line('!', "fget lua object warning: skipping a pair whose key is nil or NaN");
+                if (reporting)
+                    log_line('!',
+                             "fget lua object warning: skipping a pair whose key is nil or NaN");
                 lua_pop(L, 2);
                 continue;
             }
@@ -394,6 +399,7 @@ class record_reader {
 
     lua_State* L;
     std::istream& in;
+    bool reporting;
     // Unknown for a stream that cannot tell its size: then the record's bound alone.
     std::int64_t left = std::numeric_limits<std::int64_t>::max();
     bool beyond_bound = false;
@@ -417,6 +423,18 @@ void fget_lua_object(lua_State* L, std::istream& in) {
     if (reader.damaged())
         log_report('*', "fget lua object fatal: damaged record (", reader.what(),
                    "), stopped reading");
+}
+
+bool fskip_lua_object(std::istream& in) {
+    lua_State* scratch = luaL_newstate();
+    if (!scratch) {
+        in.setstate(std::ios::failbit);
+        return false;
+    }
+    record_reader reader(scratch, in, false);
+    reader.read(0);
+    lua_close(scratch);
+    return !reader.damaged() && !in.fail();
 }
 
 void fput_lua_object_plaintext(lua_State* L, int index, std::ostream& out, int indent) {

@@ -41,6 +41,10 @@ void fput_lua_object(lua_State* L, int index, std::ostream& out);
 // was read completely before it (nil when nothing was).
 void fget_lua_object(lua_State* L, std::istream& in);
 
+// Reads past one record without a line of its own, for a reader that looks ahead in a stream
+// it reads again later: true when the record was whole; else the stream is left failed.
+bool fskip_lua_object(std::istream& in);
+
 // Writes the value at stack position index as text, table entries indented by
 // indent steps of three blanks; bounded and refused like the record. The stack is left as
 // it was.

@@ -240,6 +240,28 @@ INSTANTIATE_TEST_SUITE_P(GameClose, SeriousErrorPageClose, testing::ValuesIn(pag
                              return std::string(info.param.name);
                          });
 
+// A quit on a damaged slot's page is read from SDL, so the recording holds no quit, and the
+// playback, whose recorded slots are not damaged, shows no page. The recording holds no frame
+// after its start, so the playback runs none either and ends where the recorded run did.
+TEST_F(SeriousErrorPageClose, APlaybackOfARunEndedOnADamagedSlotsPageEndsBeforeItsFirstFrame) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    const page_run& run = page_runs[0];
+    write_game(run);
+    std::string recorded;
+    ASSERT_EQ(drive(dir, run.steps, recorded, "-record replay.dat"), 0) << recorded;
+    ASSERT_THAT(recorded, HasSubstr(page_shown + closed_by_quit));
+    std::string played;
+    ASSERT_EQ(drive(dir, {}, played, "-playback replay.dat"), 0) << played;
+    EXPECT_THAT(played, HasSubstr("- main: entering control loop\n"
+                                  "- main: io failures? 0\n"
+                                  "- playcontroller playback: the recorded run ended before its "
+                                  "first frame, and so does the playback\n"));
+    EXPECT_THAT(played, Not(HasSubstr(page_shown)));
+    EXPECT_THAT(played, Not(HasSubstr("- main: reset flag set")));
+    EXPECT_THAT(played, Not(HasSubstr("error in"))) << played;
+    EXPECT_THAT(played, HasSubstr(exiting));
+}
+
 // A sprite deleted in the game's last update, or while the world is paused, is closed and
 // waits for an area update to remove it, which never comes: the area closed at shut-down
 // passes over it, and the game ends without a "*" line after it.

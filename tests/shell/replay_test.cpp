@@ -430,7 +430,9 @@ TEST_F(replay_test, SaveAnswersAreRecordedAndGivenBackInPlayback) {
 // Once a playback has ended (the player stopped it, or its stream ended or broke) nothing more
 // is read from the stream: a slot's save, load or delete says that the playback has ended and
 // changes nothing, so shut-down's save after F12 blames no replay for commands of frames that
-// never ran. A recording that ended by itself still gives its recorded shut-down answers.
+// never ran. A recording that ended by itself still gives its recorded shut-down answers, up
+// to where it was cut: a slot operation that meets the recording's end says so too, instead of
+// reading past it.
 TEST_F(replay_test, AnEndedPlaybackReadsNothingMoreForItsSlots) {
     // The shut-down a recording holds: a save answered true, a load of {coins = 3}, a delete.
     run_lua("session_data = {coins = 3}");
@@ -446,20 +448,29 @@ TEST_F(replay_test, AnEndedPlaybackReadsNothingMoreForItsSlots) {
     ASSERT_EQ(unpack.init(folder.file("close.rpl")), 0);
     const std::string shut_down = read("close.rpl.raw").substr(4);
     unpack.close();
+    const size_t save_bytes = 12;   // code, slot, answer
+    const size_t delete_bytes = 8;  // code, slot
 
     struct row {
         const char* name;
         std::string stream;
         bool stopped_by_player;  // F12 or a quit event (playback_stopped)
-        bool ended;
+        bool ends_in_a_frame;    // the frame's next command meets the stream's end or a bad code
+        int recorded;            // of the save, load and delete, in this order, those recorded
     };
+    const std::string start = stream_builder().bytes();
     const row rows[] = {
-        {"stopped by the player", stream_builder().bytes() + shut_down, true, true},
+        {"stopped by the player", start + shut_down, true, false, 0},
         // The frame's command meets the stream's end, or a code no playback can perform.
-        {"cut before its shut-down", stream_builder().bytes(), false, true},
-        {"broken", stream_builder().i(12).i(3).bytes() + shut_down, false, true},
-        // Its exit() or recorded quit set quit_flag, then shut-down reads on.
-        {"ended by itself", stream_builder().bytes() + shut_down, false, false},
+        {"cut before its shut-down", start, false, true, 0},
+        {"broken", stream_builder().i(12).i(3).bytes() + shut_down, false, true, 0},
+        // Its exit() or recorded quit set quit_flag, then shut-down reads on, to the end.
+        {"ended by itself", start + shut_down, false, false, 3},
+        {"ended by itself, cut before its save", start, false, false, 0},
+        {"ended by itself, cut before its load", start + shut_down.substr(0, save_bytes), false,
+         false, 1},
+        {"ended by itself, cut before its delete",
+         start + shut_down.substr(0, shut_down.size() - delete_bytes), false, false, 2},
     };
     playback_time_factor = 0;
     for (const row& r : rows) {
@@ -469,32 +480,35 @@ TEST_F(replay_test, AnEndedPlaybackReadsNothingMoreForItsSlots) {
         quit_flag = false;
         playcontroller_playback playback;
         ASSERT_EQ(playback.init(folder.file("ended.rpl")), 0);
-        if (r.ended && !r.stopped_by_player) playback.next_frame();
+        if (r.ends_in_a_frame) playback.next_frame();
         quit_flag = true;
         playback_stopped = r.stopped_by_player;
         take_log();
 
         run_lua("session_data = 'kept'");
-        EXPECT_EQ(playback.save_saveslot(0, L), !r.ended);
+        EXPECT_EQ(playback.save_saveslot(0, L), r.recorded > 0);
         playback.load_saveslot(0, L);
         EXPECT_EQ(lua_text("type(session_data) == 'table' and session_data.coins or session_data"),
-                  r.ended ? "kept" : "3");
+                  r.recorded > 1 ? "3" : "kept");
         playback.del_saveslot(0);
         const std::vector<std::string> lines = take_log();
         for (const std::string& line : lines) EXPECT_NE(line.rfind("* ", 0), 0u) << line;
-        const std::vector<std::string> expected =
-            r.ended ? std::vector<std::string>{
-                          "- playcontroller playback save saveslot: the playback has ended, "
-                          "saveslot 0 is not saved",
-                          "- playcontroller playback load saveslot: the playback has ended, "
-                          "saveslot 0 is not loaded",
-                          "- playcontroller playback del saveslot: the playback has ended, "
-                          "saveslot 0 is not deleted"}
-                    : std::vector<std::string>{
-                          "- playcontroller playback save saveslot: saving 0 vs 0",
-                          "- playcontroller playback load saveslot: loading 0 vs 0",
-                          "- playcontroller playback del saveslot: deleted 0 vs 0"};
-        for (const std::string& line : expected) EXPECT_TRUE(logged(lines, line)) << line;
+        const std::string head = "- playcontroller playback ";
+        const std::string ended = ": the playback has ended, saveslot 0 ";
+        const std::vector<std::string> read_lines = {head + "save saveslot: saving 0 vs 0",
+                                                     head + "load saveslot: loading 0 vs 0",
+                                                     head + "del saveslot: deleted 0 vs 0"};
+        const std::vector<std::string> ended_lines = {
+            head + "save saveslot" + ended + "is not saved",
+            head + "load saveslot" + ended + "is not loaded",
+            head + "del saveslot" + ended + "is not deleted"};
+        std::vector<std::string> slot_lines;
+        for (const std::string& line : lines)
+            if (line.find(" saveslot: ") != std::string::npos) slot_lines.push_back(line);
+        std::vector<std::string> expected;
+        for (int k = 0; k < 3; ++k)
+            expected.push_back(k < r.recorded ? read_lines[k] : ended_lines[k]);
+        EXPECT_EQ(slot_lines, expected);
     }
 }
 
@@ -503,7 +517,9 @@ TEST_F(replay_test, AnEndedPlaybackReadsNothingMoreForItsSlots) {
 // skipping ahead through commands of other frames. Every save or slot deletion is refused as
 // in a live game, and a recorded one is still taken, so that a recording whose run met the
 // same failure stays in step. When the frames end, a recording whose run went on to another
-// frame is read no more; one whose run ended there too gives its shut-down's answers.
+// frame is read no more; one whose run ended there too gives its shut-down's answers, whether
+// or not the frame asked for a reset. What tells them apart is what follows the commands a
+// script may ask for: the recorded run's next frame, or the recording's end.
 TEST_F(replay_test, AfterADataFailureThePlaybackNeitherSkipsAheadNorSaves) {
     stream_builder failing_frame;
     failing_frame.i(11).i(1);       // get_key_state: held
@@ -514,24 +530,32 @@ TEST_F(replay_test, AfterADataFailureThePlaybackNeitherSkipsAheadNorSaves) {
     went_on.i(3).d(0.02).i(6).i(1).s("savegame1.dat").i(1).i(13).i(0).i(1);
     stream_builder ended_too;  // the shut-down of a run that met the same failure
     ended_too.i(6).i(1).s("savegame1.dat").i(1).i(13).i(0).i(0);
+    // A reset's commands (a slot list, a load of nil) look like a shut-down's, but its frame
+    // follows them.
+    stream_builder reset_went_on;
+    reset_went_on.i(6).i(1).s("savegame1.dat").i(1).i(1).i(0).i(0).i(3).d(0.02).i(13).i(0).i(1);
     const auto after_the_frame = [](const stream_builder& rest) { return rest.bytes().substr(4); };
     struct row {
         const char* name;
         bool leaves;  // after its exit(), the run asks for an event where the recording holds a
                       // held key
         std::string rest;
-        bool reset;           // the frame asked for a reset
+        bool reset;           // the frame asked for a reset, which changes nothing here
+        bool stopped;         // the frames' end stops the playback
         bool shut_down_read;  // the shut-down's slot list comes from the recording
     };
     const row rows[] = {
         {"on the recorded path, the recorded run going on", false, after_the_frame(went_on), false,
-         false},
+         true, false},
         {"on the recorded path, the recorded run ending too", false, after_the_frame(ended_too),
-         false, true},
-        // The recorded run's next frame would start with the reset's commands, alike a shut-down.
-        {"on the recorded path, a reset asked for", false, after_the_frame(ended_too), true, false},
-        {"leaving it", true, after_the_frame(went_on), false, false},
-        {"on the recorded path to the recording's end", false, "", false, false},
+         false, false, true},
+        {"on the recorded path, a reset asked for, the recorded run ending too", false,
+         after_the_frame(ended_too), true, false, true},
+        {"on the recorded path, a reset asked for, the recorded run going on", false,
+         after_the_frame(reset_went_on), true, true, false},
+        {"leaving it", true, after_the_frame(went_on), false, false, false},
+        // The recorded run ended there too, and its shut-down asked for nothing.
+        {"on the recorded path to the recording's end", false, "", false, false, false},
     };
     const std::string refused =
         "! save refused: a game data file could not be read (unable to read/uncompress block for "
@@ -564,7 +588,7 @@ TEST_F(replay_test, AfterADataFailureThePlaybackNeitherSkipsAheadNorSaves) {
         EXPECT_FALSE(playback.poll_event(&event));
         playback.del_saveslot(0);
         playback.frames_ended_by_data_failure();
-        EXPECT_EQ(playback_stopped, !r.shut_down_read && !r.leaves);
+        EXPECT_EQ(playback_stopped, r.stopped);
         EXPECT_EQ(playback.get_saveslots().size(), r.shut_down_read ? 1u : 0u);
         EXPECT_FALSE(playback.save_saveslot(0, L));
 
@@ -587,6 +611,10 @@ TEST_F(replay_test, AfterADataFailureThePlaybackNeitherSkipsAheadNorSaves) {
                             "- playcontroller playback del saveslot: deleted 0 vs 0");
             expected.insert(expected.begin(),
                             "- playcontroller playback save saveslot: saving 0 vs 0");
+            if (!r.stopped && !r.shut_down_read)
+                expected.insert(expected.begin() + 4,
+                                "- playcontroller playback: the recording ends where the run asks "
+                                "for get_saveslots, after a game data file failed to read");
         }
         std::vector<std::string> reports;
         for (const std::string& line : lines)

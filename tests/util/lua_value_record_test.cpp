@@ -390,3 +390,40 @@ TEST(LuaValueRecord, AValueHoldingMoreValuesThanTheBoundIsRefused) {
         EXPECT_EQ(lua_gettop(L), 1);
     }
 }
+
+// Skipping a record, as a playback does when it looks ahead, reads exactly what a read would
+// (stopping at the same place, failing where it fails) but writes no line: the record is read
+// again later, and only that read reports.
+TEST(LuaValueRecord, SkippingARecordStopsWhereAReadStopsAndSaysNothing) {
+    lua_test_state L;
+    L.push("{x = 1.5, name = 'sprite', flags = {true, false, 3}, f = print}");
+    testing::internal::CaptureStdout();
+    const std::string whole = record_of(L, -1);
+    testing::internal::GetCapturedStdout();
+    lua_pop(L, 1);
+    const std::string records[] = {
+        whole + int_record(77),
+        whole.substr(0, whole.size() / 2),
+        int_record(12345) + int_record(77),
+        int_record(5) + int_record(1) + int_record(0) + int_record(0) + int_record(77),
+        int_record(4) + int_record(-5) + "abc",
+    };
+    for (const std::string& data : records) {
+        SCOPED_TRACE(data.size());
+        std::istringstream read_in(data, std::ios::binary);
+        testing::internal::CaptureStdout();
+        fget_lua_object(L, read_in);
+        testing::internal::GetCapturedStdout();
+        lua_pop(L, 1);
+        std::istringstream skip_in(data, std::ios::binary);
+        testing::internal::CaptureStdout();
+        const bool whole_record = fskip_lua_object(skip_in);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+        EXPECT_EQ(whole_record, static_cast<bool>(read_in));
+        EXPECT_EQ(static_cast<bool>(skip_in), static_cast<bool>(read_in));
+        if (whole_record) {
+            EXPECT_EQ(fget_int(skip_in), 77);
+        }
+    }
+    EXPECT_EQ(lua_gettop(L), 0);
+}

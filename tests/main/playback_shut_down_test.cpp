@@ -1,0 +1,249 @@
+// What a playback's shut-down reads of its recording. A recording holds a shut-down's answers
+// last, so they are given when the recorded run ended where the playback does: after a game
+// data file failed to read in the same frame (whether or not that frame asked for a reset),
+// and up to where a recording was cut. A recording whose run went on past the frame of a
+// failure is read no more, and no slot call reads past a recording's end. Each run waits for
+// the game's own lines, never for a time.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "driven_game.h"
+#include "support/glob_bytes.h"
+#include "support/temp_folder.h"
+
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+const std::string wait_page = "wait:- main: showing serious error screen";
+
+// The archives of a game with no world and no music, `data` as its data archive.
+void write_game(const temp_folder& dir, glob_bytes::archive& data) {
+    add_page_font(data);
+    dir.write("data.glob", data.finish());
+    for (const char* empty : {"world.glob", "music.glob"})
+        dir.write(empty, glob_bytes::archive().finish());
+}
+
+// Saves slots 1 to 3, each marked with its number, and ends.
+void write_slot_setup_game(const temp_folder& dir) {
+    glob_bytes::archive data;
+    data.add("game/title_ui.lua",
+             "title_ui = {} function title_ui.open() end function title_ui.close() end\n"
+             "function title_ui.update(dt)\n"
+             "    for slot = 1, 3 do\n"
+             "        session_data = {mark = 'mark_good' .. slot}\n"
+             "        WARN('game: saved ' .. tostring(save_saveslot(slot)))\n"
+             "    end\n"
+             "    exit()\n"
+             "end\n");
+    write_game(dir, data);
+}
+
+// A game whose title lists the slots as it opens, as a title that shows them does, and goes
+// on to the explore mode. Its first update there includes the script "late" (whose block is
+// damaged when `damaged`), after asking for a reset when `with_reset`; its next update ends
+// the game. Closing the explore mode at shut-down it lists the slots, saves slot 1, deletes
+// slot 2 and loads slot 3.
+void write_slot_game(const temp_folder& dir, bool with_reset, bool damaged) {
+    glob_bytes::archive data;
+    data.add("game/session_data_newgame.lua", "session_data = {mark = 'new'}\n");
+    data.add("game/title_ui.lua",
+             "title_ui = {} function title_ui.close() end\n"
+             "function title_ui.open() WARN('game: title slots ' .. #get_saveslots()) end\n"
+             "function title_ui.update(dt) set_playmode('explore') end\n");
+    data.add("game/explore.lua",
+             std::string("explore = {} function explore.init() end\n"
+                         "function explore.open() WARN('game: explore open') end\n"
+                         "function explore.update(dt)\n"
+                         "    if read_late then exit() return end\n"
+                         "    read_late = true\n") +
+                 (with_reset ? "    reset_game()\n" : "") +
+                 "    include('late')\n"
+                 "end\n"
+                 "function explore.close()\n"
+                 "    WARN('game: slots ' .. #get_saveslots())\n"
+                 "    WARN('game: slot 1 saved ' .. tostring(save_saveslot(1)))\n"
+                 "    del_saveslot(2)\n"
+                 "    load_saveslot(3)\n"
+                 "    WARN('game: mark ' .. tostring(session_data and session_data.mark))\n"
+                 "end\n");
+    data.add("game/late.lua", "late = true\n");
+    if (damaged) data.entries.back().checksum += 1;
+    write_game(dir, data);
+}
+
+class PlaybackShutDown : public testing::Test {
+  protected:
+    void SetUp() override {
+        if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+        write_slot_setup_game(dir);
+        std::string output;
+        ASSERT_EQ(drive(dir, {}, output), 0) << output;
+        ASSERT_EQ(game_lines(output, "! game: "), std::vector<std::string>(3, "! game: saved true"))
+            << output;
+    }
+
+    temp_folder dir;
+};
+
+struct failure_frame {
+    const char* name;
+    bool with_reset;             // the frame of the failure asked for a reset
+    bool recorded_with_failure;  // the recorded run met the same failure
+};
+
+void PrintTo(const failure_frame& run, std::ostream* out) {
+    *out << run.name;
+}
+
+class ShutDownAfterDataFailure : public PlaybackShutDown,
+                                 public testing::WithParamInterface<failure_frame> {};
+
+// Played with the damage, a recording of a run that met the same failure gives its shut-down's
+// recorded slot list and load; one whose run went on is read no more after the frame of the
+// failure. Every save and deletion after the failure is refused either way.
+TEST_P(ShutDownAfterDataFailure, GivesTheRecordedAnswersOnlyWhereTheRecordedRunEnded) {
+    const failure_frame& run = GetParam();
+    write_slot_game(dir, run.with_reset, run.recorded_with_failure);
+    std::string recorded;
+    const std::vector<std::string> recording_steps =
+        run.recorded_with_failure ? std::vector<std::string>{wait_page, "key:Escape"}
+                                  : std::vector<std::string>{};
+    ASSERT_EQ(drive(dir, recording_steps, recorded, "-record replay.dat"), 0) << recorded;
+    ASSERT_THAT(recorded, HasSubstr("! game: slots 3\n"));
+    ASSERT_THAT(recorded, HasSubstr("! game: mark mark_good3\n"));
+
+    write_slot_game(dir, run.with_reset, true);
+    std::string played;
+    ASSERT_EQ(drive(dir, {wait_page, "key:Escape"}, played, "-playback replay.dat"), 0) << played;
+    const size_t failure = played.find("& unable to read/uncompress block for game/late.lua");
+    ASSERT_NE(failure, std::string::npos) << played;
+    const std::string after_failure = played.substr(failure);
+    EXPECT_THAT(after_failure, Not(HasSubstr("error in"))) << played;
+    EXPECT_THAT(after_failure, HasSubstr("! game: slot 1 saved false\n")) << played;
+    for (const char* refused :
+         {"``savegame1.dat'' is not saved", "``savegame2.dat'' is not deleted"})
+        EXPECT_THAT(after_failure, HasSubstr(std::string("), so ") + refused)) << played;
+    if (run.recorded_with_failure) {
+        EXPECT_THAT(after_failure, HasSubstr("! game: slots 3\n"));
+        EXPECT_THAT(after_failure, HasSubstr("! game: mark mark_good3\n"));
+        EXPECT_EQ(game_lines(played, "! game: "), game_lines(recorded, "! game: "));
+    } else {
+        EXPECT_THAT(after_failure, HasSubstr("! game: slots 0\n"));
+        EXPECT_THAT(after_failure,
+                    HasSubstr("- playcontroller playback load saveslot: the playback "
+                              "has ended, saveslot 2 is not loaded\n"
+                              "! game: mark nil\n"));
+    }
+}
+
+const failure_frame failure_frames[] = {
+    {"PlainFrameRecordedWithTheFailure", false, true},
+    {"PlainFrameRecordedWithoutIt", false, false},
+    {"ResetFrameRecordedWithTheFailure", true, true},
+    {"ResetFrameRecordedWithoutIt", true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(PlaybackShutDown, ShutDownAfterDataFailure,
+                         testing::ValuesIn(failure_frames),
+                         [](const testing::TestParamInfo<failure_frame>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The uncompressed stream of a finished recording.
+std::string unpacked(const std::string& path) {
+    std::string bytes;
+    gzFile in = gzopen(path.c_str(), "rb");
+    if (!in) return bytes;
+    char piece[4096];
+    int got = 0;
+    while ((got = gzread(in, piece, sizeof piece)) > 0) bytes.append(piece, got);
+    gzclose(in);
+    return bytes;
+}
+
+// The offset of the last command of this name in the recording, as -dumpreplay lists it.
+long last_offset_of(const temp_folder& dir, const std::string& replay, const std::string& name) {
+    std::string listing;
+    if (drive(dir, {}, listing, "-dumpreplay " + replay + " 0 2000000000") != 0) return -1;
+    long last = -1;
+    const std::regex command("([0-9]+)," + name);
+    std::smatch found;
+    for (const std::string& line : split_lines(listing))
+        if (std::regex_match(line, found, command)) last = std::stol(found[1].str());
+    return last;
+}
+
+struct cut_recording {
+    const char* name;
+    const char* cut_before;  // the shut-down's command the recording is cut right before
+    int recorded;            // of the save, deletion and load, in this order, those it holds
+};
+
+void PrintTo(const cut_recording& cut, std::ostream* out) {
+    *out << cut.name;
+}
+
+class ShutDownOfACutRecording : public PlaybackShutDown,
+                                public testing::WithParamInterface<cut_recording> {};
+
+// A whole recording cut inside its shut-down, as a kill or a full disk leaves it: the slot
+// calls it holds are answered as recorded, and the first one past the cut and every one after
+// it says that the playback has ended, without reading past the recording's end.
+TEST_P(ShutDownOfACutRecording, SaysWhereThePlaybackHasEnded) {
+    const cut_recording& cut = GetParam();
+    write_slot_game(dir, false, false);
+    std::string recorded;
+    ASSERT_EQ(drive(dir, {}, recorded, "-record replay.dat"), 0) << recorded;
+    const std::string stream = unpacked(dir.file("replay.dat"));
+    const long at = last_offset_of(dir, "replay.dat", cut.cut_before);
+    ASSERT_GT(at, 4) << cut.cut_before;
+    dir.write("cut.dat", stream.substr(0, static_cast<size_t>(at)));
+
+    std::string played;
+    ASSERT_EQ(drive(dir, {}, played, "-playback cut.dat"), 0) << played;
+    EXPECT_THAT(played, Not(HasSubstr("error in"))) << played;
+    const std::string head = "- playcontroller playback ";
+    const std::string ended = ": the playback has ended, saveslot ";
+    const std::vector<std::string> recorded_lines = {head + "save saveslot: saving 0 vs 0",
+                                                     head + "del saveslot: deleted 1 vs 1",
+                                                     head + "load saveslot: loading 2 vs 2"};
+    const std::vector<std::string> ended_lines = {
+        head + "save saveslot" + ended + "0 is not saved",
+        head + "del saveslot" + ended + "1 is not deleted",
+        head + "load saveslot" + ended + "2 is not loaded"};
+    std::vector<std::string> expected;
+    for (int k = 0; k < 3; ++k)
+        expected.push_back(k < cut.recorded ? recorded_lines[k] : ended_lines[k]);
+    std::vector<std::string> slot_lines;
+    for (const std::string& line : split_lines(played))
+        if (line.rfind(head, 0) == 0 && line.find(" saveslot: ") != std::string::npos)
+            slot_lines.push_back(line);
+    EXPECT_EQ(slot_lines, expected) << played;
+    EXPECT_THAT(played, HasSubstr(cut.recorded > 0 ? "! game: slot 1 saved true\n"
+                                                   : "! game: slot 1 saved false\n"));
+    // A load past the cut leaves session_data as it was.
+    EXPECT_THAT(played,
+                HasSubstr(cut.recorded > 2 ? "! game: mark mark_good3\n" : "! game: mark nil\n"));
+}
+
+const cut_recording cut_recordings[] = {
+    {"BeforeItsSave", "save_saveslot_answered", 0},
+    {"BeforeItsDeletion", "del_saveslot", 1},
+    {"BeforeItsLoad", "load_saveslot", 2},
+};
+
+INSTANTIATE_TEST_SUITE_P(PlaybackShutDown, ShutDownOfACutRecording,
+                         testing::ValuesIn(cut_recordings),
+                         [](const testing::TestParamInfo<cut_recording>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
