@@ -261,4 +261,51 @@ TEST_F(guide_runs, CtrlCReachesAGameStartedAsTheCheckScriptStartsIt) {
                                  "it as closing its window does"));
 }
 
+// A playback runs the game's own file functions on the files as they are now: a game that
+// counts its runs in a file reads, in the playback of its first run's recording, the count a
+// later run wrote and writes one more, with no line of the playback's. Played back in a copy
+// of its folder made before the recording, it reads and writes what the recorded run did.
+TEST_F(guide_runs, APlaybackReadsAndWritesTheGamesFilesAsTheyAreNow) {
+    temp_folder dir;
+    dir.write("game/ui_init.lua", "");
+    dir.write("game/title_ui.lua",
+              "title_ui = {} function title_ui.open() end function title_ui.close() end\n"
+              "function title_ui.update(dt)\n"
+              "    local count = load_table('count.dat')\n"
+              "    local n = (count and count.n or 0) + 1\n"
+              "    save_table('count.dat', {n = n})\n"
+              "    WARN('game: run ' .. n)\n"
+              "    exit()\n"
+              "end\n");
+    temp_folder before;
+    std::filesystem::copy(dir.file("game"), before.file("game"),
+                          std::filesystem::copy_options::recursive);
+    std::string output;
+    ASSERT_EQ(drive(dir, {}, output, "-transparent -record run1.rpl"), 0) << output;
+    ASSERT_THAT(output, HasSubstr("! game: run 1\n"));
+    ASSERT_EQ(drive(dir, {}, output, "-transparent"), 0) << output;
+    ASSERT_THAT(output, HasSubstr("! game: run 2\n"));
+    const std::string second_count = dir.read("count.dat");
+
+    ASSERT_EQ(drive(dir, {}, output, "-transparent -playback run1.rpl"), 0) << output;
+    EXPECT_THAT(output, HasSubstr("! game: run 3\n"));
+    EXPECT_THAT(output, testing::Not(HasSubstr("error in")));
+    EXPECT_NE(dir.read("count.dat"), second_count);
+
+    std::filesystem::copy_file(dir.file("run1.rpl"), before.file("run1.rpl"));
+    ASSERT_EQ(drive(before, {}, output, "-transparent -playback run1.rpl"), 0) << output;
+    EXPECT_THAT(output, HasSubstr("! game: run 1\n"));
+
+    const std::string words =
+        folded_section("### Game control, save slots, options, tables and the log");
+    EXPECT_THAT(words, HasSubstr("A playback runs the game's own file functions for real, on the "
+                                 "files as they are now: `load_table` and the area files read "
+                                 "today's files, and `save_table`, `area_save`, `world_save`, "
+                                 "`area_save_table_version` and `set_option` write over them, "
+                                 "with no line to say so"));
+    EXPECT_THAT(words, HasSubstr("copy the game's folder (with a per-user folder of its own: "
+                                 "`XDG_DATA_HOME`) before you record, and play back in a fresh "
+                                 "copy of that copy"));
+}
+
 }  // namespace
