@@ -15,6 +15,7 @@
 #include "shell/playcontroller_record.h"
 #include "shell_fixture.h"
 #include "support/file_size_limit.h"
+#include "support/replay_stream.h"
 #include "util/filehelp.h"
 #include "util/key_names.h"
 #include "util/log.h"
@@ -316,33 +317,6 @@ TEST_F(replay_test, UnwritableRecordingIsReportedAsTheDiskHoldsIt) {
             EXPECT_EQ(line.find("keeping it uncompressed"), std::string::npos) << line;
     }
     EXPECT_FALSE(exists("no/such/folder.rpl"));
-}
-
-// Builds replay streams by hand.
-struct stream_builder {
-    std::ostringstream out;
-    stream_builder() { fput_int(out, 2002); }
-    stream_builder& i(int v) {
-        fput_int(out, v);
-        return *this;
-    }
-    stream_builder& d(double v) {
-        fput_double(out, v);
-        return *this;
-    }
-    stream_builder& s(const std::string& v) {
-        fput_string(out, v);
-        return *this;
-    }
-    std::string bytes() const { return out.str(); }
-};
-
-// The start-up answers of a session (no e-mail, seed 1, no slots, start) and its first frame
-// time, up to the count of that frame's events.
-stream_builder first_frame() {
-    stream_builder b;
-    b.i(10).s("").i(5).i(1).i(6).i(0).i(2).i(3).d(0.02).i(4);
-    return b;
 }
 
 // Drives a playback the way the game would, until it quits; the bound only guards the test.
@@ -659,7 +633,9 @@ TEST_F(replay_test, AfterADataFailureThePlaybackNeitherSkipsAheadNorSaves) {
         playcontroller_playback playback;
         ASSERT_EQ(playback.init(folder.file("failed.rpl")), 0);
         io_failure_flag = true;
-        if (r.at_the_end) EXPECT_TRUE(playback.get_key_state(SDLK_LEFT));
+        if (r.at_the_end) {
+            EXPECT_TRUE(playback.get_key_state(SDLK_LEFT));
+        }
         run_lua("session_data = 'kept'");
         take_log();
         r.ask(playback);
