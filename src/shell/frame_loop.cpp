@@ -11,8 +11,8 @@
 #include "audio/soundable_group.h"
 #include "script/game_include.h"
 #include "shell/globals.h"
-#include "shell/hangup_quit.h"
 #include "shell/play.h"
+#include "shell/playback_keys.h"
 #include "shell/play_title.h"
 #include "shell/playcontroller.h"
 #include "shell/playmode.h"
@@ -109,46 +109,6 @@ void take_frame_events(play* p) {
             p->notice(&event);
         }
         if (playmode::cur_play() != p) break;
-    }
-}
-
-// The player still steers a replay through SDL's own queue; these keys are neither recorded
-// nor handed to the game. A quit event ends the playback as F12 does: a playback holds the
-// per-user folder like any game, so closing it must free the folder for the others.
-void take_playback_keys() {
-    // A stop in the frame that the recording itself ended in (its exit() or its recorded
-    // quit) stops nothing: its shut-down still has its recorded answers to read.
-    const auto stop_playback = [] {
-        if (!quit_flag) playback_stopped = true;
-        quit_flag = true;
-    };
-    SDL_Event event;
-    while (poll_sdl_event(&event)) {
-        if (event.type == SDL_QUIT) {
-            log_line('-', "main: got sdl quit command, stopping the playback");
-            stop_playback();
-            quit_event_flag = true;
-            continue;
-        }
-        if (event.type != SDL_KEYDOWN) continue;
-        switch (event.key.keysym.sym) {
-            case SDLK_F12:
-                stop_playback();
-                break;
-            case SDLK_UP:
-                playback_time_factor *= 1.5;
-                log_report('-', "playback time factor: ", playback_time_factor);
-                break;
-            case SDLK_DOWN:
-                playback_time_factor /= 1.5;
-                log_report('-', "playback time factor: ", playback_time_factor);
-                break;
-            case SDLK_F11:
-                frame_dumping = !frame_dumping;
-                break;
-            default:
-                break;
-        }
     }
 }
 

@@ -33,9 +33,6 @@ int save_jpeg(const std::string& name, int width, int height, const unsigned cha
 // quit_event_flag, key-downs of F7, F8 and F12 are dropped, the rest go to the mode's notice;
 // taking stops for this frame once the current mode is no longer `mode`.
 void take_frame_events(play* mode);
-// During playback: Up and Down scale playback_time_factor by 1.5, F11 switches frame dumping,
-// F12 ends the loop; everything else in SDL's own queue is dropped.
-void take_playback_keys();
 
 // One frame: the reset that reset_flag asks for, the controller's frame time as mode updates,
 // drawing and the buffer swap, music, soundable groups and mixer, dumps, then the events.

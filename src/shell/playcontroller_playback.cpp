@@ -12,6 +12,7 @@
 
 #include "script/game_rn.h"
 #include "shell/globals.h"
+#include "shell/playback_keys.h"
 #include "shell/playcontroller_replay_types.h"
 #include "shell/saveslot_file.h"
 #include "util/filehelp.h"
@@ -241,6 +242,16 @@ bool playcontroller_playback::check_next_command(int expected) {
         if (!scratch) scratch.reset(luaL_newstate());
         SDL_Event event{};
         skip_command(found, scratch.get(), &event);
+        // The skip runs through recorded frames, each with its wait, inside one frame of the
+        // game, which takes the player's keys only at its end: a stop must not wait for that.
+        take_playback_keys();
+        if (playback_stopped) {
+            log_line('-',
+                     "playcontroller playback check next command: stopped during the skip ahead; "
+                     "the rest of the frame reads nothing more of the recording");
+            input.setstate(std::ios::failbit);
+            return true;
+        }
         found = read_int();
     }
     return true;

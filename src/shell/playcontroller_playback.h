@@ -4,12 +4,13 @@
 // replay is outside input: a damaged or cut stream ends playback the way the stream's end
 // does (zero answers, then quit_flag), never with a read out of bounds. Once the stream has
 // ended or broken, or the player stopped the playback (playback_stopped), nothing more is
-// read: what is left belongs to frames that never ran, and a slot call there says so. A
-// recording that holds no frame after its start ends the playback there. After a game data
-// file failed to read, a run that leaves the recorded one ends the stream instead of skipping
-// ahead, the frames' end stops the playback as F12 does unless the recorded run ended there
-// too (its recording holds nothing but a shut-down's commands from there), and every save or
-// slot deletion is refused as in a live game. Main thread only.
+// read: what is left belongs to frames that never ran, and a slot call there says so; a stop
+// during a skip ahead, which runs through recorded frames inside one frame of the game, ends it
+// at once. A recording that holds no frame after its start ends the playback there. After a
+// game data file failed to read, a run that leaves the recorded one ends the stream instead of
+// skipping ahead, the frames' end stops the playback as F12 does unless the recorded run ended
+// there too (its recording holds nothing but a shut-down's commands from there), and every save
+// or slot deletion is refused as in a live game. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -44,7 +45,9 @@ class playcontroller_playback : public playcontroller {
     // which met the same failure: only then are its answers read on.
     void frames_ended_by_data_failure() override;
 
-    // Brings the stream to the expected command, performing the commands in the way.
+    // Brings the stream to the expected command, performing the commands in the way; after
+    // each it takes the player's keys (playback_keys.h), and a stop ends the skip there, the
+    // stream left as at its end.
     bool check_next_command(int expected);
     // Performs a command found in place of another; L and event are scratch records.
     void skip_command(int code, lua_State* L, SDL_Event* event);

@@ -3,6 +3,7 @@
 #include "shell/frame_loop.h"
 #include "shell/globals.h"
 #include "shell/hangup_quit.h"
+#include "shell/playback_keys.h"
 #include "shell/play.h"
 #include "shell/playcontroller.h"
 #include "shell/playmode.h"
