@@ -142,6 +142,7 @@ void run_frame(screenshot_timer& timer, rngen& generator) {
 
     if (p) take_frame_events(p);
     if (is_playback) take_playback_keys();
+    control->frame_ended();
 }
 
 frame_steps compute_frame_steps(double dt, bool goslow, bool framepause) {

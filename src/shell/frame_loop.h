@@ -35,7 +35,8 @@ int save_jpeg(const std::string& name, int width, int height, const unsigned cha
 void take_frame_events(play* mode);
 
 // One frame: the reset that reset_flag asks for, the controller's frame time as mode updates,
-// drawing and the buffer swap, music, soundable groups and mixer, dumps, then the events.
+// drawing and the buffer swap, music, soundable groups and mixer, dumps, then the events;
+// last, the controller hears that the frame has ended.
 void run_frame(screenshot_timer& timer, rngen& generator);
 
 // Runs frames while neither quit_flag nor io_failure_flag is set (both tested before each

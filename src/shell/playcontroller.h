@@ -49,6 +49,9 @@ class playcontroller {
     virtual bool get_key_state(int /*key*/) { return false; }
     // OpenGL's render-mode switch; leaving selection mode answers the hit count.
     virtual int gl_render_mode(int /*mode*/) { return 0; }
+    // The frame has asked all it asks. Only a recorder cares: it writes the frame out, so
+    // that a killed run's recording holds every whole frame up to the kill.
+    virtual void frame_ended() {}
     // The frame loop ended because a game data file failed to read. Only a playback cares:
     // what its recording holds past this frame may belong to frames that never run.
     virtual void frames_ended_by_data_failure() {}

@@ -34,6 +34,8 @@ void playcontroller_record::init(playcontroller* wrapped, const std::string& pat
     output.open(path, std::ios::out | std::ios::binary | std::ios::trunc);
     created = output.is_open();
     fput_int(output, replay_release);
+    // Even a run killed before its first frame ends leaves a file that names its release.
+    output.flush();
     if (!output)
         log_report('*', "playcontroller record init fatal: couldn't create ``", path, "''");
 }
@@ -179,6 +181,12 @@ int playcontroller_record::randomize_game_seed() {
     put_code(ct_randomize_game_seed);
     fput_int(output, answer);
     return answer;
+}
+
+void playcontroller_record::frame_ended() {
+    // A write the disk refused leaves the stream failed and its bytes held, and no later
+    // flush writes more: the file stays the run's first bytes, which finish() measures.
+    output.flush();
 }
 
 int playcontroller_record::get_mouse_state(int* x, int* y) {

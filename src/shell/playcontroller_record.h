@@ -1,6 +1,7 @@
 // The recording controller: forwards every operation to the controller it wraps (not owned)
 // and appends the operation and its answer to the replay file, uncompressed while the game
-// runs; the destructor compresses the file with gzip in place. A recording that cannot be
+// runs and written out at each frame's end, so a killed run leaves every whole frame up to
+// the kill; the destructor compresses the file with gzip in place. A recording that cannot be
 // written whole is cut back to the part the disk took, which plays up to the cut, and is
 // reported and kept uncompressed, as is one that cannot be compressed. Main thread only.
 #pragma once
@@ -16,7 +17,7 @@ class playcontroller_record : public playcontroller {
     playcontroller_record() = default;
     ~playcontroller_record() override;
 
-    // Creates or empties the replay file and writes the release number; a file that
+    // Creates or empties the replay file and writes the release number out; a file that
     // cannot be created is reported, and the calls are still forwarded.
     void init(playcontroller* wrapped, const std::string& path);
 
@@ -33,6 +34,7 @@ class playcontroller_record : public playcontroller {
     int get_mouse_state(int* x, int* y) override;
     bool get_key_state(int key) override;
     int gl_render_mode(int mode) override;
+    void frame_ended() override;
 
   private:
     void put_code(int code);

@@ -8,7 +8,8 @@
 #   click:X,Y   left click at window position X,Y
 #   sleep:S     seconds
 #   window:NAME until a window of that exact name shows (at most 60 s)
-#   signal:SIG  sends the signal (TERM, INT, HUP) to the game
+#   signal:SIG  sends the signal (TERM, INT, HUP; KILL for a run killed where it stands)
+#               to the game
 #   shot:FILE   a screenshot of the game's window into FILE in the game's folder
 #   closebox:PROGRAM  runs PROGRAM with the game's window id: a program that sends the window
 #               its close box's message (Xvfb has no window manager to do it)

@@ -546,7 +546,10 @@ TEST_F(guide_tripped, ARecordingCutShortEndsAtTheCommandAskedForAtTheCut) {
     }
     const std::string readme = folded_readme();
     EXPECT_THAT(readme, HasSubstr("\"- --- found command (0), expected COMMAND\""));
-    EXPECT_THAT(readme, HasSubstr("\"expected get_key_state\" in a run killed while walking"));
+    EXPECT_THAT(readme, HasSubstr("A full disk may cut the file anywhere, so there it changes "
+                                  "with the cut: \"expected next_frame\" at a frame's start, "
+                                  "\"expected get_key_state\" in a frame whose updates read the "
+                                  "arrow keys (a walk)"));
     EXPECT_THAT(readme, HasSubstr("\"! playcontroller record poll event warning: unsupported "
                                   "event type 12\""));
 }

@@ -21,18 +21,25 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A game whose title reads a key 4096 times in its first update, 8 recorded bytes each, far
-// more than the small disk takes, and then ends itself, first deleting full/filler when it
-// `frees` room.
-void write_key_reading_game(const temp_folder& dir, bool frees) {
+// A game whose title reads a key `reads` times in each of its first `updates` updates, 8
+// recorded bytes each, in all far more than the small disk takes, and then ends itself,
+// first deleting full/filler when it `frees` room.
+void write_key_reading_game(const temp_folder& dir, int reads, int updates, bool frees) {
     glob_bytes::archive data;
     add_page_font(data);
     data.add("game/session_data_newgame.lua", "session_data = {}\n");
     data.add("game/title_ui.lua",
              "title_ui = {} function title_ui.open() end function title_ui.close() end\n"
+             "local updates = 0\n"
              "function title_ui.update(dt)\n"
-             "    for i = 1, 4096 do get_key_state('UP') end\n"
-             "    WARN('game: keys read')\n" +
+             "    for i = 1, " +
+                 std::to_string(reads) +
+                 " do get_key_state('UP') end\n"
+                 "    updates = updates + 1\n"
+                 "    if updates < " +
+                 std::to_string(updates) +
+                 " then return end\n"
+                 "    WARN('game: keys read')\n" +
                  std::string(frees ? "    os.remove('full/filler')\n" : "") +
                  "    exit()\n"
                  "end\n");
@@ -53,6 +60,8 @@ struct full_disk_run {
     const char* name;
     const char* disk;  // the size of the recording's disk
     int filler;        // the bytes a file takes of the disk before the game starts
+    int reads;         // the keys each update reads
+    int updates;       // the updates before the game ends
     bool freed;        // the game deletes that file before it ends
     // The last "playcontroller record" line, as a pattern; its group, when it has one, is the
     // number of bytes the line says the disk holds.
@@ -76,10 +85,10 @@ const char* const playback_cut =
     "! playcontroller playback skip command fatal: error in command stream, found 0";
 
 const full_disk_run full_disk_runs[] = {
-    // The first flush of the stream fills the disk; the next one fails.
-    {"PartOfTheRecording", "8k", 0, false, recorded_cut, 0, playback_cut},
+    // The first flush of the stream's full buffer fills the disk; the next one fails.
+    {"PartOfTheRecording", "8k", 0, 4096, 1, false, recorded_cut, 0, playback_cut},
     // Not even the release number finds room.
-    {"NothingOfTheRun", "4k", 4096, false,
+    {"NothingOfTheRun", "4k", 4096, 4096, 1, false,
      "\\* playcontroller record fatal: nothing was recorded, ``full/rec\\.rpl'' could not be "
      "written and holds none of the run",
      255,
@@ -87,7 +96,11 @@ const full_disk_run full_disk_runs[] = {
      "release number"},
     // Room comes back before the game ends, when the stream tries again the bytes it could
     // not write, part of which the disk took: the recording stays the run's first bytes.
-    {"PartWithRoomAgainAtTheEnd", "8k", 4096, true, recorded_cut, 0, playback_cut},
+    {"PartWithRoomAgainAtTheEnd", "8k", 4096, 4096, 1, true, recorded_cut, 0, playback_cut},
+    // Each frame is written out at its end, and one of those writes finds the disk full; where
+    // in a frame the cut falls moves with the window's events of the run.
+    {"PartAtAFramesEnd", "8k", 4096, 32, 64, false, recorded_cut, 0,
+     "! playcontroller playback skip command fatal: error in command stream, found 0"},
 };
 
 class RecordFullDisk : public testing::TestWithParam<full_disk_run> {
@@ -95,7 +108,7 @@ class RecordFullDisk : public testing::TestWithParam<full_disk_run> {
     void SetUp() override {
         if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
         if (!may_mount(dir)) GTEST_SKIP() << "this process may not mount a small disk";
-        write_key_reading_game(dir, GetParam().freed);
+        write_key_reading_game(dir, GetParam().reads, GetParam().updates, GetParam().freed);
     }
 
     // Records a run into full/rec.rpl on a disk of its own, and copies what the disk held to
