@@ -2,10 +2,13 @@
 
 #include <GL/glew.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -52,6 +55,60 @@ bool is_script_command(int code) {
     }
 }
 
+void report_unreadable(const std::string& path, int error) {
+    log_report('*', "playcontroller playback init fatal: couldn't read replay ", path, ": ",
+               std::strerror(error));
+}
+
+// The recording opened for reading, or -1 after its line. The gzip reader would take a file
+// it cannot open for an empty recording, so the system's reason is named here.
+int open_recording(const std::string& path) {
+    const int recording = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (recording >= 0) return recording;
+    if (errno == ENOENT)
+        log_report('*', "playcontroller playback init fatal: no replay file ", path);
+    else
+        report_unreadable(path, errno);
+    return -1;
+}
+
+// What unpacking a recording into its copy came to.
+struct unpacked {
+    int read_error = 0;    // the system's reason a read of the recording failed (a folder's)
+    bool damaged = false;  // a damaged stream or trailer (not a mere cut, which plays to the cut)
+    bool written = false;  // the whole copy reached the disk
+};
+
+// Unpacks the open recording, which it closes, into the file `raw_path`.
+unpacked unpack(int recording, const std::string& raw_path) {
+    unpacked result;
+    std::ofstream raw(raw_path, std::ios::out | std::ios::binary | std::ios::trunc);
+    // The gzip reader passes a file that is not gzip through unchanged, so a recording
+    // that never reached shut-down plays as well.
+    if (gzFile gz = gzdopen(recording, "rb")) {
+        char piece[unpack_piece];
+        int got = 0;
+        do {
+            got = gzread(gz, piece, unpack_piece);
+            if (got > 0) raw.write(piece, got);
+        } while (got == unpack_piece && raw);
+        // zlib leaves the errno of a read that failed; its own errors are the stream's damage.
+        const int read_error = errno;
+        int kind = Z_OK;
+        if (got < 0) gzerror(gz, &kind);
+        if (kind == Z_ERRNO)
+            result.read_error = read_error;
+        else
+            result.damaged = got < 0;
+        gzclose(gz);
+    } else {
+        close(recording);
+    }
+    raw.close();
+    result.written = !raw.fail();
+    return result;
+}
+
 }  // namespace
 
 playcontroller_playback::~playcontroller_playback() {
@@ -59,41 +116,24 @@ playcontroller_playback::~playcontroller_playback() {
 }
 
 int playcontroller_playback::init(const std::string& path) {
-    if (!fexist(path)) {
-        log_report('*', "playcontroller playback init fatal: no replay file ", path);
-        return -1;
-    }
+    const int recording = open_recording(path);
+    if (recording < 0) return -1;
     close();
     raw_path = path + ".raw";
     // A copy left by a killed playback goes first: the disk needs room for one copy only.
     unlink(raw_path.c_str());
-    bool damaged = false;
-    bool written = false;
-    {
-        std::ofstream raw(raw_path, std::ios::out | std::ios::binary | std::ios::trunc);
-        // The gzip reader passes a file that is not gzip through unchanged, so a recording
-        // that never reached shut-down plays as well.
-        if (gzFile gz = gzopen(path.c_str(), "rb")) {
-            char piece[unpack_piece];
-            int got = 0;
-            do {
-                got = gzread(gz, piece, unpack_piece);
-                if (got > 0) raw.write(piece, got);
-            } while (got == unpack_piece && raw);
-            // A damaged stream or trailer (not a mere cut, which plays up to the cut).
-            damaged = got < 0;
-            gzclose(gz);
-        }
-        raw.close();
-        written = !raw.fail();
+    const unpacked copy = unpack(recording, raw_path);
+    if (copy.read_error != 0) {
+        report_unreadable(path, copy.read_error);
+        return -1;
     }
-    if (damaged) {
+    if (copy.damaged) {
         log_report('*', "playcontroller playback init fatal: damaged compressed replay ", path);
         return -1;
     }
     // A copy that a full disk or a closed folder cut short is named as such, not played as a
     // replay of release 0 or one cut short; close() deletes what was written of it.
-    if (!written) {
+    if (!copy.written) {
         log_report('*', "playcontroller playback init fatal: couldn't write the unpacked replay ",
                    path, ".raw; the replay's folder must be writable and have room for it");
         return -1;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -49,14 +50,22 @@ inline std::vector<std::string> game_lines(const std::string& output,
     return lines;
 }
 
+// The words that start a command which, like any user, cannot read a file its mode forbids:
+// root reads a mode-000 file, so as root the two capabilities that let it are dropped.
+inline std::string without_read_override() {
+    return geteuid() == 0 ? "setpriv --inh-caps=-all --bounding-set -dac_override,-dac_read_search "
+                          : "";
+}
+
 // Runs the game in `dir` with the driver's steps, with -skip-starter and -windowed; the exit
 // status (the driver's 99 when a step or the game's end took more than a minute) and the
-// game's output. `arguments` go to the game after those.
+// game's output. `arguments` go to the game after those; `launcher` holds words that start
+// the driver, such as without_read_override().
 inline int drive(const temp_folder& dir, const std::vector<std::string>& steps, std::string& output,
-                 const std::string& arguments = "") {
-    std::string command = under_display(dir, "'" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
-                                             "' . -skip-starter -windowed " +
-                                                 arguments + " --");
+                 const std::string& arguments = "", const std::string& launcher = "") {
+    std::string command = under_display(
+        dir, launcher + "'" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE "' . -skip-starter -windowed " +
+                 arguments + " --");
     for (const std::string& step : steps) command += " '" + step + "'";
     const int status = std::system(command.c_str());
     output = dir.read("out.txt");

@@ -1,5 +1,6 @@
-// The recording's file as the real game writes it: a run killed while recording leaves every
-// whole frame up to the kill.
+// The recording's file as the real game writes and opens it: a run killed while recording
+// leaves every whole frame up to the kill, and a recording the game cannot open or read is
+// named by the system's reason.
 #include "driven_game.h"
 #include "guide_text.h"
 #include "support/temp_folder.h"
@@ -86,5 +87,60 @@ TEST(RecordingOfAKilledRun, HoldsTheFramesUpToTheKillAndPlaysToAFramesStart) {
                           "kill, and its playback ends at the start of the frame the kill came "
                           "in: \"expected next_frame\""));
 }
+
+// A recording the game cannot open or read, and the one line that names why.
+struct unreadable_recording {
+    const char* name;
+    void (*make)(const temp_folder& dir);  // makes rec.rpl, or leaves it out
+    const char* line;
+};
+
+void PrintTo(const unreadable_recording& recording, std::ostream* out) {
+    *out << recording.name;
+}
+
+const unreadable_recording unreadable_recordings[] = {
+    {"WithoutReadPermission",
+     [](const temp_folder& dir) {
+         dir.write("rec.rpl", std::string("\xd2\x07\0\0", 4));
+         fs::permissions(dir.file("rec.rpl"), fs::perms::none);
+     },
+     "* playcontroller playback init fatal: couldn't read replay rec.rpl: Permission denied"},
+    {"AFolder", [](const temp_folder& dir) { fs::create_directory(dir.file("rec.rpl")); },
+     "* playcontroller playback init fatal: couldn't read replay rec.rpl: Is a directory"},
+    {"NoFile", [](const temp_folder&) {},
+     "* playcontroller playback init fatal: no replay file rec.rpl"},
+};
+
+class UnreadableRecording : public testing::TestWithParam<unreadable_recording> {};
+
+// The game runs unable to read what the file's mode forbids, as a player's would.
+TEST_P(UnreadableRecording, IsNamedByItsCauseInOneLine) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    const unreadable_recording& recording = GetParam();
+    temp_folder dir;
+    copy_sample_archives(dir);
+    recording.make(dir);
+    std::string output;
+    ASSERT_EQ(drive(dir, {}, output, "-playback rec.rpl", without_read_override()), 255) << output;
+    std::vector<std::string> init_lines;
+    for (const std::string& line : split_lines(output))
+        if (line.rfind("* playcontroller playback init", 0) == 0) init_lines.push_back(line);
+    EXPECT_EQ(init_lines, std::vector<std::string>{recording.line});
+    EXPECT_FALSE(fs::exists(dir.file("rec.rpl.raw")));
+    std::string documented = recording.line;
+    documented.replace(documented.find("rec.rpl"), 7, "<file>");
+    EXPECT_THAT(folded_readme(), HasSubstr("\"" + documented + "\""));
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("A recording the game cannot open or read is named by the system's "
+                          "reason in one line, before \"* control open fatal: could not "
+                          "initialize playback controller\", and the game ends with status 255"));
+}
+
+INSTANTIATE_TEST_SUITE_P(UnreadableRecording, UnreadableRecording,
+                         testing::ValuesIn(unreadable_recordings),
+                         [](const testing::TestParamInfo<unreadable_recording>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
