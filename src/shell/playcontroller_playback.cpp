@@ -374,8 +374,8 @@ void playcontroller_playback::start() {
     // no such page, ends there too instead of meeting the recording's end in a frame.
     if (!ended() && !recorded_run_goes_on()) {
         log_line('-',
-                 "playcontroller playback: the recorded run ended before its first frame, "
-                 "and so does the playback");
+                 "playcontroller playback: the recording holds no frame, so the playback ends "
+                 "before its first frame");
         quit_flag = true;
     }
 }

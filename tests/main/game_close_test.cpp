@@ -254,8 +254,8 @@ TEST_F(SeriousErrorPageClose, APlaybackOfARunEndedOnADamagedSlotsPageEndsBeforeI
     ASSERT_EQ(drive(dir, {}, played, "-playback replay.dat"), 0) << played;
     EXPECT_THAT(played, HasSubstr("- main: entering control loop\n"
                                   "- main: io failures? 0\n"
-                                  "- playcontroller playback: the recorded run ended before its "
-                                  "first frame, and so does the playback\n"));
+                                  "- playcontroller playback: the recording holds no frame, so "
+                                  "the playback ends before its first frame\n"));
     EXPECT_THAT(played, Not(HasSubstr(page_shown)));
     EXPECT_THAT(played, Not(HasSubstr("- main: reset flag set")));
     EXPECT_THAT(played, Not(HasSubstr("error in"))) << played;
