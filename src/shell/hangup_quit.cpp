@@ -3,6 +3,8 @@
 #include <atomic>
 #include <csignal>
 
+#include "shell/signal_at_default.h"
+
 namespace {
 
 // Any thread may take the signal; a lock-free atomic is safe in a handler and seen by all.
@@ -16,15 +18,8 @@ extern "C" void note_hangup(int) {
 }  // namespace
 
 void hangup_quit_install() {
-    struct sigaction current {};
-    sigaction(SIGHUP, nullptr, &current);
-    if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) return;
     hangup_pending.store(false);
-    struct sigaction on_hangup {};
-    on_hangup.sa_handler = note_hangup;
-    sigemptyset(&on_hangup.sa_mask);
-    on_hangup.sa_flags = SA_RESTART;
-    sigaction(SIGHUP, &on_hangup, nullptr);
+    catch_signal_at_default(SIGHUP, note_hangup);
 }
 
 void hangup_quit_remove() {

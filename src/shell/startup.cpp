@@ -22,6 +22,7 @@
 #include "script/game_include.h"
 #include "script/game_rn.h"
 #include "shell/audio_device.h"
+#include "shell/broken_pipe_as_error.h"
 #include "shell/command_options.h"
 #include "shell/error_screen.h"
 #include "shell/frame_loop.h"
@@ -438,6 +439,9 @@ void control_close() {
 }
 
 int game_main(int argc, char** argv, game_function_registrar register_game_functions) {
+    // Before the first line: every writer to standard output (the log, a script's print, the
+    // help text, a replay's listing) may find its reader gone.
+    broken_pipe_as_error_install();
     folders_open(argc > 0 ? argv[0] : "");
     if (!claim_user_folder()) return -1;
     die_init(user_folder + "trace.txt");

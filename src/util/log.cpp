@@ -1,5 +1,6 @@
 #include "util/log.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <iostream>
@@ -36,28 +37,50 @@ std::vector<std::string> folded_lines;
 bool trace_full = false;
 // Lines the trace log could not take since it last took one.
 std::size_t trace_missed = 0;
+// Set once standard output could not take a line: its reader is gone (a pager the player quit,
+// `| head`), and the lines it would get are lost, so it is tried no more.
+bool stdout_lost = false;
+// The trace log's note of that loss, until the trace log has taken it.
+std::string stdout_lost_note;
+
+void write_to_stdout(const std::string& text) {
+    if (stdout_lost) return;
+    errno = 0;
+    // Another writer's failure (a script's print goes through the same stream) is not the log's.
+    std::cout.clear();
+    std::cout << text << std::endl;
+    if (std::cout) return;
+    stdout_lost = true;
+    stdout_lost_note = "! log: standard output could not take a line (" +
+                       std::generic_category().message(errno != 0 ? errno : EIO) +
+                       "), lines go to the trace log only\n";
+}
 
 void write_to_sinks(const std::string& line) {
     if (!trace_file_flag || !TRACE_FILE || !TRACE_FILE->is_open() || trace_full) {
-        std::cout << line << std::endl;
+        write_to_stdout(line);
         return;
     }
     // After missing lines the trace log says how many before the next line it takes, so that
     // its reader knows of the gap. The note goes in with that line or not at all, lest a short
     // note find room that the line does not; standard output then gets the note in the same
     // place, so it waits for the trace log's answer.
-    const std::string note = trace_missed == 0
-                                 ? ""
-                                 : "! log: trace log takes lines again after missing " +
-                                       std::to_string(trace_missed) + "\n";
-    if (note.empty()) std::cout << line << std::endl;
-    const bool fits = TRACE_FILE->size() + note.size() + line.size() + 1 <= trace_file_cap;
+    const std::string missed_note = trace_missed == 0
+                                        ? ""
+                                        : "! log: trace log takes lines again after missing " +
+                                              std::to_string(trace_missed) + "\n";
+    if (missed_note.empty()) write_to_stdout(line);
+    // A loss of standard output is told once, with the first line the trace log takes after it.
+    const bool telling_stdout_lost = !stdout_lost_note.empty();
+    const std::string notes = missed_note + stdout_lost_note;
+    const bool fits = TRACE_FILE->size() + notes.size() + line.size() + 1 <= trace_file_cap;
     const int error = TRACE_FILE->append(
-        note + (fits ? line
-                     : "! log: trace log full at " + std::to_string(trace_file_cap) +
-                           " bytes, later lines go to standard output only"));
-    if (!note.empty()) std::cout << (error == 0 ? note : "") << line << std::endl;
+        notes + (fits ? line
+                      : "! log: trace log full at " + std::to_string(trace_file_cap) +
+                            " bytes, later lines go to standard output only"));
+    if (!missed_note.empty()) write_to_stdout((error == 0 ? missed_note : "") + line);
     if (error == 0) {
+        if (telling_stdout_lost) stdout_lost_note.clear();
         trace_missed = 0;
         trace_full = !fits;
     } else if (trace_missed++ == 0) {
@@ -67,7 +90,7 @@ void write_to_sinks(const std::string& line) {
                  "! ", "log: trace log ``" + TRACE_FILE->path() + "'' could not take a line (" +
                            std::generic_category().message(error) +
                            "), lines go to standard output only until it can"))
-            std::cout << note_line << std::endl;
+            write_to_stdout(note_line);
     }
 }
 
@@ -83,6 +106,8 @@ void restart_bounds_locked(bool fold) {
     log_fold_flag = fold;
     trace_full = false;
     trace_missed = 0;
+    stdout_lost = false;
+    stdout_lost_note.clear();
 }
 
 }  // namespace

@@ -11,7 +11,9 @@
 // taking lines at trace_file_cap bytes, saying so in its last line.
 // The trace log holds whole lines only: a line it cannot take (a full disk) is left out, the
 // first of an outage saying so on standard output, and when it takes lines again its first
-// line says how many it missed.
+// line says how many it missed. Standard output that cannot take a line (its reader gone: a
+// pager the player quit, `| head`) is written no more until the log is started anew; the trace
+// log says so once, before the next line it takes, and the log goes on there alone.
 #pragma once
 
 #include <cstddef>
@@ -33,9 +35,10 @@ using log_clock_function = double (*)();
 extern log_clock_function log_clock;
 
 // Opens (truncating) the trace log and switches it on with the bounds (repeats folded, the
-// size capped); clears io_failure_flag.
+// size capped), trying standard output again; clears io_failure_flag.
 void die_init(const std::string& path);
-// Switches the trace log and the folding of repeats off; clears io_failure_flag.
+// Switches the trace log and the folding of repeats off, trying standard output again; clears
+// io_failure_flag.
 void die_init_no_trace_file();
 // Writes the count of repeats not yet written, such as at the end of the program.
 void log_flush_repeats();

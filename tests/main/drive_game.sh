@@ -16,7 +16,10 @@
 #   touch:FILE  makes an empty file in the game's folder, after a round trip to the X server,
 #               so that the keys and clicks sent before it wait in the game's event queue
 # and waits for the game to end (at most 60 s, then stops it: SIGTERM, then SIGKILL). The
-# exit status is the game's, or 99 when a step timed out.
+# exit status is the game's, or 99 when a step timed out. The game's output goes to out.txt, or,
+# when DRIVE_GAME_READER holds a shell command, through a pipe into that command, whose own
+# output goes to out.txt, where the waits read it: a reader that stops reading, as a pager the
+# player quits does, and may say when it has let go of the pipe.
 #   drive_game.sh <executable> <folder> <game arguments...> -- <steps...>
 set -uo pipefail
 exe="$1"
@@ -28,8 +31,14 @@ while [ $# -gt 0 ] && [ "$1" != "--" ]; do args+=("$1"); shift; done
 cd "$dir" || exit 98
 # A job started with & by a shell without job control ignores SIGINT, and SDL and the game
 # catch only signals left at their default: the game starts with SIGINT and SIGHUP at their
-# default, as from a player's terminal, so that Ctrl-C and a hang-up reach it as a quit.
-env --default-signal=INT,HUP "$exe" "${args[@]}" > out.txt 2>&1 &
+# default, as from a player's terminal, so that Ctrl-C and a hang-up reach it as a quit; SIGPIPE
+# too, whatever the caller left it at.
+if [ -n "${DRIVE_GAME_READER:-}" ]; then
+  env --default-signal=INT,HUP,PIPE "$exe" "${args[@]}" \
+    > >(exec sh -c "$DRIVE_GAME_READER" > out.txt 2>&1) 2>&1 &
+else
+  env --default-signal=INT,HUP,PIPE "$exe" "${args[@]}" > out.txt 2>&1 &
+fi
 pid=$!
 window=""
 # The byte offset in out.txt just past the text the last wait or next found.

@@ -57,15 +57,31 @@ inline std::string without_read_override() {
                           : "";
 }
 
+// The sample from its title through the story, skipped, into the explore mode of a new game
+// in slot 1, then the steps given. A driven game never waits a fixed time: each step waits for
+// the line the game writes when what the next step needs has happened, however slowly it runs.
+inline std::vector<std::string> into_explore(const std::vector<std::string>& then) {
+    std::vector<std::string> steps = {
+        "wait:- game: title open",  "key:Return", "wait:- game: story open",  "key:Return",
+        "wait:- game: story shown", "key:Return", "wait:- game: explore open"};
+    steps.insert(steps.end(), then.begin(), then.end());
+    return steps;
+}
+
 // Runs the game in `dir` with the driver's steps, with -skip-starter and -windowed; the exit
 // status (the driver's 99 when a step or the game's end took more than a minute) and the
 // game's output. `arguments` go to the game after those; `launcher` holds words that start
-// the driver, such as without_read_override().
+// the driver, such as without_read_override(). An `output_reader` (a shell command without
+// single quotes) reads the game's output through a pipe instead, and `output` is then what the
+// reader wrote.
 inline int drive(const temp_folder& dir, const std::vector<std::string>& steps, std::string& output,
-                 const std::string& arguments = "", const std::string& launcher = "") {
+                 const std::string& arguments = "", const std::string& launcher = "",
+                 const std::string& output_reader = "") {
     std::string command = under_display(
-        dir, launcher + "'" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE "' . -skip-starter -windowed " +
-                 arguments + " --");
+        dir,
+        launcher + "'" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE "' . -skip-starter -windowed " +
+            arguments + " --",
+        output_reader.empty() ? "" : "DRIVE_GAME_READER='" + output_reader + "'");
     for (const std::string& step : steps) command += " '" + step + "'";
     const int status = std::system(command.c_str());
     output = dir.read("out.txt");

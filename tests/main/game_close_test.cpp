@@ -26,15 +26,6 @@ using testing::Not;
 
 namespace {
 
-// From the title into the explore mode of a new game in slot 1, then `then`.
-std::vector<std::string> into_explore(std::vector<std::string> then) {
-    std::vector<std::string> all = {
-        "wait:- game: title open",  "key:Return", "wait:- game: story open",  "key:Return",
-        "wait:- game: story shown", "key:Return", "wait:- game: explore open"};
-    all.insert(all.end(), then.begin(), then.end());
-    return all;
-}
-
 const std::string close_box = "closebox:" OSSAWAY_CLOSE_BOX;
 
 class GameClose : public testing::Test {

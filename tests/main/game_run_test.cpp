@@ -52,17 +52,6 @@ class GameRun : public testing::Test {
     temp_folder dir;
 };
 
-// From the title through the story, skipped, into the explore mode of a new game, then the
-// steps given. A driven game never waits a fixed time: each step waits for the line the
-// game writes when what the next step needs has happened, however slowly the game runs.
-std::vector<std::string> into_explore(const std::vector<std::string>& then) {
-    std::vector<std::string> steps = {
-        "wait:- game: title open",  "key:Return", "wait:- game: story open",  "key:Return",
-        "wait:- game: story shown", "key:Return", "wait:- game: explore open"};
-    steps.insert(steps.end(), then.begin(), then.end());
-    return steps;
-}
-
 // Title, story skipped, a walk to the right into the pond, a click and Escape.
 const std::vector<std::string> walk_and_quit = into_explore({
     "down:Right",

@@ -342,3 +342,43 @@ TEST_F(LogTrace, EachOutageOfTheTraceLogIsSaidOnceOnStandardOutput) {
                         "misses)"),
               std::string::npos);
 }
+
+namespace {
+// Standard output whose reader has gone: every write fails as a pipe's does then.
+class broken_pipe_buf : public std::streambuf {
+  protected:
+    int_type overflow(int_type) override {
+        errno = EPIPE;
+        return traits_type::eof();
+    }
+    std::streamsize xsputn(const char*, std::streamsize) override {
+        errno = EPIPE;
+        return 0;
+    }
+};
+}  // namespace
+
+// A standard output that cannot take a line is not tried again: the log goes on in the trace
+// log, which says so once, before the first line standard output missed, and that note waits
+// while the trace log itself misses lines.
+TEST_F(LogTrace, AStandardOutputThatCannotTakeALineIsLeftAndTheTraceLogSaysSoOnce) {
+    const std::string note =
+        "! log: standard output could not take a line (Broken pipe), lines go to the trace log "
+        "only\n";
+    temp_folder dir;
+    die_init(dir.file("trace.txt"));
+    broken_pipe_buf broken;
+    std::streambuf* old = std::cout.rdbuf();
+    log_line('-', "shown");
+    std::cout.rdbuf(&broken);
+    {
+        const file_size_limit full(std::filesystem::file_size(dir.file("trace.txt")));
+        log_line('-', "missed by both");
+    }
+    log_line('-', "in the trace log only");
+    log_line('-', "and this one");
+    std::cout.rdbuf(old);
+    EXPECT_EQ(dir.read("trace.txt"),
+              "- shown\n! log: trace log takes lines again after missing 1\n" + note +
+                  "- in the trace log only\n- and this one\n");
+}
