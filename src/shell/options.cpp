@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <system_error>
+#include <utility>
 
 #include "render/shadowmap.h"
 #include "shell/globals.h"
 #include "util/configfile.h"
-#include "util/filehelp.h"
 #include "util/log.h"
 #include "util/to_int.h"
 
@@ -115,9 +117,19 @@ options_struct::options_struct()
 
 void options_struct::load() {
     const std::string path = options_path();
-    if (!fexist(path)) return;
+    run_only_settings.reset();
     configfile file;
-    file.read(path);
+    const int error = file.read(path);
+    if (error == ENOENT) return;
+    if (error != 0) {
+        // What the file holds is unknown, so no save may write over it; the player can give
+        // it back its permission and find every setting as it was.
+        log_report('!', "options load warning: couldn't read ``", path, "'' (",
+                   std::generic_category().message(error),
+                   "); playing with the default options, and the file is left as it is");
+        run_only_settings = options_file_of(*this);
+        return;
+    }
     report_unknown_keys(file, options_file_of(*this));
     if (has_value(file, "screen_res")) screen_res = file.get_string("screen_res");
     fullscreen_flag = read_flag(file, "fullscreen_flag", fullscreen_flag);
@@ -145,6 +157,15 @@ void options_struct::load() {
         read_double(file, "shadowmap_polygon_offset_units", shadowmap::polygon_offset_units);
 }
 
-void options_struct::save() const {
-    options_file_of(*this).write(options_path());
+void options_struct::save() {
+    configfile file = options_file_of(*this);
+    if (!run_only_settings) {
+        file.write(options_path());
+        return;
+    }
+    if (file == *run_only_settings) return;
+    log_report('!', "options save warning: ``", options_path(),
+               "'' could not be read, so it is not written over; the changed settings hold for "
+               "this run only");
+    run_only_settings = std::move(file);
 }

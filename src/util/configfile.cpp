@@ -1,7 +1,12 @@
 #include "util/configfile.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdlib>
-#include <fstream>
+#include <sstream>
 #include <vector>
 
 #include "util/itostr.h"
@@ -13,13 +18,38 @@
 namespace {
 constexpr int max_lines = 500;
 constexpr int max_line_chars = 1023;
+
+// The file's bytes up to `limit`; 0, or the errno of the failed open or read. Read through the
+// descriptor, whose failures (a folder, a disk error) come back as errors, not as an end.
+int read_head(const std::string& path, std::size_t limit, std::string& bytes) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return errno;
+    int error = 0;
+    char chunk[4096];
+    while (bytes.size() < limit) {
+        const ssize_t n = ::read(fd, chunk, std::min(sizeof chunk, limit - bytes.size()));
+        if (n > 0) {
+            bytes.append(chunk, static_cast<std::size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            error = errno;
+            break;
+        }
+    }
+    ::close(fd);
+    return error;
+}
 }  // namespace
 
-void configfile::read(const std::string& path) {
-    std::ifstream in(path, std::ios::in | std::ios::binary);
-    const std::vector<text_line> lines = read_text_lines(in, max_lines, max_line_chars);
-
+int configfile::read(const std::string& path) {
     entries.clear();
+    std::string bytes;
+    // The bytes that the most lines it takes can hold with their line feeds.
+    if (const int error = read_head(path, max_lines * (max_line_chars + 1), bytes); error != 0)
+        return error;
+    std::istringstream in(bytes);
+    const std::vector<text_line> lines = read_text_lines(in, max_lines, max_line_chars);
     for (size_t i = 0; i < lines.size(); ++i) {
         if (lines[i].too_long) {
             log_report('!', "configfile read warning: line ", i + 1, " holds ", max_line_chars + 1,
@@ -39,6 +69,7 @@ void configfile::read(const std::string& path) {
         trim_in_place(value);
         entries[key] = value;
     }
+    return 0;
 }
 
 void configfile::write(const std::string& path) {

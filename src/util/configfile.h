@@ -12,9 +12,10 @@ class configfile {
     configfile() = default;
     virtual ~configfile() = default;
 
-    // Reads at most 500 lines; a missing file gives an empty map. A line of 1024 or more
-    // characters is reported and skipped; a last line without a line feed is read.
-    void read(const std::string& path);
+    // Reads at most 500 lines; a line of 1024 or more characters is reported and skipped; a
+    // last line without a line feed is read. 0 when the file was read, else the errno of its
+    // failed open or read (ENOENT when there is no file), and then the map is empty.
+    int read(const std::string& path);
     void write(const std::string& path);
 
     // A missing key is inserted with the empty value (so the result is 0).
@@ -30,6 +31,8 @@ class configfile {
     void set_string(const std::string& key, const std::string& value);
 
     bool has(const std::string& key) const;
+    // The same keys with the same values.
+    bool operator==(const configfile& other) const = default;
     // Every key held, in byte order.
     std::vector<std::string> keys() const;
 

@@ -105,14 +105,23 @@ struct run_result {
     std::string output;
 };
 
+// The words that start a command without the rights by which root reads and writes any file,
+// when the tests run as root (as CI does), so that a file's mode holds for the game as it does
+// for a player; nothing for any other user.
+inline std::string as_a_player() {
+    return geteuid() == 0 ? "setpriv --inh-caps=-all --bounding-set -dac_override,-dac_read_search "
+                          : "";
+}
+
 // Runs ossaway with the arguments inside the folder; the per-user folder goes under it too,
-// unless `environment` says where it goes.
+// unless `environment` says where it goes. `launcher` holds words that start the executable,
+// such as as_a_player().
 inline run_result run_ossaway(const temp_folder& dir, const std::string& arguments,
-                              std::string environment = "") {
+                              std::string environment = "", const std::string& launcher = "") {
     if (environment.empty()) environment = "XDG_DATA_HOME='" + dir.file("xdg") + "'";
     std::string command = "cd '" + dir.path().string() + "' && env " + environment +
-                          " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy '" OSSAWAY_EXECUTABLE "' " +
-                          arguments + " > out.txt 2>&1";
+                          " SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy " + launcher +
+                          "'" OSSAWAY_EXECUTABLE "' " + arguments + " > out.txt 2>&1";
     int status = std::system(command.c_str());
     return {WIFEXITED(status) ? WEXITSTATUS(status) : -1000, dir.read("out.txt")};
 }

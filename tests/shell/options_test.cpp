@@ -180,4 +180,43 @@ TEST_F(options_test, HandEditedLinesAreReadOrReported) {
     }
 }
 
+// An options file that is there but cannot be read (here a folder of that name, which no
+// account reads as a file, root's included) leaves the defaults with one line, and no save
+// writes over it: a setting changed in the run holds for the run only, said at each change.
+TEST_F(options_test, AFileThatCannotBeReadIsNamedAndNeverWrittenOver) {
+    std::filesystem::create_directory(folder.path() / "options.txt");
+    options_struct o;
+    take_log();
+    o.load();
+    const std::string path = options_path();
+    EXPECT_EQ(take_log(), std::vector<std::string>{
+                              "! options load warning: couldn't read ``" + path +
+                              "'' (Is a directory); playing with the default options, and the "
+                              "file is left as it is"});
+    EXPECT_EQ(o.screen_res, "800x600");
+    const std::vector<std::string> not_saved = {
+        "! options save warning: ``" + path +
+        "'' could not be read, so it is not written over; the changed settings hold for this "
+        "run only"};
+    const struct {
+        const char* what;
+        void (*change)(options_struct&);
+        std::vector<std::string> log;
+    } saves[] = {
+        // Start-up saves what it loaded: nothing to tell.
+        {"start-up's save", [](options_struct&) {}, {}},
+        {"a slot chosen", [](options_struct& s) { s.cur_saveslot = 2; }, not_saved},
+        {"the same again", [](options_struct& s) { s.cur_saveslot = 2; }, {}},
+        {"a volume set in the dialog", [](options_struct& s) { s.music_volume = 0.5; }, not_saved},
+    };
+    for (const auto& save : saves) {
+        SCOPED_TRACE(save.what);
+        save.change(o);
+        o.save();
+        EXPECT_EQ(take_log(), save.log);
+        EXPECT_TRUE(std::filesystem::is_directory(folder.path() / "options.txt"));
+        EXPECT_FALSE(exists("options.txt.part"));
+    }
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <filesystem>
 #include <string>
 
 #include "support/temp_folder.h"
@@ -122,4 +124,29 @@ TEST(Configfile, ValuesRoundTrip) {
     EXPECT_EQ(back.get_double("keyboard_layout_type", 5.0), 0.0);
     EXPECT_EQ(back.get_string("absent"), "");
     EXPECT_EQ(back.get_double("absent", 2.5), 0.0);  // get_string inserted it
+}
+
+// A read answers why a file could not be read, and holds nothing then: not even what the
+// configuration held before, as after reading an empty file.
+TEST(Configfile, ReadAnswersWhyAFileCouldNotBeRead) {
+    temp_folder folder;
+    folder.write("options.txt", "a=1\n");
+    std::filesystem::create_directory(folder.path() / "folder.txt");
+    const struct {
+        const char* name;
+        int answer;
+    } cases[] = {
+        {"options.txt", 0},
+        {"missing.txt", ENOENT},
+        // Opens like a file, then fails at the first read.
+        {"folder.txt", EISDIR},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        configfile config;
+        config.set_string("earlier", "x");
+        EXPECT_EQ(config.read(folder.file(c.name)), c.answer);
+        EXPECT_FALSE(config.has("earlier"));
+        EXPECT_EQ(config.has("a"), c.answer == 0);
+    }
 }
