@@ -50,9 +50,10 @@ inline std::vector<std::string> game_lines(const std::string& output,
     return lines;
 }
 
-// The words that start a command which, like any user, cannot read a file its mode forbids:
-// root reads a mode-000 file, so as root the two capabilities that let it are dropped.
-inline std::string without_read_override() {
+// The words that start a command without the rights by which root reads and writes any file,
+// when the tests run as root (as CI does), so that a file's mode holds for the game as it does
+// for a player; nothing for any other user.
+inline std::string as_a_player() {
     return geteuid() == 0 ? "setpriv --inh-caps=-all --bounding-set -dac_override,-dac_read_search "
                           : "";
 }
@@ -71,7 +72,7 @@ inline std::vector<std::string> into_explore(const std::vector<std::string>& the
 // Runs the game in `dir` with the driver's steps, with -skip-starter and -windowed; the exit
 // status (the driver's 99 when a step or the game's end took more than a minute) and the
 // game's output. `arguments` go to the game after those; `launcher` holds words that start
-// the driver, such as without_read_override(). An `output_reader` (a shell command without
+// the driver, such as as_a_player(). An `output_reader` (a shell command without
 // single quotes) reads the game's output through a pipe instead, and `output` is then what the
 // reader wrote.
 inline int drive(const temp_folder& dir, const std::vector<std::string>& steps, std::string& output,
@@ -104,14 +105,6 @@ struct run_result {
     int exit_code;
     std::string output;
 };
-
-// The words that start a command without the rights by which root reads and writes any file,
-// when the tests run as root (as CI does), so that a file's mode holds for the game as it does
-// for a player; nothing for any other user.
-inline std::string as_a_player() {
-    return geteuid() == 0 ? "setpriv --inh-caps=-all --bounding-set -dac_override,-dac_read_search "
-                          : "";
-}
 
 // Runs ossaway with the arguments inside the folder; the per-user folder goes under it too,
 // unless `environment` says where it goes. `launcher` holds words that start the executable,

@@ -122,7 +122,7 @@ TEST_P(UnreadableRecording, IsNamedByItsCauseInOneLine) {
     copy_sample_archives(dir);
     recording.make(dir);
     std::string output;
-    ASSERT_EQ(drive(dir, {}, output, "-playback rec.rpl", without_read_override()), 255) << output;
+    ASSERT_EQ(drive(dir, {}, output, "-playback rec.rpl", as_a_player()), 255) << output;
     std::vector<std::string> init_lines;
     for (const std::string& line : split_lines(output))
         if (line.rfind("* playcontroller playback init", 0) == 0) init_lines.push_back(line);
