@@ -487,7 +487,8 @@ TEST_F(guide_tripped, TheScriptLoadersLogTheirRowsFailureLines) {
 }
 
 // A recording cut short plays back to "expected" and the command the game asks for next at
-// the cut, so the name changes with where the file was cut.
+// the cut, so the name changes with where the file was cut; one that holds no frame after its
+// start ends before its first frame.
 TEST_F(guide_tripped, ARecordingCutShortEndsAtTheCommandAskedForAtTheCut) {
     values.set(playback_time_factor, 0.0);
     values.keep(quit_flag);
@@ -523,7 +524,7 @@ TEST_F(guide_tripped, ARecordingCutShortEndsAtTheCommandAskedForAtTheCut) {
         size_t cut;
         const char* expected;
     } cases[] = {
-        {8, "next_frame"},      // after start, at the first frame's start
+        {8, nullptr},           // after start: no frame
         {20, "get_key_state"},  // after the frame's time, in the walk's update
         {28, "poll_event"},     // before the frame's events
         {14, "get_key_state"},  // inside the frame's time, which reads as 0
@@ -537,11 +538,17 @@ TEST_F(guide_tripped, ARecordingCutShortEndsAtTheCommandAskedForAtTheCut) {
         ASSERT_EQ(playback.init(folder.file("cut.rpl")), 0);
         take_log();
         play(playback);
-        EXPECT_THAT(take_log(),
-                    testing::IsSupersetOf(
-                        {"- --- found command (0), expected " + std::string(each.expected),
-                         std::string("! playcontroller playback skip command "
-                                     "fatal: error in command stream, found 0")}));
+        if (each.expected) {
+            EXPECT_THAT(take_log(),
+                        testing::IsSupersetOf(
+                            {"- --- found command (0), expected " + std::string(each.expected),
+                             std::string("! playcontroller playback skip command "
+                                         "fatal: error in command stream, found 0")}));
+        } else {
+            EXPECT_THAT(take_log(), testing::Contains("- playcontroller playback: the recording "
+                                                      "holds no frame, so the playback ends "
+                                                      "before its first frame"));
+        }
         EXPECT_TRUE(quit_flag);
     }
     const std::string readme = folded_readme();
