@@ -265,12 +265,16 @@ TEST_P(PlaybackAfterDataFailure, ReadsNoFrameThatNeverRanAndRefusesTheSave) {
     // The README and the guide say so.
     EXPECT_THAT(folded_readme(),
                 HasSubstr("A data file that fails to read during a playback ends its frames, as "
-                          "in a live game. When the recording holds next what a shut-down asks "
-                          "for (a run that met the same failure in that frame, and asked for no "
-                          "reset there), the shut-down reads its answers on; otherwise (the "
-                          "recorded run went on to another frame, or the recording ends there) "
+                          "in a live game. When what the recording holds from there to its end "
+                          "is only what a shut-down asks for (a run that met the same failure in "
+                          "that frame, whether or not the frame asked for a reset), the shut-down "
+                          "reads its answers on; when the recorded run went on to another frame, "
                           "the playback stops as after F12 and its shut-down reads nothing more "
                           "of the recording"));
+    const std::string end = with_failure ? "| a data failure the recorded run met too |"
+                                         : "| a data failure the recorded run did not meet |";
+    EXPECT_THAT(readme_row_of("### How a playback ends", end),
+                HasSubstr("\"! save refused: ...\""));
     EXPECT_THAT(folded_section("## Checking a game without a screen"),
                 HasSubstr("from the failure on `save_saveslot` answers false with the \"! save "
                           "refused\" line, even where the recorded run's save was written; a "

@@ -251,6 +251,16 @@ TEST_F(SeriousErrorPageClose, APlaybackOfARunEndedOnADamagedSlotsPageEndsBeforeI
     EXPECT_THAT(played, Not(HasSubstr("- main: reset flag set")));
     EXPECT_THAT(played, Not(HasSubstr("error in"))) << played;
     EXPECT_THAT(played, HasSubstr(exiting));
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("A run closed on a damaged save slot's page at start-up ends with status "
+                          "0 before its first frame, but the page reads its quit from SDL, so the "
+                          "recording holds no quit, and its playback, whose recorded slots are "
+                          "not damaged, shows no page. The recording holds no frame after its "
+                          "start, so the playback runs none either and ends where the recorded "
+                          "run did"));
+    EXPECT_THAT(readme_row_of("### How a playback ends", "| a damaged save slot's page"),
+                HasSubstr("\"- playcontroller playback: the recording holds no frame, so the "
+                          "playback ends before its first frame\""));
 }
 
 // A sprite deleted in the game's last update, or while the world is paused, is closed and
@@ -458,6 +468,8 @@ TEST(PlaybackCloseToTheEnd, GivesTheRecordedSaveAnswer) {
                                   "- game: Game saved in slot 1"));
     EXPECT_EQ(game_lines(output), game_lines(recorded));
     EXPECT_FALSE(std::filesystem::exists(dir.file("xdg/Ossaway/2002/savegame1.dat")));
+    EXPECT_THAT(readme_row_of("### How a playback ends", "| the recorded `exit()` or quit |"),
+                HasSubstr("the shut-down gets its recorded answers"));
 }
 
 // The guide and the README tell a launcher that a quit ends the game on either page.

@@ -33,11 +33,24 @@ std::string folded_section(const std::string& heading) {
     return std::regex_replace(section(guide(), heading), std::regex("\\s+"), " ");
 }
 
-std::string row_of(const std::string& heading, const std::string& first_cells) {
-    std::istringstream rows(section(guide(), heading));
+namespace {
+
+std::string row_in(const std::string& text, const std::string& heading,
+                   const std::string& first_cells) {
+    std::istringstream rows(section(text, heading));
     for (std::string row; std::getline(rows, row);)
         if (row.rfind(first_cells, 0) == 0) return row;
     return "";
+}
+
+}  // namespace
+
+std::string row_of(const std::string& heading, const std::string& first_cells) {
+    return row_in(guide(), heading, first_cells);
+}
+
+std::string readme_row_of(const std::string& heading, const std::string& first_cells) {
+    return row_in(read_file(OSSAWAY_SOURCE_DIR "/README.md"), heading, first_cells);
 }
 
 std::string folded_readme() {

@@ -15,6 +15,8 @@ std::string section(const std::string& text, const std::string& heading);
 std::string folded_section(const std::string& heading);
 // The guide's table row that starts with the cells, in the section under the heading.
 std::string row_of(const std::string& heading, const std::string& first_cells);
+// The README's table row that starts with the cells, in the section under the heading.
+std::string readme_row_of(const std::string& heading, const std::string& first_cells);
 // The README's whole text with its line breaks and runs of blanks folded.
 std::string folded_readme();
 // The tutorial's whole text, folded the same way.

@@ -306,6 +306,15 @@ TEST_F(guide_runs, APlaybackReadsAndWritesTheGamesFilesAsTheyAreNow) {
     EXPECT_THAT(words, HasSubstr("copy the game's folder (with a per-user folder of its own: "
                                  "`XDG_DATA_HOME`) before you record, and play back in a fresh "
                                  "copy of that copy"));
+    const std::string readme = folded_readme();
+    EXPECT_THAT(readme, HasSubstr("a playback runs the game's own file functions for real, so "
+                                  "`load_table` and the area files read the files as they are "
+                                  "now, and `save_table`, `area_save`, `world_save`, "
+                                  "`area_save_table_version` and `set_option` write over them, "
+                                  "with no line to say so"));
+    EXPECT_THAT(readme, HasSubstr("copy the game's folder (with a per-user folder of its own: "
+                                  "`XDG_DATA_HOME`) before you record, and play back in a fresh "
+                                  "copy of that copy"));
 }
 
 }  // namespace

@@ -13,6 +13,8 @@
 #include <vector>
 
 #include "driven_game.h"
+#include "guide_text.h"
+#include "guide_text.h"
 #include "support/glob_bytes.h"
 #include "support/temp_folder.h"
 
@@ -142,6 +144,16 @@ TEST_P(ShutDownAfterDataFailure, GivesTheRecordedAnswersOnlyWhereTheRecordedRunE
                               "has ended, saveslot 2 is not loaded\n"
                               "! game: mark nil\n"));
     }
+    EXPECT_THAT(folded_section("## Checking a game without a screen"),
+                HasSubstr("A recording whose run met the same failure in that frame, whether or "
+                          "not the frame called `reset_game`, gives the shut-down its recorded "
+                          "answers (`get_saveslots`, `load_saveslot`)"));
+    EXPECT_THAT(
+        readme_row_of("### How a playback ends", "| a data failure the recorded run met too |"),
+        HasSubstr("the shut-down gets its recorded answers"));
+    EXPECT_THAT(readme_row_of("### How a playback ends",
+                              "| a data failure the recorded run did not meet |"),
+                HasSubstr("stops as after F12"));
 }
 
 const failure_frame failure_frames[] = {
@@ -232,6 +244,17 @@ TEST_P(ShutDownOfACutRecording, SaysWhereThePlaybackHasEnded) {
     // A load past the cut leaves session_data as it was.
     EXPECT_THAT(played,
                 HasSubstr(cut.recorded > 2 ? "! game: mark mark_good3\n" : "! game: mark nil\n"));
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("A recording cut inside its shut-down (the run was killed while it "
+                          "closed) gives the shut-down's recorded answers up to the cut, and "
+                          "every slot call past the cut is one that meets the recording's end, "
+                          "with the line of a stopped playback below"));
+    EXPECT_THAT(readme_row_of("### How a playback ends", "| a cut recording"),
+                HasSubstr("\"- playcontroller playback save saveslot: the playback has ended, "
+                          "saveslot N is not saved\""));
+    EXPECT_THAT(folded_section("## Checking a game without a screen"),
+                HasSubstr("and so does a slot call past the end of a recording cut short (a run "
+                          "killed while it closed)"));
 }
 
 const cut_recording cut_recordings[] = {

@@ -144,6 +144,12 @@ TEST(PlaybackSkipStopDocs, SayThatAStopEndsASkip) {
                           "skip through the recorded frames inside one frame of the game): F12 or "
                           "a quit ends the skip after the recorded frame it came in, not at the "
                           "recording's end."));
+    EXPECT_THAT(readme_row_of("### How a playback ends", "| F12 |"),
+                HasSubstr("or in a skip ahead after the recorded frame it came in"));
+    EXPECT_THAT(readme_row_of("### How a playback ends",
+                              "| a quit (the close box, SIGTERM, "
+                              "SIGINT, SIGHUP) |"),
+                HasSubstr("\"- main: got sdl quit command, stopping the playback\""));
 }
 
 }  // namespace

@@ -86,6 +86,9 @@ TEST(RecordingOfAKilledRun, HoldsTheFramesUpToTheKillAndPlaysToAFramesStart) {
                           "run's recording (a crash's too) holds every whole frame up to the "
                           "kill, and its playback ends at the start of the frame the kill came "
                           "in: \"expected next_frame\""));
+    EXPECT_THAT(readme_row_of("### How a playback ends", "| a cut recording"),
+                HasSubstr("\"- --- found command (0), expected COMMAND\", \"! playcontroller "
+                          "playback skip command fatal: error in command stream, found 0\""));
 }
 
 // A recording the game cannot open or read, and the one line that names why.
@@ -135,6 +138,9 @@ TEST_P(UnreadableRecording, IsNamedByItsCauseInOneLine) {
                 HasSubstr("A recording the game cannot open or read is named by the system's "
                           "reason in one line, before \"* control open fatal: could not "
                           "initialize playback controller\", and the game ends with status 255"));
+    EXPECT_THAT(readme_row_of("### How a playback ends", "| a recording it cannot read |"),
+                HasSubstr("status 255 | one \"*\" line naming why (below), then \"* control open "
+                          "fatal: could not initialize playback controller\""));
 }
 
 INSTANTIATE_TEST_SUITE_P(UnreadableRecording, UnreadableRecording,
