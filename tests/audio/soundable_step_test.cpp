@@ -80,7 +80,9 @@ TEST_F(step_test, the_beat_keeps_its_phase_and_every_layer_sounds) {
             const int used = pool.count_voices_used();
             if (used) at.push_back(i);
             // two layers, two voices
-            if (used) EXPECT_EQ(used, 2) << r.table << " update " << i;
+            if (used) {
+                EXPECT_EQ(used, 2) << r.table << " update " << i;
+            }
             mix();
         }
         EXPECT_EQ(at, r.starts) << r.table << " at x " << r.x;

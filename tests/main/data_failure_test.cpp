@@ -153,9 +153,10 @@ TEST_P(DataFailure, NothingIsSavedAfterTheFailureAndThePageSaysSo) {
     std::map<std::string, std::string> after = saved_files(dir);
     // A first start makes the per-user folder with its lock and the options before any data
     // is read: no save of the game.
-    if (!run.continued)
+    if (!run.continued) {
         for (const char* made : {"lock", "options.txt"})
             EXPECT_EQ(after.erase(std::string("xdg/Ossaway/2002/") + made), 1u) << made;
+    }
     const std::string answer =
         run.sample ? "- game: Save failed: slot 1 was not saved" : "! game: slot saved false";
     const std::string refused =
@@ -259,7 +260,9 @@ TEST_P(PlaybackAfterDataFailure, ReadsNoFrameThatNeverRanAndRefusesTheSave) {
     EXPECT_THAT(after_failure, HasSubstr("- game: Save failed: slot 1 was not saved"));
     EXPECT_THAT(played, Not(HasSubstr("Game saved")));
     EXPECT_THAT(after_failure, HasSubstr(page_shown));
-    if (with_failure) EXPECT_EQ(game_lines(played), game_lines(recorded)) << played;
+    if (with_failure) {
+        EXPECT_EQ(game_lines(played), game_lines(recorded)) << played;
+    }
     // A playback writes nothing.
     EXPECT_EQ(saved_files(dir), before);
     // The README and the guide say so.

@@ -247,8 +247,9 @@ TEST_F(GameRun, WadingThroughThePondGivesThePlayerRipples) {
     // The brook's sound and the player's ripples are renderables: none of them complains.
     std::istringstream lines(r.output);
     for (std::string line; std::getline(lines, line);)
-        if (line.rfind("* ", 0) == 0 || line.rfind("! ", 0) == 0)
+        if (line.rfind("* ", 0) == 0 || line.rfind("! ", 0) == 0) {
             EXPECT_THAT(line, Not(HasSubstr("renderable")));
+        }
 }
 
 TEST_F(GameRun, ThePlayerWalksIntoTheWoodWhereTheDeerCrossedBeforeItAndBack) {

@@ -59,7 +59,9 @@ TEST(lenseffect_factory, every_word_makes_its_kind_in_its_draw_order) {
         const made m = make(L, r.table);
         EXPECT_EQ(m.log, r.log) << r.table;
         EXPECT_EQ(m.effect ? typeid(*m.effect).name() : "", std::string(r.kind)) << r.table;
-        if (m.effect) EXPECT_EQ(m.effect->z_order(), r.z) << r.table;
+        if (m.effect) {
+            EXPECT_EQ(m.effect->z_order(), r.z) << r.table;
+        }
     }
 }
 

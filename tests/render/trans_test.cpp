@@ -197,8 +197,12 @@ TEST(trans_rip, grid_points_jitter_inside_and_reach_every_edge) {
             const vecco<double, 3>& p = points[j * 9 + i];
             const double x = i == 8 ? 1023 : i * 127;
             const double y = j == 3 ? 767 : j * 255;
-            if (i == 0 || i == 8) EXPECT_EQ(p[0], x);
-            if (j == 0 || j == 3) EXPECT_EQ(p[1], y);
+            if (i == 0 || i == 8) {
+                EXPECT_EQ(p[0], x);
+            }
+            if (j == 0 || j == 3) {
+                EXPECT_EQ(p[1], y);
+            }
             EXPECT_LE(std::abs(p[0] - x), 25);
             EXPECT_LE(std::abs(p[1] - y), 25);
             EXPECT_EQ(p[2], -0.5);

@@ -105,7 +105,9 @@ TEST_F(fire, DrawsFlamesInEveryPassButPickingAndKeepsItsBox) {
         for (int pass : {1, 3, 8, 10}) {
             clear(0, 0, 0, 0);
             draw(r, pass);
-            if (seen) EXPECT_NE(pixel_at({0, 0, 0}), (rgba_pixel{0, 0, 0, 0})) << keys << pass;
+            if (seen) {
+                EXPECT_NE(pixel_at({0, 0, 0}), (rgba_pixel{0, 0, 0, 0})) << keys << pass;
+            }
         }
         EXPECT_EQ(colour_pick_at(r, {0, 0, 0}), 0) << keys;
         v3 min, max;

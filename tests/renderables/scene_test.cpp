@@ -413,11 +413,12 @@ TEST_F(scene, ShadowedSceneDrawsItsGoldenPictures) {
         for (int pass : explore_passes_before_lenses) {
             cur_world->render(rs, renderpass(pass));
             ASSERT_TRUE(gl_state_rests(view)) << "after pass " << pass;
-            if (pass == pass_opaque || pass == pass_transparent)
+            if (pass == pass_opaque || pass == pass_transparent) {
                 EXPECT_TRUE(matches_golden_picture(
                     std::string("shadowed_scene_pass") + (pass == pass_opaque ? "1" : "3"), width,
                     height, read_pixels(0, 0, width, height)))
                     << scene_passes[shot++];
+            }
         }
         cur_world->render(rs, renderpass(explore_pass_after_lenses));
         ASSERT_TRUE(gl_state_rests(view));

@@ -155,7 +155,9 @@ TEST_F(stackmap_test, hostile_files_are_refused_whole) {
         ref<blockgrid> grid = make_grid(L, "{air = {}, stone = {}}", 10, 10);
         put(*grid, 1, 1, {"stone"});
         EXPECT_EQ(load(*grid, c.bytes), c.report) << c.bytes.size();
-        if (!c.report.empty()) EXPECT_EQ(stack_text(*grid, 1, 1), "stone");
+        if (!c.report.empty()) {
+            EXPECT_EQ(stack_text(*grid, 1, 1), "stone");
+        }
     }
     // Cut at every offset: refused, and the grid keeps its stacks.
     ref<blockgrid> grid = make_grid(L, "{air = {}, stone = {}}", 10, 10);

@@ -456,7 +456,9 @@ TEST(Sample, SoundAtAnotherRateIsBoundedByTheResamplingWork) {
         const ref<sample> s = l.load_sample(c.name);
         EXPECT_EQ(GetCapturedStdout(), c.log);
         ASSERT_EQ(bool(s), c.log.empty());
-        if (s) EXPECT_NEAR(double(s->data.size()), double(c.frames) * sample_rate / c.rate, 1.0);
+        if (s) {
+            EXPECT_NEAR(double(s->data.size()), double(c.frames) * sample_rate / c.rate, 1.0);
+        }
         l.clearcache();
     }
     SDL_AudioSpec spec{};
