@@ -17,8 +17,9 @@ namespace {
 
 struct graph {
     std::map<int, std::vector<std::pair<int, double>>> edges;
-    std::map<int, double> heuristic;
-    mutable std::vector<int> expanded;
+    // A table row gives the edges and at times a heuristic; what it leaves out starts empty.
+    std::map<int, double> heuristic = {};
+    mutable std::vector<int> expanded = {};
 
     void operator()(int n, std::vector<int>& out) const {
         expanded.push_back(n);

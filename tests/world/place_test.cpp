@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <set>
 
 #include "util/tracer.h"
 #include "world/area.h"
@@ -12,10 +11,6 @@
 namespace {
 
 using tile = vecco<double, 3>;
-
-std::set<tile> tile_set(const place& p) {
-    return std::set<tile>(p.tiles.begin(), p.tiles.end());
-}
 
 // The ring x, y in 2 ... 6 at altitude 0 whose inside is the 3 x 3 block 3 ... 5.
 place ring() {
