@@ -604,7 +604,8 @@ TEST_F(guide_behaviour, SamplesAndSongsAreNamedAsTheGuideSays) {
     write("data/sound/gulp.wav", wav);
     ridaz_mixer pool;
     pool.init(4);
-    values.set(mixer, &pool);
+    process_values uses_pool;  // puts the mixer back before `pool` goes
+    uses_pool.set(mixer, &pool);
     const auto mix = [&] {
         std::vector<short> out(2 * 256);
         pool.mix_stereo_data(out.data(), 256);
@@ -1005,8 +1006,9 @@ TEST_F(guide_behaviour, TheWavEncodingsLoadOrAreRefusedAsTheGuideSays) {
         {"piped0loud", data_length(loud, 0), "--- chunk ``XXXX'' claims L bytes, N held"},
     };
     ridaz_mixer pool;
-    pool.init(16);  // a voice for each case
-    values.set(mixer, &pool);
+    pool.init(16);             // a voice for each case
+    process_values uses_pool;  // puts the mixer back before `pool` goes
+    uses_pool.set(mixer, &pool);
     const std::string guide_lines = folded_section("### Presentation, camera, time and sound");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

@@ -173,7 +173,8 @@ TEST_F(saveslot_test, UnwritableSlotIsReportedAndOldFileStays) {
 TEST_F(saveslot_test, ASlotAnswersWhatBecameOfItsFrameSaveSoFar) {
     namespace fs = std::filesystem;
     playcontroller_live live;
-    values.set(control, &live);
+    process_values uses_live;  // puts the controller back before `live` goes
+    uses_live.set(control, &live);
     values.keep(check_save_target);
     check_saves_against_places(user_folder);
     const struct {
@@ -256,7 +257,8 @@ TEST_F(saveslot_test, ASlotAnswersWhatBecameOfItsFrameSaveSoFar) {
 TEST_F(saveslot_test, ASlotThatCannotBeWrittenLeavesItsFrameFailed) {
     namespace fs = std::filesystem;
     playcontroller_live live;
-    values.set(control, &live);
+    process_values uses_live;  // puts the controller back before `live` goes
+    uses_live.set(control, &live);
     for (const char* frame_script :
          {"area_save('a') answer = save_saveslot(1)", "answer = save_saveslot(1) area_save('a')"}) {
         fs::remove_all("world");
@@ -293,7 +295,8 @@ TEST_F(saveslot_test, ASlotThatCannotBeWrittenLeavesItsFrameFailed) {
 TEST_F(saveslot_test, AfterADataFileFailedNothingOfTheGameIsSaved) {
     namespace fs = std::filesystem;
     playcontroller_live live;
-    values.set(control, &live);
+    process_values uses_live;  // puts the controller back before `live` goes
+    uses_live.set(control, &live);
     values.set(io_failure_message, std::string("unable to read block for world/x.dat"));
     const std::string every_save =
         "answer = save_saveslot(1) area_save('a') world_save() save_table('t.dat', {1})"

@@ -20,10 +20,10 @@ TEST(SetupDialog, BuildsShowsTheOptionsAndSavesOnPlayAndClose) {
     setenv("NO_AT_BRIDGE", "1", 1);
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     temp_folder folder;
-    process_values values;
+    options_struct settings;
+    process_values values;  // after the settings: `options` is put back before they go
     keep_shell_globals(values);
     user_folder = folder.path().string() + "/";
-    options_struct settings;
     settings.screen_res = "1024X768";
     settings.music_volume = 0.5;
     settings.keyboard_layout_type = "azerty";
