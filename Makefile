@@ -7,6 +7,11 @@ JOBS       ?= $(shell nproc)
 # What `make run` builds: the game and its packed sample, none of the tests.
 RUN_TARGETS:= ossaway sample_game
 GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Unix Makefiles")
+# A compiler warning fails CI's builds (CI=true, as .ci/run exports it); elsewhere it is only
+# printed, so a newer compiler's new warning cannot stop a build. `make WARNINGS_AS_ERRORS=ON`
+# fails on a warning anywhere.
+WARNINGS_AS_ERRORS ?= $(if $(filter true,$(CI)),ON,OFF)
+WARNINGS   := -DOSSAWAY_WARNINGS_AS_ERRORS=$(WARNINGS_AS_ERRORS)
 
 .PHONY: all deps configure build test test-asan hostile bench bench-table fuzz run clean format
 
@@ -16,7 +21,7 @@ deps:
 	@tools/install-deps.sh
 
 configure:
-	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WARNINGS) >/dev/null
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
@@ -26,7 +31,7 @@ test: deps
 	tools/with-display.sh ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300
 
 test-asan: deps
-	cmake -S . -B $(ASAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DOSSAWAY_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DOSSAWAY_SANITIZE=ON $(WARNINGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  tools/with-display.sh ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure --timeout 600
@@ -36,13 +41,13 @@ test-asan: deps
 CALLS ?= 1000000
 SEED  ?= 1
 hostile: deps
-	cmake -S . -B $(ASAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DOSSAWAY_SANITIZE=ON
+	cmake -S . -B $(ASAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DOSSAWAY_SANITIZE=ON $(WARNINGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target hostile
 	ASAN_OPTIONS=detect_leaks=0:handle_abort=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  tools/with-display.sh $(ASAN_BUILD)/tests/hostile/hostile --seed $(SEED) --calls $(CALLS) $(TRACE)
 
 bench: deps
-	cmake -S . -B $(BENCH_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DOSSAWAY_BENCH=ON
+	cmake -S . -B $(BENCH_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DOSSAWAY_BENCH=ON $(WARNINGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 
 # The speed table: each hot path's benchmark beside its baseline, the ratio beside its goal.
@@ -51,7 +56,7 @@ bench-table: deps
 
 # The fuzz targets of fuzz/, built with clang against the sanitized libraries; tools/run-fuzz.sh runs them.
 fuzz: deps
-	cmake -S . -B $(FUZZ_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSSAWAY_FUZZ=ON \
+	cmake -S . -B $(FUZZ_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSSAWAY_FUZZ=ON $(WARNINGS) \
 	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 

@@ -2,7 +2,7 @@
 # Fails when a compile command of the build lacks one of the given flags. The tests hold every
 # build to -ffp-contract=off: without it a compiler may fuse a multiply and an add into one
 # rounding (FMA), and a replay recorded by one build drifts from the same replay played by
-# another.
+# another. CI holds its builds to -Werror, so that no warning passes unnoticed.
 # Usage: check-compile-flags.sh <build folder> <flag>...
 commands="${1:-build}/compile_commands.json"
 [ -f "$commands" ] || { echo "no $commands"; exit 2; }

@@ -1,6 +1,6 @@
-// `make run` builds the game and its packed sample only: a first run must not wait for the
-// whole test tree. The Makefile's own command is read back with `make -n`, and the build
-// tool lists every command those targets need.
+// The Makefile's commands, read back with `make -n`. `make run` builds the game and its packed
+// sample only: a first run must not wait for the whole test tree; the build tool lists every
+// command those targets need. A compiler warning fails CI's builds and no one else's.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -8,6 +8,8 @@
 #include <set>
 #include <sstream>
 #include <string>
+
+#include "guide_text.h"
 
 using testing::HasSubstr;
 
@@ -61,4 +63,37 @@ TEST(MakeRun, BuildsOnlyTheGameAndTheSample) {
     EXPECT_GT(count_lines_with(all, "/tests/"), 0u);
     EXPECT_EQ(count_lines_with(game, "/tests/"), 0u);
     EXPECT_EQ(count_lines_with(game, "gtest"), 0u);
+}
+
+// Every build's configure line as `make -n` prints it in the environment given (CI=true is
+// what .ci/run exports): CI's builds fail on a warning, a newcomer's print it and go on, so a
+// newer compiler's new warning cannot stop `make run`.
+TEST(MakeBuilds, AWarningFailsCIsBuildsOnly) {
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("a warning fails CI's builds (`.ci/run` sets `CI=true`, and the make "
+                          "targets then build with `-Werror`); elsewhere a warning is printed "
+                          "and the build goes on, unless `make WARNINGS_AS_ERRORS=ON` makes it an "
+                          "error."));
+    const struct {
+        const char* environment;
+        const char* option;
+    } rows[] = {
+        {"", "OFF"},                      // a newcomer's make, run or test
+        {"CI=true", "ON"},                // CI's
+        {"WARNINGS_AS_ERRORS=ON", "ON"},  // asked for by hand
+        {"CI=false", "OFF"},              // a CI variable that says no
+    };
+    // Neither CI's variable nor the settings a make running these tests hands down to others.
+    const std::string cleared = "env -u CI -u WARNINGS_AS_ERRORS -u MAKEFLAGS -u MAKEOVERRIDES ";
+    for (const auto& row : rows) {
+        const std::string plan = output_of(cleared + row.environment +
+                                           " make -s -n -C '" OSSAWAY_SOURCE_DIR
+                                           "' configure test-asan hostile bench fuzz 2>&1");
+        // `make`, `make run` and `make test` configure through the first.
+        EXPECT_EQ(count_lines_with(plan, "cmake -S "), 5u) << plan;
+        EXPECT_EQ(count_lines_with(plan, std::string("-DOSSAWAY_WARNINGS_AS_ERRORS=") + row.option),
+                  5u)
+            << row.environment << "\n"
+            << plan;
+    }
 }
