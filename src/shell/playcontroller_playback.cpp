@@ -371,8 +371,9 @@ void playcontroller_playback::start() {
     replay_start();
     // A run that ended before its first frame (a quit on a damaged save slot's page, which is
     // read from SDL and not recorded) holds no frame after its start: the playback, which shows
-    // no such page, ends there too instead of meeting the recording's end in a frame.
-    if (!ended() && !recorded_run_goes_on()) {
+    // no such page, ends there too instead of meeting the recording's end in a frame. A run
+    // ending already (an exit() at start-up, a data failure) ends as it would anyway.
+    if (!quit_flag && !io_failure_flag && !ended() && !recorded_run_goes_on()) {
         log_line('-',
                  "playcontroller playback: the recording holds no frame, so the playback ends "
                  "before its first frame");

@@ -154,6 +154,9 @@ std::vector<saveslot> playcontroller_record::get_saveslots() {
 void playcontroller_record::start() {
     wrapped_controller->start();
     put_code(ct_start);
+    // The first frame (a reset that loads the title or a world) is long: a run killed in it
+    // still leaves start-up's answers, whose playback then ends before any frame.
+    output.flush();
 }
 
 double playcontroller_record::next_frame() {

@@ -9,8 +9,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <cstdint>
-#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -22,65 +20,65 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// How long the recorded run goes on after its title opened, until it is killed.
-constexpr double seconds_to_kill = 3.0;
-
-// The frame times the uncompressed recording `name` holds, in order: the double after each
-// next_frame command that `-dumpreplay` lists by its offset. A time the file cuts is no frame.
-std::vector<double> recorded_frame_times(const temp_folder& dir, const std::string& name) {
-    std::string dumped;
-    EXPECT_EQ(drive(dir, {}, dumped, "-dumpreplay " + name + " 0 1000000000"), 0) << dumped;
-    const std::string bytes = dir.read(name);
-    static const std::regex frame("([0-9]+),next_frame");
-    std::vector<double> times;
-    for (const std::string& line : split_lines(dumped)) {
+// The last "update N" line of a run's output; 0 when there is none.
+int last_update(const std::string& output) {
+    static const std::regex update("! game: update ([0-9]+)");
+    int last = 0;
+    for (const std::string& line : split_lines(output)) {
         std::smatch found;
-        if (!std::regex_match(line, found, frame)) continue;
-        const size_t at = std::stoull(found[1]) + 4;
-        if (at + 8 > bytes.size()) break;
-        std::uint64_t bits = 0;
-        for (int i = 7; i >= 0; --i) bits = bits << 8 | static_cast<unsigned char>(bytes[at + i]);
-        double seconds = 0;
-        std::memcpy(&seconds, &bits, sizeof seconds);
-        times.push_back(seconds);
+        if (std::regex_match(line, found, update)) last = std::stoi(found[1]);
     }
-    return times;
+    return last;
 }
 
-// A crash's recording is the one most needed: the sample's run, killed a few seconds into
-// its title, leaves the frames up to the kill, and a playback of them ends at the start of
-// the frame the kill came in. (The few seconds are the run's length, not a wait for it.)
-TEST(RecordingOfAKilledRun, HoldsTheFramesUpToTheKillAndPlaysToAFramesStart) {
+struct killed_run {
+    const char* name;
+    bool stuck_in_first_update;  // the game's first update never ends
+    int killed_after;            // the update whose line the kill waits for
+    const char* playback_end;    // the lines the playback ends with
+};
+
+void PrintTo(const killed_run& run, std::ostream* out) {
+    *out << run.name;
+}
+
+class RecordingOfAKilledRun : public testing::TestWithParam<killed_run> {};
+
+// A crash's recording is the one most needed. A run killed in its title, whose updates each
+// say their number, leaves every whole frame up to the kill: its playback runs the updates of
+// all but the frame the kill came in (a frame runs at most three), and ends at that frame's
+// start. A run killed in its first frame leaves start-up's answers and no frame, so its
+// playback ends before its first frame.
+TEST_P(RecordingOfAKilledRun, HoldsTheFramesUpToTheKillAndPlaysToAFramesStart) {
     if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    const killed_run& run = GetParam();
     temp_folder dir;
-    copy_sample_archives(dir);
+    dir.write("game/ui_init.lua", "");
+    dir.write(
+        "game/title_ui.lua",
+        std::string("title_ui = {} function title_ui.open() end function title_ui.close() end\n"
+                    "local updates = 0\n"
+                    "function title_ui.update(dt)\n"
+                    "    updates = updates + 1\n"
+                    "    WARN('game: update ' .. updates)\n") +
+            (run.stuck_in_first_update
+                 ? "    local start = os.time() while os.time() < start + 60 do end\n"
+                 : "") +
+            "end\n");
     std::string recorded;
-    ASSERT_EQ(drive(dir,
-                    {"wait:- game: title open", "sleep:" + std::to_string(seconds_to_kill),
-                     "signal:KILL"},
-                    recorded, "-record rec.rpl"),
+    ASSERT_EQ(drive(dir, {"wait:! game: update " + std::to_string(run.killed_after), "signal:KILL"},
+                    recorded, "-transparent -record rec.rpl"),
               128 + SIGKILL)
         << recorded;
-
-    const std::vector<double> frames = recorded_frame_times(dir, "rec.rpl");
-    ASSERT_FALSE(frames.empty()) << "size " << fs::file_size(dir.file("rec.rpl"));
-    double sum = 0;
-    double longest = 0;
-    for (const double seconds : frames) {
-        sum += seconds;
-        longest = std::max(longest, seconds);
-    }
-    // The times run from the clock's start, before the title opened, to the last whole
-    // frame's start: missing are that frame and the one the kill cut, each about as long as
-    // the longest recorded (with a tenth of a second for one slower than any).
-    EXPECT_GE(sum + 2 * longest + 0.1, seconds_to_kill) << frames.size() << " frames";
+    const int recorded_updates = last_update(recorded);
 
     std::string played;
-    ASSERT_EQ(drive(dir, {}, played, "-playback rec.rpl"), 0) << played;
-    EXPECT_THAT(played, HasSubstr("- game: title open\n"));
-    EXPECT_THAT(played, HasSubstr("- --- found command (0), expected next_frame\n"
-                                  "! playcontroller playback skip command fatal: error in "
-                                  "command stream, found 0\n"));
+    ASSERT_EQ(drive(dir, {}, played, "-transparent -playback rec.rpl"), 0) << played;
+    EXPECT_THAT(played, HasSubstr(run.playback_end)) << played;
+    const int played_updates = last_update(played);
+    // The frame that meets the recording's end still runs, with a frame time of 0: one update.
+    EXPECT_LE(played_updates, recorded_updates + 1);
+    EXPECT_GE(played_updates, run.stuck_in_first_update ? 0 : recorded_updates - 3) << played;
     EXPECT_THAT(folded_readme(),
                 HasSubstr("A recording is written out at the end of each frame, so a killed "
                           "run's recording (a crash's too) holds every whole frame up to the "
@@ -90,6 +88,21 @@ TEST(RecordingOfAKilledRun, HoldsTheFramesUpToTheKillAndPlaysToAFramesStart) {
                 HasSubstr("\"- --- found command (0), expected COMMAND\", \"! playcontroller "
                           "playback skip command fatal: error in command stream, found 0\""));
 }
+
+const killed_run killed_runs[] = {
+    {"AFewSecondsIntoItsTitle", false, 200,
+     "- --- found command (0), expected next_frame\n"
+     "! playcontroller playback skip command fatal: error in command stream, found 0\n"},
+    {"InItsFirstFrame", true, 1,
+     "- playcontroller playback: the recording holds no frame, so the playback ends before its "
+     "first frame\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(RecordingOfAKilledRun, RecordingOfAKilledRun,
+                         testing::ValuesIn(killed_runs),
+                         [](const testing::TestParamInfo<killed_run>& info) {
+                             return std::string(info.param.name);
+                         });
 
 // A recording the game cannot open or read, and the one line that names why.
 struct unreadable_recording {
@@ -139,8 +152,9 @@ TEST_P(UnreadableRecording, IsNamedByItsCauseInOneLine) {
                           "reason in one line, before \"* control open fatal: could not "
                           "initialize playback controller\", and the game ends with status 255"));
     EXPECT_THAT(readme_row_of("### How a playback ends", "| a recording it cannot read |"),
-                HasSubstr("status 255 | one \"*\" line naming why (below), then \"* control open "
-                          "fatal: could not initialize playback controller\""));
+                HasSubstr("status 255 | the \"*\" line naming why (two for an empty one, below), "
+                          "then \"* control open fatal: could not initialize playback "
+                          "controller\""));
 }
 
 INSTANTIATE_TEST_SUITE_P(UnreadableRecording, UnreadableRecording,
