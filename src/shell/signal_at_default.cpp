@@ -2,13 +2,13 @@
 
 #include <csignal>
 
-bool catch_signal_at_default(int signal, void (*handler)(int)) {
+void catch_signal_at_default(int signal, void (*handler)(int)) {
     struct sigaction current {};
     sigaction(signal, nullptr, &current);
-    if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) return false;
+    if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) return;
     struct sigaction caught {};
     caught.sa_handler = handler;
     sigemptyset(&caught.sa_mask);
     caught.sa_flags = SA_RESTART;
-    return sigaction(signal, &caught, nullptr) == 0;
+    sigaction(signal, &caught, nullptr);
 }

@@ -3,5 +3,5 @@
 #pragma once
 
 // Installs `handler` for `signal`, restarting the calls it interrupts, when the signal's action
-// is the default; true when it did.
-bool catch_signal_at_default(int signal, void (*handler)(int));
+// is the default.
+void catch_signal_at_default(int signal, void (*handler)(int));

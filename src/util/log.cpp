@@ -37,8 +37,9 @@ std::vector<std::string> folded_lines;
 bool trace_full = false;
 // Lines the trace log could not take since it last took one.
 std::size_t trace_missed = 0;
-// Set once standard output could not take a line: its reader is gone (a pager the player quit,
-// `| head`), and the lines it would get are lost, so it is tried no more.
+// Set once standard output could not take a line (its reader gone: a pager the player quit,
+// `| head`; or its disk full): the lines it would get are lost, and it is tried no more until
+// the log starts anew.
 bool stdout_lost = false;
 // The trace log's note of that loss, until the trace log has taken it.
 std::string stdout_lost_note;
