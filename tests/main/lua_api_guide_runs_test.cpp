@@ -270,7 +270,11 @@ TEST_F(guide_runs, APlaybackReadsAndWritesTheGamesFilesAsTheyAreNow) {
     dir.write("game/ui_init.lua", "");
     dir.write("game/title_ui.lua",
               "title_ui = {} function title_ui.open() end function title_ui.close() end\n"
+              "local counted = false\n"
               "function title_ui.update(dt)\n"
+              "    -- exit() ends the game at the frame's end: its later updates count nothing.\n"
+              "    if counted then return end\n"
+              "    counted = true\n"
               "    local count = load_table('count.dat')\n"
               "    local n = (count and count.n or 0) + 1\n"
               "    save_table('count.dat', {n = n})\n"

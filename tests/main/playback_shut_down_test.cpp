@@ -14,8 +14,8 @@
 
 #include "driven_game.h"
 #include "guide_text.h"
-#include "guide_text.h"
 #include "support/glob_bytes.h"
+#include "support/playback_slot_lines.h"
 #include "support/temp_folder.h"
 
 using testing::HasSubstr;
@@ -39,6 +39,8 @@ void write_slot_setup_game(const temp_folder& dir) {
     data.add("game/title_ui.lua",
              "title_ui = {} function title_ui.open() end function title_ui.close() end\n"
              "function title_ui.update(dt)\n"
+             "    if saved then return end\n"
+             "    saved = true\n"
              "    for slot = 1, 3 do\n"
              "        session_data = {mark = 'mark_good' .. slot}\n"
              "        WARN('game: saved ' .. tostring(save_saveslot(slot)))\n"
@@ -50,9 +52,9 @@ void write_slot_setup_game(const temp_folder& dir) {
 
 // A game whose title lists the slots as it opens, as a title that shows them does, and goes
 // on to the explore mode. Its first update there includes the script "late" (whose block is
-// damaged when `damaged`), after asking for a reset when `with_reset`; its next update ends
-// the game. Closing the explore mode at shut-down it lists the slots, saves slot 1, deletes
-// slot 2 and loads slot 3.
+// damaged when `damaged`), after asking for a reset when `with_reset`; its fourth update, in a
+// later frame (a frame runs at most three), ends the game. Closing the explore mode at shut-down it
+// lists the slots, saves slot 1, deletes slot 2 and loads slot 3.
 void write_slot_game(const temp_folder& dir, bool with_reset, bool damaged) {
     glob_bytes::archive data;
     data.add("game/session_data_newgame.lua", "session_data = {mark = 'new'}\n");
@@ -63,9 +65,11 @@ void write_slot_game(const temp_folder& dir, bool with_reset, bool damaged) {
     data.add("game/explore.lua",
              std::string("explore = {} function explore.init() end\n"
                          "function explore.open() WARN('game: explore open') end\n"
+                         "updates = 0\n"
                          "function explore.update(dt)\n"
-                         "    if read_late then exit() return end\n"
-                         "    read_late = true\n") +
+                         "    updates = updates + 1\n"
+                         "    if updates >= 4 then exit() end\n"
+                         "    if updates > 1 then return end\n") +
                  (with_reset ? "    reset_game()\n" : "") +
                  "    include('late')\n"
                  "end\n"
@@ -222,39 +226,25 @@ TEST_P(ShutDownOfACutRecording, SaysWhereThePlaybackHasEnded) {
     std::string played;
     ASSERT_EQ(drive(dir, {}, played, "-playback cut.dat"), 0) << played;
     EXPECT_THAT(played, Not(HasSubstr("error in"))) << played;
-    const std::string head = "- playcontroller playback ";
-    const std::string ended = ": the playback has ended, saveslot ";
-    const std::vector<std::string> recorded_lines = {head + "save saveslot: saving 0 vs 0",
-                                                     head + "del saveslot: deleted 1 vs 1",
-                                                     head + "load saveslot: loading 2 vs 2"};
-    const std::vector<std::string> ended_lines = {
-        head + "save saveslot" + ended + "0 is not saved",
-        head + "del saveslot" + ended + "1 is not deleted",
-        head + "load saveslot" + ended + "2 is not loaded"};
-    std::vector<std::string> expected;
-    for (int k = 0; k < 3; ++k)
-        expected.push_back(k < cut.recorded ? recorded_lines[k] : ended_lines[k]);
-    std::vector<std::string> slot_lines;
-    for (const std::string& line : split_lines(played))
-        if (line.rfind(head, 0) == 0 && line.find(" saveslot: ") != std::string::npos)
-            slot_lines.push_back(line);
-    EXPECT_EQ(slot_lines, expected) << played;
+    EXPECT_EQ(playback_slot_lines_of(split_lines(played)),
+              playback_slot_lines({{"save", 0}, {"del", 1}, {"load", 2}}, cut.recorded))
+        << played;
     EXPECT_THAT(played, HasSubstr(cut.recorded > 0 ? "! game: slot 1 saved true\n"
                                                    : "! game: slot 1 saved false\n"));
     // A load past the cut leaves session_data as it was.
     EXPECT_THAT(played,
                 HasSubstr(cut.recorded > 2 ? "! game: mark mark_good3\n" : "! game: mark nil\n"));
     EXPECT_THAT(folded_readme(),
-                HasSubstr("A recording cut inside its shut-down (the run was killed while it "
-                          "closed) gives the shut-down's recorded answers up to the cut, and "
+                HasSubstr("A recording cut inside its shut-down (a full disk) gives the "
+                          "shut-down's recorded answers up to the cut, and "
                           "every slot call past the cut is one that meets the recording's end, "
                           "with the line of a stopped playback below"));
     EXPECT_THAT(readme_row_of("### How a playback ends", "| a cut recording"),
                 HasSubstr("\"- playcontroller playback save saveslot: the playback has ended, "
                           "saveslot N is not saved\""));
     EXPECT_THAT(folded_section("## Checking a game without a screen"),
-                HasSubstr("and so does a slot call past the end of a recording cut short (a run "
-                          "killed while it closed)"));
+                HasSubstr("and so does a slot call past the end of a recording cut short inside "
+                          "its shut-down (a full disk)"));
 }
 
 const cut_recording cut_recordings[] = {

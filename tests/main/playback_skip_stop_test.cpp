@@ -64,7 +64,7 @@ const std::string quit_line = "- main: got sdl quit command, stopping the playba
 const std::string recording_end =
     "! playcontroller playback skip command fatal: error in command stream, found 0";
 
-const std::string slower = "- playback time factor: 0.666667";
+const std::string faster = "- playback time factor: 0.666667";
 
 struct skip_stop {
     const char* name;
@@ -81,8 +81,8 @@ const skip_stop skip_stops[] = {
     {"Term", {"signal:TERM"}, true, quit_line},
     {"Hup", {"signal:HUP"}, true, quit_line},
     {"F12", {"key:F12"}, false, ""},
-    // The other playback keys work during the skip too: Down slows the playback at once.
-    {"DownThenF12", {"key:Down", "wait:" + slower, "key:F12"}, false, slower},
+    // The other playback keys work during the skip too: Down speeds the playback up at once.
+    {"DownThenF12", {"key:Down", "wait:" + faster, "key:F12"}, false, faster},
 };
 
 class PlaybackSkipStop : public testing::TestWithParam<skip_stop> {

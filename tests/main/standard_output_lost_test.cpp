@@ -112,4 +112,34 @@ TEST(StandardOutputLost, TheReadmeSaysSo) {
                           "status as it would have."));
 }
 
+// A script's own write to a standard output whose reader has gone fails as the guide says,
+// without ending the game: here the game writes and flushes a line each update until a flush
+// fails, and says in the trace log what it answered.
+TEST(StandardOutputLost, AScriptsOwnWriteFailsInsteadOfEndingTheGame) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    temp_folder dir;
+    dir.write("game/ui_init.lua", "");
+    dir.write("game/title_ui.lua",
+              "title_ui = {} function title_ui.open() end function title_ui.close() end\n"
+              "local written = 0\n"
+              "function title_ui.update(dt)\n"
+              "    if ended then return end\n"
+              "    written = written + 1\n"
+              "    io.write('- game: line ' .. written .. '\\n')\n"
+              "    local ok, why = io.flush()\n"
+              "    if not ok or written > 100000 then\n"
+              "        ended = true\n"
+              "        WARN('game: flush ' .. tostring(ok) .. ' ' .. tostring(why))\n"
+              "        exit()\n"
+              "    end\n"
+              "end\n");
+    std::string output;
+    ASSERT_EQ(drive(dir, {}, output, "-transparent", "", "head -n 1"), 0) << output;
+    EXPECT_THAT(dir.read("xdg/Ossaway/2002/trace.txt"),
+                HasSubstr("! game: flush nil Broken pipe\n"));
+    EXPECT_THAT(folded_section("## The log"),
+                HasSubstr("the write fails instead of ending the game (`io.flush` returns nil and "
+                          "\"Broken pipe\")"));
+}
+
 }  // namespace

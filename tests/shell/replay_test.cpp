@@ -15,6 +15,7 @@
 #include "shell/playcontroller_record.h"
 #include "shell_fixture.h"
 #include "support/file_size_limit.h"
+#include "support/playback_slot_lines.h"
 #include "support/replay_stream.h"
 #include "util/filehelp.h"
 #include "util/key_names.h"
@@ -467,22 +468,8 @@ TEST_F(replay_test, AnEndedPlaybackReadsNothingMoreForItsSlots) {
         playback.del_saveslot(0);
         const std::vector<std::string> lines = take_log();
         for (const std::string& line : lines) EXPECT_NE(line.rfind("* ", 0), 0u) << line;
-        const std::string head = "- playcontroller playback ";
-        const std::string ended = ": the playback has ended, saveslot 0 ";
-        const std::vector<std::string> read_lines = {head + "save saveslot: saving 0 vs 0",
-                                                     head + "load saveslot: loading 0 vs 0",
-                                                     head + "del saveslot: deleted 0 vs 0"};
-        const std::vector<std::string> ended_lines = {
-            head + "save saveslot" + ended + "is not saved",
-            head + "load saveslot" + ended + "is not loaded",
-            head + "del saveslot" + ended + "is not deleted"};
-        std::vector<std::string> slot_lines;
-        for (const std::string& line : lines)
-            if (line.find(" saveslot: ") != std::string::npos) slot_lines.push_back(line);
-        std::vector<std::string> expected;
-        for (int k = 0; k < 3; ++k)
-            expected.push_back(k < r.recorded ? read_lines[k] : ended_lines[k]);
-        EXPECT_EQ(slot_lines, expected);
+        EXPECT_EQ(playback_slot_lines_of(lines),
+                  playback_slot_lines({{"save", 0}, {"load", 0}, {"del", 0}}, r.recorded));
     }
 }
 
