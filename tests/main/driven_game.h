@@ -89,6 +89,13 @@ inline int drive(const temp_folder& dir, const std::vector<std::string>& steps, 
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
 }
 
+// A test game's archives in `dir`: `data` as its data archive, and no world or music.
+inline void write_data_only_game(const temp_folder& dir, const glob_bytes::archive& data) {
+    dir.write("data.glob", data.finish());
+    for (const char* empty : {"world.glob", "music.glob"})
+        dir.write(empty, glob_bytes::archive().finish());
+}
+
 // Registers the font "simple", in which the serious-error pages draw, in a test game's data
 // archive: one white square for the letter A.
 inline void add_page_font(glob_bytes::archive& data) {

@@ -197,9 +197,7 @@ class SeriousErrorPageClose : public testing::TestWithParam<page_run> {
                      run.explore_update + " end\n");
         data.add("game/broken.lua", "x = 1");
         data.entries.back().checksum += 1;
-        dir.write("data.glob", data.finish());
-        for (const char* empty : {"world.glob", "music.glob"})
-            dir.write(empty, glob_bytes::archive().finish());
+        write_data_only_game(dir, data);
         // A slot file too short for its header.
         for (int slot = 1; slot <= run.damaged_slots; ++slot)
             dir.write("xdg/Ossaway/2002/savegame" + std::to_string(slot) + ".dat",
@@ -328,9 +326,7 @@ class DeletedSpriteAtTheEnd : public testing::TestWithParam<deleted_sprite_run> 
                      run.update +
                      "\n    if not ready then ready = true WARN('game: ready') end\n"
                      "end\n");
-        dir.write("data.glob", data.finish());
-        for (const char* empty : {"world.glob", "music.glob"})
-            dir.write(empty, glob_bytes::archive().finish());
+        write_data_only_game(dir, data);
     }
 
     temp_folder dir;

@@ -25,12 +25,10 @@ namespace {
 
 const std::string wait_page = "wait:- main: showing serious error screen";
 
-// The archives of a game with no world and no music, `data` as its data archive.
+// The archives of a game with no world and no music whose serious-error pages can be drawn.
 void write_game(const temp_folder& dir, glob_bytes::archive& data) {
     add_page_font(data);
-    dir.write("data.glob", data.finish());
-    for (const char* empty : {"world.glob", "music.glob"})
-        dir.write(empty, glob_bytes::archive().finish());
+    write_data_only_game(dir, data);
 }
 
 // Saves slots 1 to 3, each marked with its number, and ends.

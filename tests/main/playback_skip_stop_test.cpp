@@ -48,9 +48,7 @@ void write_game(const temp_folder& dir) {
     data.add("game/explore.lua",
              "explore = {} function explore.init() end function explore.open() end\n"
              "function explore.close() end function explore.update(dt) end\n");
-    dir.write("data.glob", data.finish());
-    for (const char* empty : {"world.glob", "music.glob"})
-        dir.write(empty, glob_bytes::archive().finish());
+    write_data_only_game(dir, data);
     dir.write("replay.rpl", skipped_recording());
 }
 
