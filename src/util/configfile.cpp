@@ -45,8 +45,8 @@ int read_head(const std::string& path, std::size_t limit, std::string& bytes) {
 int configfile::read(const std::string& path) {
     entries.clear();
     std::string bytes;
-    // The bytes that the most lines it takes can hold with their line feeds.
-    if (const int error = read_head(path, max_lines * (max_line_chars + 1), bytes); error != 0)
+    if (const int error = read_head(path, text_lines_byte_budget(max_lines, max_line_chars), bytes);
+        error != 0)
         return error;
     std::istringstream in(bytes);
     const std::vector<text_line> lines = read_text_lines(in, max_lines, max_line_chars);
