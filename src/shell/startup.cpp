@@ -451,7 +451,12 @@ int game_main(int argc, char** argv, game_function_registrar register_game_funct
     game::init_RN();
     log_line('-', "main: initializing SDL");
     choose_video_driver();
-    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK) < 0) {
+    // Without SDL's crash handler: it shuts SDL down inside the signal handler, where it can
+    // wait forever on a lock the crashed thread holds and leave a frozen window behind. A crash
+    // ends the game by its signal, with a core where the system keeps one, and the recording
+    // already holds every whole frame.
+    if (SDL_Init(SDL_INIT_TIMER | SDL_INIT_AUDIO | SDL_INIT_VIDEO | SDL_INIT_JOYSTICK |
+                 SDL_INIT_NOPARACHUTE) < 0) {
         log_report('*', "main fatal: can't initialize SDL: ", SDL_GetError());
         return -1;
     }

@@ -1,6 +1,6 @@
-// The recording's file as the real game writes and opens it: a run killed while recording
-// leaves every whole frame up to the kill, and a recording the game cannot open or read is
-// named by the system's reason.
+// The recording's file as the real game writes and opens it: a run killed while recording, or
+// ended by a crash, leaves every whole frame up to its end, and a recording the game cannot open
+// or read is named by the system's reason.
 #include "driven_game.h"
 #include "guide_text.h"
 #include "support/temp_folder.h"
@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstring>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -35,8 +36,24 @@ struct killed_run {
     const char* name;
     bool stuck_in_first_update;  // the game's first update never ends
     int killed_after;            // the update whose line the kill waits for
+    int signal;                  // what ends the run: a kill, or what a crash raises
     const char* playback_end;    // the lines the playback ends with
 };
+
+// The signals a crash raises, as bits of a /proc status mask (signal n is bit n - 1).
+constexpr unsigned long long crash_signals =
+    1ull << (SIGSEGV - 1) | 1ull << (SIGBUS - 1) | 1ull << (SIGFPE - 1);
+
+// The mask of the signals the game caught, from its "caught signals" line; all ones when the
+// line is missing.
+unsigned long long caught_signals(const std::string& output) {
+    static const std::regex caught("! game: caught signals ([0-9a-f]+)");
+    for (const std::string& line : split_lines(output)) {
+        std::smatch found;
+        if (std::regex_match(line, found, caught)) return std::stoull(found[1], nullptr, 16);
+    }
+    return ~0ull;
+}
 
 void PrintTo(const killed_run& run, std::ostream* out) {
     *out << run.name;
@@ -48,7 +65,10 @@ class RecordingOfAKilledRun : public testing::TestWithParam<killed_run> {};
 // say their number, leaves every whole frame up to the kill: its playback runs the updates of
 // all but the frame the kill came in (a frame runs at most three), and ends at that frame's
 // start. A run killed in its first frame leaves start-up's answers and no frame, so its
-// playback ends before its first frame.
+// playback ends before its first frame. A crash ends the run by its own signal, as a kill
+// does: the game leaves the signals a crash raises at their default, since a handler that
+// shuts down inside a crash can wait forever on a lock the crashed thread holds. The title's
+// first update reads which signals the game catches.
 TEST_P(RecordingOfAKilledRun, HoldsTheFramesUpToTheKillAndPlaysToAFramesStart) {
     if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
     const killed_run& run = GetParam();
@@ -59,6 +79,10 @@ TEST_P(RecordingOfAKilledRun, HoldsTheFramesUpToTheKillAndPlaysToAFramesStart) {
         std::string("title_ui = {} function title_ui.open() end function title_ui.close() end\n"
                     "local updates = 0\n"
                     "function title_ui.update(dt)\n"
+                    "    if updates == 0 then\n"
+                    "        local status = io.open('/proc/self/status'):read('*a')\n"
+                    "        WARN('game: caught signals ' .. status:match('SigCgt:%s*(%x+)'))\n"
+                    "    end\n"
                     "    updates = updates + 1\n"
                     "    WARN('game: update ' .. updates)\n") +
             (run.stuck_in_first_update
@@ -66,10 +90,14 @@ TEST_P(RecordingOfAKilledRun, HoldsTheFramesUpToTheKillAndPlaysToAFramesStart) {
                  : "") +
             "end\n");
     std::string recorded;
-    ASSERT_EQ(drive(dir, {"wait:! game: update " + std::to_string(run.killed_after), "signal:KILL"},
-                    recorded, "-transparent -record rec.rpl"),
-              128 + SIGKILL)
+    // No core file: the system may keep one for a crash, and it would be the size of the game.
+    ASSERT_EQ(drive(dir,
+                    {"wait:! game: update " + std::to_string(run.killed_after),
+                     std::string("signal:") + sigabbrev_np(run.signal)},
+                    recorded, "-transparent -record rec.rpl", "prlimit --core=0 "),
+              128 + run.signal)
         << recorded;
+    EXPECT_EQ(caught_signals(recorded) & crash_signals, 0u) << recorded;
     const int recorded_updates = last_update(recorded);
 
     std::string played;
@@ -84,16 +112,23 @@ TEST_P(RecordingOfAKilledRun, HoldsTheFramesUpToTheKillAndPlaysToAFramesStart) {
                           "run's recording (a crash's too) holds every whole frame up to the "
                           "kill, and its playback ends at the start of the frame the kill came "
                           "in: \"expected next_frame\""));
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("A crash ends the game: SIGSEGV, SIGBUS and SIGFPE (what a fault in "
+                          "the game or in a graphics driver raises) keep their default action, "
+                          "so the process ends by that signal"));
     EXPECT_THAT(readme_row_of("### How a playback ends", "| a cut recording"),
                 HasSubstr("\"- --- found command (0), expected COMMAND\", \"! playcontroller "
                           "playback skip command fatal: error in command stream, found 0\""));
 }
 
 const killed_run killed_runs[] = {
-    {"AFewSecondsIntoItsTitle", false, 200,
+    {"AFewSecondsIntoItsTitle", false, 200, SIGKILL,
      "- --- found command (0), expected next_frame\n"
      "! playcontroller playback skip command fatal: error in command stream, found 0\n"},
-    {"InItsFirstFrame", true, 1,
+    {"ByACrashAFewSecondsIntoItsTitle", false, 200, SIGSEGV,
+     "- --- found command (0), expected next_frame\n"
+     "! playcontroller playback skip command fatal: error in command stream, found 0\n"},
+    {"InItsFirstFrame", true, 1, SIGKILL,
      "- playcontroller playback: the recording holds no frame, so the playback ends before its "
      "first frame\n"},
 };
