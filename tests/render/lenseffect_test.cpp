@@ -58,7 +58,8 @@ TEST(lenseffect_factory, every_word_makes_its_kind_in_its_draw_order) {
     for (const row& r : rows) {
         const made m = make(L, r.table);
         EXPECT_EQ(m.log, r.log) << r.table;
-        EXPECT_EQ(m.effect ? typeid(*m.effect).name() : "", std::string(r.kind)) << r.table;
+        const lenseffect* effect = m.effect.get();
+        EXPECT_EQ(effect ? typeid(*effect).name() : "", std::string(r.kind)) << r.table;
         if (m.effect) {
             EXPECT_EQ(m.effect->z_order(), r.z) << r.table;
         }

@@ -69,7 +69,8 @@ TEST(trans_factory, every_word_makes_its_kind_and_bad_tables_are_reported) {
     for (const row& r : rows) {
         const made m = make(L, r.table);
         EXPECT_EQ(m.log, r.log) << r.table;
-        EXPECT_EQ(m.t ? typeid(*m.t).name() : "", std::string(r.kind)) << r.table;
+        const trans* made_trans = m.t.get();
+        EXPECT_EQ(made_trans ? typeid(*made_trans).name() : "", std::string(r.kind)) << r.table;
     }
 }
 

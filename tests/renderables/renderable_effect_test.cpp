@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <numbers>
 
 #include "kind_scene.h"
 #include "render/renderpass.h"
@@ -13,8 +12,6 @@
 #include "util/rngen.h"
 
 namespace {
-
-const double pi = std::numbers::pi;
 
 class effect : public kind_scene {
   protected:

@@ -49,7 +49,8 @@ TEST_F(api_screen_effects, set_trans_takes_every_type_word_and_a_bad_table_stops
         run_lua("set_trans({type = 'warp'})");
         run_lua(r.call);
         const ref<trans>& held = cur_world->trans_ref;
-        EXPECT_EQ(held ? typeid(*held).name() : "", std::string(r.kind)) << r.call;
+        const trans* held_trans = held.get();
+        EXPECT_EQ(held_trans ? typeid(*held_trans).name() : "", std::string(r.kind)) << r.call;
         EXPECT_EQ(lua_text("is_trans()"), held ? "true" : "false") << r.call;
     }
     EXPECT_EQ(take_log(), std::vector<std::string>{"* generate trans fatal: not a table"});

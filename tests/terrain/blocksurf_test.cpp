@@ -206,7 +206,8 @@ TEST_F(blocksurf_test, resizing_keeps_the_cells_inside) {
     EXPECT_EQ(surf.get_highest_altitude(2, 2, none), -0.5);
 
     // Beyond the largest side the surface stays empty, and answers as empty.
-    for (const auto& [w, h] : {std::pair{257, 10}, {10, 100000}, {INT_MAX, INT_MAX}}) {
+    for (const std::pair<int, int>& size : {std::pair{257, 10}, {10, 100000}, {INT_MAX, INT_MAX}}) {
+        const int w = size.first, h = size.second;
         EXPECT_EQ(quiet_log([&] { surf.init(w, h); }),
                   "* blocksurf init fatal: size " + std::to_string(w) + " x " + std::to_string(h) +
                       " is beyond 256 tiles a side, the surface stays empty\n");
