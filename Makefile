@@ -3,6 +3,7 @@ BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD?= build-bench
 FUZZ_BUILD ?= build-fuzz
+CLANG_BUILD?= build-clang
 JOBS       ?= $(shell nproc)
 # What `make run` builds: the game and its packed sample, none of the tests.
 RUN_TARGETS:= ossaway sample_game
@@ -13,7 +14,7 @@ GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Un
 WARNINGS_AS_ERRORS ?= $(if $(filter true,$(CI)),ON,OFF)
 WARNINGS   := -DOSSAWAY_WARNINGS_AS_ERRORS=$(WARNINGS_AS_ERRORS)
 
-.PHONY: all deps configure build test test-asan hostile bench bench-table fuzz run clean format
+.PHONY: all deps configure build test test-asan hostile bench bench-table fuzz clang run clean format
 
 all: build
 
@@ -60,6 +61,15 @@ fuzz: deps
 	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
 
+# Every target, tests and benchmarks included, compiled with clang-14 as well, so that the tree
+# stays a program both compilers take; nothing is run. Unoptimized and without debug
+# information, it costs CI little, and the tests are listed when run rather than when built.
+clang: deps
+	cmake -S . -B $(CLANG_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=None -DOSSAWAY_BENCH=ON $(WARNINGS) \
+	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
+	  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
+	cmake --build $(CLANG_BUILD) -j $(JOBS)
+
 run: deps
 	$(MAKE) configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
@@ -69,4 +79,4 @@ format:
 	find src tests bench fuzz -name '*.cpp' -o -name '*.h' | xargs clang-format -i
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(BENCH_BUILD) $(FUZZ_BUILD) $(CLANG_BUILD)

@@ -88,11 +88,11 @@ TEST(MakeBuilds, AWarningFailsCIsBuildsOnly) {
     for (const auto& row : rows) {
         const std::string plan = output_of(cleared + row.environment +
                                            " make -s -n -C '" OSSAWAY_SOURCE_DIR
-                                           "' configure test-asan hostile bench fuzz 2>&1");
+                                           "' configure test-asan hostile bench fuzz clang 2>&1");
         // `make`, `make run` and `make test` configure through the first.
-        EXPECT_EQ(count_lines_with(plan, "cmake -S "), 5u) << plan;
+        EXPECT_EQ(count_lines_with(plan, "cmake -S "), 6u) << plan;
         EXPECT_EQ(count_lines_with(plan, std::string("-DOSSAWAY_WARNINGS_AS_ERRORS=") + row.option),
-                  5u)
+                  6u)
             << row.environment << "\n"
             << plan;
     }
