@@ -23,7 +23,7 @@ int reload_saveslot = 0;
 double playback_time_factor = 1.0;
 double frame_dump_counter = 0.0;
 int frame_dump_id = 1000000;
-std::ofstream dumpaudio_file;
+regular_stream dumpaudio_file;
 std::string user_folder;
 std::string data_folder;
 std::string track_usage_email;

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "util/commandline.h"
+#include "util/regular_stream.h"
 #include "util/vecco.h"
 
 struct lua_State;
@@ -49,7 +50,7 @@ extern int reload_saveslot;  // 0-based
 extern double playback_time_factor;
 extern double frame_dump_counter;
 extern int frame_dump_id;
-extern std::ofstream dumpaudio_file;
+extern regular_stream dumpaudio_file;
 extern std::string user_folder;  // ends with "/" once start-up has made it
 extern std::string data_folder;
 extern std::string track_usage_email;

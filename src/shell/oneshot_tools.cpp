@@ -3,11 +3,16 @@
 #include "shell/globals.h"
 #include "util/fileglob.h"
 #include "util/log.h"
+#include "util/regular_stream.h"
 
 #include <fstream>
 
 bool read_glob_list(const std::string& path, std::vector<std::string>& names) {
-    std::ifstream in(path, std::ios::in | std::ios::binary);
+    regular_stream in(path, std::ios::in | std::ios::binary);
+    if (in.opened().not_regular) {
+        log_report('*', "main: -glob list file ``", path, "'' is not a regular file");
+        return false;
+    }
     if (!in.is_open()) {
         log_report('*', "main: -glob couldn't open list file ``", path, "''");
         return false;

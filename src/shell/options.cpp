@@ -125,7 +125,7 @@ void options_struct::load() {
         // What the file holds is unknown, so no save may write over it; the player can give
         // it back its permission and find every setting as it was.
         log_report('!', "options load warning: couldn't read ``", path, "'' (",
-                   std::generic_category().message(error),
+                   configfile::failure_reason(error),
                    "); playing with the default options, and the file is left as it is");
         run_only_settings = options_file_of(*this);
         return;

@@ -16,6 +16,7 @@
 #include "util/key_names.h"
 #include "util/log.h"
 #include "util/ofstream_atomic.h"
+#include "util/regular_stream.h"
 #include "util/save_scope.h"
 #include "util/save_transaction.h"
 #include "render/screen_geometry.h"
@@ -128,7 +129,10 @@ void playcontroller_live::set_usage_email(const std::string& address) {
 }
 
 std::string playcontroller_live::get_usage_email() {
-    std::ifstream in(usage_email_path());
+    regular_stream in(usage_email_path(), std::ios::in);
+    if (in.opened().not_regular)
+        log_report('!', "playcontroller live get usage email warning: ``", usage_email_path(),
+                   "'' is not a regular file; it is left as it is");
     std::string line;
     char c;
     while (line.size() < 999 && in.get(c) && c != '\n') line += c;

@@ -10,6 +10,8 @@
 #include "shell/save_places.h"
 #include "util/log.h"
 #include "util/real_path.h"
+#include "util/regular_file.h"
+#include "util/regular_stream.h"
 #include "util/save_record.h"
 #include "util/save_transaction.h"
 #include "util/waiting_save_records.h"
@@ -89,7 +91,7 @@ void finish_interrupted_save(const std::string& path, const save_record& record,
 void handle_record(const std::string& path, const save_places& places,
                    const std::string& working_folder) {
     save_record record;
-    std::ifstream in(path, std::ios::binary);
+    regular_stream in(path, std::ios::in | std::ios::binary);
     const bool readable = read_save_record(in, record);
     in.close();
     if (!readable) {
@@ -132,6 +134,11 @@ void remove_stale_parts(const save_places& places, const std::filesystem::path& 
         const std::string target = path.substr(0, path.size() - 5);
         // A part that a record of another folder waits for is that folder's save.
         if (!is_saved_file(places, target) || waiting_record_names(target)) return;
+        if (is_special_entry(path)) {
+            log_report('!', "ofstream atomic warning: ``", path,
+                       "'' is not a regular file; it is left as it is");
+            return;
+        }
         log_report('-', "ofstream atomic: removing ``", path, "'' left by an interrupted write");
         unlink(path.c_str());
     };

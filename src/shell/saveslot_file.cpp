@@ -7,6 +7,7 @@
 #include "util/log.h"
 #include "util/lua_value_record.h"
 #include "util/ofstream_atomic.h"
+#include "util/regular_stream.h"
 #include "util/save_scope.h"
 
 std::string saveslot_filename(int slot) {
@@ -14,7 +15,11 @@ std::string saveslot_filename(int slot) {
 }
 
 bool validate_saveslot_file(const std::string& path, const std::string& filename) {
-    std::ifstream in(path, std::ios::binary);
+    regular_stream in(path, std::ios::in | std::ios::binary);
+    if (in.opened().not_regular) {
+        log_report('*', "validate file fatal: file ", filename, " is not a regular file");
+        return false;
+    }
     const int magic = fget_int(in);
     if (magic != saveslot_magic) {
         log_report('*', "validate file fatal: file ", filename, " has mismatched magic number ",
@@ -64,7 +69,7 @@ bool write_saveslot_file(const std::string& path, lua_State* L, int index) {
 }
 
 void read_saveslot_value(const std::string& path, lua_State* L) {
-    std::ifstream in(path, std::ios::binary);
+    regular_stream in(path, std::ios::in | std::ios::binary);
     in.seekg(saveslot_header_size, std::ios::beg);
     if (!in.good()) {
         lua_pushnil(L);

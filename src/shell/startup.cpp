@@ -21,6 +21,7 @@
 #include "render/shadowmap.h"
 #include "script/game_include.h"
 #include "script/game_rn.h"
+#include "script/regular_file_io.h"
 #include "shell/audio_device.h"
 #include "shell/broken_pipe_as_error.h"
 #include "shell/command_options.h"
@@ -141,7 +142,9 @@ void open_audio() {
     if (command.has_arg("-dumpaudio")) {
         log_line('-', "main: audio dumping enabled");
         dumpaudio_flag = true;
-        dumpaudio_file.open("audio.raw", std::ios::binary | std::ios::trunc);
+        if (!dumpaudio_file.open("audio.raw", std::ios::out | std::ios::binary | std::ios::trunc) &&
+            dumpaudio_file.opened().not_regular)
+            log_line('!', "main warning: ``audio.raw'' is not a regular file; no audio is dumped");
     }
     if (command.has_arg("-goslow")) {
         log_line('-', "main: goslow specified; framerate will be driven low");
@@ -160,7 +163,10 @@ void set_window_chrome() {
     log_line('-', "main: setting window manager chrome");
     SDL_WM_SetCaption("Ossaway", "Ossaway");
     // Through the bounded decoder like every other picture: the icon is a file too.
-    std::ifstream in(data_folder + "icon.png", std::ios::binary);
+    regular_stream in(data_folder + "icon.png", std::ios::in | std::ios::binary);
+    if (in.opened().not_regular)
+        log_report('!', "main warning: ``", data_folder + "icon.png",
+                   "'' is not a regular file; the window has no icon");
     const std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)),
                                            std::istreambuf_iterator<char>());
     std::string problem;
@@ -372,6 +378,7 @@ int script_open(game_function_registrar register_game_functions) {
     log_line('-', "main: opening script");
     script_state = luaL_newstate();
     luaL_openlibs(script_state);
+    open_regular_file_io(script_state);
     nisk::script_register_callbacks(script_state, "ui");
     nisk::set_mouse_reader(read_controller_mouse);
     register_game_functions(script_state);

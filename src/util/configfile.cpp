@@ -7,11 +7,13 @@
 #include <cerrno>
 #include <cstdlib>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 #include "util/itostr.h"
 #include "util/log.h"
 #include "util/ofstream_atomic.h"
+#include "util/regular_file.h"
 #include "util/strutil.h"
 #include "util/text_lines.h"
 
@@ -19,11 +21,14 @@ namespace {
 constexpr int max_lines = 500;
 constexpr int max_line_chars = 1023;
 
-// The file's bytes up to `limit`; 0, or the errno of the failed open or read. Read through the
-// descriptor, whose failures (a folder, a disk error) come back as errors, not as an end.
+// The file's bytes up to `limit`; 0, or the errno of the failed open or read, or
+// configfile::not_regular_file. Read through the descriptor, whose failures (a folder, a disk
+// error) come back as errors, not as an end.
 int read_head(const std::string& path, std::size_t limit, std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return errno;
+    const regular_file file = open_regular_file(path, O_RDONLY);
+    if (file.not_regular) return configfile::not_regular_file;
+    const int fd = file.fd;
+    if (fd < 0) return file.error;
     int error = 0;
     char chunk[4096];
     while (bytes.size() < limit) {
@@ -41,6 +46,11 @@ int read_head(const std::string& path, std::size_t limit, std::string& bytes) {
     return error;
 }
 }  // namespace
+
+std::string configfile::failure_reason(int error) {
+    if (error == not_regular_file) return regular_file{-1, 0, true}.reason();
+    return std::generic_category().message(error);
+}
 
 int configfile::read(const std::string& path) {
     entries.clear();

@@ -14,8 +14,12 @@ class configfile {
 
     // Reads at most 500 lines; a line of 1024 or more characters is reported and skipped; a
     // last line without a line feed is read. 0 when the file was read, else the errno of its
-    // failed open or read (ENOENT when there is no file), and then the map is empty.
+    // failed open or read (ENOENT when there is no file), or not_regular_file for a pipe or a
+    // device in the file's place (not read from), and then the map is empty.
     int read(const std::string& path);
+    static constexpr int not_regular_file = -1;
+    // What a result of read() other than 0 says: the system's reason for an errno.
+    static std::string failure_reason(int error);
     void write(const std::string& path);
 
     // A missing key is inserted with the empty value (so the result is 0).

@@ -2,6 +2,8 @@
 
 #include "util/filehelp.h"
 #include "util/log.h"
+#include "util/regular_file.h"
+#include "util/regular_stream.h"
 #include "util/safe_name.h"
 
 #include <zlib.h>
@@ -41,6 +43,11 @@ uint8_t checksum_of(const unsigned char* bytes, size_t size) {
     unsigned sum = 0;
     for (size_t i = 0; i + 1 < size; ++i) sum += bytes[i];
     return static_cast<uint8_t>(sum & 0xFF);
+}
+
+bool is_folder(const std::string& path) {
+    struct stat info;
+    return stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
 }
 
 bool stat_size(const std::string& path, uint64_t& size) {
@@ -198,6 +205,10 @@ int fileglob::open(const std::string& path, bool transparent) {
         log_report('*', "fileglob open fatal: can't stat file ", path);
         return -1;
     }
+    if (names_special_file(path)) {
+        log_report('*', "fileglob open fatal: ", path, " is not a regular file");
+        return -1;
+    }
     if (size > uint64_t(max_archive_size)) {
         log_report('*', "fileglob open fatal: glob file too large ", path);
         return -1;
@@ -207,9 +218,21 @@ int fileglob::open(const std::string& path, bool transparent) {
         log_line('*', "fileglob open fatal: empty glob file");
         return -1;
     }
-    stream.open(path, std::ios::in | std::ios::binary);
-    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (!stream.is_open() || fd < 0) {
+    // A folder opens as it always did, and its reads fail as a damaged archive's do.
+    const bool folder = is_folder(path);
+    if (folder)
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+    else
+        stream.open(path, std::ios::in | std::ios::binary);
+    if (!folder && stream.is_open()) fd = open_regular_file(path, O_RDONLY).fd;
+    if (stream.opened().not_regular) {
+        // Put in the archive's place since it was measured.
+        log_report('*', "fileglob open fatal: ", path, " is not a regular file");
+        stream.close();
+        close_fd();
+        return -1;
+    }
+    if ((!folder && !stream.is_open()) || fd < 0) {
         log_report('*', "fileglob open fatal: couldn't open ", path);
         stream.close();
         close_fd();
@@ -493,7 +516,11 @@ int fileglob::read_transparent_block(byte_vector& out, const std::string& path) 
                    ") is out of range");
         return -1;
     }
-    std::ifstream in(path, std::ios::in | std::ios::binary);
+    regular_stream in(path, std::ios::in | std::ios::binary);
+    if (in.opened().not_regular) {
+        log_report('*', "fileglob read transparent block fatal: ", path, " is not a regular file");
+        return -1;
+    }
     if (!in.is_open()) {
         log_report('*', "fileglob read transparent block fatal: couldn't open file ", path);
         return -1;

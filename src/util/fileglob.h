@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "util/loose_file_limit.h"
+#include "util/regular_stream.h"
 
 using byte_vector = std::vector<unsigned char>;
 
@@ -61,7 +62,7 @@ class fileglob {
     std::string filename;
     bool open_flag = false;
     bool transparent_flag = false;
-    std::ifstream stream;
+    regular_stream stream;
     int32_t file_size = 0;
     std::mutex mutex;
 

@@ -3,6 +3,7 @@
 
 #include "util/filehelp.h"
 #include "util/log.h"
+#include "util/regular_stream.h"
 
 #include <zlib.h>
 
@@ -20,7 +21,7 @@ void put_bytes(std::ostream& out, const byte_vector& bytes) {
 
 // True when a block of `stored` bytes (after its length field) written at the stream's
 // position still ends within size_limit; otherwise reports what did not fit.
-bool block_fits(std::ofstream& out, const byte_vector& stored, int64_t size_limit,
+bool block_fits(std::ostream& out, const byte_vector& stored, int64_t size_limit,
                 const std::string& path, const std::string& what) {
     if (int64_t(out.tellp()) + 4 + int64_t(stored.size()) <= size_limit) return true;
     log_report('*', "fileglob create fatal: ", what, " would take ", path, " past ", size_limit,
@@ -30,7 +31,7 @@ bool block_fits(std::ofstream& out, const byte_vector& stored, int64_t size_limi
 
 // Removes an archive that will not be finished. Only a plain file is removed: a device
 // given as the path stays.
-void abandon(std::ofstream& out, const std::string& path) {
+void abandon(regular_stream& out, const std::string& path) {
     out.close();
     std::error_code error;
     if (std::filesystem::is_regular_file(path, error)) std::filesystem::remove(path, error);
@@ -70,7 +71,12 @@ int fileglob::create(const std::string& path, const std::vector<std::string>& na
         return -1;
     }
     log_report('-', "fileglob create: creating ", path);
-    std::ofstream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
+    regular_stream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
+    if (out.opened().not_regular) {
+        log_report('*', "fileglob create fatal: ", path,
+                   " is not a regular file; it is left as it is");
+        return -1;
+    }
     if (!out.is_open()) {
         log_report('*', "fileglob create fatal: couldn't open ", path, " for writing");
         return -1;

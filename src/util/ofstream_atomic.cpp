@@ -7,13 +7,16 @@
 
 #include "util/filehelp.h"
 #include "util/log.h"
+#include "util/regular_file.h"
 #include "util/save_transaction.h"
 #include "util/waiting_save_records.h"
 
 ofstream_atomic::sync_function ofstream_atomic::sync_to_disk = ofstream_atomic::fsync_path;
 
 int ofstream_atomic::fsync_path(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A folder is synced too, so this cannot go through open_regular_file; non-blocking, so
+    // that a pipe put in the place of a file cannot hold it.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return -1;
     const int synced = fsync(fd);
     ::close(fd);
@@ -38,8 +41,17 @@ void ofstream_atomic::open(const std::string& path, std::ios::openmode /*mode*/)
     if (open_flag) close();
     target_path = path;
     temporary_path = path + ".part";
+    not_regular_name.clear();
     drop_left_save_record();
     give_way_to_later_save(path);
+    // The rename would replace a pipe or a device at the target; one at the part's name is
+    // someone else's and is not removed.
+    if (names_special_file(path) || is_special_entry(temporary_path)) {
+        not_regular_name = names_special_file(path) ? path : temporary_path;
+        setstate(std::ios::failbit);
+        open_flag = true;
+        return;
+    }
     if (joined && !save_may_write(path)) {
         // Closing it fails the save, which then replaces none of its files.
         setstate(std::ios::failbit);
@@ -49,11 +61,7 @@ void ofstream_atomic::open(const std::string& path, std::ios::openmode /*mode*/)
     // A ".part" left by an interrupted run is removed rather than reused, so a link left
     // under that name is never written through.
     unlink(temporary_path.c_str());
-    std::ofstream::open(temporary_path, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (is_open())
-        clear();
-    else
-        setstate(std::ios::failbit);
+    regular_stream::open(temporary_path, std::ios::out | std::ios::binary | std::ios::trunc);
     open_flag = true;
 }
 
@@ -61,13 +69,15 @@ bool ofstream_atomic::finish_writing() {
     open_flag = false;
     if (is_open()) flush();
     bool written = is_open() && !fail();
-    std::ofstream::close();
-    if (fail()) written = false;
+    if (!regular_stream::close()) written = false;
     if (!written) setstate(std::ios::failbit);
     return written;
 }
 
 void ofstream_atomic::publish(bool written) {
+    // A pipe or a device put in the target's place while the part was written is kept too.
+    if (written && names_special_file(target_path)) not_regular_name = target_path;
+    if (!not_regular_name.empty()) written = false;
     if (joined && written && sync_to_disk(temporary_path) == 0) {
         joined->add(target_path);
         return;
@@ -86,10 +96,14 @@ void ofstream_atomic::publish(bool written) {
         return;
     }
     // unlink, not remove: a folder that happens to carry the ".part" name is left alone.
-    unlink(temporary_path.c_str());
+    if (not_regular_name != temporary_path) unlink(temporary_path.c_str());
     setstate(std::ios::failbit);
-    log_report('*', "ofstream atomic close fatal: couldn't write ``", target_path,
-               "'', the old file stays");
+    if (!not_regular_name.empty())
+        log_report('*', "ofstream atomic close fatal: couldn't write ``", target_path, "'': ``",
+                   not_regular_name, "'' is not a regular file, and it stays as it is");
+    else
+        log_report('*', "ofstream atomic close fatal: couldn't write ``", target_path,
+                   "'', the old file stays");
 }
 
 void ofstream_atomic::close() {
@@ -98,7 +112,7 @@ void ofstream_atomic::close() {
 }
 
 int ofstream_atomic::calculate_checksum(const std::string& path, int start) {
-    std::ifstream in(path, std::ios::binary);
+    regular_stream in(path, std::ios::in | std::ios::binary);
     in.seekg(start, std::ios::beg);
     uint32_t sum = 0;
     while (in.good()) {
@@ -117,7 +131,7 @@ void ofstream_atomic::write_checksum_and_close(int checksum_position, int data_s
     bool written = finish_writing();
     if (written) {
         int sum = calculate_checksum(temporary_path, data_start);
-        std::fstream patch(temporary_path, std::ios::in | std::ios::out | std::ios::binary);
+        regular_stream patch(temporary_path, std::ios::in | std::ios::out | std::ios::binary);
         patch.seekp(checksum_position, std::ios::beg);
         fput_int(patch, sum);
         patch.close();

@@ -4,15 +4,18 @@
 // open, write, flush, close or file sync publishes nothing: the ".part" is deleted, the
 // old file stays and a "*" line says so. Joined to a save (save_transaction.h), it hands
 // the finished part to the save instead, which puts all of its files in place together.
-// Main thread only.
+// A target that is a pipe or a device is never written over: nothing is written and the "*"
+// line gives the reason. Main thread only.
 #pragma once
 
 #include <fstream>
 #include <string>
 
+#include "util/regular_stream.h"
+
 class save_transaction;
 
-class ofstream_atomic : public std::ofstream {
+class ofstream_atomic : public regular_stream {
   public:
     ofstream_atomic() = default;
     // Callers pass out, binary or both; the file is always written as binary and emptied.
@@ -47,6 +50,9 @@ class ofstream_atomic : public std::ofstream {
     void publish(bool written);
 
     bool open_flag = false;
+    // The target or its part when either is a pipe or a device; publish then refuses and
+    // names it.
+    std::string not_regular_name;
     save_transaction* joined = nullptr;
     std::string target_path;
     std::string temporary_path;

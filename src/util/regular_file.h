@@ -24,3 +24,9 @@ struct regular_file {
 // open(2) with `flags` (O_RDONLY, O_WRONLY | O_CREAT | O_TRUNC, ...) and `mode` for a file it
 // creates, for regular files only.
 regular_file open_regular_file(const std::string& path, int flags, mode_t mode = 0666);
+
+// True when something other than a regular file or a folder is at path, links followed: a
+// pipe, a device or a socket, which a file must never be written over or renamed onto.
+bool names_special_file(const std::string& path);
+// True when the entry at path itself, a link not followed, is a pipe, a device or a socket.
+bool is_special_entry(const std::string& path);

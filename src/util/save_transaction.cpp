@@ -11,6 +11,7 @@
 #include "util/filehelp.h"
 #include "util/log.h"
 #include "util/ofstream_atomic.h"
+#include "util/regular_file.h"
 #include "util/save_record.h"
 
 std::string save_record_path = "save_commit.dat";
@@ -46,7 +47,9 @@ std::vector<std::string> put_parts_in_place(const std::vector<std::string>& targ
         // Only a plain file is moved: a link under the part's name is never put in place.
         struct stat status;
         if (lstat(part.c_str(), &status) != 0 || !S_ISREG(status.st_mode)) continue;
-        if (force_rename(part, target) != 0) not_placed.push_back(target);
+        // Nor is a pipe or a device at the target replaced.
+        if (names_special_file(target) || force_rename(part, target) != 0)
+            not_placed.push_back(target);
     }
     sync_folders_of(targets);
     return not_placed;
@@ -156,7 +159,8 @@ bool save_transaction::commit() {
 }
 
 void save_transaction::discard() {
-    for (const std::string& target : targets) unlink((target + ".part").c_str());
+    for (const std::string& target : targets)
+        if (!is_special_entry(target + ".part")) unlink((target + ".part").c_str());
     targets.clear();
     failed_target.reset();
 }

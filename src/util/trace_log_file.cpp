@@ -5,9 +5,11 @@
 
 #include <cerrno>
 
+#include "util/regular_file.h"
+
 trace_log_file::trace_log_file(const std::string& path)
     : file_path(path),
-      fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_APPEND | O_CLOEXEC, 0666)) {}
+      fd(open_regular_file(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0666).fd) {}
 
 trace_log_file::~trace_log_file() {
     if (fd >= 0) ::close(fd);

@@ -9,7 +9,8 @@
 
 class trace_log_file {
   public:
-    // Opens the file for appending, emptying it; a file that cannot be opened stays closed.
+    // Opens the file for appending, emptying it; a file that cannot be opened, or a pipe or a
+    // device in its place, stays closed.
     explicit trace_log_file(const std::string& path);
     ~trace_log_file();
     trace_log_file(const trace_log_file&) = delete;

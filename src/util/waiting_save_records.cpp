@@ -9,6 +9,7 @@
 #include "util/log.h"
 #include "util/ofstream_atomic.h"
 #include "util/real_path.h"
+#include "util/regular_stream.h"
 #include "util/save_record.h"
 #include "util/save_transaction.h"
 
@@ -23,7 +24,7 @@ bool giving_way = false;
 // The record as it is now, when it still names one of `names`: a game in the other folder
 // may have finished it or written a new one since the start.
 bool still_names(const std::string& record, const std::set<std::string>& names, save_record& read) {
-    std::ifstream in(record, std::ios::binary);
+    regular_stream in(record, std::ios::in | std::ios::binary);
     if (!read_save_record(in, read)) return false;
     return std::any_of(read.targets.begin(), read.targets.end(),
                        [&](const std::string& target) { return names.count(target) != 0; });

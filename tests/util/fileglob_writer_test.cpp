@@ -84,11 +84,13 @@ TEST(FileglobWriter, ReportsAnOutputItCannotWrite) {
     EXPECT_EQ(fileglob::create(dir.file("taken.glob"), {}), -1);
     EXPECT_THAT(GetCapturedStdout(),
                 HasSubstr("* fileglob create fatal: couldn't open " + dir.file("taken.glob")));
+    // A device is no archive: it is refused before anything is written to it.
     if (std::filesystem::exists("/dev/full")) {
         CaptureStdout();
         EXPECT_EQ(fileglob::create("/dev/full", {}), -1);
         EXPECT_THAT(GetCapturedStdout(),
-                    HasSubstr("* fileglob create fatal: error writing /dev/full"));
+                    HasSubstr("* fileglob create fatal: /dev/full is not a regular file; it is "
+                              "left as it is"));
     }
 }
 

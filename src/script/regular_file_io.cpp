@@ -1,0 +1,152 @@
+#include "script/regular_file_io.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "util/log.h"
+#include "util/regular_file.h"
+
+namespace {
+
+// The open(2) flags of an fopen mode ("r", "w+", "ab", ...); false for a mode fopen refuses.
+bool flags_of_mode(const char* mode, int& flags) {
+    const std::string text = mode;
+    if (text.empty() || text.find_first_not_of("rwab+") != std::string::npos) return false;
+    const bool plus = text.find('+') != std::string::npos;
+    switch (text[0]) {
+        case 'r':
+            flags = plus ? O_RDWR : O_RDONLY;
+            return true;
+        case 'w':
+            flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
+            return true;
+        case 'a':
+            flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
+            return true;
+        default:
+            return false;
+    }
+}
+
+void report_not_regular(const char* operation, const char* name) {
+    log_report('!', "script ", operation, " warning: ``", name,
+               "'' is not a regular file; it is left as it is");
+}
+
+// io.open: the descriptor taken by open_regular_file becomes the Lua file. Failures other than
+// a pipe or a device go to Lua's own io.open, so their answers stay as they were (a folder
+// opens for reading there, as fopen allows). Runs with the io library's environment, so the
+// file it makes closes as the library's own files do.
+int regular_io_open(lua_State* L) {
+    const char* name = luaL_checkstring(L, 1);
+    const char* mode = luaL_optstring(L, 2, "r");
+    int flags = 0;
+    if (flags_of_mode(mode, flags)) {
+        const regular_file taken = open_regular_file(name, flags);
+        if (taken.not_regular) {
+            report_not_regular("io.open", name);
+            lua_pushnil(L);
+            lua_pushfstring(L, "%s: %s", name, taken.reason().c_str());
+            lua_pushinteger(L, ENXIO);
+            return 3;
+        }
+        if (taken.is_open()) {
+            FILE** file = static_cast<FILE**>(lua_newuserdata(L, sizeof(FILE*)));
+            *file = nullptr;
+            luaL_getmetatable(L, LUA_FILEHANDLE);
+            lua_setmetatable(L, -2);
+            *file = fdopen(taken.fd, mode);
+            if (*file) return 1;
+            const int error = errno;
+            ::close(taken.fd);
+            lua_pushnil(L);
+            lua_pushfstring(L, "%s: %s", name, std::strerror(error));
+            lua_pushinteger(L, error);
+            return 3;
+        }
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// io.lines, io.input, io.output, loadfile, dofile: a name that is a pipe or a device is
+// refused as the function refuses a file it cannot open; anything else goes to Lua's own.
+// Upvalues: the function, the open(2) flags its fopen uses, and how it answers a refusal
+// (0: raises an argument error, 1: returns nil and a message, 2: raises the message).
+int regular_name_guard(lua_State* L) {
+    if (lua_type(L, 1) == LUA_TSTRING) {
+        const char* name = lua_tostring(L, 1);
+        const int flags = static_cast<int>(lua_tointeger(L, lua_upvalueindex(2)));
+        const regular_file taken = open_regular_file(name, flags);
+        if (taken.is_open()) ::close(taken.fd);
+        if (taken.not_regular) {
+            const char* operation = lua_tostring(L, lua_upvalueindex(4));
+            report_not_regular(operation, name);
+            switch (lua_tointeger(L, lua_upvalueindex(3))) {
+                case 0:
+                    lua_pushfstring(L, "%s: %s", name, taken.reason().c_str());
+                    return luaL_argerror(L, 1, lua_tostring(L, -1));
+                case 1:
+                    lua_pushnil(L);
+                    lua_pushfstring(L, "cannot open %s: %s", name, taken.reason().c_str());
+                    return 2;
+                default:
+                    lua_pushfstring(L, "cannot open %s: %s", name, taken.reason().c_str());
+                    return lua_error(L);
+            }
+        }
+    }
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_insert(L, 1);
+    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
+// Replaces table[name] (the table at the top of the stack) by the guard over it.
+void guard(lua_State* L, const char* name, int flags, int refusal, const char* operation) {
+    lua_getfield(L, -1, name);
+    if (!lua_isfunction(L, -1)) {
+        lua_pop(L, 1);
+        return;
+    }
+    lua_pushinteger(L, flags);
+    lua_pushinteger(L, refusal);
+    lua_pushstring(L, operation);
+    lua_pushcclosure(L, regular_name_guard, 4);
+    lua_setfield(L, -2, name);
+}
+
+}  // namespace
+
+void open_regular_file_io(lua_State* L) {
+    const int top = lua_gettop(L);
+    lua_getglobal(L, "io");
+    if (lua_istable(L, -1)) {
+        lua_getfield(L, -1, "open");
+        if (lua_isfunction(L, -1)) {
+            lua_getfenv(L, -1);
+            lua_insert(L, -2);
+            lua_pushcclosure(L, regular_io_open, 1);  // the original is its upvalue
+            lua_insert(L, -2);
+            lua_setfenv(L, -2);
+            lua_setfield(L, -2, "open");
+        } else {
+            lua_pop(L, 1);
+        }
+        guard(L, "lines", O_RDONLY, 0, "io.lines");
+        guard(L, "input", O_RDONLY, 0, "io.input");
+        guard(L, "output", O_WRONLY | O_CREAT | O_TRUNC, 0, "io.output");
+    }
+    lua_pop(L, 1);
+    lua_pushvalue(L, LUA_GLOBALSINDEX);
+    guard(L, "loadfile", O_RDONLY, 1, "loadfile");
+    guard(L, "dofile", O_RDONLY, 2, "dofile");
+    lua_settop(L, top);
+}
