@@ -7,7 +7,7 @@
 #include "SDL.h"
 #include "nisk/font.h"
 #include "shell/globals.h"
-#include "shell/hangup_quit.h"
+#include "shell/quit_signals.h"
 #include "util/itostr.h"
 #include "util/log.h"
 #include "render/screen_geometry.h"

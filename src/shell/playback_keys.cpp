@@ -2,7 +2,7 @@
 
 #include "SDL.h"
 #include "shell/globals.h"
-#include "shell/hangup_quit.h"
+#include "shell/quit_signals.h"
 #include "util/log.h"
 
 // These keys are neither recorded nor handed to the game. A quit event ends the playback as

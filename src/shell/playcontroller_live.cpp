@@ -10,7 +10,7 @@
 #include "script/game_include.h"
 #include "script/game_rn.h"
 #include "shell/globals.h"
-#include "shell/hangup_quit.h"
+#include "shell/quit_signals.h"
 #include "shell/saveslot_file.h"
 #include "util/filehelp.h"
 #include "util/key_names.h"

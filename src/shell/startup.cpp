@@ -27,7 +27,7 @@
 #include "shell/command_options.h"
 #include "shell/error_screen.h"
 #include "shell/frame_loop.h"
-#include "shell/hangup_quit.h"
+#include "shell/quit_signals.h"
 #include "render/render_switches.h"
 #include "shell/globals.h"
 #include "shell/oneshot_tools.h"
@@ -96,7 +96,7 @@ struct preloads {
 // One-shot tools end the process without the shut-down protocol.
 int quit_early(int status) {
     SDL_Quit();
-    hangup_quit_remove();
+    quit_signals_remove();
     tracer_close();
     return status;
 }
@@ -294,7 +294,7 @@ void shut_down(preloads& p) {
 
     log_line('-', "main: quitting SDL");
     SDL_Quit();
-    hangup_quit_remove();
+    quit_signals_remove();
     log_line('-', "main: final tracer dump");
     tracer_dump(true);
     log_line('-', "main: closing tracers");
@@ -469,9 +469,9 @@ int game_main(int argc, char** argv, game_function_registrar register_game_funct
     }
     int status = 0;
     if (!start_tools_and_options(argc, argv, status)) return status;
-    // From here on the game reads SDL's queue, where a hang-up arrives as a quit; the setup
+    // From here on the game reads SDL's queue, where a quit signal arrives as a quit; the setup
     // dialog, which reads none, is over.
-    hangup_quit_install();
+    quit_signals_install();
     if (!open_archives()) return -1;
     open_keyboard();
     if (!open_screen()) return -1;

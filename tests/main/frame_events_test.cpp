@@ -2,7 +2,7 @@
 // playback keys and quits taken straight from SDL's queue (dummy video driver, no window).
 #include "shell/frame_loop.h"
 #include "shell/globals.h"
-#include "shell/hangup_quit.h"
+#include "shell/quit_signals.h"
 #include "shell/playback_keys.h"
 #include "shell/play.h"
 #include "shell/playcontroller.h"
@@ -13,6 +13,7 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <optional>
 #include <string>
@@ -170,25 +171,42 @@ TEST_F(PlaybackKeys, F12AndAQuitStopThePlayback) {
     }
 }
 
-// A hang-up reaches the game as SDL's quit event, when SIGHUP was at its default; a game
-// started with nohup keeps ignoring it. Shut-down puts the default back.
-TEST_F(PlaybackKeys, AHangUpIsAQuitUnlessIgnored) {
-    struct sigaction kept {};
-    sigaction(SIGHUP, nullptr, &kept);
-    for (const auto handler : {SIG_DFL, SIG_IGN}) {
-        SCOPED_TRACE(handler == SIG_DFL ? "at its default" : "ignored");
-        quit_flag = quit_event_flag = playback_stopped = false;
-        std::signal(SIGHUP, handler);
-        hangup_quit_install();
-        std::raise(SIGHUP);
-        take_playback_keys();
-        EXPECT_EQ(quit_event_flag, handler == SIG_DFL);
-        hangup_quit_remove();
-        struct sigaction now {};
-        sigaction(SIGHUP, nullptr, &now);
-        EXPECT_EQ(now.sa_handler, handler);
+// A hang-up, SIGTERM and SIGINT reach the game as SDL's quit event, from the game's own handler
+// (SDL's, which SDL_Init installs for SIGTERM and SIGINT, queues the event inside the handler),
+// when the signal was not ignored; a game started with nohup keeps ignoring it. Shut-down puts
+// the default back.
+TEST_F(PlaybackKeys, AQuitSignalIsAQuitUnlessIgnored) {
+    // Installing takes all three over: each one's first action is read before any is.
+    const int signals[] = {SIGHUP, SIGTERM, SIGINT};
+    struct sigaction kept[3]{};
+    for (int n = 0; n < 3; ++n) sigaction(signals[n], nullptr, &kept[n]);
+    for (int n = 0; n < 3; ++n) {
+        const int signal = signals[n];
+        // SDL_Init in the fixture gave SIGTERM and SIGINT SDL's handler.
+        std::vector<void (*)(int)> starts = {SIG_DFL, SIG_IGN};
+        if (signal != SIGHUP) {
+            ASSERT_NE(kept[n].sa_handler, SIG_DFL) << strsignal(signal);
+            starts.push_back(kept[n].sa_handler);
+        }
+        for (const auto start : starts) {
+            SCOPED_TRACE(std::string(strsignal(signal)) + (start == SIG_DFL   ? " at its default"
+                                                           : start == SIG_IGN ? " ignored"
+                                                                              : " SDL's"));
+            quit_flag = quit_event_flag = playback_stopped = false;
+            std::signal(signal, start);
+            quit_signals_install();
+            std::raise(signal);
+            // The handler queues nothing itself: the next poll queues the quit.
+            EXPECT_EQ(SDL_PeepEvents(nullptr, 1, SDL_PEEKEVENT, SDL_QUITMASK), 0);
+            take_playback_keys();
+            EXPECT_EQ(quit_event_flag, start != SIG_IGN);
+            quit_signals_remove();
+            struct sigaction now {};
+            sigaction(signal, nullptr, &now);
+            EXPECT_EQ(now.sa_handler, start == SIG_IGN ? SIG_IGN : SIG_DFL);
+        }
     }
-    sigaction(SIGHUP, &kept, nullptr);
+    for (int n = 0; n < 3; ++n) sigaction(signals[n], &kept[n], nullptr);
 }
 
 // A hang-up that finds SDL's queue full is not lost: a later poll queues its quit.
@@ -196,7 +214,7 @@ TEST_F(PlaybackKeys, AHangUpWaitsForRoomInAFullQueue) {
     struct sigaction kept {};
     sigaction(SIGHUP, nullptr, &kept);
     std::signal(SIGHUP, SIG_DFL);
-    hangup_quit_install();
+    quit_signals_install();
     SDL_Event filler{};
     filler.type = SDL_USEREVENT;
     int queued = 0;
@@ -208,6 +226,6 @@ TEST_F(PlaybackKeys, AHangUpWaitsForRoomInAFullQueue) {
     for (int polls = 0; polls <= queued + 1 && poll_sdl_event(&event); ++polls)
         quit_seen = quit_seen || event.type == SDL_QUIT;
     EXPECT_TRUE(quit_seen);
-    hangup_quit_remove();
+    quit_signals_remove();
     sigaction(SIGHUP, &kept, nullptr);
 }

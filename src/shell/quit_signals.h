@@ -1,0 +1,17 @@
+// A hang-up (the terminal closed, the user logged out), SIGTERM and SIGINT end the game as a
+// quit does, so that shut-down runs and the game keeps what it saves there. The handler only
+// sets a flag; the main thread turns it into SDL's quit event where it reads SDL's queue, so a
+// quit signal reaches play, the serious-error pages and a playback alike, and a recording records
+// it as the quit it is. SDL's own handler for SIGTERM and SIGINT queues the event inside the
+// handler, under the lock of a queue the interrupted thread may hold: it is replaced.
+#pragma once
+
+#include "SDL.h"
+
+// Takes over SIGHUP, SIGTERM and SIGINT unless the game was started with them ignored (by
+// nohup, say); SIGHUP also stays as it is when something else caught it already. After SDL_Init.
+void quit_signals_install();
+// Puts each of those signals back to its default when its handler is still the one above.
+void quit_signals_remove();
+// SDL_PollEvent, with a quit signal that came since the last call queued first as a quit event.
+int poll_sdl_event(SDL_Event* event);
