@@ -42,6 +42,7 @@
 #include "shell/save_recovery.h"
 #include "shell/screen.h"
 #include "shell/setup_app.h"
+#include "shell/standard_streams.h"
 #include "shell/user_folder.h"
 #include "shell/user_folder_lock.h"
 #include "shell/video_driver.h"
@@ -410,6 +411,8 @@ int control_open() {
                      "control open fatal: could not initialize playback controller for dumping");
             return -1;
         }
+        // A listing a reader should get whole, not one that a slow reader would cut.
+        standard_streams_waiting_again();
         log_line('-', "control open: dumping...");
         dumper->dump(first, last);
         log_line('-', "control open: dump finished!");
@@ -446,6 +449,9 @@ void control_close() {
 }
 
 int game_main(int argc, char** argv, game_function_registrar register_game_functions) {
+    // Before anything opens a file: no file of the game's may take a standard descriptor.
+    const standard_streams_closed closed = standard_streams_fill();
+    if (closed.output) log_standard_output_closed();
     // Before the first line: every writer to standard output (the log, a script's print, the
     // help text, a replay's listing) may find its reader gone.
     broken_pipe_as_error_install();
@@ -469,6 +475,9 @@ int game_main(int argc, char** argv, game_function_registrar register_game_funct
     }
     int status = 0;
     if (!start_tools_and_options(argc, argv, status)) return status;
+    // The one-shot tools above wrote what they write, however slowly it was read; the game
+    // from here on never waits on a reader of its output.
+    standard_streams_without_waiting();
     // From here on the game reads SDL's queue, where a quit signal arrives as a quit; the setup
     // dialog, which reads none, is over.
     quit_signals_install();

@@ -1,5 +1,7 @@
 #include "util/log.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +12,7 @@
 
 #include "util/log_escape.h"
 #include "util/log_repeats.h"
+#include "util/log_standard_output.h"
 #include "util/trace_log_file.h"
 
 bool trace_file_flag = false;
@@ -37,29 +40,108 @@ std::vector<std::string> folded_lines;
 bool trace_full = false;
 // Lines the trace log could not take since it last took one.
 std::size_t trace_missed = 0;
+log_standard_output standard_output;
+// Set for good when the process started with standard output closed: it takes no line.
+bool stdout_closed = false;
 // Set once standard output could not take a line (its reader gone: a pager the player quit,
 // `| head`; or its disk full): the lines it would get are lost, and it is tried no more until
 // the log starts anew.
 bool stdout_lost = false;
-// The trace log's note of that loss, until the trace log has taken it.
-std::string stdout_lost_note;
+// Lines a standard output that stalls (its reader holds it but stops reading) left out since it
+// last took one.
+std::size_t stdout_missed = 0;
+// What the trace log is to be told of standard output (lost, stalled, taking lines again),
+// until it takes a line; bounded, so a trace log that takes nothing for long holds no more.
+std::string stdout_notes;
+constexpr std::size_t stdout_notes_bound = 4096;
+// The log was started (with or without its trace log): before that, the trace log may still
+// come, and a line standard output misses is not yet one that nothing takes.
+bool log_started = false;
+// Standard error has said that neither sink takes lines: once a start of the log.
+bool nowhere_said = false;
 
-void write_to_stdout(const std::string& text) {
-    if (stdout_lost) return;
+void note_for_trace(const std::string& note) {
+    if (stdout_notes.size() + note.size() <= stdout_notes_bound) stdout_notes += note;
+}
+
+// The buffer std::cout writes to descriptor 1 through; a program that gives std::cout another
+// (a test that keeps the log in memory, a tool that silences it) has the log's lines go there.
+std::streambuf* const descriptor_buffer = std::cout.rdbuf();
+
+// A standard output of the program's own making, which takes a line or fails.
+bool write_to_stream(const std::string& text) {
     errno = 0;
-    // Another writer's failure (a script's print goes through the same stream) is not the log's.
+    // Another writer's failure is not the log's.
     std::cout.clear();
     std::cout << text << std::endl;
-    if (std::cout) return;
+    if (std::cout) return true;
     stdout_lost = true;
-    stdout_lost_note = "! log: standard output could not take a line (" +
-                       std::generic_category().message(errno != 0 ? errno : EIO) +
-                       "), lines go to the trace log only\n";
+    note_for_trace("! log: standard output could not take a line (" +
+                   std::generic_category().message(errno != 0 ? errno : EIO) +
+                   "), lines go to the trace log only\n");
+    return false;
+}
+
+// Whether standard output took `text` (lines without their last line end).
+bool write_to_stdout(const std::string& text) {
+    if (stdout_lost) return false;
+    if (std::cout.rdbuf() != descriptor_buffer) return write_to_stream(text);
+    // What a script wrote through C stdio before this line goes out before it, as it would
+    // through one stream; a part the stream cannot take is the script's to see, not the log's.
+    std::fflush(stdout);
+    const std::string resumed = stdout_missed == 0
+                                    ? ""
+                                    : "! log: standard output takes lines again after missing " +
+                                          std::to_string(stdout_missed) + "\n";
+    switch (standard_output.offer(resumed + text + "\n")) {
+        case log_standard_output::outcome::taken:
+            note_for_trace(resumed);
+            stdout_missed = 0;
+            return true;
+        case log_standard_output::outcome::dropped:
+            if (stdout_missed++ == 0)
+                note_for_trace("! log: standard output could not take a line (" +
+                               std::generic_category().message(EAGAIN) +
+                               "), lines go to the trace log only until it can\n");
+            return false;
+        case log_standard_output::outcome::lost:
+            break;
+    }
+    stdout_lost = true;
+    stdout_missed = 0;
+    note_for_trace("! log: standard output could not take a line (" +
+                   std::generic_category().message(standard_output.error()) +
+                   "), lines go to the trace log only\n");
+    return false;
+}
+
+// A line that reached neither sink: when standard output is lost for good, so are the later
+// lines, and only standard error is left to say so. A stalled standard output says itself how
+// many lines it missed once it takes lines again.
+void lost_line() {
+    if (!log_started || !stdout_lost || nowhere_said) return;
+    nowhere_said = true;
+    write_without_waiting(STDERR_FILENO,
+                          "! log: neither the trace log nor standard output takes lines; later "
+                          "lines are lost\n");
+}
+
+// The trace log's last line names where the later lines go, as things stand when it is written.
+std::string trace_full_line() {
+    const std::string head =
+        "! log: trace log full at " + std::to_string(trace_file_cap) + " bytes";
+    if (stdout_lost) return head + ", and standard output takes no lines: later lines are lost";
+    if (stdout_missed > 0)
+        return head + ", later lines go to standard output only, once it takes lines again";
+    return head + ", later lines go to standard output only";
 }
 
 void write_to_sinks(const std::string& line) {
     if (!trace_file_flag || !TRACE_FILE || !TRACE_FILE->is_open() || trace_full) {
-        write_to_stdout(line);
+        // No trace log to tell of standard output's state.
+        const bool shown = write_to_stdout(line);
+        stdout_notes.clear();
+        if (!shown) lost_line();
         return;
     }
     // After missing lines the trace log says how many before the next line it takes, so that
@@ -70,21 +152,22 @@ void write_to_sinks(const std::string& line) {
                                         ? ""
                                         : "! log: trace log takes lines again after missing " +
                                               std::to_string(trace_missed) + "\n";
-    if (missed_note.empty()) write_to_stdout(line);
-    // A loss of standard output is told once, with the first line the trace log takes after it.
-    const bool telling_stdout_lost = !stdout_lost_note.empty();
-    const std::string notes = missed_note + stdout_lost_note;
+    bool shown = false;
+    if (missed_note.empty()) shown = write_to_stdout(line);
+    // What standard output did is told with the first line the trace log takes after it.
+    const std::size_t told = stdout_notes.size();
+    const std::string notes = missed_note + stdout_notes;
     const bool fits = TRACE_FILE->size() + notes.size() + line.size() + 1 <= trace_file_cap;
-    const int error = TRACE_FILE->append(
-        notes + (fits ? line
-                      : "! log: trace log full at " + std::to_string(trace_file_cap) +
-                            " bytes, later lines go to standard output only"));
-    if (!missed_note.empty()) write_to_stdout((error == 0 ? missed_note : "") + line);
+    const int error = TRACE_FILE->append(notes + (fits ? line : trace_full_line()));
+    if (!missed_note.empty()) shown = write_to_stdout((error == 0 ? missed_note : "") + line);
     if (error == 0) {
-        if (telling_stdout_lost) stdout_lost_note.clear();
+        stdout_notes.erase(0, told);
         trace_missed = 0;
         trace_full = !fits;
-    } else if (trace_missed++ == 0) {
+        if (!fits && !shown) lost_line();
+        return;
+    }
+    if (trace_missed++ == 0) {
         // The path is outside text like any name in a report: a line break in it must not
         // start a line that reads as a report of its own.
         for (const std::string& note_line : log_report_lines(
@@ -93,6 +176,7 @@ void write_to_sinks(const std::string& line) {
                            "), lines go to standard output only until it can"))
             write_to_stdout(note_line);
     }
+    if (!shown) lost_line();
 }
 
 void flush_repeats_locked() {
@@ -107,8 +191,13 @@ void restart_bounds_locked(bool fold) {
     log_fold_flag = fold;
     trace_full = false;
     trace_missed = 0;
-    stdout_lost = false;
-    stdout_lost_note.clear();
+    standard_output.reset();
+    stdout_lost = stdout_closed;
+    stdout_missed = 0;
+    stdout_notes =
+        stdout_closed ? "! log: standard output is closed, lines go to the trace log only\n" : "";
+    nowhere_said = false;
+    log_started = true;
 }
 
 }  // namespace
@@ -127,6 +216,13 @@ void die_init(const std::string& path) {
     TRACE_FILE = trace;
     trace_file_flag = true;
     io_failure_flag = false;
+}
+
+void log_standard_output_closed() {
+    std::lock_guard<std::mutex> lock(log_mutex());
+    stdout_closed = true;
+    stdout_lost = true;
+    stdout_notes = "! log: standard output is closed, lines go to the trace log only\n";
 }
 
 void die_init_no_trace_file() {

@@ -11,9 +11,15 @@
 // taking lines at trace_file_cap bytes, saying so in its last line.
 // The trace log holds whole lines only: a line it cannot take (a full disk) is left out, the
 // first of an outage saying so on standard output, and when it takes lines again its first
-// line says how many it missed. Standard output that cannot take a line (its reader gone: a
-// pager the player quit, `| head`) is written no more until the log is started anew; the trace
-// log says so once, before the next line it takes, and the log goes on there alone.
+// line says how many it missed. The log never waits on standard output (log_standard_output.h):
+// one that stalls (its reader holds it but stops reading) misses the lines it cannot take at
+// once, and when it takes lines again its first line, and the trace log, say how many it
+// missed. A program that gives std::cout a buffer of its own (a test keeping the log in
+// memory) gets the lines there instead. Standard output that fails (its reader gone: a pager the
+// player quit, `| head`; a full disk), or that was closed when the game started, is written no more
+// until the log is started anew; the trace log says so once, before the next line it takes, and the
+// log goes on there alone. A line that says where the later lines go names a place that takes them;
+// when neither the trace log nor standard output takes lines for good, standard error says so once.
 #pragma once
 
 #include <cstddef>
@@ -37,6 +43,9 @@ extern log_clock_function log_clock;
 // Opens (truncating) the trace log and switches it on with the bounds (repeats folded, the
 // size capped), trying standard output again; clears io_failure_flag.
 void die_init(const std::string& path);
+// Standard output was closed when the process started (and now holds /dev/null): the log takes
+// it as lost, for good, and the trace log says so once.
+void log_standard_output_closed();
 // Switches the trace log and the folding of repeats off, trying standard output again; clears
 // io_failure_flag.
 void die_init_no_trace_file();

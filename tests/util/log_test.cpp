@@ -10,10 +10,12 @@
 #include <cerrno>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
+#include <csignal>
+#include <cstdio>
 #include <optional>
 #include <regex>
 #include <sstream>
+#include <thread>
 
 #include "support/file_size_limit.h"
 #include "support/temp_folder.h"
@@ -232,16 +234,87 @@ void fill_up(const std::string& path) {
     close(fd);
 }
 
-// Holds what the log writes to standard output in memory, where no file size limit reaches.
-class stdout_in_memory {
+// Standard output on a pipe of the test's own for the life of the object, as the game's may be:
+// read to its end by a thread, into memory where no file size limit reaches; held by a reader
+// that reads only when the test drains it, the write side non-blocking, as the game makes its
+// own description of a pipe; or with its reader gone, with SIGPIPE ignored as the game catches it.
+class stdout_on_pipe {
   public:
-    stdout_in_memory() : old(std::cout.rdbuf(&taken)) {}
-    ~stdout_in_memory() { std::cout.rdbuf(old); }
-    std::string text() const { return taken.str(); }
+    enum class reader { reads, drained, gone };
+    explicit stdout_on_pipe(reader how) {
+        std::fflush(stdout);
+        int ends[2];
+        EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        read_end = ends[0];
+        saved = dup(STDOUT_FILENO);
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[1]);
+        if (how == reader::gone) {
+            old_pipe_handler = std::signal(SIGPIPE, SIG_IGN);
+            close(read_end);
+            read_end = -1;
+        } else if (how == reader::drained) {
+            fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
+            fcntl(read_end, F_SETFL, fcntl(read_end, F_GETFL) | O_NONBLOCK);
+        } else {
+            reading = std::thread([this] {
+                char buffer[4096];
+                for (;;) {
+                    const ssize_t n = read(read_end, buffer, sizeof buffer);
+                    if (n > 0)
+                        taken.append(buffer, static_cast<std::size_t>(n));
+                    else if (n == 0 || errno != EINTR)
+                        return;
+                }
+            });
+        }
+    }
+    ~stdout_on_pipe() {
+        restore();
+        if (read_end >= 0) close(read_end);
+        if (old_pipe_handler != SIG_ERR) std::signal(SIGPIPE, old_pipe_handler);
+    }
+    stdout_on_pipe(const stdout_on_pipe&) = delete;
+    stdout_on_pipe& operator=(const stdout_on_pipe&) = delete;
+
+    // What the reader got, once standard output is put back (a pipe read to its end).
+    std::string text() {
+        restore();
+        return taken;
+    }
+    // What the pipe holds now (a pipe the test drains).
+    std::string drain() {
+        std::string held;
+        char buffer[4096];
+        for (ssize_t n; (n = read(read_end, buffer, sizeof buffer)) > 0;)
+            held.append(buffer, static_cast<std::size_t>(n));
+        return held;
+    }
+    // Writes to the pipe (a pipe the test drains) until it takes no more.
+    void fill() {
+        const std::string block(4096, 'f');
+        while (write(STDOUT_FILENO, block.data(), block.size()) > 0) {
+        }
+        EXPECT_EQ(errno, EAGAIN);
+        char byte;
+        while (write(STDOUT_FILENO, &byte, 1) > 0) {
+        }
+    }
 
   private:
-    std::stringbuf taken;
-    std::streambuf* old;
+    void restore() {
+        if (saved < 0) return;
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        saved = -1;
+        if (reading.joinable()) reading.join();
+    }
+
+    int read_end = -1;
+    int saved = -1;
+    std::thread reading;
+    std::string taken;
+    void (*old_pipe_handler)(int) = SIG_ERR;
 };
 }  // namespace
 
@@ -275,7 +348,7 @@ TEST_F(LogTrace, ATraceLogOutOfSpaceKeepsWholeLinesAndTakesLinesAgainWhenThereIs
         const std::string trace = folder + "/trace.txt";
         const std::string filler = folder + "/filler";
         die_init(trace);
-        stdout_in_memory out;
+        stdout_on_pipe out(stdout_on_pipe::reader::reads);
         log_line('-', "before the outage");
         std::string expected = "- before the outage\n";
         {
@@ -313,7 +386,7 @@ TEST_F(LogTrace, ATraceLogOutOfSpaceKeepsWholeLinesAndTakesLinesAgainWhenThereIs
 TEST_F(LogTrace, EachOutageOfTheTraceLogIsSaidOnceOnStandardOutput) {
     temp_folder dir;
     die_init(dir.file("trace.txt"));
-    stdout_in_memory out;
+    stdout_on_pipe out(stdout_on_pipe::reader::reads);
     for (int outage = 0; outage < 2; ++outage) {
         log_line('-', "taken " + std::to_string(outage));
         {
@@ -343,21 +416,6 @@ TEST_F(LogTrace, EachOutageOfTheTraceLogIsSaidOnceOnStandardOutput) {
               std::string::npos);
 }
 
-namespace {
-// Standard output whose reader has gone: every write fails as a pipe's does then.
-class broken_pipe_buf : public std::streambuf {
-  protected:
-    int_type overflow(int_type) override {
-        errno = EPIPE;
-        return traits_type::eof();
-    }
-    std::streamsize xsputn(const char*, std::streamsize) override {
-        errno = EPIPE;
-        return 0;
-    }
-};
-}  // namespace
-
 // A standard output that cannot take a line is not tried again: the log goes on in the trace
 // log, which says so once, before the first line standard output missed, and that note waits
 // while the trace log itself misses lines.
@@ -367,18 +425,133 @@ TEST_F(LogTrace, AStandardOutputThatCannotTakeALineIsLeftAndTheTraceLogSaysSoOnc
         "only\n";
     temp_folder dir;
     die_init(dir.file("trace.txt"));
-    broken_pipe_buf broken;
-    std::streambuf* old = std::cout.rdbuf();
+    std::optional<stdout_on_pipe> shown_to(stdout_on_pipe::reader::reads);
     log_line('-', "shown");
-    std::cout.rdbuf(&broken);
+    EXPECT_EQ(shown_to->text(), "- shown\n");
+    shown_to.reset();
+    const stdout_on_pipe gone(stdout_on_pipe::reader::gone);
     {
         const file_size_limit full(std::filesystem::file_size(dir.file("trace.txt")));
         log_line('-', "missed by both");
     }
     log_line('-', "in the trace log only");
     log_line('-', "and this one");
-    std::cout.rdbuf(old);
     EXPECT_EQ(dir.read("trace.txt"),
               "- shown\n! log: trace log takes lines again after missing 1\n" + note +
                   "- in the trace log only\n- and this one\n");
+}
+
+// A standard output whose reader holds it but stops reading (a pager left on its first
+// screen) never holds the log up: the lines it cannot take at once are left out, the trace log
+// says so once, and when it takes lines again its first line, in both sinks, says how many it
+// missed. A line it took in part goes out whole before anything else, so it holds whole lines
+// in order, none twice.
+TEST_F(LogTrace, AStalledStandardOutputMissesLinesAndSaysHowManyWhenItTakesLinesAgain) {
+    const std::string stalled =
+        "! log: standard output could not take a line (Resource temporarily unavailable), lines "
+        "go to the trace log only until it can\n";
+    {
+        SCOPED_TRACE("a full pipe");
+        temp_folder dir;
+        die_init(dir.file("trace.txt"));
+        std::string held, again;
+        {
+            // Checked once standard output is back, where a failure's message shows.
+            stdout_on_pipe out(stdout_on_pipe::reader::drained);
+            log_line('-', "before");
+            out.fill();
+            for (int missed = 0; missed < 3; ++missed)
+                log_line('-', "missed " + std::to_string(missed));
+            held = out.drain();
+            log_line('-', "after");
+            log_line('-', "still after");
+            again = out.drain();
+        }
+        EXPECT_EQ(held.substr(0, 9), "- before\n");
+        EXPECT_EQ(held.find_first_not_of('f', 9), std::string::npos);
+        const std::string resumed = "! log: standard output takes lines again after missing 3\n";
+        EXPECT_EQ(again, resumed + "- after\n- still after\n");
+        EXPECT_EQ(dir.read("trace.txt"), "- before\n" + stalled +
+                                             "- missed 0\n- missed 1\n- missed 2\n" + resumed +
+                                             "- after\n- still after\n");
+    }
+    {
+        SCOPED_TRACE("a line longer than the pipe holds");
+        temp_folder dir;
+        die_init(dir.file("trace.txt"));
+        std::string long_text, seen;
+        {
+            stdout_on_pipe out(stdout_on_pipe::reader::drained);
+            const auto capacity = static_cast<std::size_t>(fcntl(STDOUT_FILENO, F_GETPIPE_SZ));
+            long_text.assign(capacity + capacity / 2, 'x');
+            log_line('*', long_text);
+            log_line('-', "while it is held");
+            seen = out.drain();
+            log_line('-', "once the rest went");
+            seen += out.drain();
+        }
+        const std::string resumed = "! log: standard output takes lines again after missing 1\n";
+        EXPECT_EQ(seen, "* " + long_text + "\n" + resumed + "- once the rest went\n");
+        EXPECT_EQ(dir.read("trace.txt"), "* " + long_text + "\n" + stalled +
+                                             "- while it is held\n" + resumed +
+                                             "- once the rest went\n");
+    }
+}
+
+// The trace log's last line names where the later lines go as things stand: standard output
+// while it takes lines, or once it takes them again; when it is lost, nowhere, and standard
+// error says once that the log's lines are lost.
+TEST_F(LogTrace, TheTraceLogsLastLineNamesASinkThatTakesLines) {
+    enum class output { taking, stalled, lost };
+    const std::string nowhere =
+        "! log: neither the trace log nor standard output takes lines; later lines are lost\n";
+    const struct {
+        output state;
+        std::string note;   // what the trace log says of standard output before its first line
+        std::string last;   // the trace log's last line
+        std::string error;  // standard error
+    } cases[] = {
+        {output::taking, "",
+         "! log: trace log full at 256 bytes, later lines go to standard output only\n", ""},
+        // the pager may go on reading: standard output then says how many lines it missed
+        {output::stalled,
+         "! log: standard output could not take a line (Resource temporarily unavailable), "
+         "lines go to the trace log only until it can\n",
+         "! log: trace log full at 256 bytes, later lines go to standard output only, once it "
+         "takes lines again\n",
+         ""},
+        // the line once read "later lines go to standard output only"
+        {output::lost,
+         "! log: standard output could not take a line (Broken pipe), lines go to the trace log "
+         "only\n",
+         "! log: trace log full at 256 bytes, and standard output takes no lines: later lines "
+         "are lost\n",
+         nowhere},
+    };
+    const size_t cap = trace_file_cap;
+    trace_file_cap = 256;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        temp_folder dir;
+        die_init(dir.file("trace.txt"));
+        std::string shown;
+        testing::internal::CaptureStderr();
+        {
+            // Checked once standard output is back, where a failure's message shows.
+            stdout_on_pipe out(c.state == output::lost ? stdout_on_pipe::reader::gone
+                                                       : stdout_on_pipe::reader::drained);
+            if (c.state == output::stalled) out.fill();
+            log_line('-', "first");
+            log_line('-', std::string(300, 'x'));
+            log_line('-', "later");
+            log_line('-', "and later");
+            if (c.state == output::taking) shown = out.drain();
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
+        EXPECT_EQ(dir.read("trace.txt"), c.note + "- first\n" + c.last);
+        if (c.state == output::taking) {
+            EXPECT_EQ(shown, "- first\n- " + std::string(300, 'x') + "\n- later\n- and later\n");
+        }
+    }
+    trace_file_cap = cap;
 }
