@@ -117,6 +117,9 @@ void run_frame(screenshot_timer& timer, rngen& generator) {
     const save_scope frame_save;
     if (reset_flag) reset_game();
     const double dt = control->next_frame();
+    // A playback whose recording ended where this frame was to start: no update, drawing or
+    // event of a frame the recorded run never ran, and the shut-down follows.
+    if (control->frame_past_recording()) return;
     // A script may have switched to a mode name that no mode answers to: the frame then has
     // no mode to update, draw or hand events to, but time, audio and dumps go on.
     play* p = playmode::cur_play();

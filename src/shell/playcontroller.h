@@ -42,6 +42,10 @@ class playcontroller {
     virtual void start() {}
     // Seconds since the previous frame.
     virtual double next_frame() { return 0.0; }
+    // Asked after next_frame: true when this frame has no time of its own because the
+    // recording it is played from ended where the frame was to start. The recorded run never
+    // ran that frame, so nothing of it runs, and the run ends. Only a playback answers true.
+    virtual bool frame_past_recording() const { return false; }
     // False, with the event untouched, when no event is waiting.
     virtual bool poll_event(SDL_Event* /*event*/) { return false; }
     // The button mask (bit n-1 while button n is held); x and y relative to the view.

@@ -388,6 +388,9 @@ void playcontroller_playback::replay_start() {
 
 double playcontroller_playback::next_frame() {
     check_next_command(ct_next_frame);
+    // Where the recording ends at a frame's start the check has ended the run, and the frame
+    // is one the recorded run never ran. A stop by the player keeps its frame.
+    frame_unrecorded = !input && quit_flag && !playback_stopped;
     const uint32_t now = SDL_GetTicks();
     const long long wait = 20 - static_cast<long long>(now - last_ticks);
     if (wait > 0) {
@@ -402,6 +405,10 @@ double playcontroller_playback::next_frame() {
         return 0.0;
     }
     return recorded;
+}
+
+bool playcontroller_playback::frame_past_recording() const {
+    return frame_unrecorded;
 }
 
 bool playcontroller_playback::poll_event(SDL_Event* event) {

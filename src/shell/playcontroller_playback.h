@@ -37,6 +37,7 @@ class playcontroller_playback : public playcontroller {
     int randomize_game_seed() override;
     void start() override;
     double next_frame() override;
+    bool frame_past_recording() const override;
     bool poll_event(SDL_Event* event) override;
     int get_mouse_state(int* x, int* y) override;
     bool get_key_state(int key) override;
@@ -99,4 +100,6 @@ class playcontroller_playback : public playcontroller {
     int mouse_buttons = 0;
     int mouse_x = 0;
     int mouse_y = 0;
+    // The last next_frame met the recording's end (not a stop by the player) and quit.
+    bool frame_unrecorded = false;
 };

@@ -1,28 +1,21 @@
 #include "shell/playcontroller_record.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
 
+#include <cerrno>
 #include <cstdint>
-#include <filesystem>
+#include <utility>
 
 #include "shell/playcontroller_replay_types.h"
 #include "util/filehelp.h"
 #include "util/log.h"
 #include "util/lua_value_record.h"
+#include "util/regular_file.h"
 
 using namespace playcontroller_replay_types;
-
-namespace {
-
-// The size of the file on the disk; 0 when there is none.
-std::uintmax_t bytes_on_disk(const std::string& path) {
-    std::error_code error;
-    const std::uintmax_t size = std::filesystem::file_size(path, error);
-    return error ? 0 : size;
-}
-
-}  // namespace
 
 playcontroller_record::~playcontroller_record() {
     if (!file_name.empty()) finish();
@@ -31,39 +24,68 @@ playcontroller_record::~playcontroller_record() {
 void playcontroller_record::init(playcontroller* wrapped, const std::string& path) {
     wrapped_controller = wrapped ? wrapped : &idle;
     file_name = path;
-    output.open(path, std::ios::out | std::ios::binary | std::ios::trunc);
-    created = output.is_open();
-    fput_int(output, replay_release);
-    // Even a run killed before its first frame ends leaves a file that names its release.
-    output.flush();
-    if (!output)
-        log_report('*', "playcontroller record init fatal: couldn't create ``", path, "''");
+    // Read and write, so that the close compresses what this descriptor wrote, whatever the
+    // name leads to by then; a file the player may only write is still recorded into.
+    regular_file opened = open_regular_file(path, O_RDWR | O_CREAT | O_TRUNC);
+    if (!opened.is_open() && opened.error == EACCES)
+        opened = open_regular_file(path, O_WRONLY | O_CREAT | O_TRUNC);
+    if (opened.not_regular) {
+        // A pipe or a device takes no recording that can be played back or compressed; it is
+        // left as it is, and this is the only line about it.
+        refused = true;
+        return log_report('*', "playcontroller record init fatal: ``", path,
+                          "'' is not a regular file; the run is not recorded");
+    }
+    if (!opened.is_open())
+        return log_report('*', "playcontroller record init fatal: couldn't create ``", path, "''");
+    file = opened.fd;
+    created = true;
+    fput_int(held, replay_release);
+    // Even a run killed before its first frame ends leaves a file that names its release. A
+    // file that takes none of it (a full disk) was made all the same: the close says so.
+    write_out();
+}
+
+void playcontroller_record::write_out() {
+    const std::string bytes = held.str();
+    held.str(std::string());
+    if (file < 0 || write_failed) return;
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(file, bytes.data() + done, bytes.size() - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            // What the disk took of this write is on the file; the rest, and everything after,
+            // would land after a gap in the run, so none of it is tried again.
+            write_failed = true;
+            return;
+        }
+        done += static_cast<std::size_t>(put);
+        landed += static_cast<std::uintmax_t>(put);
+    }
 }
 
 bool playcontroller_record::finish() {
     // The last word on a recording says what the disk holds: with no file there is nothing
-    // to keep, uncompressed or not.
+    // to keep, uncompressed or not. A path that is no file was named at the start, once.
+    if (refused) return false;
     if (!created) {
         log_report('*', "playcontroller record fatal: nothing was recorded, ``", file_name,
                    "'' could not be created");
         return false;
     }
-    const bool written = output.good();
-    // A write that failed leaves its bytes in the stream, and closing tries them all again:
-    // had the disk room again by then, they would land after the part of them that did,
-    // repeating it. What the disk held before the close is the run's own beginning.
-    const std::uintmax_t before_close = bytes_on_disk(file_name);
-    output.close();
-    if (!written || output.fail()) {
-        // A close that failed by itself wrote its buffer once: what landed then is the run's.
-        report_cut(written ? bytes_on_disk(file_name) : before_close);
-        return false;
-    }
+    write_out();
+    struct stat written {};
     std::string content;
-    {
-        std::ifstream in(file_name, std::ios::binary);
-        content = fget_buffer(in);
+    bool kept = false;
+    if (::fstat(file, &written) != 0 || still_in_place(written)) {
+        if (write_failed)
+            report_cut();
+        else
+            kept = read_back(content);
     }
+    ::close(std::exchange(file, -1));
+    if (!kept) return false;
     const std::string packed = file_name + ".gz";
     bool compressed = false;
     if (gzFile gz = gzopen(packed.c_str(), "wb")) {
@@ -78,9 +100,43 @@ bool playcontroller_record::finish() {
     return false;
 }
 
-void playcontroller_record::report_cut(std::uintmax_t landed) {
-    std::error_code ignored;
-    std::filesystem::resize_file(file_name, landed, ignored);
+bool playcontroller_record::still_in_place(const struct stat& written) {
+    struct stat named {};
+    const bool name_there = ::stat(file_name.c_str(), &named) == 0;
+    if (name_there && named.st_dev == written.st_dev && named.st_ino == written.st_ino) return true;
+    // The file at the name now is another program's or the player's: it is not touched.
+    if (written.st_nlink == 0 && !name_there)
+        log_report('*', "playcontroller record fatal: ``", file_name,
+                   "'' was deleted while the game ran, and the recording with it");
+    else if (written.st_nlink == 0)
+        log_report('*', "playcontroller record fatal: ``", file_name,
+                   "'' was replaced by another file while the game ran, which is left as it "
+                   "is; the recording is lost");
+    else if (!name_there)
+        log_report('*', "playcontroller record fatal: ``", file_name,
+                   "'' was moved away while the game ran; the recording is kept uncompressed "
+                   "under its new name");
+    else
+        log_report('*', "playcontroller record fatal: ``", file_name,
+                   "'' was replaced by another file while the game ran, which is left as it "
+                   "is; the recording, moved away, is kept uncompressed under its new name");
+    return false;
+}
+
+bool playcontroller_record::read_back(std::string& content) {
+    content.clear();
+    char piece[16384];
+    for (off_t at = 0;;) {
+        const ssize_t got = ::pread(file, piece, sizeof piece, at);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return false;
+        if (got == 0) return true;
+        content.append(piece, static_cast<std::size_t>(got));
+        at += got;
+    }
+}
+
+void playcontroller_record::report_cut() {
     // The release number alone holds nothing of the run.
     if (landed <= sizeof(std::int32_t))
         return log_report('*', "playcontroller record fatal: nothing was recorded, ``", file_name,
@@ -93,17 +149,17 @@ void playcontroller_record::report_cut(std::uintmax_t landed) {
 }
 
 void playcontroller_record::put_code(int code) {
-    fput_int(output, code);
+    fput_int(held, code);
 }
 
 void playcontroller_record::load_saveslot(int slot, lua_State* L) {
     if (!is_valid_saveslot(slot))
         return report_bad_saveslot("playcontroller record load saveslot", slot);
     put_code(ct_load_saveslot);
-    fput_int(output, slot);
+    fput_int(held, slot);
     wrapped_controller->load_saveslot(slot, L);
     lua_getglobal(L, "session_data");
-    fput_lua_object(L, -1, output);
+    fput_lua_object(L, -1, held);
     lua_pop(L, 1);
 }
 
@@ -113,9 +169,9 @@ bool playcontroller_record::save_saveslot(int slot, lua_State* L) {
         return false;
     }
     put_code(ct_save_saveslot_answered);
-    fput_int(output, slot);
+    fput_int(held, slot);
     const bool answer = wrapped_controller->save_saveslot(slot, L);
-    fput_int(output, answer ? 1 : 0);
+    fput_int(held, answer ? 1 : 0);
     return answer;
 }
 
@@ -123,30 +179,30 @@ void playcontroller_record::del_saveslot(int slot) {
     if (!is_valid_saveslot(slot))
         return report_bad_saveslot("playcontroller record del saveslot", slot);
     put_code(ct_del_saveslot);
-    fput_int(output, slot);
+    fput_int(held, slot);
     wrapped_controller->del_saveslot(slot);
 }
 
 void playcontroller_record::set_usage_email(const std::string& address) {
     put_code(ct_set_usage_email);
-    fput_string(output, address);
+    fput_string(held, address);
     wrapped_controller->set_usage_email(address);
 }
 
 std::string playcontroller_record::get_usage_email() {
     put_code(ct_get_usage_email);
     std::string answer = wrapped_controller->get_usage_email();
-    fput_string(output, answer);
+    fput_string(held, answer);
     return answer;
 }
 
 std::vector<saveslot> playcontroller_record::get_saveslots() {
     put_code(ct_get_saveslots);
     std::vector<saveslot> slots = wrapped_controller->get_saveslots();
-    fput_int(output, static_cast<int>(slots.size()));
+    fput_int(held, static_cast<int>(slots.size()));
     for (const saveslot& slot : slots) {
-        fput_string(output, slot.filename);
-        fput_int(output, slot.active ? 1 : 0);
+        fput_string(held, slot.filename);
+        fput_int(held, slot.active ? 1 : 0);
     }
     return slots;
 }
@@ -156,23 +212,23 @@ void playcontroller_record::start() {
     put_code(ct_start);
     // The first frame (a reset that loads the title or a world) is long: a run killed in it
     // still leaves start-up's answers, whose playback then ends before any frame.
-    output.flush();
+    write_out();
 }
 
 double playcontroller_record::next_frame() {
     const double answer = wrapped_controller->next_frame();
     put_code(ct_next_frame);
-    fput_double(output, answer);
+    fput_double(held, answer);
     return answer;
 }
 
 bool playcontroller_record::poll_event(SDL_Event* event) {
     const bool answer = wrapped_controller->poll_event(event);
     put_code(ct_poll_event);
-    fput_int(output, answer ? 1 : 0);
+    fput_int(held, answer ? 1 : 0);
     if (!answer) return false;
-    fput_int(output, event->type);
-    write_event_fields(output, *event);
+    fput_int(held, event->type);
+    write_event_fields(held, *event);
     if (!is_described_event_type(event->type))
         log_report('!', "playcontroller record poll event warning: unsupported event type ",
                    static_cast<int>(event->type));
@@ -182,14 +238,12 @@ bool playcontroller_record::poll_event(SDL_Event* event) {
 int playcontroller_record::randomize_game_seed() {
     const int answer = wrapped_controller->randomize_game_seed();
     put_code(ct_randomize_game_seed);
-    fput_int(output, answer);
+    fput_int(held, answer);
     return answer;
 }
 
 void playcontroller_record::frame_ended() {
-    // A write the disk refused leaves the stream failed and its bytes held, and no later
-    // flush writes more: the file stays the run's first bytes, which finish() measures.
-    output.flush();
+    write_out();
 }
 
 int playcontroller_record::get_mouse_state(int* x, int* y) {
@@ -199,13 +253,13 @@ int playcontroller_record::get_mouse_state(int* x, int* y) {
 bool playcontroller_record::get_key_state(int key) {
     const bool answer = wrapped_controller->get_key_state(key);
     put_code(ct_get_key_state);
-    fput_int(output, answer ? 1 : 0);
+    fput_int(held, answer ? 1 : 0);
     return answer;
 }
 
 int playcontroller_record::gl_render_mode(int mode) {
     const int answer = wrapped_controller->gl_render_mode(mode);
     put_code(ct_gl_render_mode);
-    fput_int(output, answer);
+    fput_int(held, answer);
     return answer;
 }

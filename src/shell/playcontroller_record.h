@@ -1,13 +1,20 @@
 // The recording controller: forwards every operation to the controller it wraps (not owned)
 // and appends the operation and its answer to the replay file, uncompressed while the game
-// runs and written out at each frame's end, so a killed run leaves every whole frame up to
-// the kill; the destructor compresses the file with gzip in place. A recording that cannot be
-// written whole is cut back to the part the disk took, which plays up to the cut, and is
-// reported and kept uncompressed, as is one that cannot be compressed. Main thread only.
+// runs. A frame's bytes are held in memory and written out whole at the frame's end (start-up's
+// at start(), the shut-down's at the close), so a killed run leaves every whole frame up to the
+// kill and nothing of the frame it came in, whatever that frame's size; the destructor
+// compresses the file with gzip in place. A recording that cannot be written whole is kept as
+// the part the disk took, which plays up to the cut, and is reported and kept uncompressed, as
+// is one that cannot be compressed. Only the file it wrote is compressed: one deleted or
+// replaced while the game ran is reported and left as it is. A -record path that is no regular
+// file (a named pipe, a device) is refused without blocking, and the run goes on unrecorded.
+// Main thread only.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
-#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "shell/playcontroller.h"
@@ -18,7 +25,7 @@ class playcontroller_record : public playcontroller {
     ~playcontroller_record() override;
 
     // Creates or empties the replay file and writes the release number out; a file that
-    // cannot be created is reported, and the calls are still forwarded.
+    // cannot be created or is no regular file is reported, and the calls are still forwarded.
     void init(playcontroller* wrapped, const std::string& path);
 
     std::vector<saveslot> get_saveslots() override;
@@ -38,15 +45,28 @@ class playcontroller_record : public playcontroller {
 
   private:
     void put_code(int code);
-    // Closes the stream and replaces the file by its gzip form; false after a report.
+    // Writes the held bytes to the file with as few write(2) calls as the disk allows, and
+    // empties the hold. After a write the disk refused, nothing more is written: the file
+    // stays the run's first `landed` bytes.
+    void write_out();
+    // Writes out the rest and replaces the file by its gzip form; false after a report.
     bool finish();
-    // Cuts the file back to the `landed` bytes the disk held of the run and says what they are.
-    void report_cut(std::uintmax_t landed);
+    // Whether the file's name still leads to the file written; otherwise says where the
+    // recording went, in one line.
+    bool still_in_place(const struct stat& written);
+    // Says what the `landed` bytes the disk held of the run are.
+    void report_cut();
+    // The file's content read back through the descriptor; false when it cannot be read.
+    bool read_back(std::string& content);
 
     // Answers with the base defaults until init names the controller to wrap.
     playcontroller idle;
     playcontroller* wrapped_controller = &idle;
     std::string file_name;
-    std::ofstream output;
-    bool created = false;  // the replay file was made by init
+    std::ostringstream held;  // the bytes recorded since the last write-out
+    int file = -1;            // the replay file's descriptor while it is written
+    bool created = false;     // the replay file was made by init
+    bool refused = false;     // the path is no regular file, and init said so
+    bool write_failed = false;
+    std::uintmax_t landed = 0;  // the bytes the file took
 };

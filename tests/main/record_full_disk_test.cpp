@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 using testing::HasSubstr;
 
@@ -85,7 +86,7 @@ const char* const playback_cut =
     "! playcontroller playback skip command fatal: error in command stream, found 0";
 
 const full_disk_run full_disk_runs[] = {
-    // The first flush of the stream's full buffer fills the disk; the next one fails.
+    // The first frame's write fills the disk partway through the frame.
     {"PartOfTheRecording", "8k", 0, 4096, 1, false, recorded_cut, 0, playback_cut},
     // Not even the release number finds room.
     {"NothingOfTheRun", "4k", 4096, 4096, 1, false,
@@ -94,8 +95,8 @@ const full_disk_run full_disk_runs[] = {
      255,
      "* playcontroller playback init fatal: replay rec.rpl is empty or cut short before its "
      "release number"},
-    // Room comes back before the game ends, when the stream tries again the bytes it could
-    // not write, part of which the disk took: the recording stays the run's first bytes.
+    // Room comes back before the game ends, but nothing after the write the disk refused is
+    // tried again, which would leave a gap in the run: the recording stays its first bytes.
     {"PartWithRoomAgainAtTheEnd", "8k", 4096, 4096, 1, true, recorded_cut, 0, playback_cut},
     // Each frame is written out at its end, and one of those writes finds the disk full; where
     // in a frame the cut falls moves with the window's events of the run.
@@ -132,12 +133,12 @@ class RecordFullDisk : public testing::TestWithParam<full_disk_run> {
     temp_folder dir;
 };
 
-// The last line on the recording, not merely some line, is the one that says what is kept.
-std::string last_record_line(const std::string& output) {
-    std::string last;
+// The lines on the recording, in order.
+std::vector<std::string> record_lines(const std::string& output) {
+    std::vector<std::string> lines;
     for (const std::string& line : split_lines(output))
-        if (line.find("playcontroller record") != std::string::npos) last = line;
-    return last;
+        if (line.find("playcontroller record") != std::string::npos) lines.push_back(line);
+    return lines;
 }
 
 TEST_P(RecordFullDisk, TheLastLineSaysWhatTheDiskHolds) {
@@ -146,7 +147,11 @@ TEST_P(RecordFullDisk, TheLastLineSaysWhatTheDiskHolds) {
     ASSERT_EQ(record(run, output), 0) << output;
     ASSERT_THAT(output, HasSubstr("! game: keys read"));
     std::smatch found;
-    const std::string line = last_record_line(output);
+    // The line that says what is kept is the only one on the recording: a file the disk took
+    // nothing of was made all the same, and is not called one that could not be created.
+    const std::vector<std::string> lines = record_lines(output);
+    ASSERT_EQ(lines.size(), 1u) << output;
+    const std::string& line = lines.back();
     ASSERT_TRUE(std::regex_match(line, found, std::regex(run.last_line))) << output;
     const auto held = fs::file_size(dir.file("rec.rpl"));
     if (found.size() > 1) {

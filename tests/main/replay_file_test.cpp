@@ -3,12 +3,15 @@
 // or read is named by the system's reason.
 #include "driven_game.h"
 #include "guide_text.h"
+#include "support/replay_stream.h"
 #include "support/temp_folder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <regex>
@@ -104,8 +107,8 @@ TEST_P(RecordingOfAKilledRun, HoldsTheFramesUpToTheKillAndPlaysToAFramesStart) {
     ASSERT_EQ(drive(dir, {}, played, "-transparent -playback rec.rpl"), 0) << played;
     EXPECT_THAT(played, HasSubstr(run.playback_end)) << played;
     const int played_updates = last_update(played);
-    // The frame that meets the recording's end still runs, with a frame time of 0: one update.
-    EXPECT_LE(played_updates, recorded_updates + 1);
+    // The frame the kill came in runs no update.
+    EXPECT_LE(played_updates, recorded_updates);
     EXPECT_GE(played_updates, run.stuck_in_first_update ? 0 : recorded_updates - 3) << played;
     EXPECT_THAT(folded_readme(),
                 HasSubstr("A recording is written out at the end of each frame, so a killed "
@@ -136,6 +139,286 @@ const killed_run killed_runs[] = {
 INSTANTIATE_TEST_SUITE_P(RecordingOfAKilledRun, RecordingOfAKilledRun,
                          testing::ValuesIn(killed_runs),
                          [](const testing::TestParamInfo<killed_run>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A title that counts its updates and says each one's number and time, after reading a key
+// `reads` times (8 recorded bytes each). At update `stuck_at` it says so and never ends, for a
+// kill to come in that frame; at update `exit_at` it ends itself. `at_update_3` is Lua run in
+// the third update.
+void write_counting_game(const temp_folder& dir, int reads, int stuck_at, int exit_at,
+                         const std::string& at_update_3 = "") {
+    dir.write("game/ui_init.lua", "");
+    dir.write("game/title_ui.lua",
+              "title_ui = {} function title_ui.open() end function title_ui.close() end\n"
+              "local updates = 0\n"
+              "function title_ui.update(dt)\n"
+              "    updates = updates + 1\n"
+              "    for i = 1, " +
+                  std::to_string(reads) +
+                  " do get_key_state('UP') end\n"
+                  "    WARN(string.format('game: update %d %.6f', updates, dt))\n"
+                  "    if updates == 3 then " +
+                  at_update_3 +
+                  " end\n"
+                  "    if updates == " +
+                  std::to_string(stuck_at) +
+                  " then\n"
+                  "        WARN('game: waiting for the kill')\n"
+                  "        local start = os.time() while os.time() < start + 60 do end\n"
+                  "    end\n"
+                  "    if updates == " +
+                  std::to_string(exit_at) +
+                  " then exit() end\n"
+                  "end\n");
+}
+
+// The "update N dt" lines of a run, in order.
+std::vector<std::string> update_lines(const std::string& output) {
+    return game_lines(output, "! game: update ");
+}
+
+// The lines of the recorder, in order.
+std::vector<std::string> record_lines(const std::string& output) {
+    std::vector<std::string> lines;
+    for (const std::string& line : split_lines(output))
+        if (line.find("playcontroller record") != std::string::npos) lines.push_back(line);
+    return lines;
+}
+
+long key_reads_before(const replay_commands& read, std::size_t offset) {
+    return std::count_if(read.commands.begin(), read.commands.end(), [&](const replay_command& c) {
+        return c.code == 11 && c.offset < offset;
+    });
+}
+
+// The two lines a playback ends with where the recording ends at a frame's start.
+const char* const ends_at_a_frames_start =
+    "- --- found command (0), expected next_frame\n"
+    "! playcontroller playback skip command fatal: error in command stream, found 0\n";
+
+// A recording that ends where a frame was to start holds none of that frame, so its playback
+// runs none of it: the updates it runs, with their times, are those of the frames before the
+// cut in the whole recording's playback, and no update with a frame time of 0 follows. Each
+// update reads one key, so the key reads before a cut count the updates the playback runs.
+TEST(RecordingEndingAtAFramesStart, PlaysTheFramesBeforeItAndNoneOfThatFrame) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    temp_folder dir;
+    write_counting_game(dir, 1, 0, 40);
+    std::string recorded;
+    ASSERT_EQ(drive(dir, {}, recorded, "-transparent -record rec.rpl"), 0) << recorded;
+    ASSERT_EQ(
+        std::system(("cd '" + dir.path().string() + "' && gzip -dc < rec.rpl > whole.raw").c_str()),
+        0);
+    const std::string whole = dir.read("whole.raw");
+    const replay_commands read = read_replay_commands(whole);
+    ASSERT_TRUE(read.whole);
+    std::vector<std::size_t> frame_starts;
+    for (const replay_command& command : read.commands)
+        if (command.code == 3) frame_starts.push_back(command.offset);
+    ASSERT_GE(frame_starts.size(), 6u);
+
+    std::string played;
+    ASSERT_EQ(drive(dir, {}, played, "-transparent -playback rec.rpl"), 0) << played;
+    const std::vector<std::string> all_updates = update_lines(played);
+    ASSERT_EQ(all_updates, update_lines(recorded));
+
+    // The second frame's start (the first frame ran), the third's, one in the middle, the last.
+    for (const std::size_t frame :
+         {std::size_t{1}, std::size_t{2}, frame_starts.size() / 2, frame_starts.size() - 1}) {
+        const std::size_t cut = frame_starts[frame];
+        dir.write("cut.rpl", whole.substr(0, cut));
+        std::string output;
+        ASSERT_EQ(drive(dir, {}, output, "-transparent -playback cut.rpl"), 0) << output;
+        const long before = key_reads_before(read, cut);
+        ASSERT_LE(before, static_cast<long>(all_updates.size()));
+        EXPECT_EQ(update_lines(output),
+                  std::vector<std::string>(all_updates.begin(), all_updates.begin() + before))
+            << "cut at frame " << frame;
+        EXPECT_THAT(output, HasSubstr(ends_at_a_frames_start)) << output;
+    }
+}
+
+struct killed_frame {
+    const char* name;
+    int reads;  // the keys each update reads: 8 recorded bytes each
+};
+
+void PrintTo(const killed_frame& frame, std::ostream* out) {
+    *out << frame.name;
+}
+
+class RecordingKilledInAFrame : public testing::TestWithParam<killed_frame> {};
+
+// A run killed in a frame, however many bytes the frame has recorded by then, leaves the
+// frames before it whole and nothing of it: the file reads as whole commands to its end, the
+// last one ending a frame (its events' last poll, which found none) or start-up, and it holds
+// the key reads of every update its playback runs and no more. The playback runs the recorded
+// updates up to the frame the kill came in, with their times, and none of that frame.
+TEST_P(RecordingKilledInAFrame, LeavesTheWholeFramesBeforeItAndNothingOfIt) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    const killed_frame& frame = GetParam();
+    constexpr int stuck_at = 20;
+    temp_folder dir;
+    write_counting_game(dir, frame.reads, stuck_at, 0);
+    std::string recorded;
+    ASSERT_EQ(drive(dir, {"wait:! game: waiting for the kill", "signal:KILL"}, recorded,
+                    "-transparent -record rec.rpl"),
+              128 + SIGKILL)
+        << recorded;
+    const std::string left = dir.read("rec.rpl");
+    const replay_commands read = read_replay_commands(left);
+    EXPECT_TRUE(read.whole);
+    EXPECT_EQ(read.end_of_whole, left.size());
+    ASSERT_FALSE(read.commands.empty());
+    const replay_command& last = read.commands.back();
+    EXPECT_TRUE(last.code == 2 ||
+                (last.code == 4 && left.compare(last.offset + 4, 4, std::string(4, '\0')) == 0))
+        << "the last command, " << last.code << ", ends no frame";
+
+    std::string played;
+    ASSERT_EQ(drive(dir, {}, played, "-transparent -playback rec.rpl"), 0) << played;
+    const std::vector<std::string> recorded_updates = update_lines(recorded);
+    const std::vector<std::string> played_updates = update_lines(played);
+    ASSERT_EQ(recorded_updates.size(), static_cast<std::size_t>(stuck_at));
+    // A frame runs at most three updates; the one the kill came in runs none.
+    EXPECT_GE(played_updates.size(), static_cast<std::size_t>(stuck_at - 3));
+    ASSERT_LT(played_updates.size(), recorded_updates.size());
+    EXPECT_TRUE(std::equal(played_updates.begin(), played_updates.end(), recorded_updates.begin()))
+        << played;
+    EXPECT_EQ(key_reads_before(read, left.size()),
+              frame.reads * static_cast<long>(played_updates.size()));
+    EXPECT_THAT(played, HasSubstr(ends_at_a_frames_start)) << played;
+}
+
+const killed_frame killed_frames[] = {
+    {"OfAbout50Bytes", 4},
+    {"OfAbout2000Bytes", 250},
+    // Larger than any buffer a stream writes out whenever it fills.
+    {"OfAbout20000Bytes", 2500},
+};
+
+INSTANTIATE_TEST_SUITE_P(RecordingKilledInAFrame, RecordingKilledInAFrame,
+                         testing::ValuesIn(killed_frames),
+                         [](const testing::TestParamInfo<killed_frame>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// What took the recording's place while the game ran, and the one line the recorder says.
+struct displaced_recording {
+    const char* name;
+    const char* at_update_3;  // Lua that displaces the recording
+    const char* line;
+    const char* left_at_name;  // the bytes rec.rpl holds afterwards; none when null
+};
+
+void PrintTo(const displaced_recording& recording, std::ostream* out) {
+    *out << recording.name;
+}
+
+const displaced_recording displaced_recordings[] = {
+    {"Deleted", "os.remove('rec.rpl')",
+     "* playcontroller record fatal: ``rec.rpl'' was deleted while the game ran, and the "
+     "recording with it",
+     nullptr},
+    {"ReplacedByAnotherFile",
+     "local f = io.open('notes.txt', 'w') f:write('notes of my own') f:close() "
+     "os.rename('notes.txt', 'rec.rpl')",
+     "* playcontroller record fatal: ``rec.rpl'' was replaced by another file while the game "
+     "ran, which is left as it is; the recording is lost",
+     "notes of my own"},
+    // The recording goes on into the file under its new name, whole, and stays uncompressed.
+    {"MovedAway", "os.rename('rec.rpl', 'moved.rpl')",
+     "* playcontroller record fatal: ``rec.rpl'' was moved away while the game ran; the "
+     "recording is kept uncompressed under its new name",
+     nullptr},
+};
+
+class DisplacedRecording : public testing::TestWithParam<displaced_recording> {};
+
+// The recorder compresses only the file it wrote: a file put in the recording's place is left
+// byte for byte, and the recorder says where the recording went.
+TEST_P(DisplacedRecording, IsNamedInOneLineAndWhatTookItsPlaceIsLeftAsItIs) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    const displaced_recording& recording = GetParam();
+    temp_folder dir;
+    write_counting_game(dir, 0, 0, 6, recording.at_update_3);
+    std::string output;
+    ASSERT_EQ(drive(dir, {}, output, "-transparent -record rec.rpl"), 0) << output;
+    ASSERT_THAT(output, HasSubstr("! game: update 6 "));
+    EXPECT_EQ(record_lines(output), std::vector<std::string>{recording.line});
+    if (recording.left_at_name) {
+        EXPECT_EQ(dir.read("rec.rpl"), recording.left_at_name);
+    } else {
+        EXPECT_FALSE(fs::exists(dir.file("rec.rpl")));
+    }
+    EXPECT_FALSE(fs::exists(dir.file("rec.rpl.gz")));
+    if (fs::exists(dir.file("moved.rpl"))) {
+        const std::string moved = dir.read("moved.rpl");
+        const replay_commands read = read_replay_commands(moved);
+        EXPECT_EQ(moved.compare(0, 4, std::string("\xd2\x07\0\0", 4)), 0);
+        EXPECT_TRUE(read.whole);
+        EXPECT_EQ(read.end_of_whole, moved.size());
+    }
+    std::string documented = recording.line;
+    documented.replace(documented.find("rec.rpl"), 7, "<file>");
+    EXPECT_THAT(folded_readme(), HasSubstr("\"" + documented + "\""));
+}
+
+INSTANTIATE_TEST_SUITE_P(DisplacedRecording, DisplacedRecording,
+                         testing::ValuesIn(displaced_recordings),
+                         [](const testing::TestParamInfo<displaced_recording>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A -record path that is no regular file: a named pipe, whose open would wait for a reader, and
+// a device that refuses every write.
+struct not_a_file {
+    const char* name;
+    const char* path;
+    bool make_pipe;
+};
+
+void PrintTo(const not_a_file& path, std::ostream* out) {
+    *out << path.name;
+}
+
+class RecordIntoNoFile : public testing::TestWithParam<not_a_file> {};
+
+// The run is not recorded, says so in one line, and plays on by itself to its end; a pipe is
+// left in place.
+TEST_P(RecordIntoNoFile, IsNamedInOneLineAndTheRunGoesOnUnrecorded) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    const not_a_file& path = GetParam();
+    temp_folder dir;
+    write_counting_game(dir, 0, 0, 4);
+    if (path.make_pipe) {
+        ASSERT_EQ(std::system(("mkfifo '" + dir.file(path.path) + "'").c_str()), 0);
+    }
+    std::string output;
+    ASSERT_EQ(drive(dir, {"wait:! game: update 1 "}, output,
+                    std::string("-transparent -record ") + path.path),
+              0)
+        << output;
+    EXPECT_THAT(output, HasSubstr("! game: update 4 "));
+    const std::string line = std::string("* playcontroller record init fatal: ``") + path.path +
+                             "'' is not a regular file; the run is not recorded";
+    EXPECT_EQ(record_lines(output), std::vector<std::string>{line});
+    if (path.make_pipe) {
+        EXPECT_TRUE(fs::is_fifo(dir.file(path.path)));
+    }
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("\"* playcontroller record init fatal: ``<file>'' is not a regular "
+                          "file; the run is not recorded\""));
+}
+
+const not_a_file not_files[] = {
+    {"NamedPipe", "rec.pipe", true},
+    {"DeviceThatIsAlwaysFull", "/dev/full", false},
+};
+
+INSTANTIATE_TEST_SUITE_P(RecordIntoNoFile, RecordIntoNoFile, testing::ValuesIn(not_files),
+                         [](const testing::TestParamInfo<not_a_file>& info) {
                              return std::string(info.param.name);
                          });
 

@@ -320,6 +320,23 @@ TEST_F(replay_test, UnwritableRecordingIsReportedAsTheDiskHoldsIt) {
     EXPECT_FALSE(exists("no/such/folder.rpl"));
 }
 
+// A frame's bytes reach the file at its end and not before, however many there are, so a
+// kill inside a frame leaves none of it; start-up's answers are on the disk from start() on.
+TEST_F(replay_test, AFrameReachesTheFileWholeAtItsEnd) {
+    playcontroller_record record;
+    record.init(nullptr, folder.file("frames.rpl"));
+    EXPECT_EQ(read("frames.rpl"), std::string("\xd2\x07\0\0", 4));
+    record.start();
+    const std::string started = read("frames.rpl");
+    EXPECT_EQ(started, std::string("\xd2\x07\0\0\x02\0\0\0", 8));
+    record.next_frame();
+    // Far more than any buffer a stream writes out whenever it fills.
+    for (int n = 0; n < 5000; ++n) record.get_key_state(SDLK_a);
+    EXPECT_EQ(read("frames.rpl").size(), started.size());
+    record.frame_ended();
+    EXPECT_EQ(read("frames.rpl").size(), started.size() + 12 + 5000 * 8);
+}
+
 // Drives a playback the way the game would, until it quits; the bound only guards the test.
 void drive(playcontroller& c, lua_State* L) {
     c.get_usage_email();

@@ -2,8 +2,11 @@
 // number first, then each command's code and its payload. Header only.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "util/filehelp.h"
 
@@ -31,4 +34,94 @@ inline stream_builder first_frame() {
     stream_builder b;
     b.i(10).s("").i(5).i(1).i(6).i(0).i(2).i(3).d(0.02).i(4);
     return b;
+}
+
+// One command of a replay stream: its code and the offset where its code starts.
+struct replay_command {
+    int code;
+    std::size_t offset;
+};
+
+// The commands of a recorder's stream, read back by their codes and payloads.
+struct replay_commands {
+    std::vector<replay_command> commands;
+    // Where the last whole command ends; the stream's size when it ends between commands.
+    std::size_t end_of_whole = 0;
+    // False when the bytes end inside a command, or hold a code this reader does not follow
+    // (a loaded slot's table).
+    bool whole = true;
+};
+
+// Reads the commands after the release number. Only what the recorder writes is followed: an
+// event's fields by its type, a slot list's names and flags, a string's length and bytes.
+inline replay_commands read_replay_commands(const std::string& bytes) {
+    replay_commands read;
+    std::size_t at = 4;
+    bool cut = false;
+    const auto take = [&](std::size_t count) {
+        if (cut || bytes.size() - at < count) return void(cut = true);
+        at += count;
+    };
+    const auto take_int = [&]() -> int {
+        if (cut || bytes.size() - at < 4) {
+            cut = true;
+            return 0;
+        }
+        int value = 0;
+        for (int b = 3; b >= 0; --b)
+            value = value * 256 + static_cast<unsigned char>(bytes[at + b]);
+        at += 4;
+        return value;
+    };
+    const auto take_string = [&] { take(static_cast<std::size_t>(std::max(take_int(), 0))); };
+    if (bytes.size() < 4) read.whole = false;
+    while (read.whole && at < bytes.size()) {
+        const std::size_t offset = at;
+        const int code = take_int();
+        switch (code) {
+            case 2:  // start
+                break;
+            case 3:  // next_frame: its time
+                take(8);
+                break;
+            case 4:  // poll_event: 1 and the event, or 0
+                if (take_int() == 1) {
+                    const int type = take_int();
+                    // Keys and motion carry six fields, buttons five, the others none.
+                    take(type == 2 || type == 3 || type == 4 ? 24
+                         : type == 5 || type == 6            ? 20
+                                                             : 0);
+                }
+                break;
+            case 5:
+            case 7:
+            case 8:
+            case 11:
+            case 12:  // one int
+                take_int();
+                break;
+            case 13:  // an answered save: the slot and its answer
+                take(8);
+                break;
+            case 9:
+            case 10:  // the usage e-mail
+                take_string();
+                break;
+            case 6:  // the slot list: names and their flags
+                for (int n = take_int(); n > 0 && !cut; --n) {
+                    take_string();
+                    take_int();
+                }
+                break;
+            default:
+                read.whole = false;
+                break;
+        }
+        if (cut) read.whole = false;
+        if (!read.whole) break;
+        read.commands.push_back({code, offset});
+        read.end_of_whole = at;
+    }
+    if (read.commands.empty()) read.end_of_whole = std::min<std::size_t>(bytes.size(), 4);
+    return read;
 }
