@@ -1,7 +1,6 @@
 // How the real game reads a recording it cannot take as it is: a damaged or cut command met
 // while looking ahead is named, never taken for a recording without frames; a long look ahead
-// takes F12 and a quit.
-// Each run waits for the game's own lines, never for a time.
+// takes a quit. Each run waits for the game's own lines, never for a time.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <zlib.h>
@@ -188,7 +187,6 @@ std::string loads_recording() {
 struct look_stop {
     const char* name;
     bool after_failure;  // the look ahead after a data failure at start-up, else at start
-    bool quit;           // SIGTERM, else F12
 };
 
 void PrintTo(const look_stop& stop, std::ostream* out) {
@@ -203,10 +201,11 @@ class LongLookAhead : public testing::TestWithParam<look_stop> {
     temp_folder dir;
 };
 
-// The stop comes while start-up waits for the file "go", so that it waits in the game's queue
-// when the look ahead begins: the look ahead takes it and ends there, long before the
-// recording's end, and the playback is stopped.
-TEST_P(LongLookAhead, TakesAStop) {
+// A SIGTERM comes while start-up waits for the file "go", so that its quit waits in the game's
+// queue when the look ahead begins: the look ahead takes it and ends there, long before the
+// recording's end, and the playback is stopped. (The window has no name yet at that point, so
+// no key can be sent to it there: the controller's tests push F12 into SDL's queue instead.)
+TEST_P(LongLookAhead, TakesAQuit) {
     const look_stop& stop = GetParam();
     glob_bytes::archive data;
     // The page font, registered as add_page_font does, since this start-up script is the game's.
@@ -227,13 +226,7 @@ TEST_P(LongLookAhead, TakesAStop) {
     write_data_only_game(dir, data);
     write_packed(dir.file("replay.dat"), loads_recording());
 
-    std::vector<std::string> steps = {"wait:! game: waiting", stop.quit ? "signal:TERM" : "key:F12",
-                                      "touch:go"};
-    // A stopped playback still shows the data failure's page, unless a quit was asked.
-    if (stop.after_failure && !stop.quit) {
-        steps.push_back(wait_page);
-        steps.push_back("key:Escape");
-    }
+    const std::vector<std::string> steps = {"wait:! game: waiting", "signal:TERM", "touch:go"};
     std::string played;
     ASSERT_EQ(drive(dir, steps, played, "-playback replay.dat"), 0) << played;
     EXPECT_THAT(played, HasSubstr("- playcontroller playback: stopped while looking ahead through "
@@ -244,17 +237,13 @@ TEST_P(LongLookAhead, TakesAStop) {
     EXPECT_EQ(
         played.find("& unable to read/uncompress block for game/late.lua") != std::string::npos,
         stop.after_failure);
-    EXPECT_EQ(
-        played.find("- main: got sdl quit command, stopping the playback") != std::string::npos,
-        stop.quit);
+    EXPECT_THAT(played, HasSubstr("- main: got sdl quit command, stopping the playback\n"));
     EXPECT_THAT(played, HasSubstr("- main: exiting"));
 }
 
 const look_stop look_stops[] = {
-    {"AtStartF12", false, false},
-    {"AtStartTerm", false, true},
-    {"AfterADataFailureF12", true, false},
-    {"AfterADataFailureTerm", true, true},
+    {"AtStart", false},
+    {"AfterADataFailureAtStartUp", true},
 };
 
 INSTANTIATE_TEST_SUITE_P(PlaybackReading, LongLookAhead, testing::ValuesIn(look_stops),
