@@ -219,7 +219,8 @@ TEST_P(LongLookAhead, TakesAQuit) {
                  "if not waited then\n"
                  "    waited = true\n"
                  "    WARN('game: waiting')\n"
-                 "    while not io.open('go') do end\n"
+                 "    local start = os.time()\n"
+                 "    while not io.open('go') and os.time() < start + 60 do end\n"
                  "end\n");
     data.add("game/late.lua", "late = true\n");
     data.entries.back().checksum += 1;
