@@ -14,8 +14,11 @@
 namespace {
 
 // The calls the game makes, in its order; the bounds only keep a run short. A data file fails
-// to read in the frame `failure_frame`, which ends the frames as the frame loop does.
-void drive(playcontroller& c, lua_State* L, int frames, int failure_frame = -1) {
+// to read in the frame `failure_frame`, which ends the frames as the frame loop does; with
+// `exits`, a run whose frames end by itself gives its shut-down's slot calls too, read on to
+// the recording's end.
+void drive(playcontroller& c, lua_State* L, int frames, int failure_frame = -1,
+           bool exits = false) {
     c.get_usage_email();
     c.randomize_game_seed();
     c.get_saveslots();
@@ -32,8 +35,12 @@ void drive(playcontroller& c, lua_State* L, int frames, int failure_frame = -1) 
         if (frame == 1) c.load_saveslot(0, L);
         if (frame == 2) c.save_saveslot(0, L);
     }
-    if (!io_failure_flag) return;
-    c.frames_ended_by_data_failure();
+    if (io_failure_flag)
+        c.frames_ended_by_data_failure();
+    else if (exits)
+        quit_flag = true;
+    else
+        return;
     c.get_saveslots();
     c.save_saveslot(0, L);
     c.del_saveslot(0);
@@ -96,6 +103,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         quit_flag = false;
         playcontroller_playback playback;
         if (playback.init(path) == 0) drive(playback, L, 200, 2);
+    }
+    {
+        quit_flag = false;
+        playcontroller_playback playback;
+        if (playback.init(path) == 0) drive(playback, L, 3, -1, true);
     }
     quit_flag = io_failure_flag = playback_stopped = false;
     lua_settop(L, top);

@@ -8,12 +8,14 @@
 // These keys are neither recorded nor handed to the game. A quit event ends the playback as
 // F12 does: a playback holds the per-user folder like any game, so closing it must free the
 // folder for the others.
-void take_playback_keys() {
+bool take_playback_keys() {
     // A stop in the frame that the recording itself ended in (its exit() or its recorded
     // quit) stops nothing: its shut-down still has its recorded answers to read.
-    const auto stop_playback = [] {
+    bool stopped = false;
+    const auto stop_playback = [&stopped] {
         if (!quit_flag) playback_stopped = true;
         quit_flag = true;
+        stopped = true;
     };
     SDL_Event event;
     while (poll_sdl_event(&event)) {
@@ -43,4 +45,5 @@ void take_playback_keys() {
                 break;
         }
     }
+    return stopped;
 }

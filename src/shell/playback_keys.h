@@ -7,5 +7,5 @@
 
 // Up and Down scale playback_time_factor by 1.5, F11 switches frame dumping, F12 and a quit
 // event stop the playback (a quit is said on its own line and sets quit_event_flag too);
-// everything else in SDL's queue is dropped.
-void take_playback_keys();
+// everything else in SDL's queue is dropped. True when it took a stop.
+bool take_playback_keys();

@@ -6,6 +6,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstring>
@@ -20,6 +21,7 @@
 #include "shell/saveslot_file.h"
 #include "util/filehelp.h"
 #include "util/log.h"
+#include "util/regular_file.h"
 #include "util/lua_value_record.h"
 #include "util/save_transaction.h"
 #include "render/screen_geometry.h"
@@ -61,16 +63,27 @@ void report_unreadable(const std::string& path, int error) {
 }
 
 // The recording opened for reading, or -1 after its line. The gzip reader would take a file
-// it cannot open for an empty recording, so the system's reason is named here.
+// it cannot open for an empty recording, so the system's reason is named here; a pipe would
+// hold start-up until a writer came, and a device would unpack without end.
 int open_recording(const std::string& path) {
-    const int recording = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (recording >= 0) return recording;
-    if (errno == ENOENT)
+    const regular_file recording = open_regular_file(path, O_RDONLY);
+    if (recording.is_open()) return recording.fd;
+    if (recording.not_regular)
+        log_report('*', "playcontroller playback init fatal: replay ", path,
+                   " is not a regular file");
+    else if (recording.error == ENOENT)
         log_report('*', "playcontroller playback init fatal: no replay file ", path);
     else
-        report_unreadable(path, errno);
+        report_unreadable(path, recording.error);
     return -1;
 }
+
+// Commands between two looks at the player's keys while looking ahead: reading this many costs
+// far less than a frame.
+constexpr long commands_between_keys = 4096;
+// No slot name or e-mail address comes near this: a longer one that the recording cannot hold
+// is a damaged length, not a cut.
+constexpr int max_answer_text = 4096;
 
 // What unpacking a recording into its copy came to.
 struct unpacked {
@@ -139,6 +152,9 @@ int playcontroller_playback::init(const std::string& path) {
         return -1;
     }
     input.open(raw_path, std::ios::in | std::ios::binary);
+    input.seekg(0, std::ios::end);
+    stream_bytes = std::max<std::int64_t>(static_cast<std::int64_t>(input.tellg()), 0);
+    input.seekg(0);
     const int release = read_int();
     if (release != replay_release) {
         log_report('*', "playcontroller playback init fatal: release version mismatch. replay is ",
@@ -182,65 +198,148 @@ int playcontroller_playback::peek_int() {
 void playcontroller_playback::frames_ended_by_data_failure() {
     if (ended()) return;
     // A run that met the same failure ended its frames here too, so its shut-down's answers
-    // come next; a run that went on is read no more, as after F12.
-    if (recorded_run_goes_on()) playback_stopped = true;
+    // come next; a run that went on is read no more, as after F12. Where a command cannot be
+    // read, the shut-down reads up to it and its reader names it.
+    const recorded_run run = look_ahead();
+    if (run == recorded_run::goes_on || run == recorded_run::stopped) playback_stopped = true;
 }
 
-bool playcontroller_playback::recorded_run_goes_on() {
+playcontroller_playback::recorded_run playcontroller_playback::look_ahead() {
     const std::streampos here = input.tellg();
-    bool goes_on = false;
+    std::int64_t left = stream_bytes - static_cast<std::int64_t>(here);
+    recorded_run run = recorded_run::ends;
     // A shut-down asks only what scripts may ask, and is the last thing a recording holds; a run
     // that went on holds its next frame after the commands of this one (a reset's included),
-    // and a damaged code is read as that too. The recording's end means the run ended here,
-    // and so does a command cut short or damaged, whose own reader reports it when it is read.
-    for (;;) {
-        const int code = fget_int(input);
-        if (!input) break;
-        if (!is_script_command(code)) {
-            goes_on = true;
+    // and a damaged code is read as that too.
+    for (long looked = 1;; ++looked) {
+        if (looked % commands_between_keys == 0 && take_playback_keys()) {
+            log_line('-',
+                     "playcontroller playback: stopped while looking ahead through the recording; "
+                     "it reads nothing more of it");
+            playback_stopped = true;
+            run = recorded_run::stopped;
             break;
         }
-        if (!skip_payload(code)) break;
+        if (left < 4) {
+            if (left > 0) run = recorded_run::unreadable;
+            break;
+        }
+        const int code = fget_int(input);
+        left -= 4;
+        if (!is_script_command(code)) {
+            run = recorded_run::goes_on;
+            break;
+        }
+        if (skim_payload(code, left) != payload::whole) {
+            run = recorded_run::unreadable;
+            break;
+        }
     }
     input.clear();
     input.seekg(here);
-    return goes_on;
+    return run;
 }
 
-bool playcontroller_playback::skip_payload(int code) {
+playcontroller_playback::payload playcontroller_playback::skim_payload(int code,
+                                                                       std::int64_t& left) {
+    const auto take_int = [&](int& value) {
+        if (left < 4) return false;
+        value = fget_int(input);
+        left -= 4;
+        return static_cast<bool>(input);
+    };
+    const auto take_ints = [&](int count) {
+        int value = 0;
+        for (int n = 0; n < count; ++n)
+            if (!take_int(value)) return false;
+        return true;
+    };
+    const auto take_text = [&] {
+        int length = 0;
+        if (!take_int(length)) return payload::cut;
+        if (length < 0) return payload::damaged;
+        if (length > left) return length > max_answer_text ? payload::damaged : payload::cut;
+        input.ignore(length);
+        left -= length;
+        return input ? payload::whole : payload::cut;
+    };
+    const auto whole_if = [](bool there) { return there ? payload::whole : payload::cut; };
+    int value = 0;
     switch (code) {
-        case ct_load_saveslot:
-            fget_int(input);
-            return input && fskip_lua_object(input);
-        case ct_get_saveslots: {
-            const int count = fget_int(input);
-            if (count > saveslot_count) return false;
-            for (int n = 0; n < count && input; ++n) {
-                fget_string(input);
-                fget_int(input);
+        case ct_start:
+            return payload::whole;
+        case ct_next_frame:
+            return whole_if(take_ints(2));
+        case ct_poll_event: {
+            if (!take_int(value)) return payload::cut;
+            if (value != 1) return payload::whole;
+            if (!take_int(value)) return payload::cut;
+            const int type = value & 0xff;
+            int fields = 0;
+            if (type == SDL_KEYDOWN || type == SDL_KEYUP || type == SDL_MOUSEMOTION)
+                fields = 6;
+            else if (type == SDL_MOUSEBUTTONDOWN || type == SDL_MOUSEBUTTONUP)
+                fields = 5;
+            return whole_if(take_ints(fields));
+        }
+        case ct_load_saveslot: {
+            if (!take_int(value)) return payload::cut;
+            const lua_record_extent extent = fskip_lua_object_extent(input, left);
+            if (extent.outcome == lua_record_extent::whole) {
+                left -= extent.bytes;
+                return payload::whole;
             }
-            break;
+            return extent.outcome == lua_record_extent::cut ? payload::cut : payload::damaged;
+        }
+        case ct_get_saveslots: {
+            int count = 0;
+            if (!take_int(count)) return payload::cut;
+            if (count > saveslot_count) return payload::damaged;
+            for (int n = 0; n < count; ++n) {
+                const payload name = take_text();
+                if (name != payload::whole) return name;
+                if (!take_int(value)) return payload::cut;
+            }
+            return payload::whole;
         }
         case ct_save_saveslot_answered:
-            fget_int(input);
-            fget_int(input);
-            break;
+            if (!take_int(value) || !take_int(value)) return payload::cut;
+            return value == 0 || value == 1 ? payload::whole : payload::damaged;
         case ct_set_usage_email:
         case ct_get_usage_email:
-            fget_string(input);
-            break;
+            return take_text();
+        case ct_randomize_game_seed:
+        case ct_del_saveslot:
+        case ct_save_saveslot:
+        case ct_get_key_state:
+        case ct_gl_render_mode:
+            return whole_if(take_int(value));
         default:
-            fget_int(input);
-            break;
+            // No playback performs it: its line is the skip's.
+            return payload::whole;
     }
-    return static_cast<bool>(input);
+}
+
+bool playcontroller_playback::payload_cut(int code) {
+    const std::streampos after_code = input.tellg();
+    std::int64_t left = stream_bytes - static_cast<std::int64_t>(after_code);
+    const payload look = skim_payload(code, left);
+    input.clear();
+    input.seekg(after_code);
+    if (look != payload::cut) return false;
+    input.setstate(std::ios::failbit);
+    return true;
 }
 
 bool playcontroller_playback::recorded_next_is(int asked) {
     if (ended()) return false;
-    const int next = peek_int();
-    if (ended()) leave_recording(0, asked);
-    return next == asked || (is_save_command(asked) && is_save_command(next));
+    const int next = read_int();
+    const bool same = next == asked || (is_save_command(asked) && is_save_command(next));
+    // A command cut short is where the recording ends.
+    if (input && !(same && payload_cut(next))) input.seekg(-4, std::ios::cur);
+    if (!ended()) return same;
+    leave_recording(0, asked);
+    return false;
 }
 
 void playcontroller_playback::leave_recording(int found, int expected) {
@@ -266,6 +365,8 @@ bool playcontroller_playback::check_next_command(int expected) {
     // after a data failure the run is ending already.
     if (ended() && (quit_flag || io_failure_flag)) return true;
     int found = read_int();
+    // A command whose payload the recording's end cuts off is met as that end.
+    if (found == expected && payload_cut(found)) found = 0;
     // After a data failure the run may take another path than the recorded one (a quit in the
     // same frame included): skipping ahead would hand it answers of other frames.
     if (found != expected && io_failure_flag) {
@@ -293,6 +394,7 @@ bool playcontroller_playback::check_next_command(int expected) {
             return true;
         }
         found = read_int();
+        if (found == expected && payload_cut(found)) found = 0;
     }
     return true;
 }
@@ -372,8 +474,11 @@ void playcontroller_playback::start() {
     // A run that ended before its first frame (a quit on a damaged save slot's page, which is
     // read from SDL and not recorded) holds no frame after its start: the playback, which shows
     // no such page, ends there too instead of meeting the recording's end in a frame. A run
-    // ending already (an exit() at start-up, a data failure) ends as it would anyway.
-    if (!quit_flag && !io_failure_flag && !ended() && !recorded_run_goes_on()) {
+    // ending already (an exit() at start-up, a data failure) ends as it would anyway. A command
+    // that cannot be read is played up to, so that its reader names it; a stop while looking
+    // has stopped the playback already.
+    if (quit_flag || io_failure_flag || ended()) return;
+    if (look_ahead() == recorded_run::ends) {
         log_line('-',
                  "playcontroller playback: the recording holds no frame, so the playback ends "
                  "before its first frame");
@@ -588,11 +693,17 @@ void playcontroller_playback::replay_del_saveslot(int slot) {
 
 void playcontroller_playback::set_usage_email(const std::string& address) {
     check_next_command(ct_set_usage_email);
-    log_report('-', "playcontroller playback set usage email: set ", address, " vs ",
-               fget_string(input));
+    const bool readable = static_cast<bool>(input);
+    const std::string recorded = fget_string(input);
+    log_report('-', "playcontroller playback set usage email: set ", address, " vs ", recorded);
+    if (readable && !input) end_stream("usage e-mail length out of range");
 }
 
 std::string playcontroller_playback::get_usage_email() {
     check_next_command(ct_get_usage_email);
-    return fget_string(input);
+    const bool readable = static_cast<bool>(input);
+    const std::string recorded = fget_string(input);
+    // Its payload was there (a cut is the recording's end), so a length it cannot take is damage.
+    if (readable && !input) end_stream("usage e-mail length out of range");
+    return recorded;
 }

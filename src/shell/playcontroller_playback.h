@@ -6,11 +6,13 @@
 // ended or broken, or the player stopped the playback (playback_stopped), nothing more is
 // read: what is left belongs to frames that never ran, and a slot call there says so; a stop
 // during a skip ahead, which runs through recorded frames inside one frame of the game, ends it
-// at once. A recording that holds no frame after its start ends the playback there. After a
-// game data file failed to read, a run that leaves the recorded one ends the stream instead of
-// skipping ahead, the frames' end stops the playback as F12 does unless the recorded run ended
-// there too (its recording holds nothing but a shut-down's commands from there), and every save
-// or slot deletion is refused as in a live game. Main thread only.
+// at once. A command whose payload the recording's end cuts off is that end. A recording that
+// holds no frame after its start (it ends at a command's boundary) ends the playback there;
+// looking for that frame, and for the recorded run's next one after a data failure, takes the
+// player's stop too. After a game data file failed to read, a run that leaves the recorded one ends
+// the stream instead of skipping ahead, the frames' end stops the playback as F12 does unless the
+// recorded run ended there too (its recording holds nothing but a shut-down's commands from there),
+// and every save or slot deletion is refused as in a live game. Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -68,12 +70,21 @@ class playcontroller_playback : public playcontroller {
     // Brings the stream to the recorded slot command `code`; false, after the ended line,
     // where the playback has ended or the recording ends instead.
     bool reach_recorded(int code, const char* operation, int slot, const char* outcome);
-    // Whether the recorded run went on to another frame from here: the commands a script may
-    // ask for are looked over, not performed, up to one of another kind (the run went on) or the
-    // recording's end (it ended here). The stream is left where it was.
-    bool recorded_run_goes_on();
-    // Reads past the payload of a command a script may ask for; false where it is cut or damaged.
-    bool skip_payload(int code);
+    // What the recorded run did after the commands a script may ask for, which are looked
+    // over, not performed (a load costs its bytes, no Lua value): went on to another frame (a
+    // command of another kind follows), ended here (the recording ends at a command's
+    // boundary), or cannot be told (a command cut short or damaged, whose own reader names it
+    // once it is read). The player's keys are taken every few thousand commands, so a long look
+    // is never deaf to a stop, which ends it with a line and playback_stopped. The stream is left
+    // where it was.
+    enum class recorded_run { goes_on, ends, unreadable, stopped };
+    recorded_run look_ahead();
+    // What follows a command's code, up to `left` bytes; the stream is left past it when whole.
+    enum class payload { whole, cut, damaged };
+    payload skim_payload(int code, std::int64_t& left);
+    // For the command whose code was just read: when its payload is cut off, the stream is left
+    // failed, as at the recording's end, and true.
+    bool payload_cut(int code);
     int read_int();
     // The next int without taking it; 0 at the stream's end.
     int peek_int();
@@ -97,6 +108,7 @@ class playcontroller_playback : public playcontroller {
     uint32_t last_ticks = 0;
     std::string raw_path;
     std::ifstream input;
+    std::int64_t stream_bytes = 0;  // the unpacked copy's size
     int mouse_buttons = 0;
     int mouse_x = 0;
     int mouse_y = 0;

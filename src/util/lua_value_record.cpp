@@ -406,6 +406,130 @@ class record_reader {
     std::string problem;
 };
 
+// Walks a record the way record_reader reads it, with the same bounds, in the same order, and
+// the same reasons, but makes no value: looking past many records costs only their bytes.
+class record_skipper {
+  public:
+    record_skipper(std::istream& in, std::int64_t bytes_left) : in(in) {
+        if (bytes_left >= 0) {
+            left = bytes_left;
+        } else {
+            std::streamoff start = in.tellg();
+            if (start >= 0) {
+                in.seekg(0, std::ios::end);
+                std::streamoff finish = in.tellg();
+                in.seekg(start);
+                if (in && finish >= start) left = finish - start;
+            }
+        }
+        const auto most = static_cast<std::int64_t>(lua_value_record_max_bytes);
+        if (left > most) {
+            left = most;
+            beyond_bound = true;
+        }
+    }
+
+    lua_record_extent skip() {
+        const std::int64_t start = left;
+        walk(0);
+        extent.bytes = start - left;
+        return extent;
+    }
+
+  private:
+    static constexpr std::int64_t max_string_bytes = std::int64_t(1) << 28;
+    static constexpr std::int64_t max_pairs = std::int64_t(1) << 24;
+    static constexpr std::int64_t min_pair_bytes = 8;
+
+    bool failed() const { return extent.outcome != lua_record_extent::whole; }
+
+    // Beyond the bytes left: a cut, unless the record's bound is what made them short.
+    void fail_beyond(const char* why) {
+        if (beyond_bound)
+            fail(lua_record_extent::damaged,
+                 "record longer than " + std::to_string(lua_value_record_max_bytes) + " bytes");
+        else
+            fail(lua_record_extent::cut, why);
+    }
+    void fail(lua_record_extent::kind outcome, const std::string& why) {
+        if (failed()) return;
+        extent.outcome = outcome;
+        extent.problem = why;
+        in.setstate(std::ios::failbit);
+    }
+
+    bool take(std::int64_t size) {
+        if (size > left) {
+            fail_beyond("record cut short");
+            return false;
+        }
+        if (!in) {
+            fail(lua_record_extent::cut, "record cut short");
+            return false;
+        }
+        left -= size;
+        return true;
+    }
+    bool take_int(int& value) {
+        value = fget_int(in);
+        return take(4);
+    }
+
+    void walk(int depth) {
+        int tag = 0;
+        if (!take_int(tag)) return;
+        int value = 0;
+        switch (tag) {
+            case tag_boolean:
+                take_int(value);
+                break;
+            case tag_number:
+                fget_double(in);
+                take(8);
+                break;
+            case tag_string:
+                walk_string();
+                break;
+            case tag_table:
+                walk_table(depth + 1);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void walk_string() {
+        int length = 0;
+        if (!take_int(length)) return;
+        if (length < 0 || length > max_string_bytes)
+            return fail(lua_record_extent::damaged, "string length beyond the data");
+        if (length > left) return fail_beyond("string length beyond the data");
+        in.ignore(length);
+        if (in.gcount() != length) return fail(lua_record_extent::cut, "record cut short");
+        left -= length;
+    }
+
+    void walk_table(int depth) {
+        int stored_count = 0;
+        if (!take_int(stored_count)) return;
+        const auto count = static_cast<std::uint32_t>(stored_count);
+        if (depth > lua_value_record_max_depth)
+            return fail(lua_record_extent::damaged, "tables nested too deep");
+        if (count > max_pairs)
+            return fail(lua_record_extent::damaged, "table size beyond the data");
+        if (count > left / min_pair_bytes) return fail_beyond("table size beyond the data");
+        for (std::uint32_t i = 0; i < count && !failed(); ++i) {
+            walk(depth);
+            if (!failed()) walk(depth);
+        }
+    }
+
+    std::istream& in;
+    std::int64_t left = std::numeric_limits<std::int64_t>::max();
+    bool beyond_bound = false;
+    lua_record_extent extent;
+};
+
 }  // namespace
 
 void fput_lua_object(lua_State* L, int index, std::ostream& out) {
@@ -426,15 +550,11 @@ void fget_lua_object(lua_State* L, std::istream& in) {
 }
 
 bool fskip_lua_object(std::istream& in) {
-    lua_State* scratch = luaL_newstate();
-    if (!scratch) {
-        in.setstate(std::ios::failbit);
-        return false;
-    }
-    record_reader reader(scratch, in, false);
-    reader.read(0);
-    lua_close(scratch);
-    return !reader.damaged() && !in.fail();
+    return fskip_lua_object_extent(in).outcome == lua_record_extent::whole && !in.fail();
+}
+
+lua_record_extent fskip_lua_object_extent(std::istream& in, std::int64_t bytes_left) {
+    return record_skipper(in, bytes_left).skip();
 }
 
 void fput_lua_object_plaintext(lua_State* L, int index, std::ostream& out, int indent) {

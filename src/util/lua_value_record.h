@@ -5,8 +5,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <ostream>
+#include <string>
 
 #include "lua.hpp"
 #include "util/loose_file_limit.h"
@@ -44,6 +46,19 @@ void fget_lua_object(lua_State* L, std::istream& in);
 // Reads past one record without a line of its own, for a reader that looks ahead in a stream
 // it reads again later: true when the record was whole; else the stream is left failed.
 bool fskip_lua_object(std::istream& in);
+
+// How one record lies in a stream, found by reading past it without making any Lua value.
+struct lua_record_extent {
+    // The record is whole; it needs more bytes than the stream holds (its end cut it, or a
+    // length that still fits the reader's bounds points past the end); or it breaks a bound.
+    enum kind { whole, cut, damaged };
+    kind outcome = whole;
+    std::string problem;     // what fget_lua_object's line names, when not whole
+    std::int64_t bytes = 0;  // the bytes read past
+};
+// As fskip_lua_object, for a stream holding `bytes_left` bytes after its position (so that no
+// seek is needed to find them), or -1 for a stream whose size is found by seeking.
+lua_record_extent fskip_lua_object_extent(std::istream& in, std::int64_t bytes_left = -1);
 
 // Writes the value at stack position index as text, table entries indented by
 // indent steps of three blanks; bounded and refused like the record. The stack is left as

@@ -199,6 +199,8 @@ struct cut_recording {
     const char* name;
     const char* cut_before;  // the shut-down's command the recording is cut right before
     int recorded;            // of the save, deletion and load, in this order, those it holds
+    int into = 0;            // bytes of that command left before the cut: its code, part of
+                             // its slot number
 };
 
 void PrintTo(const cut_recording& cut, std::ostream* out) {
@@ -208,9 +210,10 @@ void PrintTo(const cut_recording& cut, std::ostream* out) {
 class ShutDownOfACutRecording : public PlaybackShutDown,
                                 public testing::WithParamInterface<cut_recording> {};
 
-// A whole recording cut inside its shut-down, as a kill or a full disk leaves it: the slot
-// calls it holds are answered as recorded, and the first one past the cut and every one after
-// it says that the playback has ended, without reading past the recording's end.
+// A whole recording cut inside its shut-down, as a kill or a full disk leaves it, before a
+// command or inside it: the slot calls it holds whole are answered as recorded, and the first
+// one past the cut and every one after it says that the playback has ended, without reading
+// past the recording's end.
 TEST_P(ShutDownOfACutRecording, SaysWhereThePlaybackHasEnded) {
     const cut_recording& cut = GetParam();
     write_slot_game(dir, false, false);
@@ -219,7 +222,7 @@ TEST_P(ShutDownOfACutRecording, SaysWhereThePlaybackHasEnded) {
     const std::string stream = unpacked(dir.file("replay.dat"));
     const long at = last_offset_of(dir, "replay.dat", cut.cut_before);
     ASSERT_GT(at, 4) << cut.cut_before;
-    dir.write("cut.dat", stream.substr(0, static_cast<size_t>(at)));
+    dir.write("cut.dat", stream.substr(0, static_cast<size_t>(at + cut.into)));
 
     std::string played;
     ASSERT_EQ(drive(dir, {}, played, "-playback cut.dat"), 0) << played;
@@ -249,6 +252,10 @@ const cut_recording cut_recordings[] = {
     {"BeforeItsSave", "save_saveslot_answered", 0},
     {"BeforeItsDeletion", "del_saveslot", 1},
     {"BeforeItsLoad", "load_saveslot", 2},
+    // A command cut inside is where the recording ends, as one cut before it.
+    {"InsideItsSave", "save_saveslot_answered", 0, 6},
+    {"InsideItsDeletion", "del_saveslot", 1, 6},
+    {"InsideItsLoad", "load_saveslot", 2, 6},
 };
 
 INSTANTIATE_TEST_SUITE_P(PlaybackShutDown, ShutDownOfACutRecording,

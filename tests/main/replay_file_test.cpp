@@ -9,6 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
@@ -444,6 +446,13 @@ const unreadable_recording unreadable_recordings[] = {
      "* playcontroller playback init fatal: couldn't read replay rec.rpl: Is a directory"},
     {"NoFile", [](const temp_folder&) {},
      "* playcontroller playback init fatal: no replay file rec.rpl"},
+    // Opening a pipe would wait for a writer; a device would unpack without end.
+    {"ANamedPipe",
+     [](const temp_folder& dir) { ASSERT_EQ(mkfifo(dir.file("rec.rpl").c_str(), 0600), 0); },
+     "* playcontroller playback init fatal: replay rec.rpl is not a regular file"},
+    {"ADevice",
+     [](const temp_folder& dir) { fs::create_symlink("/dev/zero", dir.file("rec.rpl")); },
+     "* playcontroller playback init fatal: replay rec.rpl is not a regular file"},
 };
 
 class UnreadableRecording : public testing::TestWithParam<unreadable_recording> {};
@@ -455,6 +464,7 @@ TEST_P(UnreadableRecording, IsNamedByItsCauseInOneLine) {
     temp_folder dir;
     copy_sample_archives(dir);
     recording.make(dir);
+    const fs::file_type standing = fs::symlink_status(dir.file("rec.rpl")).type();
     std::string output;
     ASSERT_EQ(drive(dir, {}, output, "-playback rec.rpl", as_a_player()), 255) << output;
     std::vector<std::string> init_lines;
@@ -462,6 +472,8 @@ TEST_P(UnreadableRecording, IsNamedByItsCauseInOneLine) {
         if (line.rfind("* playcontroller playback init", 0) == 0) init_lines.push_back(line);
     EXPECT_EQ(init_lines, std::vector<std::string>{recording.line});
     EXPECT_FALSE(fs::exists(dir.file("rec.rpl.raw")));
+    // Whatever stands at the name is left there.
+    EXPECT_EQ(fs::symlink_status(dir.file("rec.rpl")).type(), standing);
     std::string documented = recording.line;
     documented.replace(documented.find("rec.rpl"), 7, "<file>");
     EXPECT_THAT(folded_readme(), HasSubstr("\"" + documented + "\""));

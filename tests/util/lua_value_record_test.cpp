@@ -348,6 +348,42 @@ class unseekable_buffer : public std::streambuf {
   private:
     std::string data;
 };
+
+// The look ahead passes a record the way the reader reads it, without making its value: a
+// whole record, one cut by the stream's end, and one that breaks a bound are told apart.
+TEST(LuaValueRecord, SkippingTellsAWholeRecordFromACutAndADamagedOne) {
+    const auto ints = [](std::initializer_list<int> values) {
+        std::ostringstream out;
+        for (const int value : values) fput_int(out, value);
+        return out.str();
+    };
+    const struct {
+        const char* name;
+        std::string bytes;
+        lua_record_extent::kind outcome;
+        std::string problem;
+    } rows[] = {
+        {"nil", ints({0}), lua_record_extent::whole, ""},
+        {"a table of a text", ints({5, 1, 3, 0, 0, 4, 1}) + "x", lua_record_extent::whole, ""},
+        {"cut inside a tag", std::string("\5\0", 2), lua_record_extent::cut, "record cut short"},
+        {"a text longer than what is left", ints({4, 100}) + "abc", lua_record_extent::cut,
+         "string length beyond the data"},
+        {"a table longer than what is left", ints({5, 50, 0}), lua_record_extent::cut,
+         "table size beyond the data"},
+        {"a negative text length", ints({4, -5}) + "abc", lua_record_extent::damaged,
+         "string length beyond the data"},
+        {"a table count beyond any bound", ints({5, 0x7fffff00, 0}), lua_record_extent::damaged,
+         "table size beyond the data"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        std::istringstream in(r.bytes);
+        const lua_record_extent extent = fskip_lua_object_extent(in);
+        EXPECT_EQ(extent.outcome, r.outcome);
+        EXPECT_EQ(extent.problem, r.problem);
+    }
+}
+
 }  // namespace
 
 TEST(LuaValueRecord, ReaderOfUnseekableStreamStillStops) {
