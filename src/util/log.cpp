@@ -207,15 +207,22 @@ log_clock_function log_clock = steady_seconds;
 void die_init(const std::string& path) {
     // Kept to the end of the process: every line is written through at once, so the file is
     // complete at exit. A file that failed to open takes no line and says nothing; standard
-    // output still gets every line.
+    // output still gets every line. A pipe or a device in its place is named, since the player
+    // may not know what stands there.
     auto* trace = new trace_log_file(path);
-    std::lock_guard<std::mutex> lock(log_mutex());
-    restart_bounds_locked(true);
-    // A repeated call replaces the log; the old file is only ever used under this lock.
-    delete TRACE_FILE;
-    TRACE_FILE = trace;
-    trace_file_flag = true;
-    io_failure_flag = false;
+    const bool not_regular = trace->not_regular();
+    {
+        std::lock_guard<std::mutex> lock(log_mutex());
+        restart_bounds_locked(true);
+        // A repeated call replaces the log; the old file is only ever used under this lock.
+        delete TRACE_FILE;
+        TRACE_FILE = trace;
+        trace_file_flag = true;
+        io_failure_flag = false;
+    }
+    if (not_regular)
+        log_line('!', "log: trace log ``" + path +
+                          "'' is not a regular file; it is left as it is and takes no line");
 }
 
 void log_standard_output_closed() {

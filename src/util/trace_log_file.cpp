@@ -7,9 +7,11 @@
 
 #include "util/regular_file.h"
 
-trace_log_file::trace_log_file(const std::string& path)
-    : file_path(path),
-      fd(open_regular_file(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND, 0666).fd) {}
+trace_log_file::trace_log_file(const std::string& path) : file_path(path) {
+    const regular_file opened = open_regular_file(path, O_WRONLY | O_CREAT | O_TRUNC | O_APPEND);
+    fd = opened.fd;
+    refused_not_regular = opened.not_regular;
+}
 
 trace_log_file::~trace_log_file() {
     if (fd >= 0) ::close(fd);

@@ -17,6 +17,8 @@ class trace_log_file {
     trace_log_file& operator=(const trace_log_file&) = delete;
 
     bool is_open() const { return fd >= 0; }
+    // Whether a pipe or a device stood in the file's place, which was left as it is.
+    bool not_regular() const { return refused_not_regular; }
     const std::string& path() const { return file_path; }
     // Bytes the file holds before the next line: with the line end that a cut line which could
     // not be taken back still needs, so that a size cap counts it.
@@ -28,7 +30,8 @@ class trace_log_file {
 
   private:
     std::string file_path;
-    int fd;
+    int fd = -1;
+    bool refused_not_regular = false;
     std::size_t bytes = 0;
     // Where the last whole line ends; below `bytes` only while a cut line could not be taken
     // back, and then the next line starts with a line end.

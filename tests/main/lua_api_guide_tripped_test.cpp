@@ -527,7 +527,7 @@ TEST_F(guide_tripped, ARecordingCutShortEndsAtTheCommandAskedForAtTheCut) {
         {8, nullptr},           // after start: no frame
         {20, "get_key_state"},  // after the frame's time, in the walk's update
         {28, "poll_event"},     // before the frame's events
-        {14, "get_key_state"},  // inside the frame's time, which reads as 0
+        {14, "next_frame"},     // inside the frame's time: cut before the command it cuts
         {36, "next_frame"},     // at the second frame's start
     };
     for (const auto& each : cases) {

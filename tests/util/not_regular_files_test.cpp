@@ -16,6 +16,7 @@
 #include "util/ofstream_atomic.h"
 #include "util/regular_stream.h"
 #include "util/save_transaction.h"
+#include "util/log.h"
 #include "util/trace_log_file.h"
 
 using testing::internal::CaptureStdout;
@@ -99,7 +100,14 @@ const refusal_case cases[] = {
      " is not a regular file"},
     {"archive written", [](const std::string& p) { return fileglob::create(p, {}) != 0; },
      " is not a regular file; it is left as it is"},
-    {"trace log", [](const std::string& p) { return !trace_log_file(p).is_open(); }, ""},
+    {"trace log",
+     [](const std::string& p) {
+         die_init(p);
+         const bool refused = !TRACE_FILE->is_open();
+         die_init_no_trace_file();
+         return refused;
+     },
+     "'' is not a regular file; it is left as it is and takes no line"},
 };
 
 // A pipe with no writer (an open for reading would wait on it) and links to devices that
