@@ -88,13 +88,19 @@ bool playcontroller_record::finish() {
     if (!kept) return false;
     const std::string packed = file_name + ".gz";
     bool compressed = false;
-    if (gzFile gz = gzopen(packed.c_str(), "wb")) {
+    // A pipe or a device at the packed name would hold the close or swallow the recording; it
+    // is left as it is, and the recording stays uncompressed.
+    const regular_file packed_file = open_regular_file(packed, O_WRONLY | O_CREAT | O_TRUNC);
+    gzFile gz = packed_file.is_open() ? gzdopen(packed_file.fd, "wb") : nullptr;
+    if (gz) {
         const int put = gzwrite(gz, content.data(), static_cast<unsigned>(content.size()));
         compressed = put == static_cast<int>(content.size());
         compressed = gzclose(gz) == Z_OK && compressed;
+    } else if (packed_file.is_open()) {
+        ::close(packed_file.fd);
     }
     if (compressed && !content.empty() && force_rename(packed, file_name) == 0) return true;
-    unlink(packed.c_str());
+    if (packed_file.is_open()) unlink(packed.c_str());
     log_report('*', "playcontroller record fatal: couldn't compress ``", file_name,
                "'', keeping it uncompressed");
     return false;

@@ -424,6 +424,25 @@ INSTANTIATE_TEST_SUITE_P(RecordIntoNoFile, RecordIntoNoFile, testing::ValuesIn(n
                              return std::string(info.param.name);
                          });
 
+// A pipe where the compressed recording is written at the close would hold the close; it is
+// left in place, and the recording is kept uncompressed with the line that says so.
+TEST(RecordIntoNoFile, APipeWhereTheRecordingIsCompressedKeepsItUncompressed) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    temp_folder dir;
+    write_counting_game(dir, 0, 0, 4);
+    ASSERT_EQ(std::system(("mkfifo '" + dir.file("rec.rpl.gz") + "'").c_str()), 0);
+    std::string output;
+    ASSERT_EQ(drive(dir, {"wait:! game: update 1 "}, output, "-transparent -record rec.rpl"), 0)
+        << output;
+    EXPECT_EQ(record_lines(output),
+              std::vector<std::string>{"* playcontroller record fatal: couldn't compress "
+                                       "``rec.rpl'', keeping it uncompressed"});
+    EXPECT_TRUE(fs::is_fifo(dir.file("rec.rpl.gz")));
+    const std::string kept = dir.read("rec.rpl");
+    EXPECT_EQ(kept.compare(0, 4, std::string("\xd2\x07\0\0", 4)), 0);
+    EXPECT_TRUE(read_replay_commands(kept).whole);
+}
+
 // A recording the game cannot open or read, and the one line that names why.
 struct unreadable_recording {
     const char* name;
