@@ -247,6 +247,26 @@ class text_writer {
     table_path path;
 };
 
+// The bytes a record may take from the stream's position: `known` where the caller counted
+// them, else (-1) the rest of the stream, and never more than a record's bound, whatever follows
+// it in the stream; `beyond_bound` says whether the bound cut them.
+std::int64_t record_bytes_left(std::istream& in, std::int64_t known, bool& beyond_bound) {
+    // A stream whose size cannot be found is bounded by the record's bound alone.
+    std::int64_t left = known >= 0 ? known : std::numeric_limits<std::int64_t>::max();
+    if (known < 0) {
+        const std::streamoff start = in.tellg();
+        if (start >= 0) {
+            in.seekg(0, std::ios::end);
+            const std::streamoff finish = in.tellg();
+            in.seekg(start);
+            if (in && finish >= start) left = finish - start;
+        }
+    }
+    const auto most = static_cast<std::int64_t>(lua_value_record_max_bytes);
+    beyond_bound = left > most;
+    return beyond_bound ? most : left;
+}
+
 class record_reader {
   public:
     // The bytes left are counted down from the stream's size, found once, so that
@@ -254,19 +274,7 @@ class record_reader {
     // A reader that does not report reads past a record that is read again later.
     record_reader(lua_State* L, std::istream& in, bool reporting = true)
         : L(L), in(in), reporting(reporting) {
-        std::streamoff start = in.tellg();
-        if (start >= 0) {
-            in.seekg(0, std::ios::end);
-            std::streamoff finish = in.tellg();
-            in.seekg(start);
-            if (in && finish >= start) left = finish - start;
-        }
-        // A record never takes more than its bound, whatever follows it in the stream.
-        const auto most = static_cast<std::int64_t>(lua_value_record_max_bytes);
-        if (left > most) {
-            left = most;
-            beyond_bound = true;
-        }
+        left = record_bytes_left(in, -1, beyond_bound);
     }
 
     // Pushes exactly one value; on damage what was complete, else nil.
@@ -411,22 +419,7 @@ class record_reader {
 class record_skipper {
   public:
     record_skipper(std::istream& in, std::int64_t bytes_left) : in(in) {
-        if (bytes_left >= 0) {
-            left = bytes_left;
-        } else {
-            std::streamoff start = in.tellg();
-            if (start >= 0) {
-                in.seekg(0, std::ios::end);
-                std::streamoff finish = in.tellg();
-                in.seekg(start);
-                if (in && finish >= start) left = finish - start;
-            }
-        }
-        const auto most = static_cast<std::int64_t>(lua_value_record_max_bytes);
-        if (left > most) {
-            left = most;
-            beyond_bound = true;
-        }
+        left = record_bytes_left(in, bytes_left, beyond_bound);
     }
 
     lua_record_extent skip() {
