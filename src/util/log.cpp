@@ -242,6 +242,17 @@ void die_init_no_trace_file() {
 void log_flush_repeats() {
     std::lock_guard<std::mutex> lock(log_mutex());
     flush_repeats_locked();
+    // A standard output that stalls to the end never says how many lines it missed, as it does
+    // when it takes lines again: the trace log says it, if it has room.
+    if (stdout_missed == 0 || stdout_lost || !trace_file_flag || !TRACE_FILE ||
+        !TRACE_FILE->is_open() || trace_full)
+        return;
+    const std::string count = stdout_notes + "! log: standard output took none of the last " +
+                              std::to_string(stdout_missed) + " lines";
+    if (TRACE_FILE->size() + count.size() + 1 > trace_file_cap) return;
+    if (TRACE_FILE->append(count) != 0) return;
+    stdout_notes.clear();
+    stdout_missed = 0;
 }
 
 void set_io_failure_message(const std::string& text) {

@@ -49,7 +49,8 @@ void log_standard_output_closed();
 // Switches the trace log and the folding of repeats off, trying standard output again; clears
 // io_failure_flag.
 void die_init_no_trace_file();
-// Writes the count of repeats not yet written, such as at the end of the program.
+// Writes the counts not yet written, such as at the end of the program: of repeats, and of the
+// lines a standard output that still stalls missed (into the trace log).
 void log_flush_repeats();
 void set_io_failure_message(const std::string& text);
 std::string get_io_failure_message();

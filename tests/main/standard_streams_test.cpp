@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -165,7 +166,14 @@ TEST(StandardStreams, AReaderThatStopsReadingDoesNotHoldTheGame) {
         const size_t stall = trace.find(stalled);
         const size_t again = trace.find(resumed);
         EXPECT_EQ(again != std::string::npos, resumes);
-        if (!resumes) continue;
+        if (!resumes) {
+            // A reader that never reads again: the trace log's last line counts what it missed.
+            const std::regex counted(
+                "! log: standard output took none of the last [1-9][0-9]* "
+                "lines\n$");
+            EXPECT_TRUE(std::regex_search(trace, counted)) << trace.substr(trace.size() - 400);
+            continue;
+        }
         EXPECT_LT(stall, again);
         // Whole lines only, each a report or the game's own line, and each once.
         const std::string got = dir.read("got.txt");
