@@ -96,10 +96,15 @@ TEST_P(RecordingOfAKilledRun, HoldsTheFramesUpToTheKillAndPlaysToAFramesStart) {
             "end\n");
     std::string recorded;
     // No core file: the system may keep one for a crash, and it would be the size of the game.
+    // Under the sanitizers their runtime catches a crash's signals to report it; the game's own
+    // handling is what is read here, so they leave those signals alone.
+    const std::string leave_crashes = "handle_segv=0:handle_sigbus=0:handle_sigfpe=0";
+    const std::string launcher =
+        "prlimit --core=0 env ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}" + leave_crashes + " ";
     ASSERT_EQ(drive(dir,
                     {"wait:! game: update " + std::to_string(run.killed_after),
                      std::string("signal:") + sigabbrev_np(run.signal)},
-                    recorded, "-transparent -record rec.rpl", "prlimit --core=0 "),
+                    recorded, "-transparent -record rec.rpl", launcher),
               128 + run.signal)
         << recorded;
     EXPECT_EQ(caught_signals(recorded) & crash_signals, 0u) << recorded;
