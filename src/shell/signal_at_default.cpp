@@ -2,13 +2,33 @@
 
 #include <csignal>
 
-void catch_signal_at_default(int signal, void (*handler)(int)) {
+namespace {
+
+// The signal's plain handler; null for one installed with SA_SIGINFO, which is never the game's.
+void (*plain_handler(int signal))(int) {
     struct sigaction current {};
     sigaction(signal, nullptr, &current);
-    if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) return;
-    struct sigaction caught {};
-    caught.sa_handler = handler;
-    sigemptyset(&caught.sa_mask);
-    caught.sa_flags = SA_RESTART;
-    sigaction(signal, &caught, nullptr);
+    return (current.sa_flags & SA_SIGINFO) ? nullptr : current.sa_handler;
+}
+
+void install(int signal, void (*handler)(int)) {
+    struct sigaction action {};
+    action.sa_handler = handler;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = handler == SIG_DFL ? 0 : SA_RESTART;
+    sigaction(signal, &action, nullptr);
+}
+
+}  // namespace
+
+void catch_signal_at_default(int signal, void (*handler)(int)) {
+    if (plain_handler(signal) == SIG_DFL) install(signal, handler);
+}
+
+void catch_signal_unless_ignored(int signal, void (*handler)(int)) {
+    if (plain_handler(signal) != SIG_IGN) install(signal, handler);
+}
+
+void default_signal_if_caught_by(int signal, void (*handler)(int)) {
+    if (plain_handler(signal) == handler) install(signal, SIG_DFL);
 }

@@ -28,18 +28,6 @@ const std::string no_frame =
     "first frame";
 const std::string wait_page = "wait:- main: showing serious error screen";
 
-// The uncompressed stream of a finished recording.
-std::string unpacked(const std::string& path) {
-    std::string bytes;
-    gzFile in = gzopen(path.c_str(), "rb");
-    if (!in) return bytes;
-    char piece[4096];
-    int got = 0;
-    while ((got = gzread(in, piece, sizeof piece)) > 0) bytes.append(piece, got);
-    gzclose(in);
-    return bytes;
-}
-
 void write_packed(const std::string& path, const std::string& bytes) {
     gzFile out = gzopen(path.c_str(), "wb9");
     ASSERT_NE(out, nullptr);

@@ -16,6 +16,7 @@
 #include "guide_text.h"
 #include "support/glob_bytes.h"
 #include "support/playback_slot_lines.h"
+#include "support/replay_stream.h"
 #include "support/temp_folder.h"
 
 using testing::HasSubstr;
@@ -170,18 +171,6 @@ INSTANTIATE_TEST_SUITE_P(PlaybackShutDown, ShutDownAfterDataFailure,
                          [](const testing::TestParamInfo<failure_frame>& info) {
                              return std::string(info.param.name);
                          });
-
-// The uncompressed stream of a finished recording.
-std::string unpacked(const std::string& path) {
-    std::string bytes;
-    gzFile in = gzopen(path.c_str(), "rb");
-    if (!in) return bytes;
-    char piece[4096];
-    int got = 0;
-    while ((got = gzread(in, piece, sizeof piece)) > 0) bytes.append(piece, got);
-    gzclose(in);
-    return bytes;
-}
 
 // The offset of the last command of this name in the recording, as -dumpreplay lists it.
 long last_offset_of(const temp_folder& dir, const std::string& replay, const std::string& name) {

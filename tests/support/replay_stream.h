@@ -2,6 +2,8 @@
 // number first, then each command's code and its payload. Header only.
 #pragma once
 
+#include <zlib.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <sstream>
@@ -9,6 +11,18 @@
 #include <vector>
 
 #include "util/filehelp.h"
+
+// The uncompressed stream of a finished recording; "" when it cannot be opened.
+inline std::string unpacked(const std::string& path) {
+    std::string bytes;
+    gzFile in = gzopen(path.c_str(), "rb");
+    if (!in) return bytes;
+    char piece[4096];
+    int got = 0;
+    while ((got = gzread(in, piece, sizeof piece)) > 0) bytes.append(piece, got);
+    gzclose(in);
+    return bytes;
+}
 
 struct stream_builder {
     std::ostringstream out;
