@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -19,6 +21,7 @@
 #include "guide_text.h"
 #include "lua.hpp"
 #include "nisk/script_api.h"
+#include "script/regular_file_io.h"
 #include "script_api/game.h"
 #include "shell/camera_struct.h"
 #include "render/render_switches.h"
@@ -315,4 +318,30 @@ TEST_F(game_state, EveryFileFormatSampleIsWhatTheEngineWrites) {
         EXPECT_EQ(std::stoi((*it)[1].str()), count) << (*it)[2].str();
     }
     EXPECT_EQ(checked, static_cast<int>(samples.size()));
+}
+
+// The guide's word on a script's own files that are no regular files, against io.open on a
+// named pipe: its answer and its line, with no wait on the pipe.
+TEST(LuaApiGuideFacts, AScriptsIoOpenOfAPipeAnswersAsTheGuideSays) {
+    temp_folder dir;
+    const std::string pipe = dir.file("pipe");
+    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    open_regular_file_io(L);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(
+        luaL_dostring(
+            L,
+            ("local f, message = io.open('" + pipe + "') assert(f == nil) return message").c_str()),
+        0);
+    const std::string line = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string(lua_tostring(L, -1)), pipe + ": is not a regular file");
+    lua_close(L);
+    EXPECT_EQ(line, "! script io.open warning: ``" + pipe +
+                        "'' is not a regular file; it is left as it is\n");
+    const std::string guide_text = std::regex_replace(guide(), std::regex("\\s+"), " ");
+    EXPECT_THAT(guide_text, HasSubstr("(`io.open` returns nil, \"NAME: is not a regular file\" "
+                                      "and a number), log \"! script io.open warning: ``NAME'' "
+                                      "is not a regular file; it is left as it is\""));
 }
