@@ -1,4 +1,5 @@
-# Convenience front end over CMake. `make run` and `make test` install what is missing first.
+# Convenience front end over CMake. `make run` and `make test` install what is missing first:
+# `make run` only what the game's build and run need, the other targets what they build too.
 BUILD      ?= build
 ASAN_BUILD ?= build-asan
 BENCH_BUILD?= build-bench
@@ -14,12 +15,24 @@ GENERATOR  := $(shell command -v ninja >/dev/null 2>&1 && echo Ninja || echo "Un
 WARNINGS_AS_ERRORS ?= $(if $(filter true,$(CI)),ON,OFF)
 WARNINGS   := -DOSSAWAY_WARNINGS_AS_ERRORS=$(WARNINGS_AS_ERRORS)
 
-.PHONY: all deps configure build test test-asan hostile bench bench-table fuzz clang run clean format
+.PHONY: all deps deps-game deps-tests deps-bench deps-fuzz configure build test test-asan hostile bench bench-table fuzz clang run clean format
 
 all: build
 
 deps:
-	@tools/install-deps.sh
+	@tools/install-deps.sh game tests benchmarks clang
+
+deps-game:
+	@tools/install-deps.sh game
+
+deps-tests:
+	@tools/install-deps.sh game tests
+
+deps-bench:
+	@tools/install-deps.sh game tests benchmarks
+
+deps-fuzz:
+	@tools/install-deps.sh game tests clang
 
 configure:
 	cmake -S . -B $(BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo $(WARNINGS) >/dev/null
@@ -27,36 +40,36 @@ configure:
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
 
-test: deps
+test: deps-tests
 	$(MAKE) build
-	tools/with-display.sh ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300
+	tools/with-display.sh ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300 --no-tests=error
 
-test-asan: deps
+test-asan: deps-tests
 	cmake -S . -B $(ASAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DOSSAWAY_SANITIZE=ON $(WARNINGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-	  tools/with-display.sh ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure --timeout 600
+	  tools/with-display.sh ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure --timeout 600 --no-tests=error
 
 # The hostile-script run under both sanitizers: CALLS calls drawn from SEED (tests/hostile).
 # A failure names the call; add TRACE=--trace to see every call's text before it runs.
 CALLS ?= 1000000
 SEED  ?= 1
-hostile: deps
+hostile: deps-tests
 	cmake -S . -B $(ASAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DOSSAWAY_SANITIZE=ON $(WARNINGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS) --target hostile
 	ASAN_OPTIONS=detect_leaks=0:handle_abort=1 UBSAN_OPTIONS=print_stacktrace=1 \
 	  tools/with-display.sh $(ASAN_BUILD)/tests/hostile/hostile --seed $(SEED) --calls $(CALLS) $(TRACE)
 
-bench: deps
+bench: deps-bench
 	cmake -S . -B $(BENCH_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Release -DOSSAWAY_BENCH=ON $(WARNINGS)
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 
 # The speed table: each hot path's benchmark beside its baseline, the ratio beside its goal.
-bench-table: deps
+bench-table: deps-bench
 	JOBS=$(JOBS) tools/bench-table.sh $(BENCH_BUILD)
 
 # The fuzz targets of fuzz/, built with clang against the sanitized libraries; tools/run-fuzz.sh runs them.
-fuzz: deps
+fuzz: deps-fuzz
 	cmake -S . -B $(FUZZ_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DOSSAWAY_FUZZ=ON $(WARNINGS) \
 	  -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
@@ -70,7 +83,7 @@ clang: deps
 	  -DCMAKE_GTEST_DISCOVER_TESTS_DISCOVERY_MODE=PRE_TEST
 	cmake --build $(CLANG_BUILD) -j $(JOBS)
 
-run: deps
+run: deps-game
 	$(MAKE) configure
 	cmake --build $(BUILD) -j $(JOBS) --target $(RUN_TARGETS)
 	tools/run-game.sh $(BUILD) $(ARGS)

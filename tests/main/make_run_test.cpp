@@ -1,15 +1,20 @@
 // The Makefile's commands, read back with `make -n`. `make run` builds the game and its packed
 // sample only: a first run must not wait for the whole test tree; the build tool lists every
-// command those targets need. A compiler warning fails CI's builds and no one else's.
+// command those targets need. It installs only what the game's build and run need, not the
+// tests' and tools' packages. A compiler warning fails CI's builds and no one else's.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 #include <cstdio>
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "guide_text.h"
+#include "support/temp_folder.h"
 
 using testing::HasSubstr;
 
@@ -38,6 +43,27 @@ std::set<std::string> run_targets() {
         for (std::string word; words >> word;) targets.insert(word);
     }
     return targets;
+}
+
+std::vector<std::string> words_of(const std::string& text) {
+    std::vector<std::string> words;
+    std::istringstream in(text);
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+// The package sets a make target asks the setup script for, as `make -n` prints its call.
+std::vector<std::string> package_sets_of(const std::string& target) {
+    const std::string plan =
+        output_of("env -u MAKEFLAGS -u MAKEOVERRIDES make -s -n -C '" OSSAWAY_SOURCE_DIR "' " +
+                  target + " 2>&1");
+    std::istringstream lines(plan);
+    for (std::string line; std::getline(lines, line);) {
+        const std::string script = "tools/install-deps.sh";
+        const size_t at = line.find(script);
+        if (at != std::string::npos) return words_of(line.substr(at + script.size()));
+    }
+    return {};
 }
 
 size_t count_lines_with(const std::string& text, const std::string& piece) {
@@ -96,4 +122,62 @@ TEST(MakeBuilds, AWarningFailsCIsBuildsOnly) {
             << row.environment << "\n"
             << plan;
     }
+}
+
+// Each target installs the sets of packages that it builds and runs with: a player's `make run`
+// asks for the game's alone.
+TEST(MakeRun, EachTargetInstallsWhatItNeeds) {
+    using sets = std::vector<std::string>;
+    const struct {
+        const char* target;
+        sets wanted;
+    } rows[] = {
+        {"run", {"game"}},
+        {"test", {"game", "tests"}},
+        {"test-asan", {"game", "tests"}},
+        {"hostile", {"game", "tests"}},
+        {"bench", {"game", "tests", "benchmarks"}},
+        {"fuzz", {"game", "tests", "clang"}},  // the font target runs under a virtual display
+        {"clang", {"game", "tests", "benchmarks", "clang"}},
+    };
+    for (const auto& row : rows) EXPECT_EQ(package_sets_of(row.target), row.wanted) << row.target;
+}
+
+// On a machine where nothing is installed, the game's set asks the package manager for the
+// game's build and run only: none of the tests' and tools' packages, about 260 MB that a
+// player who wants only the game never uses. The package manager here is a stand-in that
+// notes what it is asked for, since this machine has everything installed.
+TEST(MakeRun, TheGamesSetAsksForNoTestOrToolPackage) {
+    temp_folder dir;
+    const std::string asked = dir.file("asked.txt");
+    dir.write("bin/dpkg-query", "#!/bin/sh\nexit 1\n");
+    dir.write("bin/apt-get",
+              "#!/bin/sh\n[ \"$1\" = install ] && echo \"$@\" >> '" + asked + "'\nexit 0\n");
+    // A player who is not root installs through sudo, which here runs the stand-in.
+    dir.write("bin/sudo", "#!/bin/sh\nexec \"$@\"\n");
+    for (const char* tool : {"bin/dpkg-query", "bin/apt-get", "bin/sudo"})
+        chmod(dir.file(tool).c_str(), 0755);
+    const auto asked_for = [&](const std::string& package_sets) {
+        std::remove(asked.c_str());
+        EXPECT_EQ(std::system(("PATH='" + dir.file("bin") +
+                               "':\"$PATH\" '" OSSAWAY_SOURCE_DIR "/tools/install-deps.sh' " +
+                               package_sets + " >/dev/null 2>&1")
+                                  .c_str()),
+                  0);
+        const std::vector<std::string> words = words_of(dir.read("asked.txt"));
+        return std::set<std::string>(words.begin(), words.end());
+    };
+    const std::set<std::string> game = asked_for("game");
+    for (const char* needed :
+         {"cmake", "g++", "libsdl1.2-dev", "libsdl-image1.2-dev", "liblua5.1-0-dev",
+          "libvorbis-dev", "libglew-dev", "libwxgtk3.2-dev"})
+        EXPECT_EQ(game.count(needed), 1u) << needed;
+    const std::set<std::string> everything = asked_for("game tests benchmarks clang");
+    for (const char* tool :
+         {"googletest", "libgtest-dev", "libgmock-dev", "libbenchmark-dev", "clang-14",
+          "libclang-rt-14-dev", "xvfb", "xdotool", "imagemagick", "vorbis-tools", "lua5.1"}) {
+        EXPECT_EQ(game.count(tool), 0u) << tool;
+        EXPECT_EQ(everything.count(tool), 1u) << tool;
+    }
+    for (const std::string& package : game) EXPECT_EQ(everything.count(package), 1u) << package;
 }
