@@ -345,3 +345,36 @@ TEST(LuaApiGuideFacts, AScriptsIoOpenOfAPipeAnswersAsTheGuideSays) {
                                       "and a number), log \"! script io.open warning: ``NAME'' "
                                       "is not a regular file; it is left as it is\""));
 }
+
+// The guide's word on require and a module file that is a named pipe, against a run: the
+// message names the file, the line is logged, and nothing waits on the pipe.
+TEST(LuaApiGuideFacts, ARequireOfAPipeAnswersAsTheGuideSays) {
+    temp_folder dir;
+    const std::string piped = dir.file("piped.lua");
+    ASSERT_EQ(::mkfifo(piped.c_str(), 0600), 0);
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    open_regular_file_io(L);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(luaL_dostring(L, ("package.path = '" + dir.file("?.lua") +
+                                "' return select(2, pcall(require, 'piped'))")
+                                   .c_str()),
+              0);
+    const std::string line = testing::internal::GetCapturedStdout();
+    const std::string message = lua_tostring(L, -1);
+    lua_close(L);
+    EXPECT_EQ(message.rfind("module 'piped' not found:", 0), 0u) << message;
+    EXPECT_THAT(message, HasSubstr("\n\tfile '" + piped + "' is not a regular file"));
+    EXPECT_THAT(message, testing::Not(HasSubstr("no file '" + piped + "'")));
+    EXPECT_EQ(line, "! script require warning: ``" + piped +
+                        "'' is not a regular file; it is left as it is\n");
+    const std::string guide_text = std::regex_replace(guide(), std::regex("\\s+"), " ");
+    EXPECT_THAT(guide_text,
+                HasSubstr("`io.open`, `io.lines`, `io.input`, `io.output`, `loadfile`, `dofile`, "
+                          "`require` and `package.loadlib` given a named pipe or a device"));
+    EXPECT_THAT(guide_text,
+                HasSubstr("`require(\"piped\")` raises \"module 'piped' not found:\" with the "
+                          "line \"file './piped.lua' is not a regular file\" where \"no file "
+                          "'./piped.lua'\" would stand, and logs \"! script require warning: "
+                          "``./piped.lua'' is not a regular file; it is left as it is\""));
+}
