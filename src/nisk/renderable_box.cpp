@@ -2,6 +2,8 @@
 
 #include <GL/glew.h>
 
+#include <cmath>
+
 #include "nisk/element.h"
 #include "util/luahelp.h"
 
@@ -19,6 +21,9 @@ void renderable_box::render() {
     if (!owner) return;
     const double x = owner->pos[0], y = owner->pos[1];
     const double w = owner->size[0], h = owner->size[1];
+    // A size a script made of no number (0 / 0, 1 / 0) spans nowhere that can be drawn.
+    for (const double edge : {x, y, x + w, y + h})
+        if (!std::isfinite(edge)) return;
     const auto colour = [this](int corner) {
         const vecco<float, 4>& c = corner_colors[corner];
         glColor4f(c[0], c[1], c[2], c[3]);

@@ -1,7 +1,8 @@
 // The "box" UI renderable: fills its owner's rectangle with a colour given per corner
 // (0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left), blended. Any size is drawn as it
 // is: a zero width or height covers no pixel, a negative one spans left or up from the owner's
-// position, and neither is reported.
+// position, and neither is reported. A rectangle with an edge at no finite place (a size of
+// NaN or infinity) draws nothing.
 #pragma once
 
 #include "nisk/renderable.h"

@@ -92,6 +92,9 @@ TEST_F(ui_kinds_render_test, boxes_of_zero_or_negative_size_are_drawn_as_their_q
         std::vector<std::pair<int, int>> dark;
     } cases[] = {
         {20, 20, 0, 0, {}, {{19, 19}, {20, 20}, {19, 20}, {20, 19}}},
+        // a size of no number spans nowhere, and nothing is drawn
+        {20, 20, std::nan(""), 10, {}, {{20, 20}, {20, 25}, {60, 25}}},
+        {20, 20, 40, INFINITY, {}, {{20, 20}, {40, 25}, {40, 100}}},
         {110,
          10,
          -100,
