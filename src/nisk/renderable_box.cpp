@@ -2,8 +2,9 @@
 
 #include <GL/glew.h>
 
+#include <cmath>
+
 #include "nisk/element.h"
-#include "util/log.h"
 #include "util/luahelp.h"
 
 namespace nisk {
@@ -20,16 +21,17 @@ void renderable_box::render() {
     if (!owner) return;
     const double x = owner->pos[0], y = owner->pos[1];
     const double w = owner->size[0], h = owner->size[1];
-    if (!(w > 0 && h > 0)) {
-        if (!size_reported)
-            log_report('*', "renderable box fatal: box size (", w, ",", h, ") is zero or below");
-        size_reported = true;
-        return;
-    }
+    // A size a script made of no number (0 / 0, 1 / 0) spans nowhere that can be drawn.
+    for (const double edge : {x, y, x + w, y + h})
+        if (!std::isfinite(edge)) return;
     const auto colour = [this](int corner) {
         const vecco<float, 4>& c = corner_colors[corner];
         glColor4f(c[0], c[1], c[2], c[3]);
     };
+    // A negative width or height draws the quad from the other side, which the frame's back-face
+    // culling would drop: the box spans from (x, y) to (x + w, y + h) whichever way it faces.
+    const GLboolean culling = glIsEnabled(GL_CULL_FACE);
+    if (culling) glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBegin(GL_QUADS);
     colour(3);
@@ -46,6 +48,7 @@ void renderable_box::render() {
     glVertex3d(x, y, 0);
     glEnd();
     glDisable(GL_BLEND);
+    if (culling) glEnable(GL_CULL_FACE);
 }
 
 }  // namespace nisk

@@ -1,6 +1,8 @@
 // The "box" UI renderable: fills its owner's rectangle with a colour given per corner
-// (0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left), blended. An owner of zero or
-// negative width or height is refused once with an error line and nothing is drawn.
+// (0 top-left, 1 top-right, 2 bottom-right, 3 bottom-left), blended. Any size is drawn as it
+// is: a zero width or height covers no pixel, a negative one spans left or up from the owner's
+// position, and neither is reported. A rectangle with an edge at no finite place (a size of
+// NaN or infinity) draws nothing.
 #pragma once
 
 #include "nisk/renderable.h"
@@ -13,9 +15,6 @@ class renderable_box : public renderable {
     void render() override;
 
     vecco<float, 4> corner_colors[4];
-
-  private:
-    bool size_reported = false;
 };
 
 }  // namespace nisk

@@ -6,31 +6,23 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
 
+#include "script/fopen_mode.h"
+#include "script/regular_module_loaders.h"
 #include "util/log.h"
 #include "util/regular_file.h"
 
 namespace {
 
-// The open(2) flags of an fopen mode ("r", "w+", "ab", ...); false for a mode fopen refuses.
-bool flags_of_mode(const char* mode, int& flags) {
-    const std::string text = mode;
-    if (text.empty() || text.find_first_not_of("rwab+") != std::string::npos) return false;
-    const bool plus = text.find('+') != std::string::npos;
-    switch (text[0]) {
-        case 'r':
-            flags = plus ? O_RDWR : O_RDONLY;
-            return true;
-        case 'w':
-            flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_TRUNC;
-            return true;
-        case 'a':
-            flags = (plus ? O_RDWR : O_WRONLY) | O_CREAT | O_APPEND;
-            return true;
-        default:
-            return false;
-    }
+// fopen's own stream, wide in the mode's charset, over a regular file already taken: the
+// descriptor reopened through /proc with the script's mode, less the 'x' its open has honoured.
+FILE* wide_stream(int fd, const char* mode) {
+    std::string reopening = mode;
+    for (std::size_t i = 1; i < 7 && i < reopening.size(); ++i)
+        if (reopening[i] == 'x') reopening[i] = 'b';
+    return std::fopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), reopening.c_str());
 }
 
 void report_not_regular(const char* operation, const char* name) {
@@ -38,16 +30,16 @@ void report_not_regular(const char* operation, const char* name) {
                "'' is not a regular file; it is left as it is");
 }
 
-// io.open: the descriptor taken by open_regular_file becomes the Lua file. Failures other than
-// a pipe or a device go to Lua's own io.open, so their answers stay as they were (a folder
-// opens for reading there, as fopen allows). Runs with the io library's environment, so the
-// file it makes closes as the library's own files do.
+// io.open: the descriptor taken by open_regular_file, with the flags fopen would use for the
+// mode, becomes the Lua file. Failures other than a pipe or a device, and modes fopen refuses,
+// go to Lua's own io.open, so their answers stay as they were (a folder opens for reading
+// there, as fopen allows). Runs with the io library's environment, so the file it makes closes
+// as the library's own files do.
 int regular_io_open(lua_State* L) {
     const char* name = luaL_checkstring(L, 1);
     const char* mode = luaL_optstring(L, 2, "r");
-    int flags = 0;
-    if (flags_of_mode(mode, flags)) {
-        const regular_file taken = open_regular_file(name, flags);
+    if (const std::optional<fopen_mode> how = read_fopen_mode(mode)) {
+        const regular_file taken = open_regular_file(name, how->flags);
         if (taken.not_regular) {
             report_not_regular("io.open", name);
             lua_pushnil(L);
@@ -60,10 +52,10 @@ int regular_io_open(lua_State* L) {
             *file = nullptr;
             luaL_getmetatable(L, LUA_FILEHANDLE);
             lua_setmetatable(L, -2);
-            *file = fdopen(taken.fd, mode);
-            if (*file) return 1;
+            *file = how->wide ? wide_stream(taken.fd, mode) : fdopen(taken.fd, how->plain);
             const int error = errno;
-            ::close(taken.fd);
+            if (how->wide || !*file) ::close(taken.fd);
+            if (*file) return 1;
             lua_pushnil(L);
             lua_pushfstring(L, "%s: %s", name, std::strerror(error));
             lua_pushinteger(L, error);
@@ -76,10 +68,11 @@ int regular_io_open(lua_State* L) {
     return lua_gettop(L);
 }
 
-// io.lines, io.input, io.output, loadfile, dofile: a name that is a pipe or a device is
-// refused as the function refuses a file it cannot open; anything else goes to Lua's own.
-// Upvalues: the function, the open(2) flags its fopen uses, and how it answers a refusal
-// (0: raises an argument error, 1: returns nil and a message, 2: raises the message).
+// io.lines, io.input, io.output, loadfile, dofile, package.loadlib: a name that is a pipe or a
+// device is refused as the function refuses a file it cannot open; anything else goes to Lua's
+// own. Upvalues: the function, the open(2) flags its fopen (or dlopen) uses, and how it answers
+// a refusal (0: raises an argument error, 1: returns nil and a message, 2: raises the message,
+// 3: returns nil, a message and "open").
 int regular_name_guard(lua_State* L) {
     if (lua_type(L, 1) == LUA_TSTRING) {
         const char* name = lua_tostring(L, 1);
@@ -97,9 +90,14 @@ int regular_name_guard(lua_State* L) {
                     lua_pushnil(L);
                     lua_pushfstring(L, "cannot open %s: %s", name, taken.reason().c_str());
                     return 2;
-                default:
+                case 2:
                     lua_pushfstring(L, "cannot open %s: %s", name, taken.reason().c_str());
                     return lua_error(L);
+                default:
+                    lua_pushnil(L);
+                    lua_pushfstring(L, "%s: %s", name, taken.reason().c_str());
+                    lua_pushliteral(L, "open");
+                    return 3;
             }
         }
     }
@@ -149,4 +147,8 @@ void open_regular_file_io(lua_State* L) {
     guard(L, "loadfile", O_RDONLY, 1, "loadfile");
     guard(L, "dofile", O_RDONLY, 2, "dofile");
     lua_settop(L, top);
+    lua_getglobal(L, "package");
+    if (lua_istable(L, -1)) guard(L, "loadlib", O_RDONLY, 3, "package.loadlib");
+    lua_settop(L, top);
+    open_regular_module_loaders(L);
 }

@@ -12,6 +12,7 @@
 #include "shell/playcontroller_replay_types.h"
 #include "util/filehelp.h"
 #include "util/log.h"
+#include "util/ofstream_atomic.h"
 #include "util/lua_value_record.h"
 #include "util/regular_file.h"
 
@@ -25,7 +26,8 @@ void playcontroller_record::init(playcontroller* wrapped, const std::string& pat
     wrapped_controller = wrapped ? wrapped : &idle;
     file_name = path;
     // Read and write, so that the close compresses what this descriptor wrote, whatever the
-    // name leads to by then; a file the player may only write is still recorded into.
+    // name leads to by then; a file the player may only write is still recorded into, and
+    // kept uncompressed at the close, which says so.
     regular_file opened = open_regular_file(path, O_RDWR | O_CREAT | O_TRUNC);
     if (!opened.is_open() && opened.error == EACCES)
         opened = open_regular_file(path, O_WRONLY | O_CREAT | O_TRUNC);
@@ -79,10 +81,14 @@ bool playcontroller_record::finish() {
     std::string content;
     bool kept = false;
     if (::fstat(file, &written) != 0 || still_in_place(written)) {
-        if (write_failed)
+        if (write_failed) {
             report_cut();
-        else
+        } else {
             kept = read_back(content);
+            // A file the player may only write (opened write-only), or one whose read fails,
+            // cannot be compressed: it stays as it was written.
+            if (!kept) report_not_compressed();
+        }
     }
     ::close(std::exchange(file, -1));
     if (!kept) return false;
@@ -96,14 +102,21 @@ bool playcontroller_record::finish() {
         const int put = gzwrite(gz, content.data(), static_cast<unsigned>(content.size()));
         compressed = put == static_cast<int>(content.size());
         compressed = gzclose(gz) == Z_OK && compressed;
+        // Renamed over the recording unsynced, a power loss could leave the name on bytes the
+        // disk never took, and the recording gone with them.
+        compressed = compressed && ofstream_atomic::sync_to_disk(packed) == 0;
     } else if (packed_file.is_open()) {
         ::close(packed_file.fd);
     }
     if (compressed && !content.empty() && force_rename(packed, file_name) == 0) return true;
     if (packed_file.is_open()) unlink(packed.c_str());
+    report_not_compressed();
+    return false;
+}
+
+void playcontroller_record::report_not_compressed() {
     log_report('*', "playcontroller record fatal: couldn't compress ``", file_name,
                "'', keeping it uncompressed");
-    return false;
 }
 
 bool playcontroller_record::still_in_place(const struct stat& written) {

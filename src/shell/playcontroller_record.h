@@ -58,6 +58,8 @@ class playcontroller_record : public playcontroller {
     void report_cut();
     // The file's content read back through the descriptor; false when it cannot be read.
     bool read_back(std::string& content);
+    // Says that the whole recording stays on the file as it was written.
+    void report_not_compressed();
 
     // Answers with the base defaults until init names the controller to wrap.
     playcontroller idle;

@@ -320,28 +320,43 @@ TEST_F(game_state, EveryFileFormatSampleIsWhatTheEngineWrites) {
     EXPECT_EQ(checked, static_cast<int>(samples.size()));
 }
 
-// The guide's word on a script's own files that are no regular files, against io.open on a
-// named pipe: its answer and its line, with no wait on the pipe.
-TEST(LuaApiGuideFacts, AScriptsIoOpenOfAPipeAnswersAsTheGuideSays) {
+// The guide's word on a script's own files that are no regular files, against io.open and
+// require on named pipes: their answers and their lines, with no wait on a pipe.
+TEST(LuaApiGuideFacts, AScriptsIoOpenOrRequireOfAPipeAnswersAsTheGuideSays) {
     temp_folder dir;
-    const std::string pipe = dir.file("pipe");
+    const std::string pipe = dir.file("pipe"), piped = dir.file("piped.lua");
     ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo(piped.c_str(), 0600), 0);
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     open_regular_file_io(L);
     testing::internal::CaptureStdout();
-    ASSERT_EQ(
-        luaL_dostring(
-            L,
-            ("local f, message = io.open('" + pipe + "') assert(f == nil) return message").c_str()),
-        0);
-    const std::string line = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(std::string(lua_tostring(L, -1)), pipe + ": is not a regular file");
+    ASSERT_EQ(luaL_dostring(L, ("local f, message = io.open('" + pipe +
+                                "') assert(f == nil) package.path = '" + dir.file("?.lua") +
+                                "' return message, select(2, pcall(require, 'piped'))")
+                                   .c_str()),
+              0);
+    const std::string lines = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string(lua_tostring(L, -2)), pipe + ": is not a regular file");
+    const std::string required = lua_tostring(L, -1);
     lua_close(L);
-    EXPECT_EQ(line, "! script io.open warning: ``" + pipe +
-                        "'' is not a regular file; it is left as it is\n");
+    EXPECT_EQ(required.rfind("module 'piped' not found:", 0), 0u) << required;
+    EXPECT_THAT(required, HasSubstr("\n\tfile '" + piped + "' is not a regular file"));
+    EXPECT_THAT(required, testing::Not(HasSubstr("no file '" + piped + "'")));
+    EXPECT_EQ(lines, "! script io.open warning: ``" + pipe +
+                         "'' is not a regular file; it is left as it is\n"
+                         "! script require warning: ``" +
+                         piped + "'' is not a regular file; it is left as it is\n");
     const std::string guide_text = std::regex_replace(guide(), std::regex("\\s+"), " ");
     EXPECT_THAT(guide_text, HasSubstr("(`io.open` returns nil, \"NAME: is not a regular file\" "
                                       "and a number), log \"! script io.open warning: ``NAME'' "
                                       "is not a regular file; it is left as it is\""));
+    EXPECT_THAT(guide_text,
+                HasSubstr("`io.open`, `io.lines`, `io.input`, `io.output`, `loadfile`, `dofile`, "
+                          "`require` and `package.loadlib` given a named pipe or a device"));
+    EXPECT_THAT(guide_text,
+                HasSubstr("`require(\"piped\")` raises \"module 'piped' not found:\" with the "
+                          "line \"file './piped.lua' is not a regular file\" where \"no file "
+                          "'./piped.lua'\" would stand, and logs \"! script require warning: "
+                          "``./piped.lua'' is not a regular file; it is left as it is\""));
 }

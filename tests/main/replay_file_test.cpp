@@ -448,6 +448,34 @@ TEST(RecordIntoNoFile, APipeWhereTheRecordingIsCompressedKeepsItUncompressed) {
     EXPECT_TRUE(read_replay_commands(kept).whole);
 }
 
+// A -record file that the player may only write takes the whole run, written through a
+// descriptor that cannot read it back to compress it: the close keeps it uncompressed and says
+// so in its one line. The game runs as a player would, without root's rights over files.
+TEST(RecordIntoNoFile, AFileThePlayerMayOnlyWriteIsKeptUncompressedWithItsLine) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    temp_folder dir;
+    write_counting_game(dir, 0, 0, 4);
+    dir.write("rec.rpl", "");
+    fs::permissions(dir.file("rec.rpl"), fs::perms::owner_write);
+    std::string output;
+    ASSERT_EQ(drive(dir, {}, output, "-transparent -record rec.rpl", as_a_player()), 0) << output;
+    EXPECT_THAT(output, HasSubstr("! game: update 4 "));
+    EXPECT_EQ(record_lines(output),
+              std::vector<std::string>{"* playcontroller record fatal: couldn't compress "
+                                       "``rec.rpl'', keeping it uncompressed"});
+    EXPECT_EQ(fs::status(dir.file("rec.rpl")).permissions(), fs::perms::owner_write);
+    EXPECT_FALSE(fs::exists(dir.file("rec.rpl.gz")));
+    fs::permissions(dir.file("rec.rpl"), fs::perms::owner_read | fs::perms::owner_write);
+    const std::string kept = dir.read("rec.rpl");
+    EXPECT_EQ(kept.compare(0, 4, std::string("\xd2\x07\0\0", 4)), 0);
+    EXPECT_TRUE(read_replay_commands(kept).whole);
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("A `-record` file that the player may only write (its read permission "
+                          "taken away) takes the whole run but cannot be read back to be "
+                          "compressed: it is kept uncompressed, with \"* playcontroller record "
+                          "fatal: couldn't compress ``<file>'', keeping it uncompressed\""));
+}
+
 // A recording the game cannot open or read, and the one line that names why.
 struct unreadable_recording {
     const char* name;

@@ -65,24 +65,75 @@ TEST_F(ui_kinds_render_test, box_corners_take_their_colours) {
     owner.size = v3(64, 64, 0);
     owner.pos = v3(10, 10, 0);
     auto box = build(&owner, "{type = 'box', color = 'ff000080', corner_color2 = '0000ff'}");
-    // An owner without area is refused once.
-    owner.size = v3(0, 64, 0);
     ui->take_log();
-    box->render();
-    box->render();
-    const std::vector<std::string> log = ui->take_log();
-    owner.size = v3(64, 64, 0);
     clear(0, 0, 0, 1);
     desktop_projection();
     box->render();
-    EXPECT_EQ(log,
-              std::vector<std::string>{"* renderable box fatal: box size (0,64) is zero or below"});
+    EXPECT_EQ(ui->take_log(), std::vector<std::string>{});
     EXPECT_TRUE(near(at(10, 10), {128, 0, 0, 255})) << ::testing::PrintToString(at(10, 10));
     EXPECT_TRUE(near(at(73, 10), {128, 0, 0, 255})) << ::testing::PrintToString(at(73, 10));
     EXPECT_TRUE(near(at(10, 73), {128, 0, 0, 255})) << ::testing::PrintToString(at(10, 73));
     EXPECT_TRUE(near(at(73, 73), {0, 0, 255, 255})) << ::testing::PrintToString(at(73, 73));
     EXPECT_EQ(at(5, 5), black);
     EXPECT_FALSE(gl_bool(GL_BLEND));
+}
+
+// A box spans from its owner's position (x, y) to (x + w, y + h) whatever the size: a zero
+// size covers nothing, a negative one spans left or up, with the corners where the quad puts
+// them, though the frame culls the back faces that a flipped quad shows; nothing is reported.
+TEST_F(ui_kinds_render_test, boxes_of_zero_or_negative_size_are_drawn_as_their_quad) {
+    const rgba_pixel red{255, 0, 0, 255}, green{0, 255, 0, 255}, blue{0, 0, 255, 255},
+        white{255, 255, 255, 255};
+    const struct {
+        double x, y, w, h;
+        // desktop pixels and the corner colour each shows: corner 0 at (x, y), 1 at (x + w, y),
+        // 2 at (x + w, y + h), 3 at (x, y + h)
+        std::vector<std::pair<std::pair<int, int>, rgba_pixel>> shown;
+        std::vector<std::pair<int, int>> dark;
+    } cases[] = {
+        {20, 20, 0, 0, {}, {{19, 19}, {20, 20}, {19, 20}, {20, 19}}},
+        // a size of no number spans nowhere, and nothing is drawn
+        {20, 20, std::nan(""), 10, {}, {{20, 20}, {20, 25}, {60, 25}}},
+        {20, 20, 40, INFINITY, {}, {{20, 20}, {40, 25}, {40, 100}}},
+        {110,
+         10,
+         -100,
+         50,
+         {{{109, 10}, red}, {{10, 10}, green}, {{10, 59}, blue}, {{109, 59}, white}},
+         {{110, 30}, {9, 30}, {60, 9}, {60, 60}}},
+        {10,
+         120,
+         100,
+         -50,
+         {{{10, 119}, red}, {{109, 119}, green}, {{109, 70}, blue}, {{10, 70}, white}},
+         {{9, 95}, {110, 95}, {60, 69}, {60, 120}}},
+    };
+    nisk::element owner;
+    auto box = build(&owner,
+                     "{type = 'box', color = 'ffffff', corner_color0 = 'ff0000', "
+                     "corner_color1 = '00ff00', corner_color2 = '0000ff'}");
+    ASSERT_TRUE(box);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(std::vector<double>{c.w, c.h}));
+        owner.pos = v3(c.x, c.y, 0);
+        owner.size = v3(c.w, c.h, 0);
+        ui->take_log();
+        clear(0, 0, 0, 1);
+        desktop_projection();
+        // As the game's frame leaves it for the UI.
+        glEnable(GL_CULL_FACE);
+        glCullFace(GL_BACK);
+        box->render();
+        EXPECT_TRUE(gl_bool(GL_CULL_FACE));
+        glDisable(GL_CULL_FACE);
+        EXPECT_EQ(ui->take_log(), std::vector<std::string>{});
+        for (const auto& [xy, colour] : c.shown)
+            EXPECT_TRUE(near(at(xy.first, xy.second), colour))
+                << xy.first << "," << xy.second << ": "
+                << ::testing::PrintToString(at(xy.first, xy.second));
+        for (const auto& [x, y] : c.dark) EXPECT_EQ(at(x, y), black) << x << "," << y;
+        EXPECT_FALSE(gl_bool(GL_BLEND));
+    }
 }
 
 TEST_F(ui_kinds_render_test, automap_texture_sizes_and_texel_bytes) {

@@ -287,6 +287,31 @@ TEST_F(replay_test, MissingOrForeignReplayFailsInit) {
                        "replay is 2001, current is 2002"));
 }
 
+// The compressed copy is synced to the disk before it replaces the recording; one the disk
+// cannot sync is not put in its place: the recording stays whole and uncompressed, with the
+// line that says so, and the copy is removed.
+TEST_F(replay_test, ACompressedCopyTheDiskCannotSyncLeavesTheRecordingUncompressed) {
+    static std::vector<std::string> synced;
+    synced.clear();
+    values.set(ofstream_atomic::sync_to_disk, [](const std::string& path) {
+        synced.push_back(path);
+        return -1;
+    });
+    {
+        playcontroller_live live;
+        playcontroller_record record;
+        record.init(&live, folder.file("synced.rpl"));
+        record.start();
+    }
+    EXPECT_EQ(take_log(),
+              std::vector<std::string>{"* playcontroller record fatal: couldn't "
+                                       "compress ``" +
+                                       folder.file("synced.rpl") + "'', keeping it uncompressed"});
+    EXPECT_EQ(synced, std::vector<std::string>{folder.file("synced.rpl.gz")});
+    EXPECT_EQ(read("synced.rpl"), std::string("\xd2\x07\0\0\x02\0\0\0", 8));
+    EXPECT_FALSE(std::filesystem::exists(folder.file("synced.rpl.gz")));
+}
+
 TEST_F(replay_test, UnwritableRecordingIsReportedAsTheDiskHoldsIt) {
     std::filesystem::create_directory(folder.path() / "kept.rpl.gz");
     {
