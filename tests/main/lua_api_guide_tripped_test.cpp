@@ -487,8 +487,8 @@ TEST_F(guide_tripped, TheScriptLoadersLogTheirRowsFailureLines) {
 }
 
 // A recording cut short plays back to "expected" and the command the game asks for next at
-// the cut, so the name changes with where the file was cut; one that holds no frame after its
-// start ends before its first frame.
+// the cut; a cut anywhere inside a frame is met at that frame's start, "expected next_frame",
+// and one that holds no frame after its start ends before its first frame.
 TEST_F(guide_tripped, ARecordingCutShortEndsAtTheCommandAskedForAtTheCut) {
     values.set(playback_time_factor, 0.0);
     values.keep(quit_flag);
@@ -524,11 +524,12 @@ TEST_F(guide_tripped, ARecordingCutShortEndsAtTheCommandAskedForAtTheCut) {
         size_t cut;
         const char* expected;
     } cases[] = {
-        {8, nullptr},           // after start: no frame
-        {20, "get_key_state"},  // after the frame's time, in the walk's update
-        {28, "poll_event"},     // before the frame's events
-        {14, "next_frame"},     // inside the frame's time: cut before the command it cuts
-        {36, "next_frame"},     // at the second frame's start
+        {8, nullptr},        // after start: no frame
+        {20, "next_frame"},  // after the frame's time, in the walk's update
+        {28, "next_frame"},  // before the frame's events
+        {14, "next_frame"},  // inside the frame's time: cut before the command it cuts
+        {36, "next_frame"},  // at the second frame's start
+        {50, "next_frame"},  // inside the second frame's key read
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.cut);
@@ -553,10 +554,8 @@ TEST_F(guide_tripped, ARecordingCutShortEndsAtTheCommandAskedForAtTheCut) {
     }
     const std::string readme = folded_readme();
     EXPECT_THAT(readme, HasSubstr("\"- --- found command (0), expected COMMAND\""));
-    EXPECT_THAT(readme, HasSubstr("A full disk may cut the file anywhere, so there it changes "
-                                  "with the cut: \"expected next_frame\" at a frame's start, "
-                                  "\"expected get_key_state\" in a frame whose updates read the "
-                                  "arrow keys (a walk)"));
+    EXPECT_THAT(readme, HasSubstr("A cut inside a frame (a kill or a full disk while the frame "
+                                  "was being written out) counts as a cut at that frame's start"));
     EXPECT_THAT(readme, HasSubstr("\"! playcontroller record poll event warning: unsupported "
                                   "event type 12\""));
 }
