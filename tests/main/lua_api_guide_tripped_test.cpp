@@ -25,6 +25,7 @@
 #include "shell/playcontroller_record.h"
 #include "support/gl_window.h"
 #include "support/glob_bytes.h"
+#include "support/replay_stream.h"
 #include "terrain/mesh.h"
 #include "util/loader.h"
 #include "util/log.h"
@@ -558,6 +559,73 @@ TEST_F(guide_tripped, ARecordingCutShortEndsAtTheCommandAskedForAtTheCut) {
                                   "was being written out) counts as a cut at that frame's start"));
     EXPECT_THAT(readme, HasSubstr("\"! playcontroller record poll event warning: unsupported "
                                   "event type 12\""));
+}
+
+// A length or count inside a loaded value that points past the recording's end, within the
+// value reader's own bounds, is the recording's end and no damage: the load is met as a cut
+// there and loads nothing, in a reset (which reads on as the game asks) and at a shut-down alike.
+// Past the reader's bounds it is damage, named by the value's reader.
+TEST_F(guide_tripped, ALoadedValueLongerThanTheRecordingIsItsEnd) {
+    values.set(playback_time_factor, 0.0);
+    values.keep(quit_flag);
+    const auto bytes = [](const stream_builder& b) { return b.bytes().substr(4); };
+    const std::string not_loaded =
+        "- playcontroller playback load saveslot: the playback has ended, saveslot 0 is not "
+        "loaded";
+    const std::vector<std::string> cut_in_a_reset = {
+        "- --- found command (0), expected load_saveslot",
+        "! playcontroller playback skip command fatal: error in command stream, found 0",
+        not_loaded};
+    const std::vector<std::string> damaged = {
+        "- playcontroller playback load saveslot: loading 0 vs 0",
+        "* fget lua object fatal: damaged record (string length beyond the data), stopped "
+        "reading"};
+    const struct {
+        const char* name;
+        std::string value;  // the loaded value's record, as far as the recording holds it
+        bool past_the_end;  // else past the reader's bounds
+    } values_loaded[] = {
+        {"a text's length", bytes(stream_builder().i(4).i(1000)) + "short", true},
+        {"a table's count", bytes(stream_builder().i(5).i(1000).i(3).d(1).i(1).i(1)), true},
+        {"a text's length past the reader's bound", bytes(stream_builder().i(4).i(1 << 29)), false},
+    };
+    for (const auto& value : values_loaded) {
+        for (const bool at_shut_down : {false, true}) {
+            SCOPED_TRACE(std::string(value.name) + (at_shut_down ? " at a shut-down" : ""));
+            folder.write("load.rpl", stream_builder().i(2).i(1).i(0).bytes() + value.value);
+            quit_flag = false;
+            playcontroller_playback playback;
+            ASSERT_EQ(playback.init(folder.file("load.rpl")), 0);
+            playback.start();
+            // The game's exit() ended its frames before its shut-down's load.
+            quit_flag = at_shut_down;
+            run_lua("session_data = 'kept'");
+            take_log();
+            playback.load_saveslot(0, L);
+            std::vector<std::string> lines;
+            for (const std::string& line : take_log())
+                if (line.rfind("- --- ", 0) == 0 || line.rfind("! ", 0) == 0 ||
+                    line.rfind("* ", 0) == 0 || line.find("load saveslot") != std::string::npos)
+                    lines.push_back(line);
+            if (!value.past_the_end)
+                EXPECT_EQ(lines, damaged);
+            else if (at_shut_down)
+                EXPECT_EQ(lines, std::vector<std::string>{not_loaded});
+            else
+                EXPECT_EQ(lines, cut_in_a_reset);
+            if (value.past_the_end) {
+                EXPECT_EQ(text_of("session_data"), "kept");
+            }
+        }
+    }
+    EXPECT_THAT(readme_row_of("### How a playback ends", "| a damaged recording"),
+                HasSubstr("A length or count inside a loaded value that points past the file's "
+                          "end, within the reader's own bounds, is no damage but the recording's "
+                          "end: the load is met as a cut there and loads nothing"));
+    EXPECT_THAT(readme_row_of("### How a playback ends", "| a damaged recording"),
+                HasSubstr("\"- playcontroller playback load saveslot: the playback has ended, "
+                          "saveslot N is not loaded\", after the cut recording's lines where "
+                          "the load was not a shut-down's"));
 }
 
 // A whole recording of a run that a data failure ended, played where the data reads fine:
