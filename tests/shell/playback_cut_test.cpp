@@ -265,6 +265,56 @@ TEST_F(playback_cut_test, ACutInsideACommandIsTheRecordingsEnd) {
     }
 }
 
+// A frame whose events an event cut short (it switched the play mode, and the frame loop hands
+// no more events to the mode it left) ends without the poll that finds none. Where the recording
+// ends after such a frame, between two commands, the frame looks like one that a kill during its
+// write cut there: in a recording the recorder compressed, which it did only after writing every
+// frame whole, the frame runs and the shut-down gets its recorded answer; the same bytes left
+// uncompressed, as a killed run leaves them, end the playback at the frame's start.
+TEST_F(playback_cut_test, AFrameWhoseEventsEndedEarlyIsWholeInACompressedRecording) {
+    // The frame's answers, or an empty list where it did not run.
+    const auto frame = [](playcontroller& c, bool push) {
+        std::vector<std::string> answers;
+        c.start();
+        c.next_frame();
+        if (c.frame_past_recording()) return answers;
+        if (push) push_frame_events();
+        answers.push_back(c.get_key_state(SDLK_LEFT) ? "left held" : "left up");
+        SDL_Event e{};
+        // The first event switched the play mode: no more polls.
+        if (c.poll_event(&e)) answers.push_back("event " + std::to_string(e.type));
+        return answers;
+    };
+    std::vector<std::string> recorded;
+    {
+        playcontroller_live live;
+        playcontroller_record record;
+        record.init(&live, folder.file("early.rpl"));
+        recorded = frame(record, true);
+        record.frame_ended();
+        ASSERT_TRUE(record.save_saveslot(0, L));
+    }
+    ASSERT_EQ(recorded.size(), 2u);
+    write("early_raw.rpl", unpacked("early.rpl"));
+    for (const bool compressed : {true, false}) {
+        SCOPED_TRACE(compressed ? "compressed" : "uncompressed");
+        quit_flag = playback_stopped = false;
+        playcontroller_playback playback;
+        ASSERT_EQ(playback.init(folder.file(compressed ? "early.rpl" : "early_raw.rpl")), 0);
+        take_log();
+        EXPECT_EQ(frame(playback, false), compressed ? recorded : std::vector<std::string>{});
+        quit_flag = true;
+        EXPECT_EQ(playback.save_saveslot(0, L), compressed);
+        std::vector<std::string> alarms;
+        for (const std::string& line : take_log())
+            if (line.rfind("- --- found", 0) == 0 || line.find("fatal") != std::string::npos)
+                alarms.push_back(line);
+        const std::vector<std::string> cut_at_the_frame = {
+            "- --- found command (0), expected next_frame", skip_fatal};
+        EXPECT_EQ(alarms, compressed ? std::vector<std::string>{} : cut_at_the_frame);
+    }
+}
+
 // A recording whose first frame's reset asks for the slot list: a damaged or cut list there is
 // played up to and named by its reader, never taken for a recording that holds no frame; so
 // is one in the shut-down of a run whose frames ended on a data failure. A recording that
