@@ -138,130 +138,100 @@ bool perform_before(std::istream& in, int code) {
     }
 }
 
-void play(benchmark::State& state) {
+// Times `run` on what `start` makes, once an iteration; the making, and the unmaking, are not
+// timed, and standard output is swallowed throughout.
+template <class Start, class Run>
+void time_runs(benchmark::State& state, Start start, Run run) {
+    const quiet_output quiet;
     for (auto _ : state) {
         state.PauseTiming();
-        std::unique_ptr<playcontroller_playback> playback = started_playback();
+        auto started = start();
         state.ResumeTiming();
-        for (int frame = 0; frame < frames; ++frame) {
-            benchmark::DoNotOptimize(playback->next_frame());
-            for (int key = 0; key < keys_per_frame; ++key)
-                benchmark::DoNotOptimize(playback->get_key_state(SDLK_UP));
-            SDL_Event event{};
-            benchmark::DoNotOptimize(playback->poll_event(&event));
-        }
+        run(*started);
         state.PauseTiming();
-        playback.reset();
+        started.reset();
         state.ResumeTiming();
     }
     report(state);
 }
+
+void play(benchmark::State& state) {
+    time_runs(state, started_playback, [](playcontroller_playback& playback) {
+        for (int frame = 0; frame < frames; ++frame) {
+            benchmark::DoNotOptimize(playback.next_frame());
+            for (int key = 0; key < keys_per_frame; ++key)
+                benchmark::DoNotOptimize(playback.get_key_state(SDLK_UP));
+            SDL_Event event{};
+            benchmark::DoNotOptimize(playback.poll_event(&event));
+        }
+    });
+}
 BENCHMARK(play)->Unit(benchmark::kMillisecond);
 
 void play_before(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<std::ifstream> in = started_stream();
-        state.ResumeTiming();
+    time_runs(state, started_stream, [](std::istream& in) {
         for (int frame = 0; frame < frames; ++frame) {
-            perform_before(*in, ct_next_frame);
-            for (int key = 0; key < keys_per_frame; ++key) perform_before(*in, ct_get_key_state);
-            perform_before(*in, ct_poll_event);
+            perform_before(in, ct_next_frame);
+            for (int key = 0; key < keys_per_frame; ++key) perform_before(in, ct_get_key_state);
+            perform_before(in, ct_poll_event);
         }
-        state.PauseTiming();
-        in.reset();
-        state.ResumeTiming();
-    }
-    report(state);
+    });
 }
 BENCHMARK(play_before)->Unit(benchmark::kMillisecond);
 
 // The game asks for a pick count, which the recording does not hold: the skip ahead performs
 // every recorded command, with its two lines, to the recording's end.
 void skip(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<playcontroller_playback> playback = started_playback();
-        const quiet_output quiet;
-        state.ResumeTiming();
-        playback->check_next_command(ct_gl_render_mode);
-        state.PauseTiming();
-        playback.reset();
-        state.ResumeTiming();
-    }
-    report(state);
+    time_runs(state, started_playback, [](playcontroller_playback& playback) {
+        playback.check_next_command(ct_gl_render_mode);
+    });
 }
 BENCHMARK(skip)->Unit(benchmark::kMillisecond);
 
 void skip_before(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<std::ifstream> in = started_stream();
-        const quiet_output quiet;
-        state.ResumeTiming();
+    time_runs(state, started_stream, [](std::istream& in) {
         const int expected = ct_gl_render_mode;
-        int found = read_int(*in);
+        int found = read_int(in);
         while (found != expected && !quit_flag) {
             log_line('-',
                      "playcontroller playback check next command: error in replay command "
                      "stream; will attempt to skip ahead to next_frame");
             log_report('-', "--- found ", ct_to_name(found), ", expected ", ct_to_name(expected));
-            in->seekg(-4, std::ios::cur);
-            if (!perform_before(*in, found)) {
+            in.seekg(-4, std::ios::cur);
+            if (!perform_before(in, found)) {
                 log_report('!',
                            "playcontroller playback skip command fatal: error in command "
                            "stream, found ",
                            found);
                 quit_flag = true;
-                in->setstate(std::ios::failbit);
+                in.setstate(std::ios::failbit);
             }
             take_playback_keys();
-            found = read_int(*in);
+            found = read_int(in);
         }
-        state.PauseTiming();
-        in.reset();
-        state.ResumeTiming();
-    }
-    report(state);
+    });
 }
 BENCHMARK(skip_before)->Unit(benchmark::kMillisecond);
 
 void dump(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<playcontroller_playback> playback = started_playback();
-        const quiet_output quiet;
-        state.ResumeTiming();
-        playback->dump(-1, 1LL << 40);
-        state.PauseTiming();
-        playback.reset();
-        state.ResumeTiming();
-    }
-    report(state);
+    time_runs(state, started_playback,
+              [](playcontroller_playback& playback) { playback.dump(-1, 1LL << 40); });
 }
 BENCHMARK(dump)->Unit(benchmark::kMillisecond);
 
 void dump_before(benchmark::State& state) {
-    for (auto _ : state) {
-        state.PauseTiming();
-        std::unique_ptr<std::ifstream> in = started_stream();
-        const quiet_output quiet;
-        state.ResumeTiming();
+    time_runs(state, started_stream, [](std::istream& in) {
         while (!quit_flag) {
-            const int code = read_int(*in);
-            in->seekg(-4, std::ios::cur);
-            const long long offset = *in ? static_cast<long long>(in->tellg()) : -1;
+            const int code = read_int(in);
+            in.seekg(-4, std::ios::cur);
+            const long long offset = in ? static_cast<long long>(in.tellg()) : -1;
             std::cout << offset << "," << ct_to_name(code) << std::endl;
-            if (!perform_before(*in, code)) {
+            if (!perform_before(in, code)) {
                 log_report('!', "playcontroller playback: error in command stream, found ", code);
                 quit_flag = true;
             }
         }
-        state.PauseTiming();
-        in.reset();
-        state.ResumeTiming();
-    }
-    report(state);
+    });
 }
 BENCHMARK(dump_before)->Unit(benchmark::kMillisecond);
 
