@@ -25,6 +25,7 @@ benches=(
   "bench_gateways    mixed BM_route/(1000|5000)$"
   "bench_world       cpu   world_update_scaling"
   "bench_script_call mixed bare_pcall|call_round_trip"
+  "bench_replay_playback cpu ."
   "bench_terrain     gl    terrain_compile_256/mode:[0-2]/draw:0"
   "bench_frame       gl    bm_explore_frame|bm_limit_frame"
 )

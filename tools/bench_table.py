@@ -183,6 +183,15 @@ def rows():
                              counter_of("bench_frame", "bm_limit_frame" + name, "frame_ms"),
                              counter_of("bench_frame", "bm_explore_frame" + name, "frame_ms"),
                              1.5, " ms"))
+    # s_per_command is an inverted rate: seconds per recorded command.
+    for name, label in (("play", "played"), ("skip", "skipped ahead through"),
+                        ("dump", "listed by -dumpreplay")):
+        table.append(Row("Recording of 200 KB frames %s, per command" % label,
+                         "read as before the payload check",
+                         counter_of("bench_replay_playback", name + "_before", "s_per_command",
+                                    1e9),
+                         counter_of("bench_replay_playback", name, "s_per_command", 1e9),
+                         1.2, "ns"))
     for name, label in (("call_round_trip", ""), ("call_round_trip_long_names", ", long names")):
         table.append(Row("Engine-to-script call" + label, "bare lua_pcall",
                          time_of("bench_script_call", "bare_pcall"),

@@ -78,6 +78,15 @@ int open_recording(const std::string& path) {
     return -1;
 }
 
+bool frame_time_in_range(double seconds) {
+    return std::isfinite(seconds) && seconds >= 0 &&
+           seconds <= playcontroller_playback::max_frame_seconds;
+}
+
+bool pick_count_in_range(int hits) {
+    return hits >= -1 && hits <= playcontroller_playback::max_pick_hits;
+}
+
 // Commands between two looks at the player's keys while looking ahead: reading this many costs
 // far less than a frame.
 constexpr long commands_between_keys = 4096;
@@ -90,6 +99,7 @@ struct unpacked {
     int read_error = 0;    // the system's reason a read of the recording failed (a folder's)
     bool damaged = false;  // a damaged stream or trailer (not a mere cut, which plays to the cut)
     bool written = false;  // the whole copy reached the disk
+    bool packed = false;   // the recording was gzip's, not a plain stream
 };
 
 // Unpacks the open recording, which it closes, into the file `raw_path`.
@@ -105,6 +115,7 @@ unpacked unpack(int recording, const std::string& raw_path) {
             got = gzread(gz, piece, unpack_piece);
             if (got > 0) raw.write(piece, got);
         } while (got == unpack_piece && raw);
+        result.packed = gzdirect(gz) == 0;
         // zlib leaves the errno of a read that failed; its own errors are the stream's damage.
         const int read_error = errno;
         int kind = Z_OK;
@@ -151,10 +162,10 @@ int playcontroller_playback::init(const std::string& path) {
                    path, ".raw; the replay's folder must be writable and have room for it");
         return -1;
     }
-    input.open(raw_path, std::ios::in | std::ios::binary);
-    input.seekg(0, std::ios::end);
-    stream_bytes = std::max<std::int64_t>(static_cast<std::int64_t>(input.tellg()), 0);
-    input.seekg(0);
+    input.clear();
+    stream_buffer.open(raw_path);
+    stream_bytes = stream_buffer.size();
+    closed_by_recorder = copy.packed;
     const int release = read_int();
     if (release != replay_release) {
         log_report('*', "playcontroller playback init fatal: release version mismatch. replay is ",
@@ -169,7 +180,7 @@ int playcontroller_playback::init(const std::string& path) {
 }
 
 void playcontroller_playback::close() {
-    if (input.is_open()) input.close();
+    stream_buffer.close();
     if (!raw_path.empty()) unlink(raw_path.c_str());
     raw_path.clear();
 }
@@ -185,13 +196,21 @@ void playcontroller_playback::report_ended(const char* operation, int slot, cons
 }
 
 int playcontroller_playback::read_int() {
-    const int value = fget_int(input);
-    return input ? value : 0;
+    unsigned char bytes[4];
+    if (!input) return 0;
+    if (!stream_buffer.take(reinterpret_cast<char*>(bytes), sizeof bytes)) {
+        input.setstate(std::ios::eofbit | std::ios::failbit);
+        return 0;
+    }
+    // Little-endian, as fget_int reads it.
+    const std::uint32_t bits = bytes[0] | std::uint32_t{bytes[1]} << 8 |
+                               std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24;
+    return static_cast<std::int32_t>(bits);
 }
 
 int playcontroller_playback::peek_int() {
     const int value = read_int();
-    if (input) input.seekg(-4, std::ios::cur);
+    if (input) stream_buffer.seek(stream_buffer.position() - 4);
     return value;
 }
 
@@ -205,8 +224,8 @@ void playcontroller_playback::frames_ended_by_data_failure() {
 }
 
 playcontroller_playback::recorded_run playcontroller_playback::look_ahead() {
-    const std::streampos here = input.tellg();
-    std::int64_t left = stream_bytes - static_cast<std::int64_t>(here);
+    const std::int64_t here = stream_buffer.position();
+    std::int64_t left = stream_bytes - here;
     recorded_run run = recorded_run::ends;
     // A shut-down asks only what scripts may ask, and is the last thing a recording holds; a run
     // that went on holds its next frame after the commands of this one (a reset's included),
@@ -224,7 +243,7 @@ playcontroller_playback::recorded_run playcontroller_playback::look_ahead() {
             if (left > 0) run = recorded_run::unreadable;
             break;
         }
-        const int code = fget_int(input);
+        const int code = read_int();
         left -= 4;
         if (!is_script_command(code)) {
             run = recorded_run::goes_on;
@@ -236,32 +255,33 @@ playcontroller_playback::recorded_run playcontroller_playback::look_ahead() {
         }
     }
     input.clear();
-    input.seekg(here);
+    stream_buffer.seek(here);
     return run;
 }
 
 playcontroller_playback::payload playcontroller_playback::skim_payload(int code,
                                                                        std::int64_t& left) {
+    // The bytes are counted, not read, where their values tell nothing.
+    const auto skip = [&](std::int64_t bytes) {
+        if (left < bytes) return false;
+        stream_buffer.seek(stream_buffer.position() + bytes);
+        left -= bytes;
+        return true;
+    };
     const auto take_int = [&](int& value) {
         if (left < 4) return false;
-        value = fget_int(input);
+        value = read_int();
         left -= 4;
         return static_cast<bool>(input);
     };
-    const auto take_ints = [&](int count) {
-        int value = 0;
-        for (int n = 0; n < count; ++n)
-            if (!take_int(value)) return false;
-        return true;
-    };
+    const auto take_ints = [&](int count) { return skip(std::int64_t{4} * count); };
     const auto take_text = [&] {
         int length = 0;
         if (!take_int(length)) return payload::cut;
         if (length < 0) return payload::damaged;
         if (length > left) return length > max_answer_text ? payload::damaged : payload::cut;
-        input.ignore(length);
-        left -= length;
-        return input ? payload::whole : payload::cut;
+        skip(length);
+        return payload::whole;
     };
     const auto whole_if = [](bool there) { return there ? payload::whole : payload::cut; };
     int value = 0;
@@ -283,7 +303,7 @@ playcontroller_playback::payload playcontroller_playback::skim_payload(int code,
             return whole_if(take_ints(fields));
         }
         case ct_load_saveslot: {
-            if (!take_int(value)) return payload::cut;
+            if (!take_ints(1)) return payload::cut;
             const lua_record_extent extent = fskip_lua_object_extent(input, left);
             if (extent.outcome == lua_record_extent::whole) {
                 left -= extent.bytes;
@@ -303,7 +323,7 @@ playcontroller_playback::payload playcontroller_playback::skim_payload(int code,
             return payload::whole;
         }
         case ct_save_saveslot_answered:
-            if (!take_int(value) || !take_int(value)) return payload::cut;
+            if (!take_ints(1) || !take_int(value)) return payload::cut;
             return value == 0 || value == 1 ? payload::whole : payload::damaged;
         case ct_set_usage_email:
         case ct_get_usage_email:
@@ -313,7 +333,7 @@ playcontroller_playback::payload playcontroller_playback::skim_payload(int code,
         case ct_save_saveslot:
         case ct_get_key_state:
         case ct_gl_render_mode:
-            return whole_if(take_int(value));
+            return whole_if(take_ints(1));
         default:
             // No playback performs it: its line is the skip's.
             return payload::whole;
@@ -321,14 +341,57 @@ playcontroller_playback::payload playcontroller_playback::skim_payload(int code,
 }
 
 bool playcontroller_playback::payload_cut(int code) {
-    const std::streampos after_code = input.tellg();
-    std::int64_t left = stream_bytes - static_cast<std::int64_t>(after_code);
+    const std::int64_t after_code = stream_buffer.position();
+    std::int64_t left = stream_bytes - after_code;
     const payload look = skim_payload(code, left);
     input.clear();
-    input.seekg(after_code);
+    stream_buffer.seek(after_code);
     if (look != payload::cut) return false;
     input.setstate(std::ios::failbit);
     return true;
+}
+
+bool playcontroller_playback::frame_cut() {
+    const std::int64_t after_code = stream_buffer.position();
+    // The look's bytes stay in memory for the frame that reads them next.
+    stream_buffer.hold_from(after_code);
+    const bool cut = recording_ends_in_frame(stream_bytes - after_code);
+    input.clear();
+    stream_buffer.seek(after_code);
+    stream_buffer.release();
+    if (cut) input.setstate(std::ios::failbit);
+    return cut;
+}
+
+bool playcontroller_playback::recording_ends_in_frame(std::int64_t left) {
+    // Costs a frame's bytes in memory and no Lua value: far less than running the frame. A
+    // damaged or unknown command is not looked past; the playback reaches it, and its reader
+    // names it, as in a recording that goes on.
+    if (left < 8) return true;
+    if (!frame_time_in_range(fget_double(input))) return false;
+    left -= 8;
+    for (;;) {
+        if (left == 0) return !closed_by_recorder;
+        if (left < 4) return true;
+        const int code = read_int();
+        left -= 4;
+        if (code == ct_next_frame || !is_command_code(code)) return false;
+        const std::int64_t payload_start = stream_buffer.position();
+        const payload command = skim_payload(code, left);
+        if (command != payload::whole) return command == payload::cut;
+        if (code == ct_poll_event || code == ct_gl_render_mode) {
+            const std::int64_t payload_end = stream_buffer.position();
+            stream_buffer.seek(payload_start);
+            const int value = read_int();
+            if (code == ct_gl_render_mode && !pick_count_in_range(value)) return false;
+            // The poll that found no event ends the frame's events, and the frame.
+            if (code == ct_poll_event && value != 1) return false;
+            SDL_Event event{};
+            if (code == ct_poll_event && !read_event_fields(input, read_int() & 0xff, event))
+                return false;
+            stream_buffer.seek(payload_end);
+        }
+    }
 }
 
 bool playcontroller_playback::recorded_next_is(int asked) {
@@ -360,13 +423,17 @@ void playcontroller_playback::end_stream(const std::string& what) {
     input.setstate(std::ios::failbit);
 }
 
-bool playcontroller_playback::check_next_command(int expected) {
+bool playcontroller_playback::check_next_command(int expected, bool whole_frame) {
     // A stream that ended before the run did still ends it below, through the skip's line;
     // after a data failure the run is ending already.
     if (ended() && (quit_flag || io_failure_flag)) return true;
+    // A command whose payload the recording's end cuts off is met as that end, and so is a
+    // frame that it holds only in part.
+    const auto cut_off = [&](int found) {
+        return found == expected && (whole_frame ? frame_cut() : payload_cut(found));
+    };
     int found = read_int();
-    // A command whose payload the recording's end cuts off is met as that end.
-    if (found == expected && payload_cut(found)) found = 0;
+    if (cut_off(found)) found = 0;
     // After a data failure the run may take another path than the recorded one (a quit in the
     // same frame included): skipping ahead would hand it answers of other frames.
     if (found != expected && io_failure_flag) {
@@ -394,7 +461,7 @@ bool playcontroller_playback::check_next_command(int expected) {
             return true;
         }
         found = read_int();
-        if (found == expected && payload_cut(found)) found = 0;
+        if (cut_off(found)) found = 0;
     }
     return true;
 }
@@ -408,7 +475,7 @@ bool playcontroller_playback::perform(int code, lua_State* L, SDL_Event* event) 
             replay_start();
             return true;
         case ct_next_frame:
-            next_frame();
+            replay_next_frame(false);
             return true;
         case ct_poll_event:
             poll_event(event);
@@ -492,7 +559,11 @@ void playcontroller_playback::replay_start() {
 }
 
 double playcontroller_playback::next_frame() {
-    check_next_command(ct_next_frame);
+    return replay_next_frame(true);
+}
+
+double playcontroller_playback::replay_next_frame(bool whole_frame) {
+    check_next_command(ct_next_frame, whole_frame);
     // Where the recording ends at a frame's start the check has ended the run, and the frame
     // is one the recorded run never ran. A stop by the player keeps its frame.
     frame_unrecorded = !input && quit_flag && !playback_stopped;
@@ -505,7 +576,7 @@ double playcontroller_playback::next_frame() {
     last_ticks = now;
     const double recorded = fget_double(input);
     if (!input) return 0.0;
-    if (!std::isfinite(recorded) || recorded < 0 || recorded > max_frame_seconds) {
+    if (!frame_time_in_range(recorded)) {
         end_stream("frame time out of range");
         return 0.0;
     }
@@ -587,7 +658,7 @@ bool playcontroller_playback::get_key_state(int) {
 int playcontroller_playback::gl_render_mode(int mode) {
     check_next_command(ct_gl_render_mode);
     int recorded = read_int();
-    if (recorded < -1 || recorded > max_pick_hits) {
+    if (!pick_count_in_range(recorded)) {
         end_stream("pick hit count out of range");
         recorded = 0;
     }

@@ -1,25 +1,30 @@
 // The playback controller: answers every operation from a replay written by the recording
 // controller, so the game takes the recorded path; frames are paced by the wall clock times
-// playback_time_factor. The replay is unpacked into "<replay>.raw", deleted at close. The
-// replay is outside input: a damaged or cut stream ends playback the way the stream's end
-// does (zero answers, then quit_flag), never with a read out of bounds. Once the stream has
-// ended or broken, or the player stopped the playback (playback_stopped), nothing more is
-// read: what is left belongs to frames that never ran, and a slot call there says so; a stop
-// during a skip ahead, which runs through recorded frames inside one frame of the game, ends it
-// at once. A command whose payload the recording's end cuts off is that end. A recording that
-// holds no frame after its start (it ends at a command's boundary) ends the playback there;
-// looking for that frame, and for the recorded run's next one after a data failure, takes the
-// player's stop too. After a game data file failed to read, a run that leaves the recorded one ends
-// the stream instead of skipping ahead, the frames' end stops the playback as F12 does unless the
-// recorded run ended there too (its recording holds nothing but a shut-down's commands from there),
-// and every save or slot deletion is refused as in a live game. Main thread only.
+// playback_time_factor. The replay is unpacked into "<replay>.raw", deleted at close, and read
+// through a buffer of its own, so that looking at what follows a command and stepping back
+// costs no system call. The replay is outside input: a damaged or cut stream ends playback the
+// way the stream's end does (zero answers, then quit_flag), never with a read out of bounds.
+// Once the stream has ended or broken, or the player stopped the playback (playback_stopped),
+// nothing more is read: what is left belongs to frames that never ran, and a slot call there
+// says so; a stop during a skip ahead, which runs through recorded frames inside one frame of
+// the game, ends it at once. A command whose payload the recording's end cuts off is that end,
+// and so is a frame the recording holds only in part (a run killed while the recorder wrote
+// the frame out): the game's next frame is looked over before it runs, and the recording ends
+// at its start. A recording that holds no frame after its start (it ends at a command's
+// boundary) ends the playback there; looking for that frame, and for the recorded run's next
+// one after a data failure, takes the player's stop too. After a game data file failed to
+// read, a run that leaves the recorded one ends the stream instead of skipping ahead, the
+// frames' end stops the playback as F12 does unless the recorded run ended there too (its
+// recording holds nothing but a shut-down's commands from there), and every save or slot
+// deletion is refused as in a live game. Main thread only.
 #pragma once
 
 #include <cstdint>
-#include <fstream>
+#include <istream>
 #include <string>
 
 #include "shell/playcontroller.h"
+#include "util/file_read_buffer.h"
 
 class playcontroller_playback : public playcontroller {
   public:
@@ -50,8 +55,9 @@ class playcontroller_playback : public playcontroller {
 
     // Brings the stream to the expected command, performing the commands in the way; after
     // each it takes the player's keys (playback_keys.h), and a stop ends the skip there, the
-    // stream left as at its end.
-    bool check_next_command(int expected);
+    // stream left as at its end. With `whole_frame` (the game's own next frame), a frame that
+    // the recording holds only in part is met as the recording's end, at the frame's start.
+    bool check_next_command(int expected, bool whole_frame = false);
     // Performs a command found in place of another; L and event are scratch records.
     void skip_command(int code, lua_State* L, SDL_Event* event);
     // Lists on standard output the commands at offsets after `first` up to `last`.
@@ -85,6 +91,16 @@ class playcontroller_playback : public playcontroller {
     // For the command whose code was just read: when its payload is cut off, the stream is left
     // failed, as at the recording's end, and true.
     bool payload_cut(int code);
+    // As payload_cut, for a next_frame whose code was just read, over the whole frame it
+    // starts: true when the recording ends inside it.
+    bool frame_cut();
+    // Whether the recording ends inside the frame whose time comes next, `left` bytes from here:
+    // a frame is whole once its events' end (the poll that found none, after which the frame
+    // loop asks nothing more) or the next frame's code is there. A frame that the recording's
+    // end meets between two commands before either is whole only in a recording its recorder
+    // closed; otherwise it ended a run killed while its frame was written out, or a frame
+    // whose events an event that switched the play mode cut short.
+    bool recording_ends_in_frame(std::int64_t left);
     int read_int();
     // The next int without taking it; 0 at the stream's end.
     int peek_int();
@@ -100,6 +116,8 @@ class playcontroller_playback : public playcontroller {
     // that cannot be performed.
     bool perform(int code, lua_State* L, SDL_Event* event);
     void replay_start();
+    // The recorded frame time; `whole_frame` as for check_next_command.
+    double replay_next_frame(bool whole_frame);
     void replay_load_saveslot(int slot, lua_State* L);
     // Takes the next save command in either form; the recorded answer.
     bool replay_save_saveslot(int slot);
@@ -107,8 +125,12 @@ class playcontroller_playback : public playcontroller {
 
     uint32_t last_ticks = 0;
     std::string raw_path;
-    std::ifstream input;
+    file_read_buffer stream_buffer;
+    std::istream input{&stream_buffer};
     std::int64_t stream_bytes = 0;  // the unpacked copy's size
+    // The recording was compressed, which the recorder does only at the close of a run whose
+    // every frame it wrote out whole.
+    bool closed_by_recorder = false;
     int mouse_buttons = 0;
     int mouse_x = 0;
     int mouse_y = 0;

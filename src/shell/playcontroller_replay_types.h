@@ -31,6 +31,11 @@ enum command_types {
 
 constexpr int replay_release = 2002;
 
+// True for the codes a recorder writes (1 to 13).
+inline bool is_command_code(int code) {
+    return code >= ct_load_saveslot && code <= ct_save_saveslot_answered;
+}
+
 // The name messages print for a code: the operation's name for 1 to 11 and 13, otherwise
 // "command (" + code + ")".
 std::string ct_to_name(int code);

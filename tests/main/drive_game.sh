@@ -13,6 +13,8 @@
 #   shot:FILE   a screenshot of the game's window into FILE in the game's folder
 #   closebox:PROGRAM  runs PROGRAM with the game's window id: a program that sends the window
 #               its close box's message (Xvfb has no window manager to do it)
+#   pid:PROGRAM runs PROGRAM (its words split at blanks) with the game's process id as its last
+#               argument, and waits for it: a program that watches the game and signals it
 #   touch:FILE  makes an empty file in the game's folder, after a round trip to the X server,
 #               so that the keys and clicks sent before it wait in the game's event queue
 # and waits for the game to end (at most 60 s, then stops it: SIGTERM, then SIGKILL). The
@@ -91,6 +93,9 @@ for step in "$@"; do
     signal) kill -s "$value" "$pid" ;;
     shot) find_window; import -window "$window" "$value" ;;
     closebox) find_window; "$value" "$window" || fail "could not send the close box's message" ;;
+    pid)
+      read -r -a words <<<"$value"
+      "${words[@]}" "$pid" || fail "'$value' did not do its part" ;;
     touch) xdotool getwindowfocus >/dev/null 2>&1; : > "$value" ;;
   esac
 done

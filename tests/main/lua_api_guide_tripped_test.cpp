@@ -25,6 +25,7 @@
 #include "shell/playcontroller_record.h"
 #include "support/gl_window.h"
 #include "support/glob_bytes.h"
+#include "support/replay_stream.h"
 #include "terrain/mesh.h"
 #include "util/loader.h"
 #include "util/log.h"
@@ -487,8 +488,8 @@ TEST_F(guide_tripped, TheScriptLoadersLogTheirRowsFailureLines) {
 }
 
 // A recording cut short plays back to "expected" and the command the game asks for next at
-// the cut, so the name changes with where the file was cut; one that holds no frame after its
-// start ends before its first frame.
+// the cut; a cut anywhere inside a frame is met at that frame's start, "expected next_frame",
+// and one that holds no frame after its start ends before its first frame.
 TEST_F(guide_tripped, ARecordingCutShortEndsAtTheCommandAskedForAtTheCut) {
     values.set(playback_time_factor, 0.0);
     values.keep(quit_flag);
@@ -524,11 +525,12 @@ TEST_F(guide_tripped, ARecordingCutShortEndsAtTheCommandAskedForAtTheCut) {
         size_t cut;
         const char* expected;
     } cases[] = {
-        {8, nullptr},           // after start: no frame
-        {20, "get_key_state"},  // after the frame's time, in the walk's update
-        {28, "poll_event"},     // before the frame's events
-        {14, "next_frame"},     // inside the frame's time: cut before the command it cuts
-        {36, "next_frame"},     // at the second frame's start
+        {8, nullptr},        // after start: no frame
+        {20, "next_frame"},  // after the frame's time, in the walk's update
+        {28, "next_frame"},  // before the frame's events
+        {14, "next_frame"},  // inside the frame's time: cut before the command it cuts
+        {36, "next_frame"},  // at the second frame's start
+        {50, "next_frame"},  // inside the second frame's key read
     };
     for (const auto& each : cases) {
         SCOPED_TRACE(each.cut);
@@ -553,12 +555,77 @@ TEST_F(guide_tripped, ARecordingCutShortEndsAtTheCommandAskedForAtTheCut) {
     }
     const std::string readme = folded_readme();
     EXPECT_THAT(readme, HasSubstr("\"- --- found command (0), expected COMMAND\""));
-    EXPECT_THAT(readme, HasSubstr("A full disk may cut the file anywhere, so there it changes "
-                                  "with the cut: \"expected next_frame\" at a frame's start, "
-                                  "\"expected get_key_state\" in a frame whose updates read the "
-                                  "arrow keys (a walk)"));
+    EXPECT_THAT(readme, HasSubstr("A cut inside a frame (a kill or a full disk while the frame "
+                                  "was being written out) counts as a cut at that frame's start"));
     EXPECT_THAT(readme, HasSubstr("\"! playcontroller record poll event warning: unsupported "
                                   "event type 12\""));
+}
+
+// A length or count inside a loaded value that points past the recording's end, within the
+// value reader's own bounds, is the recording's end and no damage: the load is met as a cut
+// there and loads nothing, in a reset (which reads on as the game asks) and at a shut-down alike.
+// Past the reader's bounds it is damage, named by the value's reader.
+TEST_F(guide_tripped, ALoadedValueLongerThanTheRecordingIsItsEnd) {
+    values.set(playback_time_factor, 0.0);
+    values.keep(quit_flag);
+    const auto bytes = [](const stream_builder& b) { return b.bytes().substr(4); };
+    const std::string not_loaded =
+        "- playcontroller playback load saveslot: the playback has ended, saveslot 0 is not "
+        "loaded";
+    const std::vector<std::string> cut_in_a_reset = {
+        "- --- found command (0), expected load_saveslot",
+        "! playcontroller playback skip command fatal: error in command stream, found 0",
+        not_loaded};
+    const std::vector<std::string> damaged = {
+        "- playcontroller playback load saveslot: loading 0 vs 0",
+        "* fget lua object fatal: damaged record (string length beyond the data), stopped "
+        "reading"};
+    const struct {
+        const char* name;
+        std::string value;  // the loaded value's record, as far as the recording holds it
+        bool past_the_end;  // else past the reader's bounds
+    } values_loaded[] = {
+        {"a text's length", bytes(stream_builder().i(4).i(1000)) + "short", true},
+        {"a table's count", bytes(stream_builder().i(5).i(1000).i(3).d(1).i(1).i(1)), true},
+        {"a text's length past the reader's bound", bytes(stream_builder().i(4).i(1 << 29)), false},
+    };
+    for (const auto& value : values_loaded) {
+        for (const bool at_shut_down : {false, true}) {
+            SCOPED_TRACE(std::string(value.name) + (at_shut_down ? " at a shut-down" : ""));
+            folder.write("load.rpl", stream_builder().i(2).i(1).i(0).bytes() + value.value);
+            quit_flag = false;
+            playcontroller_playback playback;
+            ASSERT_EQ(playback.init(folder.file("load.rpl")), 0);
+            playback.start();
+            // The game's exit() ended its frames before its shut-down's load.
+            quit_flag = at_shut_down;
+            run_lua("session_data = 'kept'");
+            take_log();
+            playback.load_saveslot(0, L);
+            std::vector<std::string> lines;
+            for (const std::string& line : take_log())
+                if (line.rfind("- --- ", 0) == 0 || line.rfind("! ", 0) == 0 ||
+                    line.rfind("* ", 0) == 0 || line.find("load saveslot") != std::string::npos)
+                    lines.push_back(line);
+            if (!value.past_the_end)
+                EXPECT_EQ(lines, damaged);
+            else if (at_shut_down)
+                EXPECT_EQ(lines, std::vector<std::string>{not_loaded});
+            else
+                EXPECT_EQ(lines, cut_in_a_reset);
+            if (value.past_the_end) {
+                EXPECT_EQ(text_of("session_data"), "kept");
+            }
+        }
+    }
+    EXPECT_THAT(readme_row_of("### How a playback ends", "| a damaged recording"),
+                HasSubstr("A length or count inside a loaded value that points past the file's "
+                          "end, within the reader's own bounds, is no damage but the recording's "
+                          "end: the load is met as a cut there and loads nothing"));
+    EXPECT_THAT(readme_row_of("### How a playback ends", "| a damaged recording"),
+                HasSubstr("\"- playcontroller playback load saveslot: the playback has ended, "
+                          "saveslot N is not loaded\", after the cut recording's lines where "
+                          "the load was not a shut-down's"));
 }
 
 // A whole recording of a run that a data failure ended, played where the data reads fine:

@@ -80,9 +80,9 @@ const char* const recorded_cut =
     "\\* playcontroller record fatal: couldn't write all of ``full/rec\\.rpl'': the recording is "
     "cut short, the disk holds its first ([0-9]+) bytes, kept uncompressed; a playback of it "
     "ends where it was cut";
-// A playback of a cut recording finds no command where the game asks for its next key.
+// A playback of a recording cut inside a frame ends at that frame's start, and runs none of it.
 const char* const playback_cut =
-    "- --- found command (0), expected get_key_state\n"
+    "- --- found command (0), expected next_frame\n"
     "! playcontroller playback skip command fatal: error in command stream, found 0";
 
 const full_disk_run full_disk_runs[] = {

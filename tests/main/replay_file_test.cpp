@@ -15,6 +15,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <iostream>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -150,11 +151,11 @@ INSTANTIATE_TEST_SUITE_P(RecordingOfAKilledRun, RecordingOfAKilledRun,
                          });
 
 // A title that counts its updates and says each one's number and time, after reading a key
-// `reads` times (8 recorded bytes each). At update `stuck_at` it says so and never ends, for a
-// kill to come in that frame; at update `exit_at` it ends itself. `at_update_3` is Lua run in
-// the third update.
+// `reads` times (8 recorded bytes each) and running the Lua `each_update`. At update `stuck_at`
+// it says so and never ends, for a kill to come in that frame; at update `exit_at` it ends
+// itself. `at_update_3` is Lua run in the third update.
 void write_counting_game(const temp_folder& dir, int reads, int stuck_at, int exit_at,
-                         const std::string& at_update_3 = "") {
+                         const std::string& at_update_3 = "", const std::string& each_update = "") {
     dir.write("game/ui_init.lua", "");
     dir.write("game/title_ui.lua",
               "title_ui = {} function title_ui.open() end function title_ui.close() end\n"
@@ -162,8 +163,8 @@ void write_counting_game(const temp_folder& dir, int reads, int stuck_at, int ex
               "function title_ui.update(dt)\n"
               "    updates = updates + 1\n"
               "    for i = 1, " +
-                  std::to_string(reads) +
-                  " do get_key_state('UP') end\n"
+                  std::to_string(reads) + " do get_key_state('UP') end\n    " + each_update +
+                  "\n"
                   "    WARN(string.format('game: update %d %.6f', updates, dt))\n"
                   "    if updates == 3 then " +
                   at_update_3 +
@@ -308,6 +309,113 @@ const killed_frame killed_frames[] = {
 INSTANTIATE_TEST_SUITE_P(RecordingKilledInAFrame, RecordingKilledInAFrame,
                          testing::ValuesIn(killed_frames),
                          [](const testing::TestParamInfo<killed_frame>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// A run killed while the recorder writes a frame out at the frame's end: Linux stops a regular
+// file's write between pages on SIGKILL and keeps what it copied, so the recording may end
+// inside that frame, between two of its commands or inside one. Its playback runs the updates
+// of every frame the file holds whole, and none of the frame it holds in part. The kill is timed
+// by watching the file grow.
+struct killed_write {
+    const char* name;
+    int reads;       // keys each update reads: 8 recorded bytes each
+    int loads;       // loads of an empty slot each update, each recording its new-game value:
+    int load_bytes;  // a text of this many bytes
+    int attempts;    // killed runs, up to the first that leaves part of a frame
+    bool must_cut;   // a write this long is always met by the kill
+};
+
+void PrintTo(const killed_write& write, std::ostream* out) {
+    *out << write.name;
+}
+
+// The frames a recording holds whole: each from its time up to its events' end, the poll that
+// found no event (no event of this game switches its play mode, which would end them sooner).
+struct held_frames {
+    std::size_t whole = 0;
+    bool part = false;  // the file holds more than those: part of the next frame
+};
+
+held_frames frames_held(const std::string& bytes) {
+    const replay_commands read = read_replay_commands(bytes);
+    held_frames held;
+    std::size_t end_of_whole_frames = 0;
+    bool in_frame = false;
+    for (const replay_command& command : read.commands) {
+        if (command.code == 3) in_frame = true;
+        const bool events_end =
+            command.code == 4 && bytes.compare(command.offset + 4, 4, std::string(4, '\0')) == 0;
+        if (in_frame && events_end) {
+            ++held.whole;
+            end_of_whole_frames = command.offset + 8;
+            in_frame = false;
+        }
+    }
+    held.part = bytes.size() > end_of_whole_frames;
+    return held;
+}
+
+class RecordingKilledInAFramesWrite : public testing::TestWithParam<killed_write> {};
+
+TEST_P(RecordingKilledInAFramesWrite, PlaysTheWholeFramesAndNoneOfTheFrameInPart) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    const killed_write& write = GetParam();
+    int cut_frames = 0;
+    for (int attempt = 0; attempt < write.attempts && cut_frames == 0; ++attempt) {
+        SCOPED_TRACE("attempt " + std::to_string(attempt));
+        temp_folder dir;
+        // Run with -goslow, a frame runs one update, so update N is frame N.
+        write_counting_game(
+            dir, write.reads, 0, 0, "",
+            "for i = 1, " + std::to_string(write.loads) + " do load_saveslot(1) end");
+        dir.write("game/session_data_newgame.lua",
+                  "session_data = string.rep('x', " + std::to_string(write.load_bytes) + ")\n");
+        // The first update has run when its line shows; the watch starts then, and the kill
+        // comes the moment the file grows: in a frame's write.
+        std::string recorded;
+        ASSERT_EQ(drive(dir,
+                        {"wait:! game: update 1",
+                         std::string("pid:") + OSSAWAY_KILL_ON_GROWTH + " rec.rpl"},
+                        recorded, "-transparent -goslow -record rec.rpl"),
+                  128 + SIGKILL)
+            << recorded;
+        const held_frames held = frames_held(dir.read("rec.rpl"));
+        cut_frames += held.part ? 1 : 0;
+        const std::vector<std::string> recorded_updates = update_lines(recorded);
+        ASSERT_GE(recorded_updates.size(), held.whole);
+
+        std::string played;
+        ASSERT_EQ(drive(dir, {}, played, "-transparent -goslow -playback rec.rpl"), 0) << played;
+        // The updates of the whole frames, with nothing of the frame the file holds in part.
+        EXPECT_EQ(update_lines(played),
+                  std::vector<std::string>(recorded_updates.begin(),
+                                           recorded_updates.begin() + held.whole))
+            << "whole frames " << held.whole << (held.part ? ", and part of one" : "");
+        EXPECT_THAT(played, HasSubstr("- --- found command (0), expected next_frame\n"
+                                      "! playcontroller playback skip command fatal: error in "
+                                      "command stream, found 0\n"));
+    }
+    std::cout << write.name << ": " << cut_frames << " killed run(s) left part of a frame\n";
+    if (write.must_cut) {
+        EXPECT_GT(cut_frames, 0);
+    }
+    EXPECT_THAT(folded_readme(), HasSubstr("leaves part of that frame on the file: the playback "
+                                           "looks over each frame before it runs it, and ends "
+                                           "at the start of one the file holds only in part"));
+}
+
+const killed_write killed_writes[] = {
+    // Key reads only: where a frame starts moves the pages' edges against its commands, so a
+    // cut between pages falls between two commands in some frames and inside one in others.
+    {"OfAbout1MB", 125000, 0, 0, 6, false},
+    // Long enough to write that the kill always comes inside it.
+    {"OfAbout100MB", 1000, 12, 8000000, 3, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(RecordingKilledInAFramesWrite, RecordingKilledInAFramesWrite,
+                         testing::ValuesIn(killed_writes),
+                         [](const testing::TestParamInfo<killed_write>& info) {
                              return std::string(info.param.name);
                          });
 

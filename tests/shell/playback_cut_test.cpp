@@ -1,8 +1,9 @@
 // A playback of a recording cut or damaged anywhere, on the real playback controller and real
 // files: a command whose payload the recording's end cuts off is that end, said once with the
-// lines a cut right before the command gives, and nothing past the cut is answered, saved,
-// deleted or loaded. A look ahead through the recording tells a clean end from a command it
-// cannot read, which is played up to and named by its reader, and takes the player's stop.
+// lines a cut right before the command gives, a frame that the recording holds only in part
+// ends it at the frame's start, and nothing past the cut is answered, saved, deleted or loaded. A
+// look ahead through the recording tells a clean end from a command it cannot read, which is played
+// up to and named by its reader, and takes the player's stop.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -104,21 +105,27 @@ void push_frame_events() {
 
 constexpr int frames = 3;
 
-// The game's calls from start-up through its frames; `push` while recording live.
-void play_frames(playcontroller& c, bool push) {
+// The game's calls from start-up through its frames, in the frame loop's order: the frame's
+// time, an update that reads the mouse and a key, the frame's events; `push` while recording
+// live. The frames that ran, each past its time.
+int play_frames(playcontroller& c, bool push) {
     c.get_usage_email();
     c.randomize_game_seed();
     c.get_saveslots();
     c.start();
+    int ran = 0;
     for (int frame = 0; frame < frames && !quit_flag; ++frame) {
         c.next_frame();
+        if (c.frame_past_recording()) break;
+        ++ran;
         if (push) push_frame_events();
-        SDL_Event e{};
-        for (int n = 0; n < 50 && c.poll_event(&e); ++n) e = SDL_Event{};
         int x = 0, y = 0;
         c.get_mouse_state(&x, &y);
         c.get_key_state(SDLK_LEFT);
+        SDL_Event e{};
+        for (int n = 0; n < 50 && c.poll_event(&e); ++n) e = SDL_Event{};
     }
+    return ran;
 }
 
 // What a shut-down was answered.
@@ -151,8 +158,9 @@ const std::string skip_fatal =
 
 // A recording cut at every byte of its shut-down and of one frame that reads keys and the
 // mouse, and flipped at every byte of its shut-down. A cut inside a command is met as the
-// recording's end there: no slot call past it is answered, no file changes, session_data
-// stays as it was, and the cut's lines are said once.
+// recording's end there, and a cut anywhere in a frame (a kill while the recorder wrote it out)
+// as the end at the frame's start, which runs none of it: no slot call past it is answered, no
+// file changes, session_data stays as it was, and the cut's lines are said once.
 TEST_F(playback_cut_test, ACutInsideACommandIsTheRecordingsEnd) {
     run_lua("session_data = {n = 7, inner = {list = {1, 2, 'three'}, flag = true}}");
     {
@@ -177,10 +185,10 @@ TEST_F(playback_cut_test, ACutInsideACommandIsTheRecordingsEnd) {
         if (!shut.empty() && command.first > shut.front().first) shut.push_back(command);
     }
     ASSERT_EQ(shut.size(), 4u);
-    ASSERT_GE(frame.size(), 5u);  // next_frame, three events, the end of the events, the key
+    ASSERT_GE(frame.size(), 6u);  // next_frame, the key, three events, the end of the events
     const long long shut_start = shut.front().first;
     const long long frame_start = frame.front().first;
-    const long long frame_end = frame.back().first + 8;  // the key's code and state
+    const long long frame_end = frame.back().first + 8;  // the events' end: code and flag
     const long long save_end = shut[2].first, delete_end = shut[3].first;
     const long long end = static_cast<long long>(whole.size());
     const int top = lua_gettop(L);
@@ -204,9 +212,10 @@ TEST_F(playback_cut_test, ACutInsideACommandIsTheRecordingsEnd) {
         playcontroller_playback playback;
         ASSERT_EQ(playback.init(folder.file("cut.rpl")), 0);
         take_log();
-        play_frames(playback, false);
+        const int ran = play_frames(playback, false);
         const bool in_frame = cut < shut_start;
         EXPECT_EQ(quit_flag, in_frame);
+        EXPECT_EQ(ran, in_frame ? 1 : frames);
         // The game's exit() ends its frames and runs the shut-down.
         quit_flag = true;
         run_lua("session_data = 'kept'");
@@ -227,9 +236,8 @@ TEST_F(playback_cut_test, ACutInsideACommandIsTheRecordingsEnd) {
                 line.rfind("- --- found", 0) == 0)
                 alarms.push_back(line);
         if (in_frame)
-            EXPECT_EQ(alarms,
-                      (std::vector<std::string>{
-                          "- --- found command (0), expected " + command_at(cut), skip_fatal}));
+            EXPECT_EQ(alarms, (std::vector<std::string>{
+                                  "- --- found command (0), expected next_frame", skip_fatal}));
         else
             EXPECT_EQ(alarms, std::vector<std::string>{});
         EXPECT_EQ(lua_gettop(L), top);
@@ -254,6 +262,56 @@ TEST_F(playback_cut_test, ACutInsideACommandIsTheRecordingsEnd) {
             EXPECT_EQ(lua_gettop(L), top);
             EXPECT_EQ(slot_files(), files);
         }
+    }
+}
+
+// A frame whose events an event cut short (it switched the play mode, and the frame loop hands
+// no more events to the mode it left) ends without the poll that finds none. Where the recording
+// ends after such a frame, between two commands, the frame looks like one that a kill during its
+// write cut there: in a recording the recorder compressed, which it did only after writing every
+// frame whole, the frame runs and the shut-down gets its recorded answer; the same bytes left
+// uncompressed, as a killed run leaves them, end the playback at the frame's start.
+TEST_F(playback_cut_test, AFrameWhoseEventsEndedEarlyIsWholeInACompressedRecording) {
+    // The frame's answers, or an empty list where it did not run.
+    const auto frame = [](playcontroller& c, bool push) {
+        std::vector<std::string> answers;
+        c.start();
+        c.next_frame();
+        if (c.frame_past_recording()) return answers;
+        if (push) push_frame_events();
+        answers.push_back(c.get_key_state(SDLK_LEFT) ? "left held" : "left up");
+        SDL_Event e{};
+        // The first event switched the play mode: no more polls.
+        if (c.poll_event(&e)) answers.push_back("event " + std::to_string(e.type));
+        return answers;
+    };
+    std::vector<std::string> recorded;
+    {
+        playcontroller_live live;
+        playcontroller_record record;
+        record.init(&live, folder.file("early.rpl"));
+        recorded = frame(record, true);
+        record.frame_ended();
+        ASSERT_TRUE(record.save_saveslot(0, L));
+    }
+    ASSERT_EQ(recorded.size(), 2u);
+    write("early_raw.rpl", unpacked("early.rpl"));
+    for (const bool compressed : {true, false}) {
+        SCOPED_TRACE(compressed ? "compressed" : "uncompressed");
+        quit_flag = playback_stopped = false;
+        playcontroller_playback playback;
+        ASSERT_EQ(playback.init(folder.file(compressed ? "early.rpl" : "early_raw.rpl")), 0);
+        take_log();
+        EXPECT_EQ(frame(playback, false), compressed ? recorded : std::vector<std::string>{});
+        quit_flag = true;
+        EXPECT_EQ(playback.save_saveslot(0, L), compressed);
+        std::vector<std::string> alarms;
+        for (const std::string& line : take_log())
+            if (line.rfind("- --- found", 0) == 0 || line.find("fatal") != std::string::npos)
+                alarms.push_back(line);
+        const std::vector<std::string> cut_at_the_frame = {
+            "- --- found command (0), expected next_frame", skip_fatal};
+        EXPECT_EQ(alarms, compressed ? std::vector<std::string>{} : cut_at_the_frame);
     }
 }
 

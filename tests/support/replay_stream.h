@@ -61,13 +61,13 @@ struct replay_commands {
     std::vector<replay_command> commands;
     // Where the last whole command ends; the stream's size when it ends between commands.
     std::size_t end_of_whole = 0;
-    // False when the bytes end inside a command, or hold a code this reader does not follow
-    // (a loaded slot's table).
+    // False when the bytes end inside a command, or hold a code this reader does not follow.
     bool whole = true;
 };
 
 // Reads the commands after the release number. Only what the recorder writes is followed: an
-// event's fields by its type, a slot list's names and flags, a string's length and bytes.
+// event's fields by its type, a slot list's names and flags, a string's length and bytes, a
+// loaded value's record by its tags.
 inline replay_commands read_replay_commands(const std::string& bytes) {
     replay_commands read;
     std::size_t at = 4;
@@ -88,11 +88,38 @@ inline replay_commands read_replay_commands(const std::string& bytes) {
         return value;
     };
     const auto take_string = [&] { take(static_cast<std::size_t>(std::max(take_int(), 0))); };
+    // A Lua value's record: its tag (nil 0, boolean 1, number 3, string 4, table 5) and what
+    // the tag holds, a table's pairs one record each.
+    const auto take_value = [&](const auto& self) -> void {
+        switch (take_int()) {
+            case 1:
+                take(4);
+                break;
+            case 3:
+                take(8);
+                break;
+            case 4:
+                take_string();
+                break;
+            case 5:
+                for (int pairs = take_int(); pairs > 0 && !cut; --pairs) {
+                    self(self);
+                    self(self);
+                }
+                break;
+            default:
+                break;
+        }
+    };
     if (bytes.size() < 4) read.whole = false;
     while (read.whole && at < bytes.size()) {
         const std::size_t offset = at;
         const int code = take_int();
         switch (code) {
+            case 1:  // load_saveslot: the slot and the value loaded
+                take_int();
+                take_value(take_value);
+                break;
             case 2:  // start
                 break;
             case 3:  // next_frame: its time
