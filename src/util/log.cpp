@@ -233,12 +233,19 @@ void restart_bounds_locked(bool fold) {
     log_started = true;
 }
 
+// Set while the log sends out what the scripts wrote before its line: on a socket that
+// cannot take it, that waits no more than the log's own line does.
+thread_local bool flushing_for_the_log = false;
+
 // What the scripts wrote through C stdio before a line of their thread goes out before it, as
 // through one stream. Outside the log's lock, which a write through the log's own stream takes
 // under the stream's lock; and on that thread only, lest another's line cut a script's line
 // half written, or wait for it.
 void flush_scripts_output() {
-    if (std::this_thread::get_id() == scripts_thread) std::fflush(stdout);
+    if (std::this_thread::get_id() != scripts_thread) return;
+    flushing_for_the_log = true;
+    std::fflush(stdout);
+    flushing_for_the_log = false;
 }
 
 // The words of the trace log's last line on a standard output that stalls to the end.
@@ -356,18 +363,19 @@ std::size_t log_script_write(int fd, const char* data, std::size_t size) {
         lock.lock();
         return woke;
     };
+    const bool waits = out.socket() && !flushing_for_the_log;
     for (;;) {
         switch (out.offer(data, size)) {
             case log_standard_output::outcome::lost:
                 return failed(out.error());
             case log_standard_output::outcome::dropped:
-                if (!out.socket()) return failed(EAGAIN);
+                if (!waits) return failed(EAGAIN);
                 if (!wait()) return failed(EINTR);
                 continue;
             case log_standard_output::outcome::taken:
                 break;
         }
-        if (!out.socket()) return size;
+        if (!waits) return size;
         // What the socket took in part is held, so no other line comes inside; the write waits
         // for it as for the rest of its own. A signal leaves it held, to go out before anything
         // else: the part taken is the write's.

@@ -75,8 +75,9 @@ void log_standard_streams_waiting();
 // A script's write to standard output (fd 1) or error (fd 2), in its place among the log's
 // lines: the size when it was taken (a part, whose rest goes out before anything else, counts),
 // else 0 and errno: EAGAIN when the pipe cannot take it at once, the stream's failure when it is
-// lost. On a socket it waits for room, as a write there always did; a signal (a quit) ends the
-// wait with EINTR.
+// lost. On a socket it waits for room, as a write there always did, and a signal (a quit) ends
+// the wait with EINTR; what the log sends out before a line of its own waits no more than the
+// line does.
 std::size_t log_script_write(int fd, const char* data, std::size_t size);
 void set_io_failure_message(const std::string& text);
 std::string get_io_failure_message();

@@ -84,13 +84,13 @@ TEST(StandardOutputPipe, ASlowReaderGetsWholeLinesInTheOrderWritten) {
             << line.substr(0, 200);
         if (line.find("game: long ") != std::string::npos) {
             const long long update = number_after(line, "! game: long ");
-            ASSERT_EQ(line, "! game: long " + std::to_string(update) + " " + long_tail)
+            ASSERT_TRUE(line == "! game: long " + std::to_string(update) + " " + long_tail)
                 << line.substr(0, 200);
             order.push_back(2 * update);
             ++longs;
         } else if (line.find("game: s ") != std::string::npos) {
             const long long update = number_after(line, "- game: s ");
-            ASSERT_EQ(line, "- game: s " + std::to_string(update)) << line.substr(0, 200);
+            ASSERT_TRUE(line == "- game: s " + std::to_string(update)) << line.substr(0, 200);
             order.push_back(2 * update + 1);
             ++says;
         }
@@ -99,6 +99,12 @@ TEST(StandardOutputPipe, ASlowReaderGetsWholeLinesInTheOrderWritten) {
     EXPECT_GT(says, 0);
     EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
     EXPECT_EQ(std::adjacent_find(order.begin(), order.end()), order.end());
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("standard output holds whole lines only, the log's and the game's own "
+                          "in the order they were written, none inside another"));
+    EXPECT_THAT(folded_section("## The log"),
+                HasSubstr("A game's writes keep their place among the engine's lines, none "
+                          "inside another"));
 }
 
 // A 200,015-byte line that the pipe took in part when the game ended stays cut for its reader,
@@ -123,6 +129,9 @@ TEST(StandardOutputPipe, ALineCutAtTheEndIsCounted) {
                                                     "a line, and none of the [1-9][0-9]* lines "
                                                     "after it\n$")))
         << trace.substr(trace.size() - std::min<size_t>(trace.size(), 300));
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("\"! log: standard output took only part of a line, and none of the N "
+                          "lines after it\""));
 }
 
 // A pipe another writer filled before the game started: start-up never waits on it, the title
@@ -151,6 +160,9 @@ TEST(StandardOutputPipe, APipeFullAtTheStartHoldsNothing) {
                                 std::to_string(lines.size()) + " lines");
     const std::string got = game.read();
     EXPECT_EQ(got.find_first_not_of('f'), std::string::npos) << got.substr(0, 200);
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("does not hold the game either, from the game's first line on, a pipe "
+                          "that was full before the game started included"));
 }
 
 // Whether a dd started in `folder` waits to write into a pipe.
@@ -169,19 +181,20 @@ bool dd_waits_on_a_pipe(const std::filesystem::path& folder) {
 }
 
 // What os.execute and io.popen start gets standard output as the game was given it: a dd that
-// writes into the full pipe waits until the reader makes room, as it would outside the game,
-// and writes all its bytes.
+// writes into the pipe, which the test fills first, waits until the reader makes room, as it
+// would outside the game, and writes all its bytes.
 TEST(StandardOutputPipe, AProgramAScriptStartsWaitsOnAFullPipe) {
     if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
     temp_folder dir;
     const std::string dd = "dd if=/dev/zero bs=65536 count=1 2> ";
     write_title_game(dir,
-                     "    if update == 1 then\n"
+                     "    if not executed and exists('full 1') then\n"
+                     "        executed = true\n"
                      "        WARN('game: execute ' .. tostring(os.execute('" +
                          dd +
                          "execute.txt')))\n"
-                         "    elseif update > 1 and not started and exists('refilled') then\n"
-                         "        started = true\n"
+                         "    elseif executed and not opened and exists('full 2') then\n"
+                         "        opened = true\n"
                          "        local program = io.popen('" +
                          dd +
                          "popen.txt', 'w')\n"
@@ -190,20 +203,22 @@ TEST(StandardOutputPipe, AProgramAScriptStartsWaitsOnAFullPipe) {
                          "    end");
     game_on_fifo game(dir);
     ASSERT_TRUE(game.opened());
-    game.fill();
     game.start();
     std::size_t zeros = 0;
     const auto read_zeros = [&] {
         const std::string got = game.read();
         zeros += static_cast<std::size_t>(std::count(got.begin(), got.end(), '\0'));
     };
+    ASSERT_TRUE(game.wait_until([&] {
+        read_zeros();
+        return game.holds(trace_file, "! game: title open");
+    }));
+    int step = 0;
     for (const char* program : {"execute ", "popen closed "}) {
-        if (program[0] == 'p') {
-            game.fill();
-            dir.write("refilled", "");
-        }
         SCOPED_TRACE(program);
         const std::string answer = std::string("! game: ") + program;
+        game.fill();
+        dir.write("full " + std::to_string(++step), "");
         ASSERT_TRUE(game.wait_until([&] {
             return dd_waits_on_a_pipe(dir.path()) || game.holds(trace_file, answer);
         })) << dir.read(trace_file);
@@ -220,6 +235,14 @@ TEST(StandardOutputPipe, AProgramAScriptStartsWaitsOnAFullPipe) {
     EXPECT_THAT(dir.read(trace_file), HasSubstr("! game: popen closed true\n"));
     for (const char* said : {"execute.txt", "popen.txt"})
         EXPECT_THAT(dir.read(said), HasSubstr("1+0 records out")) << said;
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("The programs that a script starts (`os.execute`, `io.popen`) get "
+                          "standard output and error as the game was given them, so one that "
+                          "writes into a full pipe waits for its reader, as it would outside the "
+                          "game."));
+    EXPECT_THAT(folded_section("## The log"),
+                HasSubstr("The programs that `os.execute` and `io.popen` start get standard "
+                          "output and error as the game was given them"));
 }
 
 // When neither trace.txt (at its 8 MiB bound, or a folder of that name) nor standard output
@@ -282,6 +305,9 @@ TEST(StandardOutputPipe, WhenNoSinkTakesLinesStandardErrorSaysSoOnce) {
             EXPECT_GE(missed, 100 * 400 - heavy_taken) << got.substr(0, 400);
         }
     }
+    EXPECT_THAT(folded_readme(), HasSubstr("(\"" + said +
+                                           "\", when `trace.txt` is full or cannot "
+                                           "be opened and the reader stopped reading)"));
 }
 
 }  // namespace

@@ -21,7 +21,7 @@
 #include <thread>
 
 #include "support/file_size_limit.h"
-#include "support/stdout_on_pipe.h"
+#include "support/standard_stream_on_pipe.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -39,47 +39,6 @@ bool blocking(int fd) {
     return (fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
 }
 
-// Standard error on a pipe of the test's own for the life of the object, where no file size
-// limit reaches; what it holds is read once it is put back.
-class stderr_on_pipe {
-  public:
-    stderr_on_pipe() {
-        int ends[2];
-        EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
-        read_end = ends[0];
-        fcntl(read_end, F_SETFL, O_NONBLOCK);
-        saved = dup(STDERR_FILENO);
-        dup2(ends[1], STDERR_FILENO);
-        close(ends[1]);
-    }
-    ~stderr_on_pipe() {
-        restore();
-        close(read_end);
-    }
-    stderr_on_pipe(const stderr_on_pipe&) = delete;
-    stderr_on_pipe& operator=(const stderr_on_pipe&) = delete;
-
-    std::string text() {
-        restore();
-        std::string held;
-        char buffer[4096];
-        for (ssize_t n; (n = read(read_end, buffer, sizeof buffer)) > 0;)
-            held.append(buffer, static_cast<std::size_t>(n));
-        return held;
-    }
-
-  private:
-    void restore() {
-        if (saved < 0) return;
-        dup2(saved, STDERR_FILENO);
-        close(saved);
-        saved = -1;
-        log_standard_streams_without_waiting();
-    }
-    int read_end = -1;
-    int saved = -1;
-};
-
 }  // namespace
 
 // A line the pipe took in part keeps its rest ahead of everything else: a script's write then
@@ -92,7 +51,7 @@ TEST_F(LogStandardStreams, AScriptsWritesKeepTheirPlaceAmongTheLogsLines) {
     std::string seen, later;
     std::string long_text, script_text;
     {
-        stdout_on_pipe out(stdout_on_pipe::reader::drained);
+        standard_stream_on_pipe out(standard_stream_on_pipe::reader::drained);
         std::FILE* script = open_log_script_stream(STDOUT_FILENO);
         ASSERT_NE(script, nullptr);
         long_text.assign(out.capacity() + out.capacity() / 2, 'x');
@@ -118,6 +77,9 @@ TEST_F(LogStandardStreams, AScriptsWritesKeepTheirPlaceAmongTheLogsLines) {
         log_line('-', "after the script's rest");
         later += out.drain();
         EXPECT_TRUE(blocking(STDOUT_FILENO));
+        // A pipe cannot seek, whatever writes to it.
+        EXPECT_EQ(std::fseek(script, 0, SEEK_CUR), -1);
+        EXPECT_EQ(errno, ESPIPE);
         std::fclose(script);
     }
     EXPECT_EQ(seen, "* " + long_text + "\n- game: after the rest\n- the log after the script\n");
@@ -151,7 +113,7 @@ TEST_F(LogStandardStreams, ALineTakenInPartAtTheEndIsFinishedOrCounted) {
         die_init(dir.file("trace.txt"));
         std::string seen, long_text, later;
         {
-            stdout_on_pipe out(stdout_on_pipe::reader::drained);
+            standard_stream_on_pipe out(standard_stream_on_pipe::reader::drained);
             // Its rest fits once the reader has read what the pipe took.
             long_text.assign(out.capacity() + out.capacity() / 2, 'x');
             log_line('*', long_text);
@@ -182,7 +144,7 @@ TEST_F(LogStandardStreams, WhatStandardOutputMissedBeforeTheTraceLogIsToldThere)
     trace_file_flag = false;
     temp_folder dir;
     {
-        stdout_on_pipe out(stdout_on_pipe::reader::drained);
+        standard_stream_on_pipe out(standard_stream_on_pipe::reader::drained);
         out.fill();
         log_line('-', "folders open: one");
         log_line('-', "folders open: two");
@@ -233,10 +195,10 @@ TEST_F(LogStandardStreams, WhenNeitherSinkTakesLinesStandardErrorSaysSoOnce) {
         die_init(path);
         log_line('-', "before");
         std::string seen;
-        stderr_on_pipe error;
+        standard_stream_on_pipe error(standard_stream_on_pipe::reader::drained, STDERR_FILENO);
         {
-            stdout_on_pipe out(c.output_gone ? stdout_on_pipe::reader::gone
-                                             : stdout_on_pipe::reader::drained);
+            standard_stream_on_pipe out(c.output_gone ? standard_stream_on_pipe::reader::gone
+                                                      : standard_stream_on_pipe::reader::drained);
             if (!c.output_gone) out.fill();
             {
                 std::optional<file_size_limit> no_room;
@@ -251,7 +213,7 @@ TEST_F(LogStandardStreams, WhenNeitherSinkTakesLinesStandardErrorSaysSoOnce) {
                 seen = out.drain();
             }
         }
-        EXPECT_EQ(error.text(), c.said);
+        EXPECT_EQ(error.drain(), c.said);
         if (!c.output_gone) {
             const std::string told = "! log: standard output takes lines again after missing " +
                                      std::to_string(c.missed) + "\n";
@@ -276,7 +238,7 @@ TEST_F(LogStandardStreams, TheLogNeverWaitsOnAPipeButAOneShotToolDoes) {
     die_init(dir.file("trace.txt"));
     std::string seen;
     {
-        stdout_on_pipe out(stdout_on_pipe::reader::drained);
+        standard_stream_on_pipe out(standard_stream_on_pipe::reader::drained);
         out.fill();
         log_line('-', "missed");
         EXPECT_TRUE(blocking(STDOUT_FILENO));
@@ -299,7 +261,7 @@ extern "C" void note_signal(int) {}
 }  // namespace
 
 // On a socket a script's write waits for room, as it always did, and a signal (a quit) ends the
-// wait with EINTR; the log's own lines never wait there.
+// wait with EINTR; the log's own lines never wait there, nor what the log sends out before them.
 TEST_F(LogStandardStreams, AScriptsWriteOnASocketWaitsUntilASignalEndsIt) {
     int ends[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
@@ -311,7 +273,15 @@ TEST_F(LogStandardStreams, AScriptsWriteOnASocketWaitsUntilASignalEndsIt) {
     const std::string block(4096, 'f');
     while (send(STDOUT_FILENO, block.data(), block.size(), MSG_DONTWAIT) > 0) {
     }
+    // Nor what a script wrote through C stdio and did not flush, which the log sends out before
+    // its line.
+    std::FILE* const given = stdout;
+    stdout = open_log_script_stream(STDOUT_FILENO);
+    ASSERT_NE(stdout, nullptr);
+    std::fputs("- game: not flushed\n", stdout);
     log_line('-', "missed, not waited for");
+    std::fclose(stdout);
+    stdout = given;
 
     struct sigaction interrupting {
     }, old{};

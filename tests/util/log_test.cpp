@@ -18,7 +18,7 @@
 #include <thread>
 
 #include "support/file_size_limit.h"
-#include "support/stdout_on_pipe.h"
+#include "support/standard_stream_on_pipe.h"
 #include "support/temp_folder.h"
 
 using testing::internal::CaptureStdout;
@@ -267,7 +267,7 @@ TEST_F(LogTrace, ATraceLogOutOfSpaceKeepsWholeLinesAndTakesLinesAgainWhenThereIs
         const std::string trace = folder + "/trace.txt";
         const std::string filler = folder + "/filler";
         die_init(trace);
-        stdout_on_pipe out(stdout_on_pipe::reader::reads);
+        standard_stream_on_pipe out(standard_stream_on_pipe::reader::reads);
         log_line('-', "before the outage");
         std::string expected = "- before the outage\n";
         {
@@ -305,7 +305,7 @@ TEST_F(LogTrace, ATraceLogOutOfSpaceKeepsWholeLinesAndTakesLinesAgainWhenThereIs
 TEST_F(LogTrace, EachOutageOfTheTraceLogIsSaidOnceOnStandardOutput) {
     temp_folder dir;
     die_init(dir.file("trace.txt"));
-    stdout_on_pipe out(stdout_on_pipe::reader::reads);
+    standard_stream_on_pipe out(standard_stream_on_pipe::reader::reads);
     for (int outage = 0; outage < 2; ++outage) {
         log_line('-', "taken " + std::to_string(outage));
         {
@@ -344,11 +344,11 @@ TEST_F(LogTrace, AStandardOutputThatCannotTakeALineIsLeftAndTheTraceLogSaysSoOnc
         "only\n";
     temp_folder dir;
     die_init(dir.file("trace.txt"));
-    std::optional<stdout_on_pipe> shown_to(stdout_on_pipe::reader::reads);
+    std::optional<standard_stream_on_pipe> shown_to(standard_stream_on_pipe::reader::reads);
     log_line('-', "shown");
     EXPECT_EQ(shown_to->text(), "- shown\n");
     shown_to.reset();
-    const stdout_on_pipe gone(stdout_on_pipe::reader::gone);
+    const standard_stream_on_pipe gone(standard_stream_on_pipe::reader::gone);
     {
         const file_size_limit full(std::filesystem::file_size(dir.file("trace.txt")));
         log_line('-', "missed by both");
@@ -376,7 +376,7 @@ TEST_F(LogTrace, AStalledStandardOutputMissesLinesAndSaysHowManyWhenItTakesLines
         std::string held, again;
         {
             // Checked once standard output is back, where a failure's message shows.
-            stdout_on_pipe out(stdout_on_pipe::reader::drained);
+            standard_stream_on_pipe out(standard_stream_on_pipe::reader::drained);
             log_line('-', "before");
             out.fill();
             for (int missed = 0; missed < 3; ++missed)
@@ -400,7 +400,7 @@ TEST_F(LogTrace, AStalledStandardOutputMissesLinesAndSaysHowManyWhenItTakesLines
         die_init(dir.file("trace.txt"));
         std::string long_text, seen;
         {
-            stdout_on_pipe out(stdout_on_pipe::reader::drained);
+            standard_stream_on_pipe out(standard_stream_on_pipe::reader::drained);
             const auto capacity = static_cast<std::size_t>(fcntl(STDOUT_FILENO, F_GETPIPE_SZ));
             long_text.assign(capacity + capacity / 2, 'x');
             log_line('*', long_text);
@@ -460,8 +460,9 @@ TEST_F(LogTrace, TheTraceLogsLastLineNamesASinkThatTakesLines) {
         testing::internal::CaptureStderr();
         {
             // Checked once standard output is back, where a failure's message shows.
-            stdout_on_pipe out(c.state == output::lost ? stdout_on_pipe::reader::gone
-                                                       : stdout_on_pipe::reader::drained);
+            standard_stream_on_pipe out(c.state == output::lost
+                                            ? standard_stream_on_pipe::reader::gone
+                                            : standard_stream_on_pipe::reader::drained);
             if (c.state == output::stalled) out.fill();
             log_line('-', "first");
             log_line('-', std::string(300, 'x'));

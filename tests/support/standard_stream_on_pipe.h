@@ -1,8 +1,8 @@
-// Standard output on a pipe of the test's own for the life of the object, as the game's may be,
-// its write side blocking as a shell gives it and the log writing to it without waiting, as the
-// game's start-up has it (log_standard_streams_without_waiting): read to its end by a thread, into
-// memory where no file size limit reaches; held by a reader that reads only when the test drains
-// it; or with its reader gone, with SIGPIPE ignored as the game catches it.
+// Standard output (or error) on a pipe of the test's own for the life of the object, as the
+// game's may be, its write side blocking as a shell gives it and the log writing to it without
+// waiting, as the game's start-up has it (log_standard_streams_without_waiting): read to its end
+// by a thread, into memory where no file size limit reaches; held by a reader that reads only
+// when the test drains it; or with its reader gone, with SIGPIPE ignored as the game catches it.
 #pragma once
 
 #include <fcntl.h>
@@ -19,16 +19,26 @@
 
 #include "util/log.h"
 
-class stdout_on_pipe {
+// What a non-blocking descriptor holds now, or its first `at_most` bytes.
+inline std::string read_held(int fd, std::size_t at_most = std::string::npos) {
+    std::string held;
+    char buffer[4096];
+    for (ssize_t n; held.size() < at_most &&
+                    (n = read(fd, buffer, std::min(sizeof buffer, at_most - held.size()))) > 0;)
+        held.append(buffer, static_cast<std::size_t>(n));
+    return held;
+}
+
+class standard_stream_on_pipe {
   public:
     enum class reader { reads, drained, gone };
-    explicit stdout_on_pipe(reader how) {
-        std::fflush(stdout);
+    explicit standard_stream_on_pipe(reader how, int fd = STDOUT_FILENO) : fd(fd) {
+        std::fflush(fd == STDERR_FILENO ? stderr : stdout);
         int ends[2];
         EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
         read_end = ends[0];
-        saved = dup(STDOUT_FILENO);
-        dup2(ends[1], STDOUT_FILENO);
+        saved = dup(fd);
+        dup2(ends[1], fd);
         close(ends[1]);
         if (how == reader::gone) {
             old_pipe_handler = std::signal(SIGPIPE, SIG_IGN);
@@ -37,7 +47,8 @@ class stdout_on_pipe {
         } else if (how == reader::drained) {
             fcntl(read_end, F_SETFL, fcntl(read_end, F_GETFL) | O_NONBLOCK);
             // The test's own writer, which never waits either.
-            filler = open("/proc/self/fd/1", O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            filler = open(("/proc/self/fd/" + std::to_string(fd)).c_str(),
+                          O_WRONLY | O_NONBLOCK | O_CLOEXEC);
         } else {
             reading = std::thread([this] {
                 char buffer[4096];
@@ -52,13 +63,13 @@ class stdout_on_pipe {
         }
         log_standard_streams_without_waiting();
     }
-    ~stdout_on_pipe() {
+    ~standard_stream_on_pipe() {
         restore();
         if (read_end >= 0) close(read_end);
         if (old_pipe_handler != SIG_ERR) std::signal(SIGPIPE, old_pipe_handler);
     }
-    stdout_on_pipe(const stdout_on_pipe&) = delete;
-    stdout_on_pipe& operator=(const stdout_on_pipe&) = delete;
+    standard_stream_on_pipe(const standard_stream_on_pipe&) = delete;
+    standard_stream_on_pipe& operator=(const standard_stream_on_pipe&) = delete;
 
     // What the reader got, once standard output is put back (a pipe read to its end).
     std::string text() {
@@ -67,13 +78,7 @@ class stdout_on_pipe {
     }
     // What the pipe holds now, or its first `at_most` bytes (a pipe the test drains).
     std::string drain(std::size_t at_most = std::string::npos) {
-        std::string held;
-        char buffer[4096];
-        for (ssize_t n;
-             held.size() < at_most &&
-             (n = read(read_end, buffer, std::min(sizeof buffer, at_most - held.size()))) > 0;)
-            held.append(buffer, static_cast<std::size_t>(n));
-        return held;
+        return read_held(read_end, at_most);
     }
     // Writes to the pipe (a pipe the test drains) until it takes no more.
     void fill() {
@@ -86,14 +91,12 @@ class stdout_on_pipe {
         }
     }
     // The pipe's capacity in bytes.
-    std::size_t capacity() const {
-        return static_cast<std::size_t>(fcntl(STDOUT_FILENO, F_GETPIPE_SZ));
-    }
+    std::size_t capacity() const { return static_cast<std::size_t>(fcntl(fd, F_GETPIPE_SZ)); }
 
   private:
     void restore() {
         if (saved < 0) return;
-        dup2(saved, STDOUT_FILENO);
+        dup2(saved, fd);
         close(saved);
         saved = -1;
         if (filler >= 0) close(filler);
@@ -103,6 +106,7 @@ class stdout_on_pipe {
         if (reading.joinable()) reading.join();
     }
 
+    int fd;
     int read_end = -1;
     int saved = -1;
     int filler = -1;
