@@ -317,8 +317,8 @@ void log_flush_repeats() {
 }
 
 log_script_streams log_standard_streams_without_waiting() {
-    struct stat output {
-    }, error{};
+    struct stat output {};
+    struct stat error {};
     const bool output_known = ::fstat(STDOUT_FILENO, &output) == 0;
     const bool error_known = ::fstat(STDERR_FILENO, &error) == 0;
     const bool same = output_known && error_known && output.st_dev == error.st_dev &&
