@@ -8,6 +8,8 @@
 #include "guide_text.h"
 #include "support/temp_folder.h"
 
+#include <sys/syscall.h>
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -165,17 +167,23 @@ TEST(StandardOutputPipe, APipeFullAtTheStartHoldsNothing) {
                           "that was full before the game started included"));
 }
 
-// Whether a dd started in `folder` waits to write into a pipe.
+// Whether a dd started in `folder` waits to write into a pipe: asleep where the kernel names
+// the wait, or in its write call.
 bool dd_waits_on_a_pipe(const std::filesystem::path& folder) {
     for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
         const std::string pid = entry.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
         std::error_code error;
         if (std::filesystem::read_symlink(entry.path() / "cwd", error) != folder) continue;
-        std::string comm, wchan;
+        std::string comm, wchan, state;
+        long call = -1;
         std::ifstream(entry.path() / "comm") >> comm;
         std::ifstream(entry.path() / "wchan") >> wchan;
-        if (comm == "dd" && wchan.find("pipe_write") != std::string::npos) return true;
+        std::ifstream(entry.path() / "syscall") >> call;
+        std::ifstream(entry.path() / "stat") >> state >> state >> state;
+        if (comm == "dd" && state == "S" &&
+            (wchan.find("pipe_write") != std::string::npos || call == SYS_write))
+            return true;
     }
     return false;
 }
