@@ -1,36 +1,37 @@
 #include "shell/standard_streams.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <string>
+#include <cstdlib>
+
+#include "util/log.h"
+#include "util/log_script_stream.h"
 
 namespace {
 
-// The descriptions standard output and error had before they were made to answer at once.
-int started_with[3] = {-1, -1, -1};
+// The streams C stdio had before the log's took their place.
+std::FILE* started_with[3] = {nullptr, nullptr, nullptr};
 
 bool is_closed(int fd) {
     return ::fcntl(fd, F_GETFD) < 0;
 }
 
-void without_waiting(int fd) {
-    struct stat about {};
-    if (::fstat(fd, &about) != 0 || !S_ISFIFO(about.st_mode) || started_with[fd] >= 0) return;
-    // A new open of the same pipe, not the inherited one: its flags are the game's alone. A
-    // FIFO whose reader has gone refuses it (ENXIO); writes then fail as they would anyway.
-    const std::string path = "/proc/self/fd/" + std::to_string(fd);
-    const int own = ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-    if (own < 0) return;
-    const int kept = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
-    if (kept >= 0 && ::dup2(own, fd) == fd) {
-        started_with[fd] = kept;
-    } else if (kept >= 0) {
-        ::close(kept);
-    }
-    ::close(own);
+// At exit, once the game's objects may be gone: what the log's streams hold goes out, and C
+// stdio's own streams take any later write, so none reaches the log after its end.
+void put_back_at_exit() {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (started_with[STDOUT_FILENO]) stdout = started_with[STDOUT_FILENO];
+    if (started_with[STDERR_FILENO]) stderr = started_with[STDERR_FILENO];
+}
+
+void through_log(int fd, std::FILE*& stream) {
+    std::FILE* own = open_log_script_stream(fd);
+    if (!own) return;
+    started_with[fd] = stream;
+    stream = own;
 }
 
 }  // namespace
@@ -52,20 +53,14 @@ standard_streams_closed standard_streams_fill() {
 }
 
 void standard_streams_without_waiting() {
-    // What C stdio holds goes out through the description it was written for.
     std::fflush(stdout);
     std::fflush(stderr);
-    without_waiting(STDOUT_FILENO);
-    without_waiting(STDERR_FILENO);
+    const log_script_streams streams = log_standard_streams_without_waiting();
+    if (streams.output) through_log(STDOUT_FILENO, stdout);
+    if (streams.error) through_log(STDERR_FILENO, stderr);
+    if (streams.output || streams.error) std::atexit(put_back_at_exit);
 }
 
 void standard_streams_waiting_again() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    for (int fd : {STDOUT_FILENO, STDERR_FILENO}) {
-        if (started_with[fd] < 0) continue;
-        ::dup2(started_with[fd], fd);
-        ::close(started_with[fd]);
-        started_with[fd] = -1;
-    }
+    log_standard_streams_waiting();
 }

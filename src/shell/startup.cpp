@@ -310,7 +310,9 @@ bool start_tools_and_options(int argc, char** argv, int& status) {
     tracer_enable("all");
     log_line('-', "main: parsing commandline");
     command.init(argc, argv);
+    // The one-shot tools write what they write however slowly it is read.
     if (asks_for_help(command)) {
+        standard_streams_waiting_again();
         std::fputs(command_help_text().c_str(), stdout);
         std::fflush(stdout);
         status = quit_early(0);
@@ -319,10 +321,12 @@ bool start_tools_and_options(int argc, char** argv, int& status) {
     report_unknown_options(command);
 
     if (command.has_arg("-glob")) {
+        standard_streams_waiting_again();
         status = quit_early(glob_tool(command.get_arg("-glob")));
         return false;
     }
     if (command.has_arg("-validate")) {
+        standard_streams_waiting_again();
         status = validate_tool();
         return false;
     }
@@ -452,6 +456,8 @@ int game_main(int argc, char** argv, game_function_registrar register_game_funct
     // Before anything opens a file: no file of the game's may take a standard descriptor.
     const standard_streams_closed closed = standard_streams_fill();
     if (closed.output) log_standard_output_closed();
+    // Before the first line, which a pipe already full at the start must not hold.
+    standard_streams_without_waiting();
     // Before the first line: every writer to standard output (the log, a script's print, the
     // help text, a replay's listing) may find its reader gone.
     broken_pipe_as_error_install();
@@ -475,9 +481,6 @@ int game_main(int argc, char** argv, game_function_registrar register_game_funct
     }
     int status = 0;
     if (!start_tools_and_options(argc, argv, status)) return status;
-    // The one-shot tools above wrote what they write, however slowly it was read; the game
-    // from here on never waits on a reader of its output.
-    standard_streams_without_waiting();
     // From here on the game reads SDL's queue, where a quit signal arrives as a quit; the setup
     // dialog, which reads none, is over.
     quit_signals_install();

@@ -1,5 +1,6 @@
 #include "util/log.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,7 @@
 #include <iostream>
 #include <mutex>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "util/log_escape.h"
@@ -34,13 +36,22 @@ std::mutex& log_mutex() {
     return m;
 }
 
+// The thread that runs the scripts: static objects are made on it, before main.
+const std::thread::id scripts_thread = std::this_thread::get_id();
+
 // Everything below is touched only under log_mutex().
 log_repeats repeats;
 std::vector<std::string> folded_lines;
 bool trace_full = false;
 // Lines the trace log could not take since it last took one.
 std::size_t trace_missed = 0;
-log_standard_output standard_output;
+log_standard_output standard_output(STDOUT_FILENO);
+log_standard_output standard_error_alone(STDERR_FILENO);
+// Standard error's writer: its own, or standard output's when both are one pipe or socket, so
+// that what goes to either keeps its place.
+log_standard_output* standard_error = &standard_error_alone;
+// Standard error is the same file as standard output: it is told nothing of that one's outage.
+bool error_is_output = false;
 // Set for good when the process started with standard output closed: it takes no line.
 bool stdout_closed = false;
 // Set once standard output could not take a line (its reader gone: a pager the player quit,
@@ -57,11 +68,32 @@ constexpr std::size_t stdout_notes_bound = 4096;
 // The log was started (with or without its trace log): before that, the trace log may still
 // come, and a line standard output misses is not yet one that nothing takes.
 bool log_started = false;
-// Standard error has said that neither sink takes lines: once a start of the log.
-bool nowhere_said = false;
+// The ways in which standard error has said that neither sink takes lines (lost_line).
+unsigned nowhere_said = 0;
 
 void note_for_trace(const std::string& note) {
     if (stdout_notes.size() + note.size() <= stdout_notes_bound) stdout_notes += note;
+}
+
+// The writers as descriptors 1 and 2 are, standard output tried again.
+void start_standard_streams_locked() {
+    standard_output.use(STDOUT_FILENO);
+    standard_error_alone.use(STDERR_FILENO);
+    standard_error = &standard_error_alone;
+    error_is_output = false;
+    stdout_lost = stdout_closed;
+    stdout_missed = 0;
+    stdout_notes =
+        stdout_closed ? "! log: standard output is closed, lines go to the trace log only\n" : "";
+}
+
+// Standard output failed for good (its reader gone, a full disk): the trace log is told once.
+void standard_output_lost_locked(int error) {
+    if (stdout_lost) return;
+    stdout_lost = true;
+    stdout_missed = 0;
+    note_for_trace("! log: standard output could not take a line (" +
+                   std::generic_category().message(error) + "), lines go to the trace log only\n");
 }
 
 // The buffer std::cout writes to descriptor 1 through; a program that gives std::cout another
@@ -75,10 +107,7 @@ bool write_to_stream(const std::string& text) {
     std::cout.clear();
     std::cout << text << std::endl;
     if (std::cout) return true;
-    stdout_lost = true;
-    note_for_trace("! log: standard output could not take a line (" +
-                   std::generic_category().message(errno != 0 ? errno : EIO) +
-                   "), lines go to the trace log only\n");
+    standard_output_lost_locked(errno != 0 ? errno : EIO);
     return false;
 }
 
@@ -86,9 +115,6 @@ bool write_to_stream(const std::string& text) {
 bool write_to_stdout(const std::string& text) {
     if (stdout_lost) return false;
     if (std::cout.rdbuf() != descriptor_buffer) return write_to_stream(text);
-    // What a script wrote through C stdio before this line goes out before it, as it would
-    // through one stream; a part the stream cannot take is the script's to see, not the log's.
-    std::fflush(stdout);
     const std::string resumed = stdout_missed == 0
                                     ? ""
                                     : "! log: standard output takes lines again after missing " +
@@ -107,23 +133,37 @@ bool write_to_stdout(const std::string& text) {
         case log_standard_output::outcome::lost:
             break;
     }
-    stdout_lost = true;
-    stdout_missed = 0;
-    note_for_trace("! log: standard output could not take a line (" +
-                   std::generic_category().message(standard_output.error()) +
-                   "), lines go to the trace log only\n");
+    standard_output_lost_locked(standard_output.error());
     return false;
 }
 
-// A line that reached neither sink: when standard output is lost for good, so are the later
-// lines, and only standard error is left to say so. A stalled standard output says itself how
-// many lines it missed once it takes lines again.
+bool trace_takes_no_line_for_good() {
+    return !trace_file_flag || !TRACE_FILE || !TRACE_FILE->is_open() || trace_full;
+}
+
+// A line that reached neither sink: standard error says so once, in words true for how things
+// stand. Lines are lost for good once both sinks are; a trace log out of room for now, or a
+// standard output that stalls, says itself how many lines it missed when it takes lines again.
+// A reader that stops and goes on again now and then (or a pipe all but full that still takes a
+// short line) would have it said again and again: each of the four ways is said once a start.
 void lost_line() {
-    if (!log_started || !stdout_lost || nowhere_said) return;
-    nowhere_said = true;
-    write_without_waiting(STDERR_FILENO,
-                          "! log: neither the trace log nor standard output takes lines; later "
-                          "lines are lost\n");
+    if (!log_started) return;
+    const bool trace_gone = trace_takes_no_line_for_good();
+    const unsigned way = 1u << ((trace_gone ? 2 : 0) + (stdout_lost ? 1 : 0));
+    if ((nowhere_said & way) != 0) return;
+    nowhere_said |= way;
+    // Standard error that is the stalled pipe itself would take the line no more than it did.
+    if (error_is_output) return;
+    std::string text = "! log: neither the trace log nor standard output takes lines";
+    if (trace_gone && stdout_lost)
+        text += "; later lines are lost";
+    else
+        text += std::string(" now; lines are lost until ") +
+                (trace_gone    ? "standard output"
+                 : stdout_lost ? "the trace log"
+                               : "one of them") +
+                " takes lines again";
+    standard_error->offer(text + "\n");
 }
 
 // The trace log's last line names where the later lines go, as things stand when it is written.
@@ -137,11 +177,9 @@ std::string trace_full_line() {
 }
 
 void write_to_sinks(const std::string& line) {
-    if (!trace_file_flag || !TRACE_FILE || !TRACE_FILE->is_open() || trace_full) {
-        // No trace log to tell of standard output's state.
-        const bool shown = write_to_stdout(line);
-        stdout_notes.clear();
-        if (!shown) lost_line();
+    if (trace_takes_no_line_for_good()) {
+        // What standard output did waits for a trace log: one started later is told it.
+        if (!write_to_stdout(line)) lost_line();
         return;
     }
     // After missing lines the trace log says how many before the next line it takes, so that
@@ -191,13 +229,32 @@ void restart_bounds_locked(bool fold) {
     log_fold_flag = fold;
     trace_full = false;
     trace_missed = 0;
-    standard_output.reset();
-    stdout_lost = stdout_closed;
-    stdout_missed = 0;
-    stdout_notes =
-        stdout_closed ? "! log: standard output is closed, lines go to the trace log only\n" : "";
-    nowhere_said = false;
+    nowhere_said = 0;
     log_started = true;
+}
+
+// Set while the log sends out what the scripts wrote before its line: on a socket that
+// cannot take it, that waits no more than the log's own line does.
+thread_local bool flushing_for_the_log = false;
+
+// What the scripts wrote through C stdio before a line of their thread goes out before it, as
+// through one stream. Outside the log's lock, which a write through the log's own stream takes
+// under the stream's lock; and on that thread only, lest another's line cut a script's line
+// half written, or wait for it.
+void flush_scripts_output() {
+    if (std::this_thread::get_id() != scripts_thread) return;
+    flushing_for_the_log = true;
+    std::fflush(stdout);
+    flushing_for_the_log = false;
+}
+
+// The words of the trace log's last line on a standard output that stalls to the end.
+std::string missed_to_the_end(bool cut) {
+    const std::string head = "! log: standard output took ";
+    const std::string missed = std::to_string(stdout_missed);
+    if (!cut) return head + "none of the last " + missed + " lines";
+    if (stdout_missed == 0) return head + "only part of its last line";
+    return head + "only part of a line, and none of the " + missed + " lines after it";
 }
 
 }  // namespace
@@ -235,24 +292,98 @@ void log_standard_output_closed() {
 void die_init_no_trace_file() {
     std::lock_guard<std::mutex> lock(log_mutex());
     restart_bounds_locked(false);
+    start_standard_streams_locked();
     trace_file_flag = false;
     io_failure_flag = false;
 }
 
 void log_flush_repeats() {
+    flush_scripts_output();
     std::lock_guard<std::mutex> lock(log_mutex());
     flush_repeats_locked();
+    // A line standard output took in part goes out whole if it can at once; else the reader
+    // never gets it whole, and it is counted with the lines missed after it.
+    const bool cut = !stdout_lost && !standard_output.finish_tail();
+    if (!stdout_lost && standard_output.error() != 0)
+        standard_output_lost_locked(standard_output.error());
     // A standard output that stalls to the end never says how many lines it missed, as it does
     // when it takes lines again: the trace log says it, if it has room.
-    if (stdout_missed == 0 || stdout_lost || !trace_file_flag || !TRACE_FILE ||
-        !TRACE_FILE->is_open() || trace_full)
-        return;
-    const std::string count = stdout_notes + "! log: standard output took none of the last " +
-                              std::to_string(stdout_missed) + " lines";
+    if ((stdout_missed == 0 && !cut) || stdout_lost || trace_takes_no_line_for_good()) return;
+    const std::string count = stdout_notes + missed_to_the_end(cut);
     if (TRACE_FILE->size() + count.size() + 1 > trace_file_cap) return;
     if (TRACE_FILE->append(count) != 0) return;
     stdout_notes.clear();
     stdout_missed = 0;
+}
+
+log_script_streams log_standard_streams_without_waiting() {
+    struct stat output {};
+    struct stat error {};
+    const bool output_known = ::fstat(STDOUT_FILENO, &output) == 0;
+    const bool error_known = ::fstat(STDERR_FILENO, &error) == 0;
+    const bool same = output_known && error_known && output.st_dev == error.st_dev &&
+                      output.st_ino == error.st_ino;
+    std::lock_guard<std::mutex> lock(log_mutex());
+    standard_output.use_without_waiting(STDOUT_FILENO);
+    error_is_output = same;
+    log_script_streams through_log;
+    through_log.output = output_known && (S_ISFIFO(output.st_mode) || S_ISSOCK(output.st_mode));
+    if (same && through_log.output) {
+        standard_error = &standard_output;
+        through_log.error = true;
+    } else {
+        standard_error_alone.use_without_waiting(STDERR_FILENO);
+        standard_error = &standard_error_alone;
+        through_log.error = error_known && S_ISFIFO(error.st_mode);
+    }
+    return through_log;
+}
+
+void log_standard_streams_waiting() {
+    std::lock_guard<std::mutex> lock(log_mutex());
+    for (log_standard_output* writer : {&standard_output, &standard_error_alone}) {
+        writer->wait_for_room_always();
+        writer->finish_tail();
+    }
+}
+
+std::size_t log_script_write(int fd, const char* data, std::size_t size) {
+    std::unique_lock<std::mutex> lock(log_mutex());
+    const bool to_output = fd != STDERR_FILENO || standard_error == &standard_output;
+    log_standard_output& out = to_output ? standard_output : *standard_error;
+    const auto failed = [&](int error) -> std::size_t {
+        if (to_output && error != EAGAIN && error != EINTR) standard_output_lost_locked(error);
+        errno = error;
+        return 0;
+    };
+    // On a socket the write waits, without the lock, which the other threads' lines need.
+    const auto wait = [&] {
+        lock.unlock();
+        const bool woke = wait_for_room(out.descriptor());
+        lock.lock();
+        return woke;
+    };
+    const bool waits = out.socket() && !flushing_for_the_log;
+    for (;;) {
+        switch (out.offer(data, size)) {
+            case log_standard_output::outcome::lost:
+                return failed(out.error());
+            case log_standard_output::outcome::dropped:
+                if (!waits) return failed(EAGAIN);
+                if (!wait()) return failed(EINTR);
+                continue;
+            case log_standard_output::outcome::taken:
+                break;
+        }
+        if (!waits) return size;
+        // What the socket took in part is held, so no other line comes inside; the write waits
+        // for it as for the rest of its own. A signal leaves it held, to go out before anything
+        // else: the part taken is the write's.
+        const unsigned long long mine = out.tails_finished();
+        while (out.holds_tail() && out.tails_finished() == mine && wait())
+            if (!out.finish_tail() && out.error() != 0) return failed(out.error());
+        return size;
+    }
 }
 
 void set_io_failure_message(const std::string& text) {
@@ -266,6 +397,7 @@ std::string get_io_failure_message() {
 // A report's lines are written under one lock, so no line of another thread's report can
 // come between them; its further lines belong to it when repeats are folded.
 static void write_report(const std::vector<std::string>& lines, bool first_continues) {
+    flush_scripts_output();
     std::lock_guard<std::mutex> lock(log_mutex());
     for (size_t i = 0; i < lines.size(); ++i) {
         if (!log_fold_flag) {

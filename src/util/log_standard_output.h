@@ -1,9 +1,12 @@
-// The log's writer to standard output, which never waits on it: a reader that stops reading
-// (a pager left on its first screen) must not stop the game. It writes with write(2), or with
-// send(MSG_DONTWAIT) on a socket; a pipe is made to answer at once by the shell, which gives
-// it a non-blocking description of its own (shell/standard_streams.h). A line the stream cannot
-// take at once is dropped, and one it took in part keeps its tail, written before anything else,
-// so the stream holds whole lines in order. Not locked: the log writes it under its lock.
+// The log's writer to one standard stream, output or error, which never waits on it: a reader
+// that stops reading (a pager left on its first screen) must not stop the game. A pipe is
+// written through a non-blocking description of its own, opened anew on the same pipe, so the
+// descriptor the game was started with, which the programs a script starts inherit, stays as it
+// was given; a socket, which cannot be opened anew, is written with send(MSG_DONTWAIT); anything
+// else (a terminal, a file) as it is. Text the stream cannot take at once is dropped, and text it
+// took in part keeps its tail, written before anything else, so that the stream holds what was
+// offered whole and in order, none inside another. A stream that failed (its reader gone) takes
+// nothing more. Not locked: the log writes it under its lock.
 #pragma once
 
 #include <cstddef>
@@ -16,22 +19,51 @@ class log_standard_output {
         dropped,  // none of it: the stream is full, and the text is left out
         lost,     // the stream failed (its reader gone, a full disk): error() says why
     };
-    // Offers `text` (whole lines, each ending in a line end) to the descriptor.
-    outcome offer(const std::string& text);
+    // Writes to `fd` as it is.
+    explicit log_standard_output(int fd) { use(fd); }
+    ~log_standard_output();
+    log_standard_output(const log_standard_output&) = delete;
+    log_standard_output& operator=(const log_standard_output&) = delete;
+
+    // Writes to `fd` as it is; forgets a held tail and a failure.
+    void use(int fd);
+    // Writes to `fd` without waiting: a pipe through a description of its own (a pipe whose
+    // reader has gone refuses one; writes then fail as they would anyway).
+    void use_without_waiting(int fd);
+    // From here on every offer waits for room instead of dropping, for a one-shot tool whose
+    // output a reader should get whole however slowly it reads; `use` ends it.
+    void wait_for_room_always() { waits = true; }
+
+    // Offers bytes (the log's whole lines, or a script's write): the held tail first, then these.
+    outcome offer(const char* data, std::size_t size);
+    outcome offer(const std::string& text) { return offer(text.data(), text.size()); }
+    // Writes the held tail once more, without waiting: false when part of it is still held, or
+    // when the stream failed.
+    bool finish_tail();
+    bool holds_tail() const { return !tail.empty(); }
+    // How many held tails went out whole: a writer waiting for its own tail can tell it went.
+    unsigned long long tails_finished() const { return finished; }
+    // Whether the stream is a socket, on which a script's write waits for room, as it always did.
+    bool socket() const { return is_socket; }
+    // The descriptor to wait on for room (see wait_for_room).
+    int descriptor() const { return fd; }
     // The errno of the write that failed, after outcome::lost.
     int error() const { return failure; }
-    // Forgets a held tail and learns anew what standard output is (a socket or not).
-    void reset();
 
   private:
     // Writes from `data` until it is all written or the stream says no; the errno then, else 0.
-    int push(const std::string& data, std::size_t& written);
+    int push(const char* data, std::size_t size, std::size_t& written);
+    void close_own();
 
     std::string tail;
-    bool socket = false;
+    unsigned long long finished = 0;
+    int fd = -1;
+    bool own = false;
+    bool is_socket = false;
+    bool waits = false;
     int failure = 0;
 };
 
-// Writes `text` to `fd` without waiting (send(MSG_DONTWAIT) on a socket); what it cannot
-// take at once is left out. For the one line of standard error that says the log is lost.
-void write_without_waiting(int fd, const std::string& text);
+// Waits until `fd` may take bytes (or has failed); false when a signal interrupted the wait, as
+// a quit signal does to a script's write that waits on a socket.
+bool wait_for_room(int fd);

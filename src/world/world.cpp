@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
-#include <iostream>
+#include <cstdio>
 #include <sstream>
 
 #include "render/rstate.h"
@@ -176,7 +176,10 @@ void world::set_trans(const ref<trans>& t) {
 }
 
 void world::set_daytime_rate(double rate) {
-    std::cout << "daytime rate " << rate << std::endl;
+    // Through C stdio, as a script's own writes go: on a pipe the line keeps its place among the
+    // log's lines and never waits (util/log_script_stream.h).
+    std::printf("daytime rate %g\n", rate);
+    std::fflush(stdout);
     daytime_rate = rate;
 }
 

@@ -87,7 +87,11 @@ int main(int argc, char** argv) {
                      "[--memory-mb M] [--trace] [--log] [--script PATH]\n");
         return 2;
     }
-    if (!o.log) std::cout.rdbuf(nullptr);
+    if (!o.log) {
+        std::cout.rdbuf(nullptr);
+        // The engine's own standard-output lines ("daytime rate N") go through C stdio.
+        if (!std::freopen("/dev/null", "w", stdout)) return 2;
+    }
 
     hostile_game game;
     const std::string error = game.open(o.script, static_cast<std::uint32_t>(o.seed));

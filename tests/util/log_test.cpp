@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "support/file_size_limit.h"
+#include "support/standard_stream_on_pipe.h"
 #include "support/temp_folder.h"
 
 using testing::internal::CaptureStdout;
@@ -234,88 +235,6 @@ void fill_up(const std::string& path) {
     close(fd);
 }
 
-// Standard output on a pipe of the test's own for the life of the object, as the game's may be:
-// read to its end by a thread, into memory where no file size limit reaches; held by a reader
-// that reads only when the test drains it, the write side non-blocking, as the game makes its
-// own description of a pipe; or with its reader gone, with SIGPIPE ignored as the game catches it.
-class stdout_on_pipe {
-  public:
-    enum class reader { reads, drained, gone };
-    explicit stdout_on_pipe(reader how) {
-        std::fflush(stdout);
-        int ends[2];
-        EXPECT_EQ(pipe2(ends, O_CLOEXEC), 0);
-        read_end = ends[0];
-        saved = dup(STDOUT_FILENO);
-        dup2(ends[1], STDOUT_FILENO);
-        close(ends[1]);
-        if (how == reader::gone) {
-            old_pipe_handler = std::signal(SIGPIPE, SIG_IGN);
-            close(read_end);
-            read_end = -1;
-        } else if (how == reader::drained) {
-            fcntl(STDOUT_FILENO, F_SETFL, fcntl(STDOUT_FILENO, F_GETFL) | O_NONBLOCK);
-            fcntl(read_end, F_SETFL, fcntl(read_end, F_GETFL) | O_NONBLOCK);
-        } else {
-            reading = std::thread([this] {
-                char buffer[4096];
-                for (;;) {
-                    const ssize_t n = read(read_end, buffer, sizeof buffer);
-                    if (n > 0)
-                        taken.append(buffer, static_cast<std::size_t>(n));
-                    else if (n == 0 || errno != EINTR)
-                        return;
-                }
-            });
-        }
-    }
-    ~stdout_on_pipe() {
-        restore();
-        if (read_end >= 0) close(read_end);
-        if (old_pipe_handler != SIG_ERR) std::signal(SIGPIPE, old_pipe_handler);
-    }
-    stdout_on_pipe(const stdout_on_pipe&) = delete;
-    stdout_on_pipe& operator=(const stdout_on_pipe&) = delete;
-
-    // What the reader got, once standard output is put back (a pipe read to its end).
-    std::string text() {
-        restore();
-        return taken;
-    }
-    // What the pipe holds now (a pipe the test drains).
-    std::string drain() {
-        std::string held;
-        char buffer[4096];
-        for (ssize_t n; (n = read(read_end, buffer, sizeof buffer)) > 0;)
-            held.append(buffer, static_cast<std::size_t>(n));
-        return held;
-    }
-    // Writes to the pipe (a pipe the test drains) until it takes no more.
-    void fill() {
-        const std::string block(4096, 'f');
-        while (write(STDOUT_FILENO, block.data(), block.size()) > 0) {
-        }
-        EXPECT_EQ(errno, EAGAIN);
-        char byte;
-        while (write(STDOUT_FILENO, &byte, 1) > 0) {
-        }
-    }
-
-  private:
-    void restore() {
-        if (saved < 0) return;
-        dup2(saved, STDOUT_FILENO);
-        close(saved);
-        saved = -1;
-        if (reading.joinable()) reading.join();
-    }
-
-    int read_end = -1;
-    int saved = -1;
-    std::thread reading;
-    std::string taken;
-    void (*old_pipe_handler)(int) = SIG_ERR;
-};
 }  // namespace
 
 // A disk that fills up in the middle of a line and later has room again: the trace log drops
@@ -348,7 +267,7 @@ TEST_F(LogTrace, ATraceLogOutOfSpaceKeepsWholeLinesAndTakesLinesAgainWhenThereIs
         const std::string trace = folder + "/trace.txt";
         const std::string filler = folder + "/filler";
         die_init(trace);
-        stdout_on_pipe out(stdout_on_pipe::reader::reads);
+        standard_stream_on_pipe out(standard_stream_on_pipe::reader::reads);
         log_line('-', "before the outage");
         std::string expected = "- before the outage\n";
         {
@@ -386,7 +305,7 @@ TEST_F(LogTrace, ATraceLogOutOfSpaceKeepsWholeLinesAndTakesLinesAgainWhenThereIs
 TEST_F(LogTrace, EachOutageOfTheTraceLogIsSaidOnceOnStandardOutput) {
     temp_folder dir;
     die_init(dir.file("trace.txt"));
-    stdout_on_pipe out(stdout_on_pipe::reader::reads);
+    standard_stream_on_pipe out(standard_stream_on_pipe::reader::reads);
     for (int outage = 0; outage < 2; ++outage) {
         log_line('-', "taken " + std::to_string(outage));
         {
@@ -425,11 +344,11 @@ TEST_F(LogTrace, AStandardOutputThatCannotTakeALineIsLeftAndTheTraceLogSaysSoOnc
         "only\n";
     temp_folder dir;
     die_init(dir.file("trace.txt"));
-    std::optional<stdout_on_pipe> shown_to(stdout_on_pipe::reader::reads);
+    std::optional<standard_stream_on_pipe> shown_to(standard_stream_on_pipe::reader::reads);
     log_line('-', "shown");
     EXPECT_EQ(shown_to->text(), "- shown\n");
     shown_to.reset();
-    const stdout_on_pipe gone(stdout_on_pipe::reader::gone);
+    const standard_stream_on_pipe gone(standard_stream_on_pipe::reader::gone);
     {
         const file_size_limit full(std::filesystem::file_size(dir.file("trace.txt")));
         log_line('-', "missed by both");
@@ -457,7 +376,7 @@ TEST_F(LogTrace, AStalledStandardOutputMissesLinesAndSaysHowManyWhenItTakesLines
         std::string held, again;
         {
             // Checked once standard output is back, where a failure's message shows.
-            stdout_on_pipe out(stdout_on_pipe::reader::drained);
+            standard_stream_on_pipe out(standard_stream_on_pipe::reader::drained);
             log_line('-', "before");
             out.fill();
             for (int missed = 0; missed < 3; ++missed)
@@ -481,7 +400,7 @@ TEST_F(LogTrace, AStalledStandardOutputMissesLinesAndSaysHowManyWhenItTakesLines
         die_init(dir.file("trace.txt"));
         std::string long_text, seen;
         {
-            stdout_on_pipe out(stdout_on_pipe::reader::drained);
+            standard_stream_on_pipe out(standard_stream_on_pipe::reader::drained);
             const auto capacity = static_cast<std::size_t>(fcntl(STDOUT_FILENO, F_GETPIPE_SZ));
             long_text.assign(capacity + capacity / 2, 'x');
             log_line('*', long_text);
@@ -499,8 +418,9 @@ TEST_F(LogTrace, AStalledStandardOutputMissesLinesAndSaysHowManyWhenItTakesLines
 }
 
 // The trace log's last line names where the later lines go as things stand: standard output
-// while it takes lines, or once it takes them again; when it is lost, nowhere, and standard
-// error says once that the log's lines are lost.
+// while it takes lines, or once it takes them again; when it is lost, nowhere. Standard error
+// says once when the later lines reach neither sink, for good or until standard output takes
+// lines again.
 TEST_F(LogTrace, TheTraceLogsLastLineNamesASinkThatTakesLines) {
     enum class output { taking, stalled, lost };
     const std::string nowhere =
@@ -513,13 +433,15 @@ TEST_F(LogTrace, TheTraceLogsLastLineNamesASinkThatTakesLines) {
     } cases[] = {
         {output::taking, "",
          "! log: trace log full at 256 bytes, later lines go to standard output only\n", ""},
-        // the pager may go on reading: standard output then says how many lines it missed
+        // the pager may go on reading: standard output then says how many lines it missed; till
+        // then the lines reach neither sink (once said nowhere)
         {output::stalled,
          "! log: standard output could not take a line (Resource temporarily unavailable), "
          "lines go to the trace log only until it can\n",
          "! log: trace log full at 256 bytes, later lines go to standard output only, once it "
          "takes lines again\n",
-         ""},
+         "! log: neither the trace log nor standard output takes lines now; lines are lost until "
+         "standard output takes lines again\n"},
         // the line once read "later lines go to standard output only"
         {output::lost,
          "! log: standard output could not take a line (Broken pipe), lines go to the trace log "
@@ -538,8 +460,9 @@ TEST_F(LogTrace, TheTraceLogsLastLineNamesASinkThatTakesLines) {
         testing::internal::CaptureStderr();
         {
             // Checked once standard output is back, where a failure's message shows.
-            stdout_on_pipe out(c.state == output::lost ? stdout_on_pipe::reader::gone
-                                                       : stdout_on_pipe::reader::drained);
+            standard_stream_on_pipe out(c.state == output::lost
+                                            ? standard_stream_on_pipe::reader::gone
+                                            : standard_stream_on_pipe::reader::drained);
             if (c.state == output::stalled) out.fill();
             log_line('-', "first");
             log_line('-', std::string(300, 'x'));

@@ -1,0 +1,112 @@
+// A game run in the background whose standard output is a named pipe that the test holds: the
+// test may fill it before the game starts, read it at a pace of its own, or not at all. The game
+// runs under a private X server with -skip-starter -windowed -transparent, its standard error in
+// err.txt; the test waits for the lines the game writes in its files, never for a time, and a
+// game that does not end within its bound is stopped, so that a failing run ends.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+
+#include "driven_game.h"
+#include "support/temp_folder.h"
+
+class game_on_fifo {
+  public:
+    explicit game_on_fifo(const temp_folder& dir) : dir(dir) {
+        const std::string fifo = dir.file("out.fifo");
+        ::mkfifo(fifo.c_str(), 0600);
+        read_end = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        // The test's own writer: it fills the pipe, and keeps it from reading as ended before the
+        // game opens it.
+        write_end = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    }
+    ~game_on_fifo() {
+        finish(0);
+        ::close(read_end);
+        ::close(write_end);
+    }
+    game_on_fifo(const game_on_fifo&) = delete;
+    game_on_fifo& operator=(const game_on_fifo&) = delete;
+
+    bool opened() const { return read_end >= 0 && write_end >= 0; }
+    // Writes until the pipe takes no more.
+    void fill() {
+        const std::string block(4096, 'f');
+        while (::write(write_end, block.data(), block.size()) > 0) {
+        }
+        char byte = 'f';
+        while (::write(write_end, &byte, 1) > 0) {
+        }
+    }
+    // What the pipe holds now, at most `at_most` bytes.
+    std::string read(std::size_t at_most = std::string::npos) {
+        std::string got;
+        char buffer[4096];
+        for (ssize_t n;
+             got.size() < at_most &&
+             (n = ::read(read_end, buffer, std::min(sizeof buffer, at_most - got.size()))) > 0;)
+            got.append(buffer, static_cast<std::size_t>(n));
+        return got;
+    }
+    // Starts the game in the folder, `arguments` after the usual ones.
+    void start(const std::string& arguments = "") {
+        dir.write("run.sh", "\"$1\" -skip-starter -windowed -transparent " + arguments +
+                                " > out.fifo 2> err.txt &\n"
+                                "echo $! > game.pid\n"
+                                "wait $!\n");
+        runner = std::thread([this] {
+            const int status = std::system(
+                under_display(dir, "sh run.sh '" OSSAWAY_EXECUTABLE "' > script.txt 2>&1").c_str());
+            exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
+            ended = true;
+        });
+    }
+    bool running() const { return runner.joinable() && !ended; }
+    // Waits while the game runs until `ready` answers true, at most `seconds`; whether it did.
+    bool wait_until(const std::function<bool()>& ready, double seconds = 120) {
+        const auto bound =
+            std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (!ready()) {
+            if (!running() || std::chrono::steady_clock::now() > bound) return ready();
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return true;
+    }
+    // Whether the file in the folder holds `text`.
+    bool holds(const std::string& file, const std::string& text) const {
+        return dir.read(file).find(text) != std::string::npos;
+    }
+    // Waits for the game's end, at most `seconds`, then stops it (SIGTERM, then SIGKILL); its
+    // exit status.
+    int finish(double seconds = 120) {
+        if (!runner.joinable()) return exit_status;
+        wait_until([] { return false; }, seconds);
+        for (const int signal : {SIGTERM, SIGKILL}) {
+            const std::string pid = dir.read("game.pid");
+            if (!ended && !pid.empty()) ::kill(std::atoi(pid.c_str()), signal);
+            wait_until([] { return false; }, 10);
+        }
+        runner.join();
+        return exit_status;
+    }
+
+  private:
+    const temp_folder& dir;
+    int read_end = -1;
+    int write_end = -1;
+    std::thread runner;
+    std::atomic<bool> ended{false};
+    std::atomic<int> exit_status{-1000};
+};

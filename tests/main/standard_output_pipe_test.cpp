@@ -1,0 +1,321 @@
+// The game's standard output on a pipe that a reader holds as a player's may: read slowly, full
+// before the game starts, never read again. The log's lines and the scripts' own writes reach
+// the reader whole and in order, a line cut at the end is counted, what no sink took is said on
+// standard error, start-up never waits on the pipe, and a program a script starts gets the pipe
+// as the game was given it. Each run waits for the game's own lines, never for a time.
+#include "driven_game.h"
+#include "game_on_fifo.h"
+#include "guide_text.h"
+#include "support/temp_folder.h"
+
+#include <sys/syscall.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using testing::HasSubstr;
+
+namespace {
+
+const std::string trace_file = "xdg/Ossaway/2002/trace.txt";
+
+// A test game of the title alone, whose update runs `update` (Lua, with `update` counting the
+// updates from 1).
+void write_title_game(const temp_folder& dir, const std::string& update) {
+    dir.write("game/ui_init.lua", "");
+    dir.write("game/title_ui.lua",
+              "title_ui = {} function title_ui.open() WARN('game: title open') end\n"
+              "function title_ui.close() end\n"
+              "local update = 0\n"
+              "local function exists(name)\n"
+              "    local file = io.open(name) if file then file:close() end\n"
+              "    return file ~= nil\n"
+              "end\n"
+              "function title_ui.update(dt)\n"
+              "    update = update + 1\n" +
+                  update + "\nend\n");
+}
+
+// The number in a line "<head>N" of `text`, or -1.
+long long number_after(const std::string& text, const std::string& head) {
+    const size_t at = text.find(head);
+    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + head.size());
+}
+
+// A slow reader, as a pager or a busy terminal reads: 1 KiB every 5 ms. The game logs
+// 6,000-byte lines and says a short line of its own each update; every line the reader gets is
+// a whole line the game wrote, the log's or the script's, in the order written.
+TEST(StandardOutputPipe, ASlowReaderGetsWholeLinesInTheOrderWritten) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    temp_folder dir;
+    write_title_game(dir,
+                     "    WARN('game: long ' .. update .. ' ' .. string.rep('x', 6000))\n"
+                     "    io.write('- game: s ', update, '\\n') io.flush()\n"
+                     "    if update == 160 then exit() end");
+    game_on_fifo game(dir);
+    ASSERT_TRUE(game.opened());
+    game.start();
+    std::string got;
+    while (game.running()) {
+        got += game.read(1024);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+    got += game.read();
+    const std::string trace = dir.read(trace_file);
+    // A line the game cut at its end is counted in the trace log's last line.
+    if (!got.empty() && got.back() != '\n') {
+        EXPECT_THAT(trace, HasSubstr("! log: standard output took only part of"));
+        got.erase(got.rfind('\n') + 1);
+    }
+    const std::string long_tail(6000, 'x');
+    std::vector<long long> order;
+    int longs = 0, says = 0;
+    for (const std::string& line : split_lines(got)) {
+        ASSERT_TRUE(line.size() >= 2 && std::string("-!*&").find(line[0]) != std::string::npos &&
+                    line[1] == ' ')
+            << line.substr(0, 200);
+        if (line.find("game: long ") != std::string::npos) {
+            const long long update = number_after(line, "! game: long ");
+            ASSERT_TRUE(line == "! game: long " + std::to_string(update) + " " + long_tail)
+                << line.substr(0, 200);
+            order.push_back(2 * update);
+            ++longs;
+        } else if (line.find("game: s ") != std::string::npos) {
+            const long long update = number_after(line, "- game: s ");
+            ASSERT_TRUE(line == "- game: s " + std::to_string(update)) << line.substr(0, 200);
+            order.push_back(2 * update + 1);
+            ++says;
+        }
+    }
+    EXPECT_GT(longs, 0);
+    EXPECT_GT(says, 0);
+    EXPECT_TRUE(std::is_sorted(order.begin(), order.end()));
+    EXPECT_EQ(std::adjacent_find(order.begin(), order.end()), order.end());
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("standard output holds whole lines only, the log's and the game's own "
+                          "in the order they were written, none inside another"));
+    EXPECT_THAT(folded_section("## The log"),
+                HasSubstr("A game's writes keep their place among the engine's lines, none "
+                          "inside another"));
+}
+
+// A 200,015-byte line that the pipe took in part when the game ended stays cut for its reader,
+// and the trace log's last line counts it, with the lines missed after it.
+TEST(StandardOutputPipe, ALineCutAtTheEndIsCounted) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    temp_folder dir;
+    write_title_game(dir, "    WARN('game: cut ' .. string.rep('x', 200000)) exit()");
+    game_on_fifo game(dir);
+    ASSERT_TRUE(game.opened());
+    game.start();
+    ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+    const std::string got = game.read();
+    const std::string trace = dir.read(trace_file);
+    const std::string cut = "! game: cut " + std::string(200000, 'x') + "\n";
+    ASSERT_THAT(trace, HasSubstr(cut));
+    const size_t at = got.find("! game: cut ");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_LT(got.size() - at, cut.size());
+    EXPECT_EQ(got.substr(at), cut.substr(0, got.size() - at));
+    EXPECT_TRUE(std::regex_search(trace, std::regex("\n! log: standard output took only part of "
+                                                    "a line, and none of the [1-9][0-9]* lines "
+                                                    "after it\n$")))
+        << trace.substr(trace.size() - std::min<size_t>(trace.size(), 300));
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("\"! log: standard output took only part of a line, and none of the N "
+                          "lines after it\""));
+}
+
+// A pipe another writer filled before the game started: start-up never waits on it, the title
+// comes, and the trace log counts every line standard output missed, the two that came before
+// the trace log opened included.
+TEST(StandardOutputPipe, APipeFullAtTheStartHoldsNothing) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    temp_folder dir;
+    write_title_game(dir, "    exit()");
+    game_on_fifo game(dir);
+    ASSERT_TRUE(game.opened());
+    game.fill();
+    game.start();
+    const bool title =
+        game.wait_until([&] { return game.holds(trace_file, "! game: title open"); });
+    EXPECT_EQ(game.finish(title ? 120 : 0), 0) << dir.read("script.txt");
+    ASSERT_TRUE(title) << dir.read(trace_file);
+    const std::string trace = dir.read(trace_file);
+    const std::vector<std::string> lines = split_lines(trace);
+    ASSERT_GE(lines.size(), 3u);
+    EXPECT_EQ(lines.front(),
+              "! log: standard output could not take a line (Resource temporarily unavailable), "
+              "lines go to the trace log only until it can");
+    // Every line but the note and the count, and the two folder lines before the trace log.
+    EXPECT_EQ(lines.back(), "! log: standard output took none of the last " +
+                                std::to_string(lines.size()) + " lines");
+    const std::string got = game.read();
+    EXPECT_EQ(got.find_first_not_of('f'), std::string::npos) << got.substr(0, 200);
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("does not hold the game either, from the game's first line on, a pipe "
+                          "that was full before the game started included"));
+}
+
+// Whether a dd started in `folder` waits to write into a pipe: asleep where the kernel names
+// the wait, or in its write call.
+bool dd_waits_on_a_pipe(const std::filesystem::path& folder) {
+    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+        const std::string pid = entry.path().filename().string();
+        if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
+        std::error_code error;
+        if (std::filesystem::read_symlink(entry.path() / "cwd", error) != folder) continue;
+        std::string comm, wchan, state;
+        long call = -1;
+        std::ifstream(entry.path() / "comm") >> comm;
+        std::ifstream(entry.path() / "wchan") >> wchan;
+        std::ifstream(entry.path() / "syscall") >> call;
+        std::ifstream(entry.path() / "stat") >> state >> state >> state;
+        if (comm == "dd" && state == "S" &&
+            (wchan.find("pipe_write") != std::string::npos || call == SYS_write))
+            return true;
+    }
+    return false;
+}
+
+// What os.execute and io.popen start gets standard output as the game was given it: a dd that
+// writes into the pipe, which the test fills first, waits until the reader makes room, as it
+// would outside the game, and writes all its bytes.
+TEST(StandardOutputPipe, AProgramAScriptStartsWaitsOnAFullPipe) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    temp_folder dir;
+    const std::string dd = "dd if=/dev/zero bs=65536 count=1 2> ";
+    write_title_game(dir,
+                     "    if not executed and exists('full 1') then\n"
+                     "        executed = true\n"
+                     "        WARN('game: execute ' .. tostring(os.execute('" +
+                         dd +
+                         "execute.txt')))\n"
+                         "    elseif executed and not opened and exists('full 2') then\n"
+                         "        opened = true\n"
+                         "        local program = io.popen('" +
+                         dd +
+                         "popen.txt', 'w')\n"
+                         "        WARN('game: popen closed ' .. tostring(program:close()))\n"
+                         "        exit()\n"
+                         "    end");
+    game_on_fifo game(dir);
+    ASSERT_TRUE(game.opened());
+    game.start();
+    std::size_t zeros = 0;
+    const auto read_zeros = [&] {
+        const std::string got = game.read();
+        zeros += static_cast<std::size_t>(std::count(got.begin(), got.end(), '\0'));
+    };
+    ASSERT_TRUE(game.wait_until([&] {
+        read_zeros();
+        return game.holds(trace_file, "! game: title open");
+    }));
+    int step = 0;
+    for (const char* program : {"execute ", "popen closed "}) {
+        SCOPED_TRACE(program);
+        const std::string answer = std::string("! game: ") + program;
+        game.fill();
+        dir.write("full " + std::to_string(++step), "");
+        ASSERT_TRUE(game.wait_until([&] {
+            return dd_waits_on_a_pipe(dir.path()) || game.holds(trace_file, answer);
+        })) << dir.read(trace_file);
+        EXPECT_FALSE(game.holds(trace_file, answer)) << "dd did not wait for the pipe";
+        ASSERT_TRUE(game.wait_until([&] {
+            read_zeros();
+            return game.holds(trace_file, answer);
+        }));
+    }
+    ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+    read_zeros();
+    EXPECT_EQ(zeros, 2u * 65536u);
+    EXPECT_THAT(dir.read(trace_file), HasSubstr("! game: execute 0\n"));
+    EXPECT_THAT(dir.read(trace_file), HasSubstr("! game: popen closed true\n"));
+    for (const char* said : {"execute.txt", "popen.txt"})
+        EXPECT_THAT(dir.read(said), HasSubstr("1+0 records out")) << said;
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("The programs that a script starts (`os.execute`, `io.popen`) get "
+                          "standard output and error as the game was given them, so one that "
+                          "writes into a full pipe waits for its reader, as it would outside the "
+                          "game."));
+    EXPECT_THAT(folded_section("## The log"),
+                HasSubstr("The programs that `os.execute` and `io.popen` start get standard "
+                          "output and error as the game was given them"));
+}
+
+// When neither trace.txt (at its 8 MiB bound, or a folder of that name) nor standard output
+// (a reader that stopped reading) takes lines, standard error says so once; a reader that
+// resumes is told how many lines it missed.
+TEST(StandardOutputPipe, WhenNoSinkTakesLinesStandardErrorSaysSoOnce) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    const std::string said =
+        "! log: neither the trace log nor standard output takes lines now; lines are lost until "
+        "standard output takes lines again";
+    for (const bool folder : {false, true}) {
+        for (const bool resumes : {false, true}) {
+            SCOPED_TRACE(std::string(folder ? "trace.txt a folder" : "trace.txt at its bound") +
+                         (resumes ? ", a reader that resumes" : ", a reader that never reads"));
+            temp_folder dir;
+            if (folder) std::filesystem::create_directories(dir.file(trace_file));
+            // 100 updates of 400 distinct lines of over 200 bytes: past trace.txt's bound;
+            // then a line an update, until the test says stop.
+            write_title_game(dir,
+                             "    if update <= 100 then\n"
+                             "        for line = 1, 400 do\n"
+                             "            WARN('game: u ' .. update .. ' l ' .. line .. ' ' .. "
+                             "string.rep('y', 200))\n"
+                             "        end\n"
+                             "        return\n"
+                             "    end\n"
+                             "    if update == 101 then io.open('light', 'w'):close() end\n"
+                             "    WARN('game: light ' .. update)\n"
+                             "    if exists('stop') then exit() end");
+            game_on_fifo game(dir);
+            ASSERT_TRUE(game.opened());
+            game.start();
+            ASSERT_TRUE(game.wait_until([&] {
+                return std::filesystem::exists(dir.file("light")) && game.holds("err.txt", said);
+            })) << dir.read("err.txt");
+            std::string got;
+            if (resumes) {
+                ASSERT_TRUE(game.wait_until([&] {
+                    got += game.read();
+                    return got.find("! game: light") != std::string::npos;
+                }));
+            }
+            dir.write("stop", "");
+            ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+            got += game.read();
+            const std::vector<std::string> errors = split_lines(dir.read("err.txt"));
+            EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
+                                    [](const std::string& line) {
+                                        return line.rfind("! log: neither", 0) == 0;
+                                    }),
+                      1)
+                << dir.read("err.txt");
+            if (!resumes) continue;
+            const long long missed =
+                number_after(got, "! log: standard output takes lines again after missing ");
+            const std::vector<std::string> lines = split_lines(got);
+            const auto heavy_taken = std::count_if(
+                lines.begin(), lines.end(),
+                [](const std::string& line) { return line.rfind("! game: u ", 0) == 0; });
+            EXPECT_GE(missed, 100 * 400 - heavy_taken) << got.substr(0, 400);
+        }
+    }
+    EXPECT_THAT(folded_readme(), HasSubstr("(\"" + said +
+                                           "\", when `trace.txt` is full or cannot "
+                                           "be opened and the reader stopped reading)"));
+}
+
+}  // namespace
