@@ -12,12 +12,15 @@ namespace {
 
 // Any thread may take the signal; a lock-free atomic is safe in a handler and seen by all.
 std::atomic<bool> quit_pending{false};
+// The same, but never taken back by a poll: for the tools, which read no events.
+std::atomic<bool> quit_signalled{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void note_quit_signal(int) {
     // The interrupted code may be about to read errno, which the timer's call could change.
     const int kept_errno = errno;
     quit_pending.store(true);
+    quit_signalled.store(true);
     main_thread_ticks_start();
     errno = kept_errno;
 }
@@ -26,6 +29,7 @@ extern "C" void note_quit_signal(int) {
 
 void quit_signals_install() {
     quit_pending.store(false);
+    quit_signalled.store(false);
     main_thread_ticks_prepare();
     // Not restarted: the call the signal interrupts fails, and the main thread goes on to read
     // the flag; the ticks interrupt it again wherever it waits next.
@@ -42,6 +46,10 @@ void quit_signals_remove() {
     // write that a stalled reader holds: the flush at exit would wait on it for good.
     std::fflush(stdout);
     main_thread_ticks_stop();
+}
+
+bool quit_signal_came() {
+    return quit_signalled.load();
 }
 
 int poll_sdl_event(SDL_Event* event) {

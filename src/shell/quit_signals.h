@@ -18,5 +18,8 @@ void quit_signals_install();
 // Puts each of those signals back to its default when its handler is still the one above, and
 // ends the ticks after flushing C stdio's standard output: the quit is done.
 void quit_signals_remove();
+// Whether a quit signal came since quit_signals_install; polls do not take it back. For the
+// one-shot tools, which read no events.
+bool quit_signal_came();
 // SDL_PollEvent, with a quit signal that came since the last call queued first as a quit event.
 int poll_sdl_event(SDL_Event* event);

@@ -1,19 +1,25 @@
 // A quit signal ends the game wherever its main thread waits: a read of a standard input that
 // stays silent, a write into a socket whose reader stopped reading, the open of a named pipe.
 // The game then ends as after any quit: its shut-down runs (the closing save included) and its
-// status is 0. Each run waits for the game's own lines, never for a time; the bound on the end
-// holds on a loaded machine, and the driver's line says how long the end took.
+// status is 0. The one-shot tools stop too, and leave nothing half-written. Each run waits for
+// the game's own lines, never for a time; the bound on the end holds on a loaded machine, and
+// the driver's line says how long the end took.
 #include "driven_game.h"
+#include "guide_text.h"
 #include "support/glob_bytes.h"
+#include "support/replay_stream.h"
 #include "support/temp_folder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
+#include <random>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -129,5 +135,85 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<std::tuple<blocked_wait, std::string>>& info) {
         return std::string(std::get<0>(info.param).name) + std::get<1>(info.param);
     });
+
+// Text that zlib takes a while over: words with a sprinkling of noise.
+std::string slow_to_pack(size_t size) {
+    std::mt19937 random(11);
+    const std::string words = "the quick brown fox jumps over the lazy dog ";
+    std::string text(size, ' ');
+    for (size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>(words[i % words.size()] ^ (random() % 7 == 0));
+    return text;
+}
+
+// A recording of many frames, compressed as the recorder leaves it: a listing of it takes
+// seconds.
+void write_long_recording(const std::string& path, int frames) {
+    stream_builder stream;
+    stream.i(2);
+    for (int frame = 0; frame < frames; ++frame) stream.i(3).d(0.02);
+    const std::string raw = stream.bytes();
+    gzFile packed = gzopen(path.c_str(), "wb");
+    ASSERT_NE(packed, nullptr);
+    EXPECT_EQ(gzwrite(packed, raw.data(), static_cast<unsigned>(raw.size())), int(raw.size()));
+    EXPECT_EQ(gzclose(packed), Z_OK);
+}
+
+struct stopped_tool {
+    const char* name;
+    std::function<void(const temp_folder&)> make;  // the tool's input
+    const char* arguments;
+    const char* working;  // a line that comes once it is at work
+    const char* line;     // its line when a quit signal stopped it
+    const char* output;   // what must not be left, whole or in part
+};
+
+void PrintTo(const stopped_tool& tool, std::ostream* out) {
+    *out << tool.name;
+}
+
+const stopped_tool stopped_tools[] = {
+    {"Glob",
+     [](const temp_folder& dir) {
+         dir.write("big.txt", slow_to_pack(2000000));
+         std::string list;
+         for (int n = 0; n < 400; ++n) list += "big.txt\n";
+         dir.write("list.txt", list);
+     },
+     "-glob list.txt", "- fileglob create: adding big.txt",
+     "! main: -glob stopped by a quit signal; temp.glob is not written", "temp.glob"},
+    // A recording is listed from the copy unpacked beside it, which goes at any end.
+    {"DumpReplay",
+     [](const temp_folder& dir) {
+         copy_sample_archives(dir);
+         write_long_recording(dir.file("replay.rpl"), 4000000);
+     },
+     "-dumpreplay replay.rpl 0 2000000000", "- control open: dumping...",
+     "! main: -dumpreplay stopped by a quit signal; the listing is cut short", "replay.rpl.raw"},
+};
+
+class QuitSignalInATool : public testing::TestWithParam<stopped_tool> {};
+
+TEST_P(QuitSignalInATool, StopsItSaysSoAndLeavesNothingHalfWritten) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    const stopped_tool& tool = GetParam();
+    temp_folder dir;
+    tool.make(dir);
+    std::string output;
+    const int status = drive(dir, {std::string("wait:") + tool.working, "signal:TERM", ends_soon},
+                             output, tool.arguments);
+    print_end_time(output);
+    // The end of what it wrote: a listing runs to millions of lines.
+    const std::string end = output.substr(output.size() - std::min<size_t>(output.size(), 4000));
+    EXPECT_EQ(status, 255) << end;
+    EXPECT_THAT(end, HasSubstr(std::string(tool.line) + "\n"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file(tool.output)));
+    EXPECT_THAT(folded_readme(), HasSubstr("\"" + std::string(tool.line) + "\" and status -1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(QuitSignal, QuitSignalInATool, testing::ValuesIn(stopped_tools),
+                         [](const testing::TestParamInfo<stopped_tool>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
