@@ -11,5 +11,5 @@ extern "C" void ignore_broken_pipe(int) {}
 }  // namespace
 
 void broken_pipe_as_error_install() {
-    catch_signal_at_default(SIGPIPE, ignore_broken_pipe);
+    catch_signal_at_default(SIGPIPE, ignore_broken_pipe, interrupted_calls::restart);
 }

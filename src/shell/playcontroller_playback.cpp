@@ -17,6 +17,7 @@
 #include "script/game_rn.h"
 #include "shell/globals.h"
 #include "shell/playback_keys.h"
+#include "shell/quit_signals.h"
 #include "shell/playcontroller_replay_types.h"
 #include "shell/saveslot_file.h"
 #include "util/filehelp.h"
@@ -516,10 +517,11 @@ void playcontroller_playback::skip_command(int code, lua_State* L, SDL_Event* ev
     input.setstate(std::ios::failbit);
 }
 
-void playcontroller_playback::dump(long long first, long long last) {
+bool playcontroller_playback::dump(long long first, long long last) {
     scratch_state scratch(luaL_newstate());
     playback_time_factor = 0;
     while (!quit_flag) {
+        if (quit_signal_came()) return false;
         const int code = read_int();
         input.seekg(-4, std::ios::cur);
         const long long offset = input ? static_cast<long long>(input.tellg()) : -1;
@@ -534,6 +536,9 @@ void playcontroller_playback::dump(long long first, long long last) {
             break;
         }
     }
+    // A skip ahead in a damaged recording reads the player's keys, and may have stopped the
+    // listing for the quit signal.
+    return !quit_signal_came();
 }
 
 void playcontroller_playback::start() {

@@ -60,8 +60,9 @@ class playcontroller_playback : public playcontroller {
     bool check_next_command(int expected, bool whole_frame = false);
     // Performs a command found in place of another; L and event are scratch records.
     void skip_command(int code, lua_State* L, SDL_Event* event);
-    // Lists on standard output the commands at offsets after `first` up to `last`.
-    void dump(long long first, long long last);
+    // Lists on standard output the commands at offsets after `first` up to `last`; false when
+    // a quit signal stopped it (after quit_signals_install).
+    bool dump(long long first, long long last);
 
     // Bounds of values that the game turns into loops or array sizes.
     static constexpr double max_frame_seconds = 3600.0;

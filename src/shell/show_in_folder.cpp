@@ -38,7 +38,10 @@ bool launch_detached(const std::vector<std::string>& argv) {
     }
     close(exec_result[1]);
     int status = 0;
-    waitpid(child, &status, 0);
+    pid_t reaped = 0;
+    // A quit signal interrupts the wait; the child, which ends at once, is reaped all the same.
+    do reaped = waitpid(child, &status, 0);
+    while (reaped < 0 && errno == EINTR);
     int error = 0;
     ssize_t got = 0;
     do got = read(exec_result[0], &error, sizeof error);

@@ -322,6 +322,8 @@ bool start_tools_and_options(int argc, char** argv, int& status) {
 
     if (command.has_arg("-glob")) {
         standard_streams_waiting_again();
+        // A quit signal stops the packing; SDL's handler would only queue an event no one reads.
+        quit_signals_install();
         status = quit_early(glob_tool(command.get_arg("-glob")));
         return false;
     }
@@ -418,10 +420,14 @@ int control_open() {
         // A listing a reader should get whole, not one that a slow reader would cut.
         standard_streams_waiting_again();
         log_line('-', "control open: dumping...");
-        dumper->dump(first, last);
-        log_line('-', "control open: dump finished!");
+        const bool whole = dumper->dump(first, last);
+        if (whole)
+            log_line('-', "control open: dump finished!");
+        else
+            log_line('!', "main: -dumpreplay stopped by a quit signal; the listing is cut short");
+        // The unpacked copy goes at either end.
         dumper.reset();
-        std::exit(quit_early(0));
+        std::exit(quit_early(whole ? 0 : -1));
     }
     if (!record.empty()) {
         log_report('-', "control open: recording to ``", record, "''");

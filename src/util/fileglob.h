@@ -45,7 +45,12 @@ class fileglob {
     static uint8_t get_checksum(const byte_vector& block);
     static int read_transparent_block(byte_vector& out, const std::string& path);
     static int uncompress_block(byte_vector& out, const byte_vector& block);
-    static int compress_block(byte_vector& out, const byte_vector& in);
+    // Asked between pieces of a writer's work; true stops the writer.
+    using stop_check = bool (*)();
+    // zlib's compress of `in` after its 4-byte length; -1 when it failed, after its line, or
+    // when `stopped` answered true between pieces, with no line.
+    static int compress_block(byte_vector& out, const byte_vector& in,
+                              stop_check stopped = nullptr);
     // The largest archive the format can address: offsets and the file size are signed
     // 32-bit, and the reader refuses a larger file.
     static constexpr int64_t max_archive_size = INT32_MAX;
@@ -55,9 +60,12 @@ class fileglob {
     // it is given, so that a caller can still fail on them. A list of more distinct files
     // than max_index_entries, an index block past the block caps, or an archive that would
     // grow past size_limit bytes is refused and its file removed: the writer leaves behind
-    // only archives that the reader opens.
+    // only archives that the reader opens. When `stopped` answers true (asked before each file
+    // and between pieces of its compression), the file is removed too, and -1 comes with no
+    // line: the caller says why it stopped.
     static int create(const std::string& path, const std::vector<std::string>& names,
-                      size_t* skipped = nullptr, int64_t size_limit = max_archive_size);
+                      size_t* skipped = nullptr, int64_t size_limit = max_archive_size,
+                      stop_check stopped = nullptr);
 
     std::string filename;
     bool open_flag = false;

@@ -7,12 +7,16 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
 
 namespace {
+
+// The bytes zlib is given at a time: a fraction of a second's work on a slow machine.
+constexpr size_t compress_piece = 262144;
 
 void put_bytes(std::ostream& out, const byte_vector& bytes) {
     out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -39,28 +43,48 @@ void abandon(regular_stream& out, const std::string& path) {
 
 }  // namespace
 
-int fileglob::compress_block(byte_vector& out, const byte_vector& in) {
+int fileglob::compress_block(byte_vector& out, const byte_vector& in, stop_check stopped) {
     if (in.empty()) {
         out.clear();
         return 0;
     }
-    // compressBound is zlib's own worst case for this length, so compress never runs short.
-    uLongf limit = compressBound(static_cast<uLong>(in.size()));
+    // compressBound is zlib's own worst case for this length, so the stream never runs short.
+    const uLong limit = compressBound(static_cast<uLong>(in.size()));
     byte_vector buffer(4 + limit);
-    int status = ::compress(buffer.data() + 4, &limit, in.data(), static_cast<uLong>(in.size()));
-    if (status != Z_OK) {
+    z_stream stream{};
+    int status = deflateInit(&stream, Z_DEFAULT_COMPRESSION);
+    stream.next_out = buffer.data() + 4;
+    stream.avail_out = static_cast<uInt>(limit);
+    // Fed in pieces, so that a stop waits for one piece only (a 20 MB file takes seconds);
+    // zlib gives the bytes that one compress call would.
+    size_t fed = 0;
+    while (status == Z_OK) {
+        if (stopped && stopped()) {
+            deflateEnd(&stream);
+            return -1;
+        }
+        const size_t piece = std::min(in.size() - fed, compress_piece);
+        stream.next_in = const_cast<Bytef*>(in.data() + fed);
+        stream.avail_in = static_cast<uInt>(piece);
+        fed += piece;
+        status = deflate(&stream, fed == in.size() ? Z_FINISH : Z_NO_FLUSH);
+        if (status == Z_OK && stream.avail_in != 0) status = Z_BUF_ERROR;
+    }
+    const uLong written = stream.total_out;
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END) {
         log_report('*', "fileglob compress block fatal: compressed failed, status ", status);
         return -1;
     }
     uint32_t n = static_cast<uint32_t>(in.size());
     for (int i = 0; i < 4; ++i) buffer[i] = static_cast<unsigned char>(n >> (8 * i));
-    buffer.resize(4 + limit);
+    buffer.resize(4 + written);
     out.swap(buffer);
     return 0;
 }
 
 int fileglob::create(const std::string& path, const std::vector<std::string>& names,
-                     size_t* skipped, int64_t size_limit) {
+                     size_t* skipped, int64_t size_limit, stop_check stopped) {
     if (skipped) *skipped = 0;
     // The index names each distinct file once; a list past what the reader takes is refused
     // before anything is written, so no archive the game cannot open is ever left behind.
@@ -87,6 +111,10 @@ int fileglob::create(const std::string& path, const std::vector<std::string>& na
     int result = 0;
     std::map<std::string, int32_t> block_offsets, block_checksums;
     for (const std::string& name : names) {
+        if (stopped && stopped()) {
+            abandon(out, path);
+            return -1;
+        }
         log_report('-', "fileglob create: adding ", name);
         byte_vector content, stored;
         if (read_transparent_block(content, name) != 0) {
@@ -94,7 +122,11 @@ int fileglob::create(const std::string& path, const std::vector<std::string>& na
             if (skipped) ++*skipped;
             continue;
         }
-        if (compress_block(stored, content) != 0) {
+        if (compress_block(stored, content, stopped) != 0) {
+            if (stopped && stopped()) {
+                abandon(out, path);
+                return -1;
+            }
             log_report('*', "fileglob create fatal: couldn't compress ", name, "; skipping");
             result = -1;
             continue;

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 
 #include "util/filehelp.h"
@@ -18,7 +19,10 @@ int ofstream_atomic::fsync_path(const std::string& path) {
     // that a pipe put in the place of a file cannot hold it.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return -1;
-    const int synced = fsync(fd);
+    int synced = 0;
+    // A save at a quit's shut-down runs while the quit's ticks interrupt the main thread.
+    do synced = fsync(fd);
+    while (synced != 0 && errno == EINTR);
     ::close(fd);
     return synced == 0 ? 0 : -1;
 }

@@ -17,11 +17,15 @@
 #               argument, and waits for it: a program that watches the game and signals it
 #   touch:FILE  makes an empty file in the game's folder, after a round trip to the X server,
 #               so that the keys and clicks sent before it wait in the game's event queue
+#   ends:S      until the game has ended, at most S seconds, then adds to out.txt the line
+#               "drive_game: the game ended N ms after the step before"
 # and waits for the game to end (at most 60 s, then stops it: SIGTERM, then SIGKILL). The
 # exit status is the game's, or 99 when a step timed out. The game's output goes to out.txt, or,
 # when DRIVE_GAME_READER holds a shell command, through a pipe into that command, whose own
 # output goes to out.txt, where the waits read it: a reader that stops reading, as a pager the
-# player quits does, and may say when it has let go of the pipe.
+# player quits does, and may say when it has let go of the pipe. DRIVE_GAME_STREAMS may hold
+# the words of a program that runs the game with standard streams of its own making and in its
+# own place (exec), such as ossaway_held_streams.
 #   drive_game.sh <executable> <folder> <game arguments...> -- <steps...>
 set -uo pipefail
 exe="$1"
@@ -35,16 +39,20 @@ cd "$dir" || exit 98
 # catch only signals left at their default: the game starts with SIGINT and SIGHUP at their
 # default, as from a player's terminal, so that Ctrl-C and a hang-up reach it as a quit; SIGPIPE
 # too, whatever the caller left it at.
+# shellcheck disable=SC2206 # the program's words
+streams=(${DRIVE_GAME_STREAMS:-})
 if [ -n "${DRIVE_GAME_READER:-}" ]; then
-  env --default-signal=INT,HUP,PIPE "$exe" "${args[@]}" \
+  env --default-signal=INT,HUP,PIPE "${streams[@]}" "$exe" "${args[@]}" \
     > >(exec sh -c "$DRIVE_GAME_READER" > out.txt 2>&1) 2>&1 &
 else
-  env --default-signal=INT,HUP,PIPE "$exe" "${args[@]}" > out.txt 2>&1 &
+  env --default-signal=INT,HUP,PIPE "${streams[@]}" "$exe" "${args[@]}" > out.txt 2>&1 &
 fi
 pid=$!
 window=""
 # The byte offset in out.txt just past the text the last wait or next found.
 seen=0
+# When the last step ended, in nanoseconds.
+step_done=$(date +%s%N)
 export LC_ALL=C
 # A game that does not end on SIGTERM within 10 s is killed, so that a failing run ends.
 stop_game() {
@@ -97,7 +105,16 @@ for step in "$@"; do
       read -r -a words <<<"$value"
       "${words[@]}" "$pid" || fail "'$value' did not do its part" ;;
     touch) xdotool getwindowfocus >/dev/null 2>&1; : > "$value" ;;
+    ends)
+      for _ in $(seq 1 $((value * 100))); do
+        kill -0 "$pid" 2>/dev/null || break
+        sleep 0.01
+      done
+      kill -0 "$pid" 2>/dev/null && fail "the game did not end within $value s"
+      echo "drive_game: the game ended $((($(date +%s%N) - step_done) / 1000000)) ms after the" \
+        "step before" >> out.txt ;;
   esac
+  step_done=$(date +%s%N)
 done
 for _ in $(seq 1 600); do
   kill -0 "$pid" 2>/dev/null || break

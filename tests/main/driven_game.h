@@ -74,15 +74,17 @@ inline std::vector<std::string> into_explore(const std::vector<std::string>& the
 // game's output. `arguments` go to the game after those; `launcher` holds words that start
 // the driver, such as as_a_player(). An `output_reader` (a shell command without
 // single quotes) reads the game's output through a pipe instead, and `output` is then what the
-// reader wrote.
+// reader wrote. `streams` (words without quotes) runs the game with standard streams of its
+// making: ossaway_held_streams.
 inline int drive(const temp_folder& dir, const std::vector<std::string>& steps, std::string& output,
                  const std::string& arguments = "", const std::string& launcher = "",
-                 const std::string& output_reader = "") {
+                 const std::string& output_reader = "", const std::string& streams = "") {
     std::string command = under_display(
         dir,
         launcher + "'" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE "' . -skip-starter -windowed " +
             arguments + " --",
-        output_reader.empty() ? "" : "DRIVE_GAME_READER='" + output_reader + "'");
+        (output_reader.empty() ? "" : "DRIVE_GAME_READER='" + output_reader + "'") +
+            (streams.empty() ? "" : " DRIVE_GAME_STREAMS='" + streams + "'"));
     for (const std::string& step : steps) command += " '" + step + "'";
     const int status = std::system(command.c_str());
     output = dir.read("out.txt");
@@ -94,6 +96,16 @@ inline void write_data_only_game(const temp_folder& dir, const glob_bytes::archi
     dir.write("data.glob", data.finish());
     for (const char* empty : {"world.glob", "music.glob"})
         dir.write(empty, glob_bytes::archive().finish());
+}
+
+// A test game's start: no UI of its own, and a title that goes straight to the explore mode.
+inline void add_start_into_explore(glob_bytes::archive& data) {
+    data.add("game/ui_init.lua", "");
+    data.add("game/title_ui.lua",
+             "title_ui = {} function title_ui.open() end function title_ui.close() end\n"
+             "function title_ui.update(dt)\n"
+             "    if not started then started = true set_playmode('explore') end\n"
+             "end\n");
 }
 
 // Registers the font "simple", in which the serious-error pages draw, in a test game's data

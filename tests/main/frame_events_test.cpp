@@ -11,12 +11,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -227,5 +234,42 @@ TEST_F(PlaybackKeys, AHangUpWaitsForRoomInAFullQueue) {
         quit_seen = quit_seen || event.type == SDL_QUIT;
     EXPECT_TRUE(quit_seen);
     quit_signals_remove();
+    sigaction(SIGHUP, &kept, nullptr);
+}
+
+// A quit signal that another thread takes, before the main thread even starts to wait, still
+// ends the main thread's wait: the next tick fails the call with EINTR.
+TEST_F(PlaybackKeys, AQuitSignalTakenByAnotherThreadEndsTheMainThreadsWait) {
+    struct sigaction kept {};
+    sigaction(SIGHUP, nullptr, &kept);
+    std::signal(SIGHUP, SIG_DFL);
+    quit_signals_install();
+    int silent[2];
+    ASSERT_EQ(pipe(silent), 0);
+    // A wait that nothing ends gets a byte after a minute, so that the test fails, not hangs.
+    std::mutex lock;
+    std::condition_variable ended;
+    bool read_over = false;
+    std::thread rescue([&] {
+        std::unique_lock<std::mutex> held(lock);
+        if (!ended.wait_for(held, std::chrono::minutes(1), [&] { return read_over; })) {
+            EXPECT_EQ(write(silent[1], "x", 1), 1);
+        }
+    });
+    std::thread([] { std::raise(SIGHUP); }).join();
+    char byte = 0;
+    const ssize_t got = read(silent[0], &byte, 1);
+    const int error = errno;
+    {
+        std::lock_guard<std::mutex> held(lock);
+        read_over = true;
+    }
+    ended.notify_one();
+    rescue.join();
+    EXPECT_EQ(got, -1);
+    EXPECT_EQ(error, EINTR) << std::strerror(error);
+    quit_signals_remove();
+    close(silent[0]);
+    close(silent[1]);
     sigaction(SIGHUP, &kept, nullptr);
 }

@@ -297,12 +297,7 @@ class DeletedSpriteAtTheEnd : public testing::TestWithParam<deleted_sprite_run> 
   protected:
     void write_game(const deleted_sprite_run& run) {
         glob_bytes::archive data;
-        data.add("game/ui_init.lua", "");
-        data.add("game/title_ui.lua",
-                 "title_ui = {} function title_ui.open() end function title_ui.close() end\n"
-                 "function title_ui.update(dt)\n"
-                 "    if not started then started = true set_playmode('explore') end\n"
-                 "end\n");
+        add_start_into_explore(data);
         data.add("game/explore.lua",
                  std::string("explore = {}\n"
                              "function explore.init() end\n"

@@ -7,6 +7,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <zlib.h>
+
 #include <filesystem>
 
 using testing::HasSubstr;
@@ -19,6 +21,12 @@ std::string binary_content(int n) {
     std::string s;
     for (unsigned i = 0; i < unsigned(n); ++i) s += static_cast<char>((i * 7919u) >> 3);
     return s;
+}
+
+// A stop check that answers true once it has been asked `checks_before_stop` times.
+int checks_before_stop = 0;
+bool stop_when_counted_down() {
+    return checks_before_stop-- <= 0;
 }
 
 }  // namespace
@@ -159,4 +167,39 @@ TEST(FileglobWriter, CompressBlockStoresTheSizeFirst) {
     byte_vector back;
     EXPECT_EQ(fileglob::uncompress_block(back, out), 0);
     EXPECT_EQ(back, (byte_vector{'a', 'b', 'c'}));
+}
+
+// A writer told to stop, before a file or between two pieces of a file's compression, removes
+// the archive it began and writes no line: its caller says why it stopped. Not stopped, it
+// stores a file of several pieces as one call of zlib's compress stores it.
+TEST(FileglobWriter, AStopRemovesTheArchiveItBegan) {
+    temp_folder dir;
+    working_dir inside(dir.path());
+    const std::string content = binary_content(700000);  // three pieces for zlib
+    dir.write("big.bin", content);
+    // Asked before the file, then before each of its three pieces.
+    for (int checks : {0, 1, 2, 3, 4}) {
+        SCOPED_TRACE(checks);
+        dir.write("temp.glob", "an older archive");
+        checks_before_stop = checks;
+        CaptureStdout();
+        const int status = fileglob::create("temp.glob", {"big.bin"}, nullptr,
+                                            fileglob::max_archive_size, stop_when_counted_down);
+        const std::string out = GetCapturedStdout();
+        if (checks < 4) {
+            EXPECT_EQ(status, -1);
+            EXPECT_FALSE(std::filesystem::exists("temp.glob"));
+            EXPECT_THAT(out, testing::Not(HasSubstr("fatal"))) << out;
+            continue;
+        }
+        ASSERT_EQ(status, 0) << out;
+        uLongf size = compressBound(content.size());
+        std::string zlib_stream(size, '\0');
+        ASSERT_EQ(compress(reinterpret_cast<Bytef*>(zlib_stream.data()), &size,
+                           reinterpret_cast<const Bytef*>(content.data()), content.size()),
+                  Z_OK);
+        zlib_stream.resize(size);
+        const std::string stored = glob_bytes::le32(int32_t(content.size())) + zlib_stream;
+        EXPECT_EQ(dir.read("temp.glob").substr(8, 4 + stored.size()), glob_bytes::block(stored));
+    }
 }

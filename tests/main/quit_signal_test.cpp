@@ -1,0 +1,219 @@
+// A quit signal ends the game wherever its main thread waits: a read of a standard input that
+// stays silent, a write into a socket whose reader stopped reading, the open of a named pipe.
+// The game then ends as after any quit: its shut-down runs (the closing save included) and its
+// status is 0. The one-shot tools stop too, and leave nothing half-written. Each run waits for
+// the game's own lines, never for a time; the bound on the end holds on a loaded machine, and
+// the driver's line says how long the end took.
+#include "driven_game.h"
+#include "guide_text.h"
+#include "support/glob_bytes.h"
+#include "support/replay_stream.h"
+#include "support/temp_folder.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <random>
+#include <string>
+#include <tuple>
+#include <vector>
+
+using testing::HasSubstr;
+
+namespace {
+
+// Generous on a loaded machine; a game held in its wait never ends at all.
+const std::string ends_soon = "ends:20";
+const std::string end_line = "drive_game: the game ended ";
+
+// Shows how long the end took, for the record.
+void print_end_time(const std::string& output) {
+    const size_t at = output.find(end_line);
+    if (at != std::string::npos)
+        std::cout << output.substr(at, output.find('\n', at) - at) << std::endl;
+}
+
+// One wait of the main thread: the script's update says it is about to wait, waits once, and
+// says what the call answered.
+struct blocked_wait {
+    const char* name;
+    const char* wait;     // the body of the one update that waits
+    const char* streams;  // how ossaway_held_streams holds a standard stream, or ""
+    const char* waiting;  // the line that comes just before the wait
+    const char* answer;   // what the call answered, as the script says it
+};
+
+void PrintTo(const blocked_wait& wait, std::ostream* out) {
+    *out << wait.name;
+}
+
+const blocked_wait blocked_waits[] = {
+    // A pipe held open with no line in it, as a terminal where nothing was typed.
+    {"ReadOfASilentInput", "WARN('game: waiting') report(io.read('*l'))", "input",
+     "! game: waiting", "answered nil, Interrupted system call"},
+    // The starter's say() into a log socket whose reader stopped reading: the reader stops
+    // after the line that says so, and the large write that follows fills the socket and waits.
+    {"WriteIntoAStalledSocket",
+     "local more = string.rep('x', 16777216) io.write('- game: stall_here\\n') io.flush() "
+     "report(io.write(more))",
+     "output stall_here", "- game: stall_here", "answered nil, Interrupted system call"},
+    // A named pipe that no one writes to: its open waits for a writer (or is refused at once,
+    // by the engine's own io.open).
+    {"OpenOfANamedPipe", "WARN('game: waiting') report(io.open('pipe', 'rt'))", "",
+     "! game: waiting", "answered nil, "},
+};
+
+class QuitSignalInAWait : public testing::TestWithParam<std::tuple<blocked_wait, std::string>> {
+  protected:
+    void SetUp() override {
+        if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    }
+
+    // A game that goes from its title straight to the explore mode, whose first update waits
+    // and whose close saves slot 1.
+    void write_game(const blocked_wait& wait) {
+        glob_bytes::archive data;
+        add_start_into_explore(data);
+        data.add("game/explore.lua",
+                 std::string("explore = {}\n"
+                             "function report(...)\n"
+                             "    local said = {}\n"
+                             "    for i = 1, select('#', ...) do\n"
+                             "        said[i] = tostring((select(i, ...)))\n"
+                             "    end\n"
+                             "    WARN('game: answered ' .. table.concat(said, ', '))\n"
+                             "end\n"
+                             "function explore.init() end\n"
+                             "function explore.open() session_data = {kept = 1} end\n"
+                             "function explore.close()\n"
+                             "    WARN('game: saved ' .. tostring(save_saveslot(1)))\n"
+                             "end\n"
+                             "function explore.mousemotion() end\n"
+                             "function explore.keypressed() end\n"
+                             "function explore.keydown() end\n"
+                             "function explore.update(dt)\n"
+                             "    if waited then return end\n"
+                             "    waited = true\n    ") +
+                     wait.wait + "\nend\n");
+        write_data_only_game(dir, data);
+        ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
+    }
+
+    temp_folder dir;
+};
+
+TEST_P(QuitSignalInAWait, EndsTheGameWithItsClosingSave) {
+    const auto& [wait, signal] = GetParam();
+    write_game(wait);
+    const std::string streams =
+        *wait.streams ? std::string(OSSAWAY_HELD_STREAMS " ") + wait.streams + " --" : "";
+    std::string output;
+    const int status =
+        drive(dir, {std::string("wait:") + wait.waiting, "signal:" + signal, ends_soon}, output, "",
+              "", "", streams);
+    print_end_time(output);
+    // A socket's reader stopped reading: the log's lines are in the trace log only.
+    const std::string trace = dir.read("xdg/Ossaway/2002/trace.txt");
+    ASSERT_EQ(status, 0) << output << trace;
+    EXPECT_THAT(trace, HasSubstr(wait.answer));
+    const size_t quit = trace.find("- main: got sdl quit command, exiting...\n");
+    ASSERT_NE(quit, std::string::npos) << trace;
+    EXPECT_NE(trace.find("! game: saved true\n", quit), std::string::npos) << trace;
+    EXPECT_THAT(trace, HasSubstr("- main: exiting\n"));
+    EXPECT_TRUE(std::filesystem::exists(dir.file("xdg/Ossaway/2002/savegame1.dat")));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    QuitSignal, QuitSignalInAWait,
+    testing::Combine(testing::ValuesIn(blocked_waits), testing::Values("TERM", "INT", "HUP")),
+    [](const testing::TestParamInfo<std::tuple<blocked_wait, std::string>>& info) {
+        return std::string(std::get<0>(info.param).name) + std::get<1>(info.param);
+    });
+
+// Text that zlib takes a while over: words with a sprinkling of noise.
+std::string slow_to_pack(size_t size) {
+    std::mt19937 random(11);
+    const std::string words = "the quick brown fox jumps over the lazy dog ";
+    std::string text(size, ' ');
+    for (size_t i = 0; i < size; ++i)
+        text[i] = static_cast<char>(words[i % words.size()] ^ (random() % 7 == 0));
+    return text;
+}
+
+// A recording of many frames, compressed as the recorder leaves it: a listing of it takes
+// seconds.
+void write_long_recording(const std::string& path, int frames) {
+    stream_builder stream;
+    stream.i(2);
+    for (int frame = 0; frame < frames; ++frame) stream.i(3).d(0.02);
+    const std::string raw = stream.bytes();
+    gzFile packed = gzopen(path.c_str(), "wb");
+    ASSERT_NE(packed, nullptr);
+    EXPECT_EQ(gzwrite(packed, raw.data(), static_cast<unsigned>(raw.size())), int(raw.size()));
+    EXPECT_EQ(gzclose(packed), Z_OK);
+}
+
+struct stopped_tool {
+    const char* name;
+    std::function<void(const temp_folder&)> make;  // the tool's input
+    const char* arguments;
+    const char* working;  // a line that comes once it is at work
+    const char* line;     // its line when a quit signal stopped it
+    const char* output;   // what must not be left, whole or in part
+};
+
+void PrintTo(const stopped_tool& tool, std::ostream* out) {
+    *out << tool.name;
+}
+
+const stopped_tool stopped_tools[] = {
+    {"Glob",
+     [](const temp_folder& dir) {
+         dir.write("big.txt", slow_to_pack(2000000));
+         std::string list;
+         for (int n = 0; n < 400; ++n) list += "big.txt\n";
+         dir.write("list.txt", list);
+     },
+     "-glob list.txt", "- fileglob create: adding big.txt",
+     "! main: -glob stopped by a quit signal; temp.glob is not written", "temp.glob"},
+    // A recording is listed from the copy unpacked beside it, which goes at any end.
+    {"DumpReplay",
+     [](const temp_folder& dir) {
+         copy_sample_archives(dir);
+         write_long_recording(dir.file("replay.rpl"), 4000000);
+     },
+     "-dumpreplay replay.rpl 0 2000000000", "- control open: dumping...",
+     "! main: -dumpreplay stopped by a quit signal; the listing is cut short", "replay.rpl.raw"},
+};
+
+class QuitSignalInATool : public testing::TestWithParam<stopped_tool> {};
+
+TEST_P(QuitSignalInATool, StopsItSaysSoAndLeavesNothingHalfWritten) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    const stopped_tool& tool = GetParam();
+    temp_folder dir;
+    tool.make(dir);
+    std::string output;
+    const int status = drive(dir, {std::string("wait:") + tool.working, "signal:TERM", ends_soon},
+                             output, tool.arguments);
+    print_end_time(output);
+    // The end of what it wrote: a listing runs to millions of lines.
+    const std::string end = output.substr(output.size() - std::min<size_t>(output.size(), 4000));
+    EXPECT_EQ(status, 255) << end;
+    EXPECT_THAT(end, HasSubstr(std::string(tool.line) + "\n"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file(tool.output)));
+    EXPECT_THAT(folded_readme(), HasSubstr("\"" + std::string(tool.line) + "\" and status -1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(QuitSignal, QuitSignalInATool, testing::ValuesIn(stopped_tools),
+                         [](const testing::TestParamInfo<stopped_tool>& info) {
+                             return std::string(info.param.name);
+                         });
+
+}  // namespace
