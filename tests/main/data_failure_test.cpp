@@ -64,14 +64,18 @@ std::map<std::string, std::string> saved_files(const temp_folder& dir) {
 // A game that goes from its title to the explore mode of slot 1 (continued when it was
 // saved), opens the world there, which reads world/gateways.dat from world.glob, and ends
 // itself; closing the explore mode at shut-down it counts the slots, then saves its slot, its
-// area and the graph.
+// area and the graph. The slot is loaded once: the title's frame may run more updates after
+// the one that left it.
 void write_tiny_game(const temp_folder& dir) {
     glob_bytes::archive data;
     add_page_font(data);
     data.add("game/session_data_newgame.lua", "session_data = {runs = 0}\n");
     data.add("game/title_ui.lua",
              "title_ui = {} function title_ui.open() end function title_ui.close() end\n"
-             "function title_ui.update(dt) load_saveslot(1) set_playmode('explore') end\n");
+             "function title_ui.update(dt)\n"
+             "    if started then return end\n"
+             "    started = true load_saveslot(1) set_playmode('explore')\n"
+             "end\n");
     data.add("game/explore.lua",
              "explore = {} function explore.init() end\n"
              "function explore.open()\n"

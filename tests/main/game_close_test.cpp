@@ -263,7 +263,9 @@ TEST_F(SeriousErrorPageClose, APlaybackOfARunEndedOnADamagedSlotsPageEndsBeforeI
 
 // A sprite deleted in the game's last update, or while the world is paused, is closed and
 // waits for an area update to remove it, which never comes: the area closed at shut-down
-// passes over it, and the game ends without a "*" line after it.
+// passes over it, and the game ends without a "*" line after it. Each run asks for one update
+// a frame (-goslow): a slow frame would otherwise run more updates after the one that deleted
+// the sprite, and the deletion would not be the game's last update.
 struct deleted_sprite_run {
     const char* name;
     const char* keydown;  // the body of explore.keydown(key)
@@ -276,10 +278,10 @@ void PrintTo(const deleted_sprite_run& run, std::ostream* out) {
 }
 
 const deleted_sprite_run deleted_sprite_runs[] = {
-    // The key arms the next update, a steady frame's only one.
+    // The key arms the next update, its frame's only one.
     {"DeletedThenExitInOneUpdate",
      "armed = key == 'd'",
-     "if armed then delete() exit() end",
+     "if armed then armed = false delete() exit() end",
      {"wait:! game: ready", "key:d"}},
     // The update waits for the file "go", made only after the signal was sent: the quit
     // event is then in the queue when the frame that deleted the sprite ends.
@@ -332,7 +334,7 @@ TEST_P(DeletedSpriteAtTheEnd, EndsWithoutAFaultLine) {
     const deleted_sprite_run& run = GetParam();
     write_game(run);
     std::string output;
-    ASSERT_EQ(drive(dir, run.steps, output), 0) << output;
+    ASSERT_EQ(drive(dir, run.steps, output, "-goslow"), 0) << output;
     const size_t deleted = output.find("! game: shot54 deleted");
     ASSERT_NE(deleted, std::string::npos) << output;
     // The area was closed at shut-down with the deleted sprite still listed.

@@ -142,9 +142,9 @@ TEST(LuaApiGuide, AResetInTheExploreModeIsCleanOnlyTheGuidesWay) {
                               "function explore.open() open_world() open_area('a', 8, 8)\n"
                               "    set_cur_area('a') add_sprite('a', 'p', 1.5, 1.5, 0) end\n"
                               "function explore.close() WARN('game: explore close') end\n"
-                              "local frames = 0\n"
-                              "function explore.update(dt) frames = frames + 1\n"
-                              "    if frames == 3 then reset_done = true ") +
+                              "local updates = 0\n"
+                              "function explore.update(dt) updates = updates + 1\n"
+                              "    if updates == 3 then reset_done = true ") +
                       each.before_reset + " reset_game() end\nend\n");
         const std::string command =
             "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" + dir.file("xdg") +

@@ -24,7 +24,8 @@ namespace fs = std::filesystem;
 
 // A game whose title reads a key `reads` times in each of its first `updates` updates, 8
 // recorded bytes each, in all far more than the small disk takes, and then ends itself,
-// first deleting full/filler when it `frees` room.
+// first deleting full/filler when it `frees` room. It ends once: the frame of its last update
+// may run more after it.
 void write_key_reading_game(const temp_folder& dir, int reads, int updates, bool frees) {
     glob_bytes::archive data;
     add_page_font(data);
@@ -39,7 +40,8 @@ void write_key_reading_game(const temp_folder& dir, int reads, int updates, bool
                  "    updates = updates + 1\n"
                  "    if updates < " +
                  std::to_string(updates) +
-                 " then return end\n"
+                 " or ended then return end\n"
+                 "    ended = true\n"
                  "    WARN('game: keys read')\n" +
                  std::string(frees ? "    os.remove('full/filler')\n" : "") +
                  "    exit()\n"
