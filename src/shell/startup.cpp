@@ -94,11 +94,13 @@ struct preloads {
     Uint32 last_bar = 0;
 };
 
-// One-shot tools end the process without the shut-down protocol.
+// One-shot tools end the process without the shut-down protocol, but what their reader never
+// took is counted as at the game's end.
 int quit_early(int status) {
     SDL_Quit();
     quit_signals_remove();
     tracer_close();
+    log_flush_repeats();
     return status;
 }
 

@@ -94,8 +94,13 @@ int log_standard_output::push(const char* data, std::size_t size, std::size_t& w
         }
         const int error = n == 0 ? EIO : errno == EWOULDBLOCK ? EAGAIN : errno;
         if (error != EAGAIN || !waits) return error;
-        // A one-shot tool's wait; a signal only wakes it early.
-        wait_for_room(fd);
+        // A one-shot tool's wait for its reader. A signal ends it, and every later wait: the
+        // tools take only the quit signals, and a reader that stopped for good would otherwise
+        // hold the tool past its quit. What is left is then held or dropped and counted.
+        if (!wait_for_room(fd)) {
+            waits = false;
+            return EAGAIN;
+        }
     }
     return 0;
 }

@@ -31,7 +31,7 @@ class log_standard_output {
     // reader has gone refuses one; writes then fail as they would anyway).
     void use_without_waiting(int fd);
     // From here on every offer waits for room instead of dropping, for a one-shot tool whose
-    // output a reader should get whole however slowly it reads; `use` ends it.
+    // output a reader should get whole however slowly it reads; `use` or a signal ends it.
     void wait_for_room_always() { waits = true; }
 
     // Offers bytes (the log's whole lines, or a script's write): the held tail first, then these.

@@ -59,10 +59,13 @@ const blocked_wait blocked_waits[] = {
      "! game: waiting", "answered nil, Interrupted system call"},
     // The starter's say() into a log socket whose reader stopped reading: the reader stops
     // after the line that says so, and the large write that follows fills the socket and waits.
+    // The socket took part of it, so the signal leaves it written, its rest held to go out
+    // first; the next write, behind that rest, waits until the quit cuts it off.
     {"WriteIntoAStalledSocket",
      "local more = string.rep('x', 16777216) io.write('- game: stall_here\\n') io.flush() "
-     "report(io.write(more))",
-     "output stall_here", "- game: stall_here", "answered nil, Interrupted system call"},
+     "report(io.write(more)) io.write('y') report(io.flush())",
+     "output stall_here", "- game: stall_here",
+     "answered true\n! game: answered nil, Interrupted system call"},
     // A named pipe that no one writes to: its open waits for a writer (or is refused at once,
     // by the engine's own io.open).
     {"OpenOfANamedPipe", "WARN('game: waiting') report(io.open('pipe', 'rt'))", "",
@@ -209,6 +212,26 @@ TEST_P(QuitSignalInATool, StopsItSaysSoAndLeavesNothingHalfWritten) {
     EXPECT_THAT(end, HasSubstr(std::string(tool.line) + "\n"));
     EXPECT_FALSE(std::filesystem::exists(dir.file(tool.output)));
     EXPECT_THAT(folded_readme(), HasSubstr("\"" + std::string(tool.line) + "\" and status -1"));
+}
+
+// A listing's reader that stopped reading for good, a log socket no one reads: the tool waits
+// for it, as it waits for any slow reader, but a quit signal ends that wait too.
+TEST(QuitSignalInATool, StopsAListingWhoseReaderStoppedReading) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    const stopped_tool& dump = stopped_tools[1];
+    temp_folder dir;
+    dump.make(dir);
+    std::string output;
+    const int status =
+        drive(dir, {std::string("wait:") + dump.working, "signal:TERM", ends_soon}, output,
+              dump.arguments, "", "", std::string(OSSAWAY_HELD_STREAMS " output dumping... --"));
+    print_end_time(output);
+    const std::string trace = dir.read("xdg/Ossaway/2002/trace.txt");
+    EXPECT_EQ(status, 255) << trace;
+    EXPECT_THAT(trace, HasSubstr(std::string(dump.line) + "\n"));
+    // What the reader never took is counted.
+    EXPECT_THAT(trace, HasSubstr("! log: standard output took"));
+    EXPECT_FALSE(std::filesystem::exists(dir.file(dump.output)));
 }
 
 INSTANTIATE_TEST_SUITE_P(QuitSignal, QuitSignalInATool, testing::ValuesIn(stopped_tools),
