@@ -114,7 +114,10 @@ TEST(StandardOutputPipe, ASlowReaderGetsWholeLinesInTheOrderWritten) {
 TEST(StandardOutputPipe, ALineCutAtTheEndIsCounted) {
     if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
     temp_folder dir;
-    write_title_game(dir, "    WARN('game: cut ' .. string.rep('x', 200000)) exit()");
+    // Once: a slow frame runs more than one update before the exit ends the game.
+    write_title_game(dir,
+                     "    if update > 1 then return end\n"
+                     "    WARN('game: cut ' .. string.rep('x', 200000)) exit()");
     game_on_fifo game(dir);
     ASSERT_TRUE(game.opened());
     game.start();
