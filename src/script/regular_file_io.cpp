@@ -25,11 +25,6 @@ FILE* wide_stream(int fd, const char* mode) {
     return std::fopen(("/proc/self/fd/" + std::to_string(fd)).c_str(), reopening.c_str());
 }
 
-void report_not_regular(const char* operation, const char* name) {
-    log_report('!', "script ", operation, " warning: ``", name,
-               "'' is not a regular file; it is left as it is");
-}
-
 // io.open: the descriptor taken by open_regular_file, with the flags fopen would use for the
 // mode, becomes the Lua file. Failures other than a pipe or a device, and modes fopen refuses,
 // go to Lua's own io.open, so their answers stay as they were (a folder opens for reading
@@ -122,6 +117,11 @@ void guard(lua_State* L, const char* name, int flags, int refusal, const char* o
 }
 
 }  // namespace
+
+void report_not_regular(const char* operation, const std::string& name) {
+    log_report('!', "script ", operation, " warning: ``", name,
+               "'' is not a regular file; it is left as it is");
+}
 
 void open_regular_file_io(lua_State* L) {
     const int top = lua_gettop(L);

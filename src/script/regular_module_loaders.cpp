@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "util/log.h"
+#include "script/regular_file_io.h"
 #include "util/regular_file.h"
 
 namespace {
@@ -89,8 +89,7 @@ int regular_module_searcher(lua_State* L) {
         if (taken.is_open() || taken.error == EISDIR)
             return search_only(L, arguments, package, field, path_template);
         if (taken.not_regular) {
-            log_report('!', "script require warning: ``", file,
-                       "'' is not a regular file; it is left as it is");
+            report_not_regular("require", file);
             tried += "\n\tfile '" + file + "' is not a regular file";
         } else {
             tried += "\n\tno file '" + file + "'";

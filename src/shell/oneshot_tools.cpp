@@ -52,15 +52,13 @@ int glob_tool(const std::string& list_file) {
     if (!read_glob_list(list_file, names)) return -1;
     size_t skipped = 0;
     // A quit signal stops the writer between two pieces of its work, and it removes what it
-    // wrote: an archive cut short opens for no one.
-    const bool made =
-        !quit_signal_came() && fileglob::create(data_folder + "temp.glob", names, &skipped,
-                                                fileglob::max_archive_size, quit_signal_came) == 0;
-    if (!made && quit_signal_came()) {
-        log_line('!', "main: -glob stopped by a quit signal; temp.glob is not written");
+    // wrote: an archive cut short opens for no one. One that came before leaves it untouched.
+    if (quit_signal_came() || fileglob::create(data_folder + "temp.glob", names, &skipped,
+                                               fileglob::max_archive_size, quit_signal_came) != 0) {
+        if (quit_signal_came())
+            log_line('!', "main: -glob stopped by a quit signal; temp.glob is not written");
         return -1;
     }
-    if (!made) return -1;
     // An archive that lacks a listed file is not the archive that was asked for.
     if (skipped > 0) {
         log_report('*', "main: -glob could not read ", skipped, " of the ", names.size(),
