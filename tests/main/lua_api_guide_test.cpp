@@ -1,6 +1,7 @@
 // The Lua API guide (docs/lua-api.md) against the code it describes: every game function
 // and "ui" entry a real Lua state registers, every callback the engine calls and every
-// "type" word of every factory must be named in it, and its two-file game must run.
+// "type" word of every factory must be named in it, the bounds it gives for a kind's counts
+// must be the code's, and its two-file game must run.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -15,6 +16,7 @@
 #include <string>
 
 #include "guide_text.h"
+#include "render/lenseffect_rainy.h"
 #include "renderables/renderable_ripple.h"
 #include "support/temp_folder.h"
 
@@ -188,4 +190,26 @@ TEST(LuaApiGuide, StatesTheRippleCap) {
     EXPECT_TRUE(stated) << "the guide's max_ripples row lacks the cap of " << cap;
     const std::string limits = section(guide(), "## Limits");
     EXPECT_THAT(limits, HasSubstr("(`ripple` \"max_ripples\") | " + cap + ","));
+}
+
+// The rain's counts are capped as the fire's and the ripple's are: its rows and "Limits" give
+// each bound and the line a larger count logs.
+TEST(LuaApiGuide, StatesTheRainsCaps) {
+    const struct {
+        const char* key;
+        int cap;
+    } caps[] = {
+        {"num_drops", lenseffect_rainy::max_drops},
+        {"num_splashes", lenseffect_rainy::max_splashes},
+    };
+    const std::string limits = section(guide(), "## Limits");
+    for (const auto& each : caps) {
+        SCOPED_TRACE(each.key);
+        const std::string key = each.key, cap = std::to_string(each.cap);
+        const std::string row = row_of("#### `blink`, `rainy`", "| rainy | \"" + key + "\" |");
+        EXPECT_THAT(row, HasSubstr("from 0 to " + cap));
+        EXPECT_THAT(row, HasSubstr("\"! lenseffect_rainy init warning: " + key +
+                                   " \" + number + \" capped to " + cap + "\""));
+        EXPECT_THAT(limits, HasSubstr("(`rainy` \"" + key + "\") | " + cap + " |"));
+    }
 }
