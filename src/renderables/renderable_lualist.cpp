@@ -11,9 +11,6 @@
 
 namespace {
 
-// A list longer than this draws its first entries only.
-constexpr int max_lualist_entries = 1 << 16;
-
 int read_list(lua_State* L) {
     auto* self = static_cast<renderable_lualist*>(lua_touserdata(L, 1));
     lua_settop(L, 0);
@@ -23,7 +20,8 @@ int read_list(lua_State* L) {
     if (!lua_istable(L, -1)) return 0;
     bool skipped = false;
     // The length is asked again before every entry, as a metamethod may change the list.
-    for (int i = 1; i <= static_cast<int>(lua_objlen(L, -1)) && i <= max_lualist_entries; ++i) {
+    for (int i = 1;
+         i <= static_cast<int>(lua_objlen(L, -1)) && i <= renderable_lualist::max_entries; ++i) {
         lua_rawgeti(L, -1, i);
         if (lua_istable(L, -1)) {
             renderable_lualist::entry e;
@@ -36,6 +34,13 @@ int read_list(lua_State* L) {
             skipped = true;
         }
         lua_pop(L, 1);
+    }
+    // Drawn many times a second: a longer list is named the first time it is cut only.
+    const size_t length = lua_objlen(L, -1);
+    if (length > static_cast<size_t>(renderable_lualist::max_entries) && !self->reported_cut) {
+        self->reported_cut = true;
+        log_report('!', "renderable lualist render warning: list ``", self->list_name, "'' of ",
+                   length, " entries capped to ", renderable_lualist::max_entries);
     }
     if (skipped && !self->reported_non_table) {
         self->reported_non_table = true;

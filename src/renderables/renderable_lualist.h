@@ -19,6 +19,9 @@ class renderable_lualist : public renderable {
         vecco<float, 4> color;
     };
 
+    // A longer list draws its first entries only, the cut named once.
+    static constexpr int max_entries = 1 << 16;
+
     TRACER_STRUCT(renderable_lualist);
     lua_State* state = nullptr;  // the game's main state, which outlives every renderable
     std::string global_table_name;
@@ -30,6 +33,7 @@ class renderable_lualist : public renderable {
     std::vector<entry> entries;
     std::vector<quad_corner> quads;  // four corners per entry, refilled at each draw
     bool reported_non_table = false;
+    bool reported_cut = false;
     bool reported_error = false;  // since the last reading that succeeded
 
     renderable_lualist();

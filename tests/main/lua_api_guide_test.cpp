@@ -17,6 +17,7 @@
 
 #include "guide_text.h"
 #include "render/lenseffect_rainy.h"
+#include "renderables/renderable_lualist.h"
 #include "renderables/renderable_ripple.h"
 #include "support/temp_folder.h"
 
@@ -212,4 +213,19 @@ TEST(LuaApiGuide, StatesTheRainsCaps) {
                                    " \" + number + \" capped to " + cap + "\""));
         EXPECT_THAT(limits, HasSubstr("(`rainy` \"" + key + "\") | " + cap + " |"));
     }
+}
+
+// A lualist draws its first entries only: its section and "Limits" give the bound and the
+// line the first cut logs.
+TEST(LuaApiGuide, StatesTheLualistsBound) {
+    const std::string bound = std::to_string(renderable_lualist::max_entries);
+    const std::string line =
+        "\"! renderable lualist render warning: list ``\" + list name + "
+        "\"'' of \" + length + \" entries capped to " +
+        bound + "\", once for the renderable";
+    const std::string lualist = folded_section("#### `lualist`");
+    EXPECT_THAT(lualist, HasSubstr("A list draws its first " + bound + " entries"));
+    EXPECT_THAT(lualist, HasSubstr(line));
+    EXPECT_THAT(section(guide(), "## Limits"),
+                HasSubstr("(`lualist`) | " + bound + " | the first " + bound + " are drawn"));
 }

@@ -1,9 +1,12 @@
 // The lualist renderable: quads counted from the script's list at each draw, the list's
-// changes between draws, entries that are not tables, script errors while reading, and a
-// renderable made inside a coroutine that is collected before it draws.
+// changes between draws, entries that are not tables, a list past the bound, script errors
+// while reading, and a renderable made inside a coroutine that is collected before it draws.
 #include "renderables/renderable_lualist.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
 
 #include "kind_scene.h"
 #include "render/renderpass.h"
@@ -86,6 +89,38 @@ TEST_F(lualist, BadEntriesAndScriptErrorsDrawWhatTheyCanAndRest) {
     EXPECT_NE(report.find("! renderable lualist render warning: "), std::string::npos) << report;
     EXPECT_NE(report.find("no field"), std::string::npos) << report;
     EXPECT_EQ(lua_gettop(L), top);
+}
+
+// A list one entry past the bound draws its first entries only, its last not, and says so the
+// first time; a list at the bound draws whole and says nothing.
+TEST_F(lualist, AListPastTheBoundDrawsItsFirstEntriesAndSaysSoOnce) {
+    const int bound = renderable_lualist::max_entries;
+    const struct {
+        int length;
+        const char* log;
+    } cases[] = {
+        {bound, ""},
+        {bound + 1,
+         "! renderable lualist render warning: list ``l'' of 65537 entries capped to "
+         "65536\n"},
+    };
+    for (const auto& each : cases) {
+        SCOPED_TRACE(each.length);
+        ref<renderable> r = build(
+            "{type='lualist', list_name='l', texture='dot.png', size_x=0.5, "
+            "size_y=0.5}");
+        // Every entry at the origin but the last, which stands alone at x = 2.
+        ASSERT_TRUE(L.run("local l = {} for i = 1, " + std::to_string(each.length) +
+                          " do l[i] = {} end l[#l] = {x = 2} renderable_lualist = {l = l}"));
+        testing::internal::CaptureStdout();
+        for (int draws = 0; draws < 3; ++draws) {
+            draw_scene(r);
+            EXPECT_EQ(lualist_of(r)->entries.size(),
+                      static_cast<size_t>(std::min(each.length, bound)));
+            EXPECT_EQ(pixel_at({2, 0, 0}) != (rgba_pixel{0, 0, 0, 0}), each.length <= bound);
+        }
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), each.log);
+    }
 }
 
 // Set by the Lua function make_lualist, which builds from whatever state calls it.
