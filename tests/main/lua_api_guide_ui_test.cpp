@@ -431,6 +431,30 @@ class guide_ui_game : public testing::Test {
                 GTEST_SKIP() << tool << " is needed to run the game";
     }
     static bool ran_well(int status) { return WIFEXITED(status) && WEXITSTATUS(status) == 0; }
+    // Runs the game in the folder in an 800 x 600 window until it writes the line, takes a
+    // screenshot then and ends the game; what `convert` says of the shot for the measure (its
+    // options, such as a -crop and a -format).
+    static std::string shot_at(const temp_folder& dir, const std::string& line,
+                               const std::string& measure) {
+        dir.write("shoot.sh",
+                  "'" OSSAWAY_EXECUTABLE
+                  "' -transparent -skip-starter -windowed -res 800x600"
+                  " > out.txt 2>&1 &\n"
+                  "game=$!\n"
+                  "for _ in $(seq 600); do grep -qF -- '" +
+                      line +
+                      "' out.txt && break; sleep 0.1; done\n"
+                      "import -window \"$(xdotool search --name '^Ossaway$' | head -1)\" "
+                      "shown.png\n"
+                      "kill $game\n"
+                      "wait $game\n"
+                      "convert shown.png " +
+                      measure + " info: > pixel.txt\n");
+        EXPECT_TRUE(ran_well(std::system(under_display(dir, "bash shoot.sh").c_str())))
+            << dir.read("out.txt");
+        EXPECT_THAT(dir.read("out.txt"), HasSubstr(line));
+        return dir.read("pixel.txt");
+    }
 };
 
 // The desktop the running game lays its UI out on: 600 units high and 800 to 1066 wide, by
@@ -500,26 +524,56 @@ TEST_F(guide_ui_game, ALineOfTheFourthUpdateComesAfterADrawnFrame) {
               "    updates = updates + 1\n"
               "    if updates == 4 then io.write('- game: title shown\\n') io.flush() end\n"
               "end\n");
-    dir.write("shoot.sh",
-              "'" OSSAWAY_EXECUTABLE
-              "' -transparent -skip-starter -windowed -res 800x600"
-              " > out.txt 2>&1 &\n"
-              "game=$!\n"
-              "for _ in $(seq 600); do grep -qF -- '- game: title shown' out.txt && break;"
-              " sleep 0.1; done\n"
-              "import -window \"$(xdotool search --name '^Ossaway$' | head -1)\" shown.png\n"
-              "kill $game\n"
-              "wait $game\n"
-              "convert shown.png -crop 1x1+400+300 -format '%[fx:int(255*r)] %[fx:int(255*g)]'"
-              " info: > pixel.txt\n");
-    ASSERT_TRUE(ran_well(std::system(under_display(dir, "bash shoot.sh").c_str())))
+    EXPECT_EQ(shot_at(dir, "- game: title shown",
+                      "-crop 1x1+400+300 -format '%[fx:int(255*r)] %[fx:int(255*g)]'"),
+              "255 0")
         << dir.read("out.txt");
-    EXPECT_EQ(dir.read("pixel.txt"), "255 0") << dir.read("out.txt");
     const std::string checking = folded_section("## Checking a game without a screen");
     EXPECT_THAT(checking, HasSubstr("A mode's \"open\" line comes before the mode's first frame "
                                     "is drawn"));
     EXPECT_THAT(checking, HasSubstr("a line the mode writes in its fourth update after it "
                                     "opened"));
+}
+
+// The story mode with its sky off draws nothing: a screenshot taken at the line its fourth
+// update writes is black, and a clear colour set as it opens leaves it so, as the guide says.
+TEST_F(guide_ui_game, TheClearColourChangesNothingOnScreen) {
+    for (const std::string set_colour : {"", "set_clear_color(0, 1, 0)"}) {
+        SCOPED_TRACE(set_colour);
+        temp_folder dir;
+        dir.write("game/ui_init.lua", "");
+        dir.write("game/title_ui.lua",
+                  "title_ui = {}\n"
+                  "function title_ui.open() set_playmode('story') end\n"
+                  "function title_ui.close() end\n"
+                  "function title_ui.update(dt) end\n");
+        dir.write("game/story.lua",
+                  "story = {}\n"
+                  "local updates = 0\n"
+                  "function story.open() set_story_show_sky_flag(false) " +
+                      set_colour +
+                      " end\n"
+                      "function story.close() end\n"
+                      "function story.update(dt)\n"
+                      "    updates = updates + 1\n"
+                      "    if updates == 4 then io.write('- game: story shown\\n') io.flush() "
+                      "end\n"
+                      "end\n");
+        // The brightest of each channel over the whole window.
+        EXPECT_EQ(shot_at(dir, "- game: story shown",
+                          "-format '%[fx:int(255*maxima.r)] %[fx:int(255*maxima.g)] "
+                          "%[fx:int(255*maxima.b)]'"),
+                  "0 0 0")
+            << dir.read("out.txt");
+    }
+    const std::string row =
+        row_of("### Presentation, camera, time and sound", "| `set_clear_color` |");
+    EXPECT_THAT(row, HasSubstr("the engine stores the colour and reads it back as it was set"));
+    EXPECT_THAT(row, HasSubstr("nothing that draws reads it, so it changes nothing on screen in "
+                               "any play mode"));
+    EXPECT_THAT(row, HasSubstr("as in the story mode with its sky off "
+                               "(`set_story_show_sky_flag(false)`), the view stays black whatever "
+                               "colour was set"));
 }
 
 }  // namespace
