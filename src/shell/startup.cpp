@@ -241,6 +241,8 @@ void check_saveslots() {
 }
 
 void shut_down(preloads& p) {
+    // Its calls get their whole answers, after a quit signal as after exit().
+    quit_signals_shut_down_begins();
     log_line('-', "main: clearing preload image handles");
     p.images.clear();
     log_line('-', "main: clearing preload sample handles");
