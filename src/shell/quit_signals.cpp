@@ -8,6 +8,7 @@
 
 #include "shell/main_thread_ticks.h"
 #include "shell/signal_at_default.h"
+#include "util/log.h"
 
 namespace {
 
@@ -90,6 +91,12 @@ void quit_signals_install() {
 void quit_signals_shut_down_begins() {
     shutting_down.store(true);
     aim_ticks();
+}
+
+void quit_signals_program_interrupted() {
+    if (!signal_caught_by(SIGINT, note_quit_signal)) return;
+    log_line('-', "main: a script's program ended by SIGINT, taken as the player's quit");
+    note_quit();
 }
 
 void quit_signals_remove() {

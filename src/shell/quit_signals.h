@@ -21,6 +21,11 @@ void quit_signals_install();
 // The frame loop is over: from here the ticks wait for 3 s after the first quit signal, one that
 // comes later included, and a second signal starts them at once.
 void quit_signals_shut_down_begins();
+// A program that a script ran ended by SIGINT, which the game did not get: the C library ignores
+// it in the caller while the program runs, so a terminal's Ctrl-C reached the program alone. It
+// comes as the quit signal's quit, when SIGINT is one (the game was not started with it ignored).
+// Main thread.
+void quit_signals_program_interrupted();
 // Puts each of those signals back to its default when its handler is still the one above, and
 // ends the ticks after flushing C stdio's standard output: the quit is done.
 void quit_signals_remove();
