@@ -4,7 +4,6 @@
 
 #include <atomic>
 #include <csignal>
-#include <ctime>
 
 // glibc names the timer's thread only through its internal member.
 #ifndef sigev_notify_thread_id
@@ -22,12 +21,12 @@ static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void interrupt_only(int) {}
 
-void set_ticks(long first_ns, long interval_ns) {
+void set_ticks(const timespec& first, long interval_ns, int flags) {
     if (!prepared.load()) return;
     itimerspec when{};
-    when.it_value.tv_nsec = first_ns;
+    when.it_value = first;
     when.it_interval.tv_nsec = interval_ns;
-    timer_settime(ticks, 0, &when, nullptr);
+    timer_settime(ticks, flags, &when, nullptr);
 }
 
 }  // namespace
@@ -53,9 +52,14 @@ bool main_thread_ticks_prepare() {
 }
 
 void main_thread_ticks_start() {
-    set_ticks(1, tick_interval_ns);
+    set_ticks({0, 1}, tick_interval_ns, 0);
+}
+
+void main_thread_ticks_start_at(const timespec& first) {
+    // A time already past starts them at once.
+    set_ticks(first, tick_interval_ns, TIMER_ABSTIME);
 }
 
 void main_thread_ticks_stop() {
-    set_ticks(0, 0);
+    set_ticks({0, 0}, 0, 0);
 }

@@ -4,24 +4,70 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <ctime>
 
 #include "shell/main_thread_ticks.h"
 #include "shell/signal_at_default.h"
+#include "util/log.h"
 
 namespace {
 
-// Any thread may take the signal; a lock-free atomic is safe in a handler and seen by all.
+constexpr long long nanoseconds_a_second = 1'000'000'000;
+// How long the shut-down runs as after exit() once a quit signal came, before its waits are cut.
+constexpr long long shut_down_grace_ns = 3 * nanoseconds_a_second;
+
+// Any thread may take the signal; lock-free atomics are safe in a handler and seen by all.
 std::atomic<bool> quit_pending{false};
 // The same, but never taken back by a poll: for the tools, which read no events.
 std::atomic<bool> quit_signalled{false};
+std::atomic<int> quits_signalled{0};
+// The first signal's time on CLOCK_MONOTONIC, set before the count above counts it; 0 before.
+std::atomic<long long> first_signal_ns{0};
+std::atomic<bool> shutting_down{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<long long>::is_always_lock_free);
+
+long long monotonic_ns() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * nanoseconds_a_second + now.tv_nsec;
+}
+
+// The ticks as the quit stands: from the first signal until the shut-down begins, and in the
+// shut-down from 3 s after that signal, or at once from a second one. Async-signal-safe. A
+// signal on another thread, or one that interrupts this call, may change the quit between its
+// reading and the timer's setting: the call then aims again, so the last setting follows the
+// last change.
+void aim_ticks() {
+    for (;;) {
+        const int signals = quits_signalled.load();
+        const bool closing = shutting_down.load();
+        if (signals == 0) return;
+        if (signals == 1 && closing) {
+            const long long first = first_signal_ns.load() + shut_down_grace_ns;
+            main_thread_ticks_start_at(
+                {first / nanoseconds_a_second, static_cast<long>(first % nanoseconds_a_second)});
+        } else {
+            main_thread_ticks_start();
+        }
+        if (quits_signalled.load() == signals && shutting_down.load() == closing) return;
+    }
+}
+
+void note_quit() {
+    long long unset = 0;
+    first_signal_ns.compare_exchange_strong(unset, monotonic_ns());
+    quits_signalled.fetch_add(1);
+    quit_pending.store(true);
+    quit_signalled.store(true);
+    aim_ticks();
+}
 
 extern "C" void note_quit_signal(int) {
     // The interrupted code may be about to read errno, which the timer's call could change.
     const int kept_errno = errno;
-    quit_pending.store(true);
-    quit_signalled.store(true);
-    main_thread_ticks_start();
+    note_quit();
     errno = kept_errno;
 }
 
@@ -30,6 +76,9 @@ extern "C" void note_quit_signal(int) {
 void quit_signals_install() {
     quit_pending.store(false);
     quit_signalled.store(false);
+    quits_signalled.store(0);
+    first_signal_ns.store(0);
+    shutting_down.store(false);
     main_thread_ticks_prepare();
     // Not restarted: the call the signal interrupts fails, and the main thread goes on to read
     // the flag; the ticks interrupt it again wherever it waits next.
@@ -39,11 +88,23 @@ void quit_signals_install() {
     catch_signal_unless_ignored(SIGINT, note_quit_signal, interrupted_calls::fail);
 }
 
+void quit_signals_shut_down_begins() {
+    shutting_down.store(true);
+    aim_ticks();
+}
+
+void quit_signals_program_interrupted() {
+    if (!signal_caught_by(SIGINT, note_quit_signal)) return;
+    log_line('-', "main: a script's program ended by SIGINT, taken as the player's quit");
+    note_quit();
+}
+
 void quit_signals_remove() {
     for (const int signal : {SIGHUP, SIGTERM, SIGINT})
         default_signal_if_caught_by(signal, note_quit_signal);
-    // What the scripts left in C stdio's buffer goes out now, while the ticks can still end a
-    // write that a stalled reader holds: the flush at exit would wait on it for good.
+    // What the scripts left in C stdio's buffer goes out now, while the ticks, when a quit
+    // signal came, can still end a write that a stalled reader holds: the flush at exit would
+    // wait on it for good.
     std::fflush(stdout);
     main_thread_ticks_stop();
 }

@@ -3,10 +3,13 @@
 // sets a flag; the main thread turns it into SDL's quit event where it reads SDL's queue, so a
 // quit signal reaches play, the serious-error pages and a playback alike, and a recording records
 // it as the quit it is. SDL's own handler for SIGTERM and SIGINT queues the event inside the
-// handler, under the lock of a queue the interrupted thread may hold: it is replaced. Wherever
-// the main thread waits (a silent standard input, a stalled reader of its output, a named
-// pipe), the call fails with EINTR, at once or at the next of the ticks that a quit signal
-// starts (shell/main_thread_ticks.h), so that the flag is read.
+// handler, under the lock of a queue the interrupted thread may hold: it is replaced. Until the
+// shut-down begins, wherever the main thread waits (a silent standard input, a stalled reader of
+// its output, a named pipe), the call fails with EINTR, at once or at the next of the ticks that
+// a quit signal starts (shell/main_thread_ticks.h), so that the flag is read. The shut-down then
+// runs as after the game's own quit, every call getting its whole answer (a close that reads a
+// program's output, then saves), unless it still runs 3 s after the first signal, or a second
+// signal comes: the ticks then cut whatever it waits on, so that it ends all the same.
 #pragma once
 
 #include "SDL.h"
@@ -15,6 +18,14 @@
 // nohup, say); SIGHUP also stays as it is when something else caught it already. After SDL_Init,
 // on the main thread.
 void quit_signals_install();
+// The frame loop is over: from here the ticks wait for 3 s after the first quit signal, one that
+// comes later included, and a second signal starts them at once.
+void quit_signals_shut_down_begins();
+// A program that a script ran ended by SIGINT, which the game did not get: the C library ignores
+// it in the caller while the program runs, so a terminal's Ctrl-C reached the program alone. It
+// comes as the quit signal's quit, when SIGINT is one (the game was not started with it ignored).
+// Main thread.
+void quit_signals_program_interrupted();
 // Puts each of those signals back to its default when its handler is still the one above, and
 // ends the ticks after flushing C stdio's standard output: the quit is done.
 void quit_signals_remove();

@@ -29,6 +29,10 @@ void catch_signal_unless_ignored(int signal, void (*handler)(int), interrupted_c
     if (plain_handler(signal) != SIG_IGN) install(signal, handler, calls);
 }
 
+bool signal_caught_by(int signal, void (*handler)(int)) {
+    return plain_handler(signal) == handler;
+}
+
 void default_signal_if_caught_by(int signal, void (*handler)(int)) {
-    if (plain_handler(signal) == handler) install(signal, SIG_DFL, interrupted_calls::fail);
+    if (signal_caught_by(signal, handler)) install(signal, SIG_DFL, interrupted_calls::fail);
 }

@@ -11,5 +11,7 @@ enum class interrupted_calls { restart, fail };
 void catch_signal_at_default(int signal, void (*handler)(int), interrupted_calls calls);
 // The same, whatever handler the signal has, unless it is ignored.
 void catch_signal_unless_ignored(int signal, void (*handler)(int), interrupted_calls calls);
+// Whether `handler` is the signal's handler now.
+bool signal_caught_by(int signal, void (*handler)(int));
 // Puts the signal back to its default action when its handler is still `handler`.
 void default_signal_if_caught_by(int signal, void (*handler)(int));

@@ -21,6 +21,7 @@
 #include "render/shadowmap.h"
 #include "script/game_include.h"
 #include "script/game_rn.h"
+#include "script/os_execute_quit.h"
 #include "script/regular_file_io.h"
 #include "shell/audio_device.h"
 #include "shell/broken_pipe_as_error.h"
@@ -241,6 +242,8 @@ void check_saveslots() {
 }
 
 void shut_down(preloads& p) {
+    // Its calls get their whole answers, after a quit signal as after exit().
+    quit_signals_shut_down_begins();
     log_line('-', "main: clearing preload image handles");
     p.images.clear();
     log_line('-', "main: clearing preload sample handles");
@@ -388,6 +391,7 @@ int script_open(game_function_registrar register_game_functions) {
     script_state = luaL_newstate();
     luaL_openlibs(script_state);
     open_regular_file_io(script_state);
+    open_os_execute_quit(script_state, quit_signals_program_interrupted);
     nisk::script_register_callbacks(script_state, "ui");
     nisk::set_mouse_reader(read_controller_mouse);
     register_game_functions(script_state);

@@ -10,6 +10,8 @@
 #   window:NAME until a window of that exact name shows (at most 60 s)
 #   signal:SIG  sends the signal (TERM, INT, HUP; KILL for a run killed where it stands)
 #               to the game
+#   group:SIG   sends the signal to the game's process group, as a terminal's Ctrl-C does: the
+#               game leads one when DRIVE_GAME_STREAMS is "setsid"
 #   shot:FILE   a screenshot of the game's window into FILE in the game's folder
 #   closebox:PROGRAM  runs PROGRAM with the game's window id: a program that sends the window
 #               its close box's message (Xvfb has no window manager to do it)
@@ -25,7 +27,8 @@
 # output goes to out.txt, where the waits read it: a reader that stops reading, as a pager the
 # player quits does, and may say when it has let go of the pipe. DRIVE_GAME_STREAMS may hold
 # the words of a program that runs the game with standard streams of its own making and in its
-# own place (exec), such as ossaway_held_streams.
+# own place (exec), such as ossaway_held_streams, or setsid, which gives it a process group of
+# its own.
 #   drive_game.sh <executable> <folder> <game arguments...> -- <steps...>
 set -uo pipefail
 exe="$1"
@@ -99,6 +102,7 @@ for step in "$@"; do
         sleep 0.25
       done ;;
     signal) kill -s "$value" "$pid" ;;
+    group) kill -s "$value" -- "-$pid" ;;
     shot) find_window; import -window "$window" "$value" ;;
     closebox) find_window; "$value" "$window" || fail "could not send the close box's message" ;;
     pid)

@@ -75,7 +75,7 @@ inline std::vector<std::string> into_explore(const std::vector<std::string>& the
 // the driver, such as as_a_player(). An `output_reader` (a shell command without
 // single quotes) reads the game's output through a pipe instead, and `output` is then what the
 // reader wrote. `streams` (words without quotes) runs the game with standard streams of its
-// making: ossaway_held_streams.
+// making (ossaway_held_streams) or in a process group of its own (setsid).
 inline int drive(const temp_folder& dir, const std::vector<std::string>& steps, std::string& output,
                  const std::string& arguments = "", const std::string& launcher = "",
                  const std::string& output_reader = "", const std::string& streams = "") {

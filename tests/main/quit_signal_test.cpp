@@ -5,6 +5,7 @@
 // the game's own lines, never for a time; the bound on the end holds on a loaded machine, and
 // the driver's line says how long the end took.
 #include "driven_game.h"
+#include "quit_game.h"
 #include "guide_text.h"
 #include "support/glob_bytes.h"
 #include "support/replay_stream.h"
@@ -27,17 +28,6 @@
 using testing::HasSubstr;
 
 namespace {
-
-// Generous on a loaded machine; a game held in its wait never ends at all.
-const std::string ends_soon = "ends:20";
-const std::string end_line = "drive_game: the game ended ";
-
-// Shows how long the end took, for the record.
-void print_end_time(const std::string& output) {
-    const size_t at = output.find(end_line);
-    if (at != std::string::npos)
-        std::cout << output.substr(at, output.find('\n', at) - at) << std::endl;
-}
 
 // One wait of the main thread: the script's update says it is about to wait, waits once, and
 // says what the call answered.
@@ -78,33 +68,8 @@ class QuitSignalInAWait : public testing::TestWithParam<std::tuple<blocked_wait,
         if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
     }
 
-    // A game that goes from its title straight to the explore mode, whose first update waits
-    // and whose close saves slot 1.
     void write_game(const blocked_wait& wait) {
-        glob_bytes::archive data;
-        add_start_into_explore(data);
-        data.add("game/explore.lua",
-                 std::string("explore = {}\n"
-                             "function report(...)\n"
-                             "    local said = {}\n"
-                             "    for i = 1, select('#', ...) do\n"
-                             "        said[i] = tostring((select(i, ...)))\n"
-                             "    end\n"
-                             "    WARN('game: answered ' .. table.concat(said, ', '))\n"
-                             "end\n"
-                             "function explore.init() end\n"
-                             "function explore.open() session_data = {kept = 1} end\n"
-                             "function explore.close()\n"
-                             "    WARN('game: saved ' .. tostring(save_saveslot(1)))\n"
-                             "end\n"
-                             "function explore.mousemotion() end\n"
-                             "function explore.keypressed() end\n"
-                             "function explore.keydown() end\n"
-                             "function explore.update(dt)\n"
-                             "    if waited then return end\n"
-                             "    waited = true\n    ") +
-                     wait.wait + "\nend\n");
-        write_data_only_game(dir, data);
+        write_quit_game(dir, wait.wait);
         ASSERT_EQ(mkfifo(dir.file("pipe").c_str(), 0600), 0);
     }
 
@@ -122,14 +87,8 @@ TEST_P(QuitSignalInAWait, EndsTheGameWithItsClosingSave) {
               "", "", streams);
     print_end_time(output);
     // A socket's reader stopped reading: the log's lines are in the trace log only.
-    const std::string trace = dir.read("xdg/Ossaway/2002/trace.txt");
-    ASSERT_EQ(status, 0) << output << trace;
-    EXPECT_THAT(trace, HasSubstr(wait.answer));
-    const size_t quit = trace.find("- main: got sdl quit command, exiting...\n");
-    ASSERT_NE(quit, std::string::npos) << trace;
-    EXPECT_NE(trace.find("! game: saved true\n", quit), std::string::npos) << trace;
-    EXPECT_THAT(trace, HasSubstr("- main: exiting\n"));
-    EXPECT_TRUE(std::filesystem::exists(dir.file("xdg/Ossaway/2002/savegame1.dat")));
+    EXPECT_THAT(dir.read("xdg/Ossaway/2002/trace.txt"), HasSubstr(wait.answer));
+    expect_quit_with_closing_save(dir, status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
