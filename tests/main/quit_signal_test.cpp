@@ -27,6 +27,7 @@
 #include <vector>
 
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -265,6 +266,32 @@ TEST(QuitSignalInATool, StopsAListingWhoseReaderStoppedReading) {
     // What the reader never took is counted.
     EXPECT_THAT(trace, HasSubstr("! log: standard output took"));
     EXPECT_FALSE(std::filesystem::exists(dir.file(dump.temporary)));
+}
+
+// A listing sent into a file on a disk that fills up loses its rest: the tool says so, with a
+// failing status, and the copy it listed from goes all the same.
+TEST(ToolOnAFullDisk, DumpReplaySaysItsListingIsCutShort) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    temp_folder dir;
+    copy_sample_archives(dir);
+    // Its unpacked copy (12 bytes a frame) fits the disk; its listing (19 a frame) does not.
+    write_long_recording(dir.file("replay.rpl"), 70000);
+    std::string output;
+    int status = 0;
+    {
+        const file_size_limit full_disk(1000000);
+        status = drive(dir, {ends_soon}, output, "-dumpreplay replay.rpl 0 2000000000");
+    }
+    // The output is cut too: the line is in the trace log.
+    const std::string trace = dir.read("xdg/Ossaway/2002/trace.txt");
+    const std::string line =
+        "* main: -dumpreplay could not write its whole listing to the "
+        "standard output; the listing is cut short";
+    EXPECT_EQ(status, 255) << trace;
+    EXPECT_THAT(trace, HasSubstr(line + "\n"));
+    EXPECT_THAT(trace, Not(HasSubstr("dump finished")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("replay.rpl.raw")));
+    EXPECT_THAT(folded_readme(), HasSubstr("\"" + line + "\" and status -1"));
 }
 
 INSTANTIATE_TEST_SUITE_P(QuitSignal, QuitSignalInATool,
