@@ -51,8 +51,8 @@ int glob_tool(const std::string& list_file) {
     std::vector<std::string> names;
     if (!read_glob_list(list_file, names)) return -1;
     size_t skipped = 0;
-    // A quit signal stops the writer between two pieces of its work, and it removes what it
-    // wrote: an archive cut short opens for no one. One that came before leaves it untouched.
+    // A quit signal stops the writer between two pieces of its work, and it puts nothing in
+    // place: an earlier temp.glob stays as it was. One that came before writes nothing.
     if (quit_signal_came() || fileglob::create(data_folder + "temp.glob", names, &skipped,
                                                fileglob::max_archive_size, quit_signal_came) != 0) {
         if (quit_signal_came())

@@ -12,7 +12,8 @@
 bool read_glob_list(const std::string& path, std::vector<std::string>& names);
 // "-glob": writes data_folder-relative "temp.glob"; the process exit code, -1 when the list,
 // a listed file or the archive could not be read or written, or when a quit signal stopped it
-// (after quit_signals_install), which leaves no temp.glob cut short.
+// (after quit_signals_install). A failed or stopped run leaves the temp.glob that stood before
+// as it was.
 int glob_tool(const std::string& list_file);
 // "-validate": 0 when "data.glob", "world.glob" and "music.glob" all open and pass, else -1.
 int validate_tool();

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iostream>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -427,13 +428,19 @@ int control_open() {
         standard_streams_waiting_again();
         log_line('-', "control open: dumping...");
         const bool whole = dumper->dump(first, last);
-        if (whole)
-            log_line('-', "control open: dump finished!");
-        else
+        // A listing sent into a file on a full disk lost its rest: it is not finished.
+        const bool written = static_cast<bool>(std::cout.flush());
+        if (!whole)
             log_line('!', "main: -dumpreplay stopped by a quit signal; the listing is cut short");
+        else if (!written)
+            log_line('*',
+                     "main: -dumpreplay could not write its whole listing to the standard "
+                     "output; the listing is cut short");
+        else
+            log_line('-', "control open: dump finished!");
         // The unpacked copy goes at either end.
         dumper.reset();
-        std::exit(quit_early(whole ? 0 : -1));
+        std::exit(quit_early(whole && written ? 0 : -1));
     }
     if (!record.empty()) {
         log_report('-', "control open: recording to ``", record, "''");

@@ -57,12 +57,14 @@ class fileglob {
     // Writes the listed files into a new archive at path; 0, or -1 when the file could not
     // be written or a block could not be compressed. Unreadable files, and files whose
     // compressed block would pass max_stored_size, are skipped and counted in `skipped` when
-    // it is given, so that a caller can still fail on them. A list of more distinct files
+    // it is given, so that a caller can still fail on them. The archive is written as
+    // path + ".part" and renamed over path only when whole (ofstream_atomic), so any failure
+    // leaves what stood at path as it was and no part behind. A list of more distinct files
     // than max_index_entries, an index block past the block caps, or an archive that would
-    // grow past size_limit bytes is refused and its file removed: the writer leaves behind
-    // only archives that the reader opens. When `stopped` answers true (asked before each file
-    // and between pieces of its compression), the file is removed too, and -1 comes with no
-    // line: the caller says why it stopped.
+    // grow past size_limit bytes is refused: the writer puts in place only archives that the
+    // reader opens. When `stopped` answers true (asked before each file and between pieces of
+    // its compression), nothing is put in place either, and -1 comes with no line: the
+    // caller says why it stopped.
     static int create(const std::string& path, const std::vector<std::string>& names,
                       size_t* skipped = nullptr, int64_t size_limit = max_archive_size,
                       stop_check stopped = nullptr);

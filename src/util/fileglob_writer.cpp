@@ -3,12 +3,11 @@
 
 #include "util/filehelp.h"
 #include "util/log.h"
-#include "util/regular_stream.h"
+#include "util/ofstream_atomic.h"
 
 #include <zlib.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -33,12 +32,12 @@ bool block_fits(std::ostream& out, const byte_vector& stored, int64_t size_limit
     return false;
 }
 
-// Removes an archive that will not be finished. Only a plain file is removed: a device
-// given as the path stays.
-void abandon(regular_stream& out, const std::string& path) {
-    out.close();
-    std::error_code error;
-    if (std::filesystem::is_regular_file(path, error)) std::filesystem::remove(path, error);
+// True while every write has landed; otherwise (a full disk) reports it: the archive cannot
+// be finished, and packing the rest of the list would be time lost.
+bool still_written(const std::ostream& out, const std::string& path) {
+    if (out) return true;
+    log_report('*', "fileglob create fatal: error writing ", path);
+    return false;
 }
 
 }  // namespace
@@ -95,14 +94,13 @@ int fileglob::create(const std::string& path, const std::vector<std::string>& na
         return -1;
     }
     log_report('-', "fileglob create: creating ", path);
-    regular_stream out(path, std::ios::out | std::ios::binary | std::ios::trunc);
-    if (out.opened().not_regular) {
-        log_report('*', "fileglob create fatal: ", path,
-                   " is not a regular file; it is left as it is");
-        return -1;
-    }
+    // Written beside the path and put in its place only when whole, so that a stop, a
+    // failure or a crash leaves the file that an earlier run wrote there as it was.
+    ofstream_atomic out(path, ofstream_atomic::role::tool_output);
     if (!out.is_open()) {
-        log_report('*', "fileglob create fatal: couldn't open ", path, " for writing");
+        // A pipe or a device at the path, or a folder that takes no new file: the closing
+        // line says which.
+        out.close();
         return -1;
     }
     fput_int(out, -1);
@@ -112,7 +110,7 @@ int fileglob::create(const std::string& path, const std::vector<std::string>& na
     std::map<std::string, int32_t> block_offsets, block_checksums;
     for (const std::string& name : names) {
         if (stopped && stopped()) {
-            abandon(out, path);
+            out.discard();
             return -1;
         }
         log_report('-', "fileglob create: adding ", name);
@@ -124,7 +122,7 @@ int fileglob::create(const std::string& path, const std::vector<std::string>& na
         }
         if (compress_block(stored, content, stopped) != 0) {
             if (stopped && stopped()) {
-                abandon(out, path);
+                out.discard();
                 return -1;
             }
             log_report('*', "fileglob create fatal: couldn't compress ", name, "; skipping");
@@ -141,7 +139,7 @@ int fileglob::create(const std::string& path, const std::vector<std::string>& na
             continue;
         }
         if (!block_fits(out, stored, size_limit, path, "adding " + name)) {
-            abandon(out, path);
+            out.discard();
             return -1;
         }
         int32_t offset = static_cast<int32_t>(out.tellp());
@@ -149,6 +147,10 @@ int fileglob::create(const std::string& path, const std::vector<std::string>& na
         block_checksums[name] = get_checksum(stored);
         fput_int(out, static_cast<int32_t>(stored.size()));
         put_bytes(out, stored);
+        if (!still_written(out, path)) {
+            out.discard();
+            return -1;
+        }
         log_report('-', "--- size ", stored.size(), " offset ", offset);
     }
     int32_t index_offset = static_cast<int32_t>(out.tellp());
@@ -164,18 +166,18 @@ int fileglob::create(const std::string& path, const std::vector<std::string>& na
     byte_vector stored;
     if (compress_block(stored, byte_vector(index_text.begin(), index_text.end())) != 0) {
         log_report('*', "fileglob create fatal: couldn't compress the index of ", path);
-        abandon(out, path);
+        out.discard();
         return -1;
     }
     // Long names can make the index itself a block the reader refuses.
     if (index_text.size() > max_uncompressed_size || stored.size() > max_stored_size) {
         log_report('*', "fileglob create fatal: the index of ", path, " (", index_text.size(),
                    " bytes, ", stored.size(), " compressed) is larger than a block may be");
-        abandon(out, path);
+        out.discard();
         return -1;
     }
     if (!block_fits(out, stored, size_limit, path, "the index")) {
-        abandon(out, path);
+        out.discard();
         return -1;
     }
     log_line('-', "fileglob create: writing index");
@@ -187,11 +189,7 @@ int fileglob::create(const std::string& path, const std::vector<std::string>& na
     fput_int(out, get_checksum(stored));
     log_line('-', "fileglob create: closing output file");
     out.close();
-    if (!out) {
-        log_report('*', "fileglob create fatal: error writing ", path);
-        abandon(out, path);
-        return -1;
-    }
+    if (!still_written(out, path)) return -1;
     log_line('-', "fileglob create: OK!");
     return result;
 }

@@ -37,6 +37,10 @@ ofstream_atomic::ofstream_atomic(const std::string& path, std::ios::openmode mod
     open(path, mode);
 }
 
+ofstream_atomic::ofstream_atomic(const std::string& path, role what) : file_role(what) {
+    open(path);
+}
+
 ofstream_atomic::~ofstream_atomic() {
     close();
 }
@@ -46,8 +50,10 @@ void ofstream_atomic::open(const std::string& path, std::ios::openmode /*mode*/)
     target_path = path;
     temporary_path = path + ".part";
     not_regular_name.clear();
-    drop_left_save_record();
-    give_way_to_later_save(path);
+    if (file_role == role::saved_file) {
+        drop_left_save_record();
+        give_way_to_later_save(path);
+    }
     // The rename would replace a pipe or a device at the target; one at the part's name is
     // someone else's and is not removed.
     if (names_special_file(path) || is_special_entry(temporary_path)) {
@@ -99,9 +105,7 @@ void ofstream_atomic::publish(bool written) {
                        target_path, "''");
         return;
     }
-    // unlink, not remove: a folder that happens to carry the ".part" name is left alone.
-    if (not_regular_name != temporary_path) unlink(temporary_path.c_str());
-    setstate(std::ios::failbit);
+    drop_part();
     if (!not_regular_name.empty())
         log_report('*', "ofstream atomic close fatal: couldn't write ``", target_path, "'': ``",
                    not_regular_name, "'' is not a regular file, and it stays as it is");
@@ -110,9 +114,22 @@ void ofstream_atomic::publish(bool written) {
                    "'', the old file stays");
 }
 
+void ofstream_atomic::drop_part() {
+    // unlink, not remove: a folder that happens to carry the ".part" name is left alone.
+    if (not_regular_name != temporary_path) unlink(temporary_path.c_str());
+    setstate(std::ios::failbit);
+}
+
 void ofstream_atomic::close() {
     if (!open_flag) return;
     publish(finish_writing());
+}
+
+void ofstream_atomic::discard() {
+    if (!open_flag) return;
+    finish_writing();
+    if (joined) joined->fail(target_path);
+    drop_part();
 }
 
 int ofstream_atomic::calculate_checksum(const std::string& path, int start) {

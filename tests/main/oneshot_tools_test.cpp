@@ -62,7 +62,9 @@ TEST(OneshotTools, GlobFailsWhenTheListOrTheOutputIsUnusable) {
     std::filesystem::create_directory(dir.path() / "temp.glob");
     run_result no_output = run_ossaway(dir, "-glob list.txt");
     EXPECT_NE(no_output.exit_code, 0);
-    EXPECT_THAT(no_output.output, HasSubstr("* fileglob create fatal: couldn't open temp.glob"));
+    EXPECT_THAT(no_output.output, HasSubstr("* ofstream atomic close fatal: couldn't write "
+                                            "``temp.glob'', the old file stays"));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "temp.glob"));
 }
 
 // Every limit the reader puts on an archive is kept by the tool that writes one: what

@@ -1,12 +1,14 @@
 // A quit signal ends the game wherever its main thread waits: a read of a standard input that
 // stays silent, a write into a socket whose reader stopped reading, the open of a named pipe.
 // The game then ends as after any quit: its shut-down runs (the closing save included) and its
-// status is 0. The one-shot tools stop too, and leave nothing half-written. Each run waits for
+// status is 0. The one-shot tools stop too, and leave nothing half-written; stopped or out of
+// disk, they leave the file that an earlier run wrote as it was. Each run waits for
 // the game's own lines, never for a time; the bound on the end holds on a loaded machine, and
 // the driver's line says how long the end took.
 #include "driven_game.h"
 #include "quit_game.h"
 #include "guide_text.h"
+#include "support/file_size_limit.h"
 #include "support/glob_bytes.h"
 #include "support/replay_stream.h"
 #include "support/temp_folder.h"
@@ -26,6 +28,7 @@
 #include <vector>
 
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -123,11 +126,13 @@ void write_long_recording(const std::string& path, int frames) {
 
 struct stopped_tool {
     const char* name;
-    std::function<void(const temp_folder&)> make;  // the tool's input
+    std::function<void(const temp_folder&)> make;  // the tool's input, and what stands before
     const char* arguments;
-    const char* working;  // a line that comes once it is at work
-    const char* line;     // its line when a quit signal stopped it
-    const char* output;   // what must not be left, whole or in part
+    const char* working;    // a line that comes once it is at work
+    const char* line;       // its line when a quit signal stopped it
+    const char* full_line;  // its line when the disk took no more
+    const char* kept;       // a file that stood before the run and stays byte for byte
+    const char* temporary;  // what it writes while at work, which must not be left
 };
 
 void PrintTo(const stopped_tool& tool, std::ostream* out) {
@@ -135,41 +140,70 @@ void PrintTo(const stopped_tool& tool, std::ostream* out) {
 }
 
 const stopped_tool stopped_tools[] = {
+    // A good archive that an earlier run wrote stands where the new one goes.
     {"Glob",
      [](const temp_folder& dir) {
          dir.write("big.txt", slow_to_pack(2000000));
          std::string list;
          for (int n = 0; n < 400; ++n) list += "big.txt\n";
          dir.write("list.txt", list);
+         glob_bytes::archive earlier;
+         earlier.add("a.txt", "an archive an earlier run wrote");
+         dir.write("temp.glob", earlier.finish());
      },
      "-glob list.txt", "- fileglob create: adding big.txt",
-     "! main: -glob stopped by a quit signal; temp.glob is not written", "temp.glob"},
-    // A recording is listed from the copy unpacked beside it, which goes at any end.
+     "! main: -glob stopped by a quit signal; temp.glob is not written",
+     "* fileglob create fatal: error writing temp.glob", "temp.glob", "temp.glob.part"},
+    // The listing goes to the standard output, and the recording is listed from the copy
+    // unpacked beside it, which goes at any end.
     {"DumpReplay",
      [](const temp_folder& dir) {
          copy_sample_archives(dir);
          write_long_recording(dir.file("replay.rpl"), 4000000);
      },
      "-dumpreplay replay.rpl 0 2000000000", "- control open: dumping...",
-     "! main: -dumpreplay stopped by a quit signal; the listing is cut short", "replay.rpl.raw"},
+     "! main: -dumpreplay stopped by a quit signal; the listing is cut short",
+     "* playcontroller playback init fatal: couldn't write the unpacked replay replay.rpl.raw",
+     "replay.rpl", "replay.rpl.raw"},
 };
 
-class QuitSignalInATool : public testing::TestWithParam<stopped_tool> {};
+// How a tool's run is cut off before its end: a quit signal once it is at work, or a disk that
+// takes no more than a megabyte of any file (a file size limit, which fails writes past it as
+// a full disk does, for root too).
+enum class cut_off { quit_signal, full_disk };
 
-TEST_P(QuitSignalInATool, StopsItSaysSoAndLeavesNothingHalfWritten) {
+void PrintTo(cut_off cut, std::ostream* out) {
+    *out << (cut == cut_off::quit_signal ? "StoppedByAQuitSignal" : "OnAFullDisk");
+}
+
+class QuitSignalInATool : public testing::TestWithParam<std::tuple<stopped_tool, cut_off>> {};
+
+TEST_P(QuitSignalInATool, EndsWithWhatStoodBeforeKeptAndNothingHalfWritten) {
     if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
-    const stopped_tool& tool = GetParam();
+    const auto& [tool, cut] = GetParam();
     temp_folder dir;
     tool.make(dir);
+    const std::string kept = dir.read(tool.kept);
     std::string output;
-    const int status = drive(dir, {std::string("wait:") + tool.working, "signal:TERM", ends_soon},
-                             output, tool.arguments);
+    int status = 0;
+    if (cut == cut_off::quit_signal) {
+        status = drive(dir, {std::string("wait:") + tool.working, "signal:TERM", ends_soon}, output,
+                       tool.arguments);
+    } else {
+        const file_size_limit full_disk(1000000);
+        status = drive(dir, {ends_soon}, output, tool.arguments);
+    }
     print_end_time(output);
     // The end of what it wrote: a listing runs to millions of lines.
     const std::string end = output.substr(output.size() - std::min<size_t>(output.size(), 4000));
     EXPECT_EQ(status, 255) << end;
+    EXPECT_EQ(dir.read(tool.kept), kept);
+    EXPECT_FALSE(std::filesystem::exists(dir.file(tool.temporary)));
+    if (cut == cut_off::full_disk) {
+        EXPECT_THAT(end, HasSubstr(tool.full_line));
+        return;
+    }
     EXPECT_THAT(end, HasSubstr(std::string(tool.line) + "\n"));
-    EXPECT_FALSE(std::filesystem::exists(dir.file(tool.output)));
     EXPECT_THAT(folded_readme(), HasSubstr("\"" + std::string(tool.line) + "\" and status -1"));
 }
 
@@ -190,12 +224,42 @@ TEST(QuitSignalInATool, StopsAListingWhoseReaderStoppedReading) {
     EXPECT_THAT(trace, HasSubstr(std::string(dump.line) + "\n"));
     // What the reader never took is counted.
     EXPECT_THAT(trace, HasSubstr("! log: standard output took"));
-    EXPECT_FALSE(std::filesystem::exists(dir.file(dump.output)));
+    EXPECT_FALSE(std::filesystem::exists(dir.file(dump.temporary)));
 }
 
-INSTANTIATE_TEST_SUITE_P(QuitSignal, QuitSignalInATool, testing::ValuesIn(stopped_tools),
-                         [](const testing::TestParamInfo<stopped_tool>& info) {
-                             return std::string(info.param.name);
+// A listing sent into a file on a disk that fills up loses its rest: the tool says so, with a
+// failing status, and the copy it listed from goes all the same.
+TEST(ToolOnAFullDisk, DumpReplaySaysItsListingIsCutShort) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    temp_folder dir;
+    copy_sample_archives(dir);
+    // Its unpacked copy (12 bytes a frame) fits the disk; its listing (19 a frame) does not.
+    write_long_recording(dir.file("replay.rpl"), 70000);
+    std::string output;
+    int status = 0;
+    {
+        const file_size_limit full_disk(1000000);
+        status = drive(dir, {ends_soon}, output, "-dumpreplay replay.rpl 0 2000000000");
+    }
+    // The output is cut too: the line is in the trace log.
+    const std::string trace = dir.read("xdg/Ossaway/2002/trace.txt");
+    const std::string line =
+        "* main: -dumpreplay could not write its whole listing to the "
+        "standard output; the listing is cut short";
+    EXPECT_EQ(status, 255) << trace;
+    EXPECT_THAT(trace, HasSubstr(line + "\n"));
+    EXPECT_THAT(trace, Not(HasSubstr("dump finished")));
+    EXPECT_FALSE(std::filesystem::exists(dir.file("replay.rpl.raw")));
+    EXPECT_THAT(folded_readme(), HasSubstr("\"" + line + "\" and status -1"));
+}
+
+INSTANTIATE_TEST_SUITE_P(QuitSignal, QuitSignalInATool,
+                         testing::Combine(testing::ValuesIn(stopped_tools),
+                                          testing::Values(cut_off::quit_signal,
+                                                          cut_off::full_disk)),
+                         [](const testing::TestParamInfo<std::tuple<stopped_tool, cut_off>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    testing::PrintToString(std::get<1>(info.param));
                          });
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "util/fileglob.h"
 
+#include "support/file_size_limit.h"
 #include "support/glob_bytes.h"
 #include "support/temp_folder.h"
 #include "support/working_dir.h"
@@ -10,6 +11,7 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <random>
 
 using testing::HasSubstr;
 using testing::internal::CaptureStdout;
@@ -85,21 +87,61 @@ TEST(FileglobWriter, EmptyListGivesHeaderAndIndexOfCountZero) {
                                       glob_bytes::block(stored));
 }
 
+// What stands at the path stays, and no part is left: a folder, which takes no file's name, a
+// path in a folder that does not exist, and a device, which is refused before anything is
+// written.
 TEST(FileglobWriter, ReportsAnOutputItCannotWrite) {
     temp_folder dir;
     std::filesystem::create_directory(dir.path() / "taken.glob");
-    CaptureStdout();
-    EXPECT_EQ(fileglob::create(dir.file("taken.glob"), {}), -1);
-    EXPECT_THAT(GetCapturedStdout(),
-                HasSubstr("* fileglob create fatal: couldn't open " + dir.file("taken.glob")));
-    // A device is no archive: it is refused before anything is written to it.
-    if (std::filesystem::exists("/dev/full")) {
+    struct Case {
+        std::string path;
+        std::string line;
+    };
+    std::vector<Case> cases = {
+        {dir.file("taken.glob"), "* ofstream atomic close fatal: couldn't write ``" +
+                                     dir.file("taken.glob") + "'', the old file stays\n"},
+        {dir.file("none/x.glob"), "* ofstream atomic close fatal: couldn't write ``" +
+                                      dir.file("none/x.glob") + "'', the old file stays\n"},
+    };
+    if (std::filesystem::exists("/dev/full"))
+        cases.push_back({"/dev/full",
+                         "* ofstream atomic close fatal: couldn't write ``/dev/full'': "
+                         "``/dev/full'' is not a regular file, and it stays as it is\n"});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
         CaptureStdout();
-        EXPECT_EQ(fileglob::create("/dev/full", {}), -1);
-        EXPECT_THAT(GetCapturedStdout(),
-                    HasSubstr("* fileglob create fatal: /dev/full is not a regular file; it is "
-                              "left as it is"));
+        EXPECT_EQ(fileglob::create(c.path, {}), -1);
+        const std::string out = GetCapturedStdout();
+        EXPECT_THAT(out, HasSubstr(c.line));
+        EXPECT_THAT(out, testing::Not(HasSubstr("OK!")));
+        EXPECT_FALSE(std::filesystem::exists(c.path + ".part"));
     }
+    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "taken.glob"));
+}
+
+// A disk that takes no more than part of the archive fails it at the first write that does
+// not land, and the archive that stood before stays as it was.
+TEST(FileglobWriter, AFullDiskKeepsTheArchiveThatStood) {
+    temp_folder dir;
+    working_dir inside(dir.path());
+    std::mt19937 random(5);
+    std::string incompressible(300000, '\0');
+    for (char& c : incompressible) c = static_cast<char>(random());
+    dir.write("a.bin", incompressible);
+    dir.write("temp.glob", "an older archive");
+    CaptureStdout();
+    int status = 0;
+    {
+        const file_size_limit full_disk(100000);
+        status = fileglob::create("temp.glob", {"a.bin", "a.bin", "a.bin"});
+    }
+    const std::string out = GetCapturedStdout();
+    EXPECT_EQ(status, -1);
+    EXPECT_THAT(out, HasSubstr("* fileglob create fatal: error writing temp.glob\n"));
+    // It gave up at the first block rather than packing the rest.
+    EXPECT_EQ(out.find("adding a.bin"), out.rfind("adding a.bin")) << out;
+    EXPECT_TRUE(dir.read("temp.glob") == "an older archive");
+    EXPECT_FALSE(std::filesystem::exists("temp.glob.part"));
 }
 
 // Offsets are signed 32-bit: an archive past the limit would hold wrapped offsets. A small
@@ -136,7 +178,7 @@ TEST(FileglobWriter, RefusesToGrowPastTheSizeLimit) {
         {0, "adding a.bin"},
     };
     for (const Case& c : cases) {
-        // An archive already at the path must not survive as a half-written one either.
+        // An archive already at the path is replaced only by a whole one.
         dir.write("temp.glob", "an older archive");
         CaptureStdout();
         const int status = fileglob::create("temp.glob", names, nullptr, c.limit);
@@ -152,7 +194,8 @@ TEST(FileglobWriter, RefusesToGrowPastTheSizeLimit) {
                                    " bytes, more than an archive can address\n"))
             << c.limit;
         EXPECT_THAT(out, testing::Not(HasSubstr("fileglob create: OK!"))) << c.limit;
-        EXPECT_FALSE(std::filesystem::exists("temp.glob")) << c.limit;
+        EXPECT_EQ(dir.read("temp.glob"), "an older archive") << c.limit;
+        EXPECT_FALSE(std::filesystem::exists("temp.glob.part")) << c.limit;
     }
 }
 
@@ -170,9 +213,10 @@ TEST(FileglobWriter, CompressBlockStoresTheSizeFirst) {
 }
 
 // A writer told to stop, before a file or between two pieces of a file's compression, removes
-// the archive it began and writes no line: its caller says why it stopped. Not stopped, it
-// stores a file of several pieces as one call of zlib's compress stores it.
-TEST(FileglobWriter, AStopRemovesTheArchiveItBegan) {
+// the archive it began, keeps the one that stood and writes no line: its caller says why it
+// stopped. Not stopped, it stores a file of several pieces as one call of zlib's compress
+// stores it.
+TEST(FileglobWriter, AStopRemovesTheArchiveItBeganAndKeepsTheOneThatStood) {
     temp_folder dir;
     working_dir inside(dir.path());
     const std::string content = binary_content(700000);  // three pieces for zlib
@@ -188,7 +232,8 @@ TEST(FileglobWriter, AStopRemovesTheArchiveItBegan) {
         const std::string out = GetCapturedStdout();
         if (checks < 4) {
             EXPECT_EQ(status, -1);
-            EXPECT_FALSE(std::filesystem::exists("temp.glob"));
+            EXPECT_EQ(dir.read("temp.glob"), "an older archive");
+            EXPECT_FALSE(std::filesystem::exists("temp.glob.part"));
             EXPECT_THAT(out, testing::Not(HasSubstr("fatal"))) << out;
             continue;
         }

@@ -7,6 +7,7 @@
 #include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 #include "util/filehelp.h"
+#include "util/save_transaction.h"
 
 using testing::internal::CaptureStdout;
 using testing::internal::GetCapturedStdout;
@@ -212,4 +213,29 @@ TEST(OfstreamAtomic, AStalePartIsRemovedNotWrittenThrough) {
     EXPECT_EQ(dir.read("t.txt"), "new");
     EXPECT_EQ(dir.read("other.txt"), "not to be touched");
     EXPECT_FALSE(std::filesystem::is_symlink(dir.file("t.txt")));
+}
+
+// A commit record left behind is a save's business: a saved file's write drops it, a tool's
+// output leaves it as it is. A file given up, of either kind, keeps the target and leaves no
+// part.
+TEST(OfstreamAtomic, AToolsOutputLeavesTheSaveRecordAndCanBeGivenUp) {
+    temp_folder dir;
+    const std::string old_record = save_record_path;
+    save_record_path = dir.file("save_commit.dat");
+    for (const auto& [role, record_kept] : {std::pair{ofstream_atomic::role::tool_output, true},
+                                            std::pair{ofstream_atomic::role::saved_file, false}}) {
+        SCOPED_TRACE(record_kept);
+        dir.write("save_commit.dat", "a record");
+        dir.write("temp.glob", "old");
+        CaptureStdout();
+        ofstream_atomic out(dir.file("temp.glob"), role);
+        out << "new";
+        out.discard();
+        GetCapturedStdout();
+        EXPECT_TRUE(out.fail());
+        EXPECT_EQ(dir.read("temp.glob"), "old");
+        EXPECT_FALSE(fexist(dir.file("temp.glob.part")));
+        EXPECT_EQ(fexist(dir.file("save_commit.dat")), record_kept);
+    }
+    save_record_path = old_record;
 }
