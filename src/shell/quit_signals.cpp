@@ -3,10 +3,10 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 
 #include "shell/main_thread_ticks.h"
 #include "shell/signal_at_default.h"
+#include "util/log.h"
 
 namespace {
 
@@ -21,6 +21,7 @@ extern "C" void note_quit_signal(int) {
     const int kept_errno = errno;
     quit_pending.store(true);
     quit_signalled.store(true);
+    log_quit_signalled();
     main_thread_ticks_start();
     errno = kept_errno;
 }
@@ -42,9 +43,6 @@ void quit_signals_install() {
 void quit_signals_remove() {
     for (const int signal : {SIGHUP, SIGTERM, SIGINT})
         default_signal_if_caught_by(signal, note_quit_signal);
-    // What the scripts left in C stdio's buffer goes out now, while the ticks can still end a
-    // write that a stalled reader holds: the flush at exit would wait on it for good.
-    std::fflush(stdout);
     main_thread_ticks_stop();
 }
 
