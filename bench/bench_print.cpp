@@ -40,6 +40,8 @@ struct drained_output {
         stdout = given;
         dup2(saved, STDOUT_FILENO);
         close(saved);
+        // The log lets go of the pipe, so that the reader sees its end.
+        log_standard_streams_start();
         reader.join();
     }
     int saved = -1;

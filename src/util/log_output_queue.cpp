@@ -16,6 +16,7 @@ namespace {
 // not only at the end of a long chunk.
 constexpr std::size_t piece = 64u << 10;
 constexpr auto tick = std::chrono::milliseconds(100);
+constexpr auto gather = std::chrono::milliseconds(1);
 constexpr auto stalled = std::chrono::seconds(2);
 
 // The signal that interrupts the writer's write when finish() stops it: a real-time one that
@@ -112,13 +113,18 @@ log_output_queue::left_out log_output_queue::finish() {
 
 void log_output_queue::append_locked(int fd, const char* data, std::size_t size) {
     if (size == 0) return;
-    if (!chunks.empty() && chunks.back().fd == fd)
+    // Short additions share a chunk; a long one is not copied again as the chunk grows.
+    if (!chunks.empty() && chunks.back().fd == fd && chunks.back().bytes.size() < piece)
         chunks.back().bytes.append(data, size);
     else
         chunks.push_back({fd, std::string(data, size)});
     queued += size;
     start_writer_locked();
-    if (writer_idle) work.notify_one();
+    // One wake-up for the writer's whole wait, not one for every addition until it runs.
+    if (writer_idle) {
+        writer_idle = false;
+        work.notify_one();
+    }
     // A wake-up for a notice that came just before the writer's write is asked again.
     if (writing && !notices.empty()) ::pthread_kill(writer, wake_signal());
 }
@@ -251,6 +257,14 @@ void log_output_queue::run() {
         writer_idle = false;
         write_notices(lock);
         if (chunks.empty()) continue;
+        if (queued < piece) {
+            // A moment for more to come, so that a script's many short writes go out in few
+            // writes, and the adding threads seldom find the lock taken.
+            lock.unlock();
+            std::this_thread::sleep_for(gather);
+            lock.lock();
+            if (chunks.empty() || abandoning) continue;
+        }
         chunk c = std::move(chunks.front());
         chunks.pop_front();
         writing = true;

@@ -17,6 +17,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -40,6 +41,48 @@ bool blocking(int fd) {
 void wait_until_written(int read_end) {
     pollfd some{read_end, POLLIN, 0};
     ASSERT_EQ(poll(&some, 1, 60000), 1);
+}
+
+// Reads the pipe on a thread of its own until finished, keeping the last bytes it read.
+class tail_reader {
+  public:
+    explicit tail_reader(standard_stream_on_pipe& out)
+        : out(out), thread([this] {
+              while (!stop) {
+                  keep(this->out.drain());
+                  std::this_thread::yield();
+              }
+          }) {}
+    ~tail_reader() { finish(); }
+    bool saw(const std::string& text) {
+        std::lock_guard<std::mutex> lock(m);
+        return tail.find(text) != std::string::npos;
+    }
+    // Stops reading, and reads what is left; the last bytes read.
+    std::string finish() {
+        stop = true;
+        if (thread.joinable()) thread.join();
+        keep(out.drain());
+        return tail;
+    }
+
+  private:
+    void keep(const std::string& read) {
+        std::lock_guard<std::mutex> lock(m);
+        tail += read;
+        if (tail.size() > 4096) tail.erase(0, tail.size() - 4096);
+    }
+    standard_stream_on_pipe& out;
+    std::mutex m;
+    std::string tail;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+// Queues a script's line of `size` bytes of 'q' (its line end included); the size queued.
+std::size_t queue_script_line(std::size_t size) {
+    const std::string line = std::string(size - 1, 'q') + "\n";
+    return log_script_write(STDOUT_FILENO, line.data(), line.size());
 }
 
 }  // namespace
@@ -161,31 +204,18 @@ TEST_F(LogStandardStreams, AFullQueueDropsTheNewestLinesAndCountsThem) {
     {
         standard_stream_on_pipe out(standard_stream_on_pipe::reader::drained);
         out.fill();
-        const std::string filler(log_output_queue::bound - 10, 'q');
-        ASSERT_EQ(log_script_write(STDOUT_FILENO, (filler + "\n").data(), filler.size() + 1),
-                  filler.size() + 1);
+        ASSERT_EQ(queue_script_line(log_output_queue::bound - 9), log_output_queue::bound - 9);
         log_line('-', "dropped: the log's");
         const std::string script = "- game: dropped\n- game: both\n";
         errno = 0;
         EXPECT_EQ(log_script_write(STDOUT_FILENO, script.data(), script.size()), 0u);
         EXPECT_EQ(errno, EAGAIN);
         // The reader takes everything again; the line after that says what it missed.
-        std::atomic<bool> read_all{false};
-        std::atomic<bool> emptied{false};
-        std::thread reader([&] {
-            while (!read_all) {
-                tail += out.drain();
-                if (tail.size() > 4096) tail.erase(0, tail.size() - 4096);
-                if (tail.find("q\n") != std::string::npos) emptied = true;
-                std::this_thread::yield();
-            }
-        });
-        while (!emptied) std::this_thread::yield();
+        tail_reader reader(out);
+        while (!reader.saw("q\n")) std::this_thread::yield();
         log_line('-', "taken again");
         log_flush_repeats();
-        read_all = true;
-        reader.join();
-        tail += out.drain();
+        tail = reader.finish();
     }
     const std::string told =
         "q\n! log: standard output takes lines again after missing 3\n- taken again\n";
@@ -244,8 +274,7 @@ TEST_F(LogStandardStreams, WhenNeitherSinkTakesLinesStandardErrorSaysSoOnce) {
                 log_flush_repeats();
             } else {
                 out.fill();
-                const std::string filler(log_output_queue::bound, 'q');
-                log_script_write(STDOUT_FILENO, filler.data(), filler.size());
+                queue_script_line(log_output_queue::bound);
             }
             {
                 std::optional<file_size_limit> no_room;
@@ -282,22 +311,12 @@ TEST_F(LogStandardStreams, AOneShotToolWaitsForItsReader) {
         standard_stream_on_pipe out(standard_stream_on_pipe::reader::drained);
         out.fill();
         log_standard_streams_waiting();
-        std::atomic<bool> listed{false};
-        std::thread reader([&] {
-            while (!listed) {
-                seen += out.drain();
-                if (seen.size() > 4096) seen.erase(0, seen.size() - 4096);
-                std::this_thread::yield();
-            }
-        });
+        tail_reader reader(out);
         // Larger than the bound: it goes in once the queue is empty.
-        const std::string filler(log_output_queue::bound, 'q');
-        log_script_write(STDOUT_FILENO, (filler + "\n").data(), filler.size() + 1);
+        queue_script_line(log_output_queue::bound + 1);
         log_line('-', "listed");
         log_flush_repeats();
-        listed = true;
-        reader.join();
-        seen += out.drain();
+        seen = reader.finish();
     }
     EXPECT_EQ(seen.substr(seen.size() - 11), "q\n- listed\n");
     EXPECT_EQ(dir.read("trace.txt"), "- listed\n");
