@@ -49,6 +49,7 @@ void log_output_queue::start(bool same_file) {
 
 log_output_queue::outcome log_output_queue::add_lines(int fd, const std::string& lines) {
     std::unique_lock<std::mutex> lock(m);
+    nudge_locked();
     if (failure[fd] != 0) return outcome::lost;
     if (!room_locked(lock, lines.size())) return outcome::full;
     add_lines_locked(fd, lines);
@@ -58,6 +59,7 @@ log_output_queue::outcome log_output_queue::add_lines(int fd, const std::string&
 log_output_queue::outcome log_output_queue::add_script(int fd, const char* data, std::size_t size,
                                                        const std::string& lines_before) {
     std::unique_lock<std::mutex> lock(m);
+    nudge_locked();
     if (failure[fd] != 0) return outcome::lost;
     if (!room_locked(lock, lines_before.size() + size)) return outcome::full;
     add_lines_locked(STDOUT_FILENO, lines_before);
@@ -86,7 +88,12 @@ void log_output_queue::add_notice(const std::string& line) {
     notices += line;
     start_writer_locked();
     if (writer_idle) work.notify_one();
-    if (writing) ::pthread_kill(writer, wake_signal());
+    nudge_locked();
+}
+
+void log_output_queue::nudge_locked() {
+    // Asked again at every addition: the signal may come just before the writer's write.
+    if (!notices.empty() && writer_started && !writer_idle) ::pthread_kill(writer, wake_signal());
 }
 
 void log_output_queue::end_frame() {
@@ -125,8 +132,6 @@ void log_output_queue::append_locked(int fd, const char* data, std::size_t size)
         writer_idle = false;
         work.notify_one();
     }
-    // A wake-up for a notice that came just before the writer's write is asked again.
-    if (writing && !notices.empty()) ::pthread_kill(writer, wake_signal());
 }
 
 void log_output_queue::add_lines_locked(int fd, const std::string& lines) {
@@ -263,6 +268,7 @@ void log_output_queue::run() {
             lock.unlock();
             std::this_thread::sleep_for(gather);
             lock.lock();
+            write_notices(lock);
             if (chunks.empty() || abandoning) continue;
         }
         chunk c = std::move(chunks.front());

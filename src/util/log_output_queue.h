@@ -83,6 +83,8 @@ class log_output_queue {
     // Stops the writer's write and takes what it and the queue still hold.
     left_out abandon_locked(std::unique_lock<std::mutex>& lock);
     void start_writer_locked();
+    // Interrupts the writer's write while a notice waits.
+    void nudge_locked();
     // Writes the notices waiting; the lock is held on entry and exit.
     void write_notices(std::unique_lock<std::mutex>& lock);
     void run();
