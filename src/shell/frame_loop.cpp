@@ -174,6 +174,9 @@ int save_jpeg(const std::string& name, int, int, const unsigned char*) {
 
 void run_frame_loop(rngen& screenshot_generator) {
     screenshot_timer timer;
-    while (!quit_flag && !io_failure_flag) run_frame(timer, screenshot_generator);
+    while (!quit_flag && !io_failure_flag) {
+        run_frame(timer, screenshot_generator);
+        log_frame_ended();
+    }
     if (io_failure_flag) control->frames_ended_by_data_failure();
 }

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
-#include <cstdio>
 #include <ctime>
 
 #include "shell/main_thread_ticks.h"
@@ -61,6 +60,7 @@ void note_quit() {
     quits_signalled.fetch_add(1);
     quit_pending.store(true);
     quit_signalled.store(true);
+    log_quit_signalled();
     aim_ticks();
 }
 
@@ -102,10 +102,6 @@ void quit_signals_program_interrupted() {
 void quit_signals_remove() {
     for (const int signal : {SIGHUP, SIGTERM, SIGINT})
         default_signal_if_caught_by(signal, note_quit_signal);
-    // What the scripts left in C stdio's buffer goes out now, while the ticks, when a quit
-    // signal came, can still end a write that a stalled reader holds: the flush at exit would
-    // wait on it for good.
-    std::fflush(stdout);
     main_thread_ticks_stop();
 }
 

@@ -27,7 +27,7 @@ void quit_signals_shut_down_begins();
 // Main thread.
 void quit_signals_program_interrupted();
 // Puts each of those signals back to its default when its handler is still the one above, and
-// ends the ticks after flushing C stdio's standard output: the quit is done.
+// ends the ticks: the quit is done.
 void quit_signals_remove();
 // Whether a quit signal came since quit_signals_install; polls do not take it back. For the
 // one-shot tools, which read no events.

@@ -18,11 +18,11 @@ bool is_closed(int fd) {
     return ::fcntl(fd, F_GETFD) < 0;
 }
 
-// At exit, once the game's objects may be gone: what the log's streams hold goes out, and C
-// stdio's own streams take any later write, so none reaches the log after its end.
+// At exit, once the game's objects may be gone: what the log queued goes out as at the game's
+// end (a start-up that failed, -validate, ends the process without it), and C stdio's own
+// streams take any later write, so none reaches the log after its end.
 void put_back_at_exit() {
-    std::fflush(stdout);
-    std::fflush(stderr);
+    log_flush_repeats();
     if (started_with[STDOUT_FILENO]) stdout = started_with[STDOUT_FILENO];
     if (started_with[STDERR_FILENO]) stderr = started_with[STDERR_FILENO];
 }
@@ -52,13 +52,14 @@ standard_streams_closed standard_streams_fill() {
     return closed;
 }
 
-void standard_streams_without_waiting() {
+void standard_streams_through_log(const standard_streams_closed& closed) {
     std::fflush(stdout);
     std::fflush(stderr);
-    const log_script_streams streams = log_standard_streams_without_waiting();
-    if (streams.output) through_log(STDOUT_FILENO, stdout);
-    if (streams.error) through_log(STDERR_FILENO, stderr);
-    if (streams.output || streams.error) std::atexit(put_back_at_exit);
+    log_standard_streams_start();
+    // A closed one, now /dev/null, takes C stdio's writes as it is.
+    if (!closed.output) through_log(STDOUT_FILENO, stdout);
+    if (!closed.error) through_log(STDERR_FILENO, stderr);
+    std::atexit(put_back_at_exit);
 }
 
 void standard_streams_waiting_again() {

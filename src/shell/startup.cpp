@@ -100,9 +100,10 @@ struct preloads {
 // took is counted as at the game's end.
 int quit_early(int status) {
     SDL_Quit();
-    quit_signals_remove();
     tracer_close();
+    // A quit signal still ends the wait for a reader that stopped reading.
     log_flush_repeats();
+    quit_signals_remove();
     return status;
 }
 
@@ -301,13 +302,14 @@ void shut_down(preloads& p) {
 
     log_line('-', "main: quitting SDL");
     SDL_Quit();
-    quit_signals_remove();
     log_line('-', "main: final tracer dump");
     tracer_dump(true);
     log_line('-', "main: closing tracers");
     tracer_close();
     log_line('-', "main: exiting");
+    // A quit signal still ends the wait for a reader that stopped reading.
     log_flush_repeats();
+    quit_signals_remove();
 }
 
 // Steps up to the archives; false when the process ends here with `status`.
@@ -476,7 +478,7 @@ int game_main(int argc, char** argv, game_function_registrar register_game_funct
     const standard_streams_closed closed = standard_streams_fill();
     if (closed.output) log_standard_output_closed();
     // Before the first line, which a pipe already full at the start must not hold.
-    standard_streams_without_waiting();
+    standard_streams_through_log(closed);
     // Before the first line: every writer to standard output (the log, a script's print, the
     // help text, a replay's listing) may find its reader gone.
     broken_pipe_as_error_install();

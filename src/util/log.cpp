@@ -3,18 +3,18 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstdio>
 #include <iostream>
 #include <mutex>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 #include "util/log_escape.h"
+#include "util/log_output_queue.h"
 #include "util/log_repeats.h"
-#include "util/log_standard_output.h"
 #include "util/trace_log_file.h"
 
 bool trace_file_flag = false;
@@ -36,8 +36,16 @@ std::mutex& log_mutex() {
     return m;
 }
 
-// The thread that runs the scripts: static objects are made on it, before main.
-const std::thread::id scripts_thread = std::this_thread::get_id();
+// Set by a quit signal's handler: the waits for a reader end.
+std::atomic<bool> quit_came{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+// Standard output and error as the game was given them; never destroyed, since its writer may
+// still be writing when the process exits.
+log_output_queue& queue() {
+    static log_output_queue* const q = new log_output_queue(quit_came);
+    return *q;
+}
 
 // Everything below is touched only under log_mutex().
 log_repeats repeats;
@@ -45,12 +53,8 @@ std::vector<std::string> folded_lines;
 bool trace_full = false;
 // Lines the trace log could not take since it last took one.
 std::size_t trace_missed = 0;
-log_standard_output standard_output(STDOUT_FILENO);
-log_standard_output standard_error_alone(STDERR_FILENO);
-// Standard error's writer: its own, or standard output's when both are one pipe or socket, so
-// that what goes to either keeps its place.
-log_standard_output* standard_error = &standard_error_alone;
-// Standard error is the same file as standard output: it is told nothing of that one's outage.
+// Standard error is the same file as standard output: it is told nothing of that one's outage,
+// and what a script writes there counts with standard output's lines.
 bool error_is_output = false;
 // Set for good when the process started with standard output closed: it takes no line.
 bool stdout_closed = false;
@@ -58,6 +62,8 @@ bool stdout_closed = false;
 // `| head`; or its disk full): the lines it would get are lost, and it is tried no more until
 // the log starts anew.
 bool stdout_lost = false;
+// Why it was lost, for a script's write that it refuses.
+int stdout_error = 0;
 // Lines a standard output that stalls (its reader holds it but stops reading) left out since it
 // last took one.
 std::size_t stdout_missed = 0;
@@ -75,13 +81,33 @@ void note_for_trace(const std::string& note) {
     if (stdout_notes.size() + note.size() <= stdout_notes_bound) stdout_notes += note;
 }
 
-// The writers as descriptors 1 and 2 are, standard output tried again.
-void start_standard_streams_locked() {
-    standard_output.use(STDOUT_FILENO);
-    standard_error_alone.use(STDERR_FILENO);
-    standard_error = &standard_error_alone;
-    error_is_output = false;
+// Set once the game's start-up hands standard output and error to the queue; until then (a
+// test's process, which swaps descriptor 1 to see what the log wrote) each line is written to
+// the descriptor at once, by the thread that logs it.
+bool through_queue = false;
+
+// Writes `text` to `fd` at once; 0, or the errno of the write that failed.
+int write_at_once(int fd, const std::string& text) {
+    for (std::size_t done = 0; done < text.size();) {
+        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n == 0 || errno != EINTR)
+            return n == 0 ? EIO : errno;
+    }
+    return 0;
+}
+
+// The writer as descriptors 1 and 2 are now, standard output tried again.
+void start_standard_streams_locked(bool queued) {
+    through_queue = queued;
+    struct stat output {};
+    struct stat error {};
+    error_is_output = ::fstat(STDOUT_FILENO, &output) == 0 && ::fstat(STDERR_FILENO, &error) == 0 &&
+                      output.st_dev == error.st_dev && output.st_ino == error.st_ino;
+    queue().start(error_is_output);
     stdout_lost = stdout_closed;
+    stdout_error = stdout_closed ? EBADF : 0;
     stdout_missed = 0;
     stdout_notes =
         stdout_closed ? "! log: standard output is closed, lines go to the trace log only\n" : "";
@@ -91,6 +117,7 @@ void start_standard_streams_locked() {
 void standard_output_lost_locked(int error) {
     if (stdout_lost) return;
     stdout_lost = true;
+    stdout_error = error;
     stdout_missed = 0;
     note_for_trace("! log: standard output could not take a line (" +
                    std::generic_category().message(error) + "), lines go to the trace log only\n");
@@ -111,30 +138,47 @@ bool write_to_stream(const std::string& text) {
     return false;
 }
 
+// The line that says how many lines standard output missed, ahead of the next one it takes.
+std::string resumed_line() {
+    return stdout_missed == 0 ? ""
+                              : "! log: standard output takes lines again after missing " +
+                                    std::to_string(stdout_missed) + "\n";
+}
+
+// What the queue did with standard output's next lines, counted and told.
+bool queue_answered_locked(log_output_queue::outcome outcome, const std::string& resumed,
+                           std::size_t lines) {
+    switch (outcome) {
+        case log_output_queue::outcome::queued:
+            note_for_trace(resumed);
+            stdout_missed = 0;
+            return true;
+        case log_output_queue::outcome::full:
+            if (stdout_missed == 0)
+                note_for_trace("! log: standard output could not take a line (" +
+                               std::generic_category().message(EAGAIN) +
+                               "), lines go to the trace log only until it can\n");
+            stdout_missed += lines;
+            return false;
+        case log_output_queue::outcome::lost:
+            break;
+    }
+    standard_output_lost_locked(queue().error(STDOUT_FILENO));
+    return false;
+}
+
 // Whether standard output took `text` (lines without their last line end).
 bool write_to_stdout(const std::string& text) {
     if (stdout_lost) return false;
     if (std::cout.rdbuf() != descriptor_buffer) return write_to_stream(text);
-    const std::string resumed = stdout_missed == 0
-                                    ? ""
-                                    : "! log: standard output takes lines again after missing " +
-                                          std::to_string(stdout_missed) + "\n";
-    switch (standard_output.offer(resumed + text + "\n")) {
-        case log_standard_output::outcome::taken:
-            note_for_trace(resumed);
-            stdout_missed = 0;
-            return true;
-        case log_standard_output::outcome::dropped:
-            if (stdout_missed++ == 0)
-                note_for_trace("! log: standard output could not take a line (" +
-                               std::generic_category().message(EAGAIN) +
-                               "), lines go to the trace log only until it can\n");
-            return false;
-        case log_standard_output::outcome::lost:
-            break;
+    if (!through_queue) {
+        const int error = write_at_once(STDOUT_FILENO, text + "\n");
+        if (error != 0) standard_output_lost_locked(error);
+        return error == 0;
     }
-    standard_output_lost_locked(standard_output.error());
-    return false;
+    const std::string resumed = resumed_line();
+    return queue_answered_locked(queue().add_lines(STDOUT_FILENO, resumed + text + "\n"), resumed,
+                                 1);
 }
 
 bool trace_takes_no_line_for_good() {
@@ -163,7 +207,10 @@ void lost_line() {
                  : stdout_lost ? "the trace log"
                                : "one of them") +
                 " takes lines again";
-    standard_error->offer(text + "\n");
+    if (through_queue)
+        queue().add_notice(text + "\n");
+    else
+        write_at_once(STDERR_FILENO, text + "\n");
 }
 
 // The trace log's last line names where the later lines go, as things stand when it is written.
@@ -231,21 +278,7 @@ void restart_bounds_locked(bool fold) {
     trace_missed = 0;
     nowhere_said = 0;
     log_started = true;
-}
-
-// Set while the log sends out what the scripts wrote before its line: on a socket that
-// cannot take it, that waits no more than the log's own line does.
-thread_local bool flushing_for_the_log = false;
-
-// What the scripts wrote through C stdio before a line of their thread goes out before it, as
-// through one stream. Outside the log's lock, which a write through the log's own stream takes
-// under the stream's lock; and on that thread only, lest another's line cut a script's line
-// half written, or wait for it.
-void flush_scripts_output() {
-    if (std::this_thread::get_id() != scripts_thread) return;
-    flushing_for_the_log = true;
-    std::fflush(stdout);
-    flushing_for_the_log = false;
+    quit_came = false;
 }
 
 // The words of the trace log's last line on a standard output that stalls to the end.
@@ -286,26 +319,27 @@ void log_standard_output_closed() {
     std::lock_guard<std::mutex> lock(log_mutex());
     stdout_closed = true;
     stdout_lost = true;
+    stdout_error = EBADF;
     stdout_notes = "! log: standard output is closed, lines go to the trace log only\n";
 }
 
 void die_init_no_trace_file() {
     std::lock_guard<std::mutex> lock(log_mutex());
     restart_bounds_locked(false);
-    start_standard_streams_locked();
+    start_standard_streams_locked(false);
     trace_file_flag = false;
     io_failure_flag = false;
 }
 
 void log_flush_repeats() {
-    flush_scripts_output();
     std::lock_guard<std::mutex> lock(log_mutex());
     flush_repeats_locked();
-    // A line standard output took in part goes out whole if it can at once; else the reader
-    // never gets it whole, and it is counted with the lines missed after it.
-    const bool cut = !stdout_lost && !standard_output.finish_tail();
-    if (!stdout_lost && standard_output.error() != 0)
-        standard_output_lost_locked(standard_output.error());
+    // What the reader never got is counted with the lines missed before.
+    const log_output_queue::left_out left = queue().finish();
+    stdout_missed += left.lines;
+    const bool cut = !stdout_lost && left.cut;
+    if (!stdout_lost && queue().error(STDOUT_FILENO) != 0)
+        standard_output_lost_locked(queue().error(STDOUT_FILENO));
     // A standard output that stalls to the end never says how many lines it missed, as it does
     // when it takes lines again: the trace log says it, if it has room.
     if ((stdout_missed == 0 && !cut) || stdout_lost || trace_takes_no_line_for_good()) return;
@@ -316,74 +350,46 @@ void log_flush_repeats() {
     stdout_missed = 0;
 }
 
-log_script_streams log_standard_streams_without_waiting() {
-    struct stat output {};
-    struct stat error {};
-    const bool output_known = ::fstat(STDOUT_FILENO, &output) == 0;
-    const bool error_known = ::fstat(STDERR_FILENO, &error) == 0;
-    const bool same = output_known && error_known && output.st_dev == error.st_dev &&
-                      output.st_ino == error.st_ino;
+void log_standard_streams_start() {
     std::lock_guard<std::mutex> lock(log_mutex());
-    standard_output.use_without_waiting(STDOUT_FILENO);
-    error_is_output = same;
-    log_script_streams through_log;
-    through_log.output = output_known && (S_ISFIFO(output.st_mode) || S_ISSOCK(output.st_mode));
-    if (same && through_log.output) {
-        standard_error = &standard_output;
-        through_log.error = true;
-    } else {
-        standard_error_alone.use_without_waiting(STDERR_FILENO);
-        standard_error = &standard_error_alone;
-        through_log.error = error_known && S_ISFIFO(error.st_mode);
-    }
-    return through_log;
+    start_standard_streams_locked(true);
 }
 
 void log_standard_streams_waiting() {
-    std::lock_guard<std::mutex> lock(log_mutex());
-    for (log_standard_output* writer : {&standard_output, &standard_error_alone}) {
-        writer->wait_for_room_always();
-        writer->finish_tail();
-    }
+    queue().wait_for_room_always();
+}
+
+void log_quit_signalled() {
+    quit_came.store(true);
+}
+
+void log_frame_ended() {
+    queue().end_frame();
 }
 
 std::size_t log_script_write(int fd, const char* data, std::size_t size) {
-    std::unique_lock<std::mutex> lock(log_mutex());
-    const bool to_output = fd != STDERR_FILENO || standard_error == &standard_output;
-    log_standard_output& out = to_output ? standard_output : *standard_error;
-    const auto failed = [&](int error) -> std::size_t {
-        if (to_output && error != EAGAIN && error != EINTR) standard_output_lost_locked(error);
-        errno = error;
+    std::lock_guard<std::mutex> lock(log_mutex());
+    if (fd == STDOUT_FILENO && stdout_lost) {
+        errno = stdout_error;
         return 0;
-    };
-    // On a socket the write waits, without the lock, which the other threads' lines need.
-    const auto wait = [&] {
-        lock.unlock();
-        const bool woke = wait_for_room(out.descriptor());
-        lock.lock();
-        return woke;
-    };
-    const bool waits = out.socket() && !flushing_for_the_log;
-    for (;;) {
-        switch (out.offer(data, size)) {
-            case log_standard_output::outcome::lost:
-                return failed(out.error());
-            case log_standard_output::outcome::dropped:
-                if (!waits) return failed(EAGAIN);
-                if (!wait()) return failed(EINTR);
-                continue;
-            case log_standard_output::outcome::taken:
-                break;
-        }
-        if (!waits) return size;
-        // What the socket took in part is held, so no other line comes inside; the write waits
-        // for it as for the rest of its own. A signal leaves it held, to go out before anything
-        // else: the part taken is the write's.
-        const unsigned long long mine = out.tails_finished();
-        while (out.holds_tail() && out.tails_finished() == mine && wait())
-            if (!out.finish_tail() && out.error() != 0) return failed(out.error());
-        return size;
     }
+    if (fd != STDOUT_FILENO && (!error_is_output || stdout_lost)) {
+        // Standard error apart from standard output: not counted with its lines.
+        if (queue().add_script(fd, data, size, "") == log_output_queue::outcome::queued)
+            return size;
+        errno = queue().error(fd) != 0 ? queue().error(fd) : EAGAIN;
+        return 0;
+    }
+    // A write that is refused loses its lines: its line ends, or one when it has none.
+    const std::size_t lines =
+        std::max<std::size_t>(1, static_cast<std::size_t>(std::count(data, data + size, '\n')));
+    const std::string resumed = resumed_line();
+    const log_output_queue::outcome outcome = queue().add_script(fd, data, size, resumed);
+    if (queue_answered_locked(outcome, resumed, lines)) return size;
+    errno = outcome == log_output_queue::outcome::full ? EAGAIN
+            : queue().error(fd) != 0                   ? queue().error(fd)
+                                                       : stdout_error;
+    return 0;
 }
 
 void set_io_failure_message(const std::string& text) {
@@ -397,7 +403,6 @@ std::string get_io_failure_message() {
 // A report's lines are written under one lock, so no line of another thread's report can
 // come between them; its further lines belong to it when repeats are folded.
 static void write_report(const std::vector<std::string>& lines, bool first_continues) {
-    flush_scripts_output();
     std::lock_guard<std::mutex> lock(log_mutex());
     for (size_t i = 0; i < lines.size(); ++i) {
         if (!log_fold_flag) {

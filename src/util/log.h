@@ -11,18 +11,19 @@
 // taking lines at trace_file_cap bytes, saying so in its last line.
 // The trace log holds whole lines only: a line it cannot take (a full disk) is left out, the
 // first of an outage saying so on standard output, and when it takes lines again its first
-// line says how many it missed. The log never waits on standard output (log_standard_output.h):
-// one that stalls (its reader holds it but stops reading) misses the lines it cannot take at
-// once, and when it takes lines again its first line, and the trace log, say how many it
-// missed. Standard output holds the log's lines and the scripts' own writes in the order they
-// were written, none inside another: where the log writes through a description of its own or
-// to a socket, the scripts' C stdio writes through the log too (log_script_write). A program
-// that gives std::cout a buffer of its own (a test keeping the log in memory) gets the lines
-// there instead. Standard output that fails (its reader gone: a pager the player quit, `| head`;
-// a full disk), or that was closed when the game started, is written no more until the log is
-// started anew; the trace log says so once, before the next line it takes, and the log goes on
-// there alone. A line that says where the later lines go names a place that takes them; when
-// neither the trace log nor standard output takes lines, for good or for now, standard error
+// line says how many it missed. The log never waits on standard output: its lines, and the
+// scripts' C stdio writes (log_script_write), go into one bounded queue that a thread of its own
+// writes out in order (log_output_queue.h). One that stalls (its reader holds it but stops
+// reading) misses the lines that find the queue full, and when it takes lines again its first
+// line, and the trace log, say how many it missed. Standard output holds the log's lines and the
+// scripts' own writes in the order they were written, none inside another: a log line that comes
+// while a script's line is unfinished waits behind it until it ends, or until the frame does
+// (log_frame_ended). A program that gives std::cout a buffer of its own (a test keeping the log
+// in memory) gets the lines there instead. Standard output that fails (its reader gone: a pager the
+// player quit, `| head`; a full disk), or that was closed when the game started, is written no more
+// until the log is started anew; the trace log says so once, before the next line it takes, and the
+// log goes on there alone. A line that says where the later lines go names a place that takes them;
+// when neither the trace log nor standard output takes lines, for good or for now, standard error
 // says so once, unless it is standard output itself.
 #pragma once
 
@@ -51,33 +52,33 @@ void die_init(const std::string& path);
 // it as lost, for good, and the trace log says so once.
 void log_standard_output_closed();
 // Switches the trace log and the folding of repeats off, and starts standard output and error
-// anew, as descriptors 1 and 2 are; clears io_failure_flag.
+// anew, as descriptors 1 and 2 are, each line written at once as it comes (until
+// log_standard_streams_start); clears io_failure_flag.
 void die_init_no_trace_file();
 // Writes the counts not yet written, such as at the end of the program: of repeats, and of the
-// lines a standard output that still stalls missed (into the trace log), with a line it took only
-// in part when the rest cannot go out at once.
+// lines standard output missed (into the trace log). Waits first while the reader takes what is
+// queued, as log_output_queue::finish says; a line the reader got only the start of is counted
+// with the lines missed after it.
 void log_flush_repeats();
 
-// Where standard output and error take the scripts' C stdio writes through the log.
-struct log_script_streams {
-    bool output = false;
-    bool error = false;
-};
-// Gives the log ways to write to standard output and error that never wait, before its first
-// line: a pipe through a description of its own, a socket with send(MSG_DONTWAIT); standard error
-// that is the same pipe or socket as standard output shares its writer, so each keeps its place.
-// Says where scripts must write through log_script_write too: standard output that is a pipe or
-// a socket, and standard error that is a pipe or shares standard output's writer.
-log_script_streams log_standard_streams_without_waiting();
-// From here on the log waits for standard output and error to take what it writes, a line held
-// in part first: for a one-shot tool whose output a reader should get whole.
+// Before the game's first line, and again whenever descriptors 1 and 2 were replaced: the log
+// writes to them as they are now through its queue, what it queued for the old ones written
+// first (as at the end).
+void log_standard_streams_start();
+// From here on a line or a script's write that finds the queue full waits for room, and the
+// end waits for the reader however slowly it reads, until a quit signal: for a one-shot tool
+// whose output a reader should get whole.
 void log_standard_streams_waiting();
-// A script's write to standard output (fd 1) or error (fd 2), in its place among the log's
-// lines: the size when it was taken (a part, whose rest goes out before anything else, counts),
-// else 0 and errno: EAGAIN when the pipe cannot take it at once, the stream's failure when it is
-// lost. On a socket it waits for room, as a write there always did, and a signal (a quit) ends
-// the wait with EINTR; what the log sends out before a line of its own waits no more than the
-// line does.
+// A quit signal came: the waits for a reader end (see log_flush_repeats). Safe in a signal
+// handler.
+void log_quit_signalled();
+// The frame's end: log lines held behind a script's unfinished line go out after it, on a line
+// of their own.
+void log_frame_ended();
+// A script's write to standard output (fd 1) or error (fd 2), queued in its place among the
+// log's lines, never waiting: the size when it was queued whole, else 0 and errno: EAGAIN when
+// the queue has no room (the lines it held are counted as missed), the stream's failure when it
+// is lost.
 std::size_t log_script_write(int fd, const char* data, std::size_t size);
 void set_io_failure_message(const std::string& text);
 std::string get_io_failure_message();

@@ -30,8 +30,7 @@ std::FILE* open_log_script_stream(int fd) {
     functions.seek = no_seek;
     std::FILE* stream =
         fopencookie(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), "w", functions);
-    if (stream &&
-        std::setvbuf(stream, nullptr, fd == STDERR_FILENO ? _IONBF : _IOFBF, BUFSIZ) != 0) {
+    if (stream && std::setvbuf(stream, nullptr, _IONBF, 0) != 0) {
         std::fclose(stream);
         return nullptr;
     }

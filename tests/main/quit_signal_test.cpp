@@ -1,5 +1,6 @@
 // A quit signal ends the game wherever its main thread waits: a read of a standard input that
-// stays silent, a write into a socket whose reader stopped reading, the open of a named pipe.
+// stays silent, the open of a named pipe; a write into a socket or a pipe whose reader stopped
+// reading does not wait at all, and the end's wait for that reader is cut short.
 // The game then ends as after any quit: its shut-down runs (the closing save included) and its
 // status is 0. The one-shot tools stop too, and leave nothing half-written; stopped or out of
 // disk, they leave the file that an earlier run wrote as it was. Each run waits for
@@ -51,14 +52,14 @@ const blocked_wait blocked_waits[] = {
     {"ReadOfASilentInput", "WARN('game: waiting') report(io.read('*l'))", "input",
      "! game: waiting", "answered nil, Interrupted system call"},
     // The starter's say() into a log socket whose reader stopped reading: the reader stops
-    // after the line that says so, and the large write that follows fills the socket and waits.
-    // The socket took part of it, so the signal leaves it written, its rest held to go out
-    // first; the next write, behind that rest, waits until the quit cuts it off.
+    // after the line that says so. The large write that follows, which the socket cannot take,
+    // is queued whole, and the next one behind it: neither waits, and at the quit the end
+    // waits no longer for a reader that takes nothing.
     {"WriteIntoAStalledSocket",
      "local more = string.rep('x', 16777216) io.write('- game: stall_here\\n') io.flush() "
-     "report(io.write(more)) io.write('y') report(io.flush())",
+     "report(io.write(more), 'big') report(io.write('y\\n'), 'small')",
      "output stall_here", "- game: stall_here",
-     "answered true\n! game: answered nil, Interrupted system call"},
+     "answered true, big\n! game: answered true, small\n"},
     // A named pipe that no one writes to: its open waits for a writer (or is refused at once,
     // by the engine's own io.open).
     {"OpenOfANamedPipe", "WARN('game: waiting') report(io.open('pipe', 'rt'))", "",
@@ -92,6 +93,46 @@ TEST_P(QuitSignalInAWait, EndsTheGameWithItsClosingSave) {
     // A socket's reader stopped reading: the log's lines are in the trace log only.
     EXPECT_THAT(dir.read("xdg/Ossaway/2002/trace.txt"), HasSubstr(wait.answer));
     expect_quit_with_closing_save(dir, status);
+}
+
+// The game run as another user on a pipe that root made, whose reader stopped reading, with
+// /proc hidden from the game or not: nothing of the game opens the pipe anew or waits on it, so
+// the game plays on past its large writes, and SIGTERM ends it with its closing save.
+TEST_F(QuitSignalInAWait, AnotherUsersGameOnAStalledPipeEndsWithItsSave) {
+    if (geteuid() != 0) GTEST_SKIP() << "root makes the pipe and runs the game as another user";
+    const blocked_wait stalled{"",
+                               "io.write('- game: stall_here\\n') io.flush()\n"
+                               "    for i = 1, 4 do io.write(string.rep('x', 1048576), '\\n') end\n"
+                               "    WARN('game: played on')",
+                               "", "", ""};
+    write_game(stalled);
+    std::filesystem::permissions(dir.path(), std::filesystem::perms::all);
+    const std::string as_nobody = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+    dir.write("hide_proc.sh", "mount -t tmpfs none /proc && exec " + as_nobody + " \"$@\"\n");
+    // Reads up to the line, then nothing until the game has ended (at most a minute).
+    const std::string reader =
+        "grep -m1 -F stall_here; for i in $(seq 1 600); do grep -qF \"main: exiting\" "
+        "xdg/Ossaway/2002/trace.txt 2>/dev/null && break; sleep 0.1; done";
+    for (const bool hidden : {false, true}) {
+        SCOPED_TRACE(hidden ? "/proc hidden" : "/proc as it is");
+        std::filesystem::remove_all(dir.file("xdg"));
+        const std::string trace_file = dir.file("xdg/Ossaway/2002/trace.txt");
+        std::string output;
+        const int status = drive(
+            dir, {"wait:- game: stall_here", "signal:TERM", ends_soon}, output, "", "", reader,
+            hidden ? "unshare --mount --propagation private sh hide_proc.sh" : as_nobody);
+        print_end_time(output);
+        const std::string trace = dir.read("xdg/Ossaway/2002/trace.txt");
+        ASSERT_EQ(status, 0) << output << trace.substr(0, 2000);
+        EXPECT_THAT(trace, HasSubstr("! game: played on\n"));
+        const size_t quit = trace.find("- main: got sdl quit command, exiting...\n");
+        ASSERT_NE(quit, std::string::npos);
+        EXPECT_NE(trace.find("! game: saved true\n", quit), std::string::npos);
+        EXPECT_TRUE(std::filesystem::exists(dir.file("xdg/Ossaway/2002/savegame1.dat")));
+        struct stat owner {};
+        ASSERT_EQ(stat(trace_file.c_str(), &owner), 0);
+        EXPECT_EQ(owner.st_uid, 65534u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

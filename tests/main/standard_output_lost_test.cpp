@@ -113,8 +113,8 @@ TEST(StandardOutputLost, TheReadmeSaysSo) {
 }
 
 // A script's own write to a standard output whose reader has gone fails as the guide says,
-// without ending the game: here the game writes and flushes a line each update until a flush
-// fails, and says in the trace log what it answered.
+// without ending the game: here the game writes a line each update until a write fails, and
+// says in the trace log what it answered.
 TEST(StandardOutputLost, AScriptsOwnWriteFailsInsteadOfEndingTheGame) {
     if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
     temp_folder dir;
@@ -125,20 +125,19 @@ TEST(StandardOutputLost, AScriptsOwnWriteFailsInsteadOfEndingTheGame) {
               "function title_ui.update(dt)\n"
               "    if ended then return end\n"
               "    written = written + 1\n"
-              "    io.write('- game: line ' .. written .. '\\n')\n"
-              "    local ok, why = io.flush()\n"
+              "    local ok, why = io.write('- game: line ' .. written .. '\\n')\n"
               "    if not ok or written > 100000 then\n"
               "        ended = true\n"
-              "        WARN('game: flush ' .. tostring(ok) .. ' ' .. tostring(why))\n"
+              "        WARN('game: write ' .. tostring(ok) .. ' ' .. tostring(why))\n"
               "        exit()\n"
               "    end\n"
               "end\n");
     std::string output;
     ASSERT_EQ(drive(dir, {}, output, "-transparent", "", "head -n 1"), 0) << output;
     EXPECT_THAT(dir.read("xdg/Ossaway/2002/trace.txt"),
-                HasSubstr("! game: flush nil Broken pipe\n"));
+                HasSubstr("! game: write nil Broken pipe\n"));
     EXPECT_THAT(folded_section("## The log"),
-                HasSubstr("the write fails instead of ending the game (`io.flush` returns nil and "
+                HasSubstr("the write fails instead of ending the game (`io.write` returns nil and "
                           "\"Broken pipe\")"));
 }
 

@@ -109,6 +109,86 @@ TEST(StandardOutputPipe, ASlowReaderGetsWholeLinesInTheOrderWritten) {
                           "inside another"));
 }
 
+// A script's large write, 2 MB or more than the queue's bound, with a line of its own each
+// update, to a reader at full speed and at 1 KiB every 5 ms: every byte arrives whole and in
+// order, or the write answered nil and the trace log counts what was lost.
+TEST(StandardOutputPipe, AScriptsLargeWriteArrivesWholeOrIsRefusedAndCounted) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    for (const long long size : {2000000LL, 100000000LL}) {
+        for (const bool slow : {false, true}) {
+            SCOPED_TRACE(std::to_string(size) + (slow ? " bytes, a slow reader" : " bytes"));
+            temp_folder dir;
+            write_title_game(dir,
+                             "    if update == 2 then\n"
+                             "        local taken = io.write(string.rep('B', " +
+                                 std::to_string(size) +
+                                 "))\n"
+                                 "        io.write('\\n')\n"
+                                 "        WARN('game: big ' .. tostring(taken ~= nil))\n"
+                                 "    end\n"
+                                 "    io.write('- game: upd ', update, '\\n')\n"
+                                 "    if update == 40 then exit() end");
+            game_on_fifo game(dir);
+            ASSERT_TRUE(game.opened());
+            game.start();
+            std::string got;
+            while (game.running()) {
+                got += game.read(slow ? 1024 : std::string::npos);
+                if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            }
+            ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+            got += game.read();
+            const std::string trace = dir.read(trace_file);
+            const bool taken = trace.find("! game: big true") != std::string::npos;
+            ASSERT_TRUE(taken || trace.find("! game: big false") != std::string::npos) << trace;
+            // 100 MB is over the queue's bound; 2 MB fits.
+            EXPECT_EQ(taken, size < 64LL << 20);
+            long long next = 1;
+            for (const std::string& line : split_lines(got)) {
+                if (line.rfind("- game: upd ", 0) == 0) {
+                    ASSERT_EQ(line, "- game: upd " + std::to_string(next)) << line.substr(0, 200);
+                    ++next;
+                } else if (line.rfind("BBBB", 0) == 0) {
+                    EXPECT_TRUE(taken);
+                    ASSERT_EQ(line.size(), static_cast<std::size_t>(size)) << line.substr(0, 200);
+                    ASSERT_EQ(line.find_first_not_of('B'), std::string::npos);
+                }
+            }
+            EXPECT_EQ(next, 41);
+            if (!taken) {
+                EXPECT_THAT(trace, HasSubstr("! log: standard output could not take a line "
+                                             "(Resource temporarily unavailable)"));
+                EXPECT_THAT(got, HasSubstr("! log: standard output takes lines again after "
+                                           "missing 1\n"));
+            }
+        }
+    }
+}
+
+// A log line that comes while a script's line is unfinished waits behind it: the reader gets
+// both lines whole.
+TEST(StandardOutputPipe, ALogLineWaitsBehindAScriptsUnfinishedLine) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    temp_folder dir;
+    write_title_game(dir,
+                     "    if update > 1 then return end\n"
+                     "    io.write('- game: loading the level... ')\n"
+                     "    WARN('game: the engine says something')\n"
+                     "    io.write('done\\n') exit()");
+    game_on_fifo game(dir);
+    ASSERT_TRUE(game.opened());
+    game.start();
+    std::string got;
+    while (game.running()) got += game.read();
+    ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+    got += game.read();
+    const std::vector<std::string> lines = split_lines(got);
+    const auto script = std::find(lines.begin(), lines.end(), "- game: loading the level... done");
+    ASSERT_NE(script, lines.end()) << got;
+    EXPECT_EQ(std::find(script, lines.end(), "! game: the engine says something"), script + 1)
+        << got;
+}
+
 // A 200,015-byte line that the pipe took in part when the game ended stays cut for its reader,
 // and the trace log's last line counts it, with the lines missed after it.
 TEST(StandardOutputPipe, ALineCutAtTheEndIsCounted) {
@@ -140,8 +220,8 @@ TEST(StandardOutputPipe, ALineCutAtTheEndIsCounted) {
 }
 
 // A pipe another writer filled before the game started: start-up never waits on it, the title
-// comes, and the trace log counts every line standard output missed, the two that came before
-// the trace log opened included.
+// comes, and at the end, after 2 s in which the reader took nothing, the trace log counts every
+// line standard output missed, the two that came before the trace log opened included.
 TEST(StandardOutputPipe, APipeFullAtTheStartHoldsNothing) {
     if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
     temp_folder dir;
@@ -157,12 +237,9 @@ TEST(StandardOutputPipe, APipeFullAtTheStartHoldsNothing) {
     const std::string trace = dir.read(trace_file);
     const std::vector<std::string> lines = split_lines(trace);
     ASSERT_GE(lines.size(), 3u);
-    EXPECT_EQ(lines.front(),
-              "! log: standard output could not take a line (Resource temporarily unavailable), "
-              "lines go to the trace log only until it can");
-    // Every line but the note and the count, and the two folder lines before the trace log.
+    // Every line but the count, and the two folder lines before the trace log.
     EXPECT_EQ(lines.back(), "! log: standard output took none of the last " +
-                                std::to_string(lines.size()) + " lines");
+                                std::to_string(lines.size() + 1) + " lines");
     const std::string got = game.read();
     EXPECT_EQ(got.find_first_not_of('f'), std::string::npos) << got.substr(0, 200);
     EXPECT_THAT(folded_readme(),
@@ -270,13 +347,13 @@ TEST(StandardOutputPipe, WhenNoSinkTakesLinesStandardErrorSaysSoOnce) {
                          (resumes ? ", a reader that resumes" : ", a reader that never reads"));
             temp_folder dir;
             if (folder) std::filesystem::create_directories(dir.file(trace_file));
-            // 100 updates of 400 distinct lines of over 200 bytes: past trace.txt's bound;
-            // then a line an update, until the test says stop.
+            // 100 updates of 400 distinct lines of over 2,000 bytes: past trace.txt's bound and
+            // the queue's; then a line an update, until the test says stop.
             write_title_game(dir,
                              "    if update <= 100 then\n"
                              "        for line = 1, 400 do\n"
                              "            WARN('game: u ' .. update .. ' l ' .. line .. ' ' .. "
-                             "string.rep('y', 200))\n"
+                             "string.rep('y', 2000))\n"
                              "        end\n"
                              "        return\n"
                              "    end\n"
@@ -307,9 +384,13 @@ TEST(StandardOutputPipe, WhenNoSinkTakesLinesStandardErrorSaysSoOnce) {
                       1)
                 << dir.read("err.txt");
             if (!resumes) continue;
-            const long long missed =
-                number_after(got, "! log: standard output takes lines again after missing ");
+            // A short line may find room that a long one did not: each count says what was
+            // missed since the one before.
+            const std::string resumed = "! log: standard output takes lines again after missing ";
+            long long missed = 0;
             const std::vector<std::string> lines = split_lines(got);
+            for (const std::string& line : lines)
+                if (line.rfind(resumed, 0) == 0) missed += number_after(line, resumed);
             const auto heavy_taken = std::count_if(
                 lines.begin(), lines.end(),
                 [](const std::string& line) { return line.rfind("! game: u ", 0) == 0; });

@@ -26,7 +26,7 @@ const std::string user = "xdg/Ossaway/2002/";
 // its own, so none folds into a count), a line to standard output and one to standard error
 // through C stdio, ends itself after `updates` updates (0: never) and saves its slot when
 // the explore mode closes at shut-down.
-void write_chatty_game(const temp_folder& dir, int lines, int updates) {
+void write_chatty_game(const temp_folder& dir, int lines, int updates, int bulk = 0) {
     dir.write("game/ui_init.lua", "");
     dir.write("game/session_data_newgame.lua", "session_data = {}\n");
     dir.write("game/title_ui.lua",
@@ -42,6 +42,13 @@ void write_chatty_game(const temp_folder& dir, int lines, int updates) {
                   std::to_string(lines) +
                   " do WARN('game: update ' .. updates .. ' line ' .. line) end\n"
                   "    io.write('- game: on standard output\\n') io.flush()\n"
+                  "    if " +
+                  std::to_string(bulk) +
+                  " > 0 then\n"
+                  "        io.write('- game: bulk ', string.rep('b', " +
+                  std::to_string(bulk) +
+                  "), '\\n')\n"
+                  "    end\n"
                   "    io.stderr:write('- game: on standard error\\n')\n"
                   "    if updates == " +
                   std::to_string(updates) +
@@ -105,9 +112,10 @@ TEST(StandardStreams, ClosedStreamsReachNoFileOfTheGames) {
 }
 
 // Standard output into a FIFO whose reader holds it and reads nothing until the game has
-// written ten times what the pipe holds (20 lines an update), or never: the game runs on,
-// and ends on a quit with its closing save. trace.txt says when standard output stalled and,
-// once the reader reads, how many lines it missed; the reader then gets whole lines again.
+// written more than the log's queue holds (20 lines and 200 KB of the script's own an update),
+// or never: the game runs on, and ends on a quit with its closing save. trace.txt says when
+// standard output stalled and, once the reader reads, how many lines it missed; the reader then
+// gets whole lines again.
 TEST(StandardStreams, AReaderThatStopsReadingDoesNotHoldTheGame) {
     if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
     const std::string stalled =
@@ -117,7 +125,7 @@ TEST(StandardStreams, AReaderThatStopsReadingDoesNotHoldTheGame) {
     for (const bool resumes : {false, true}) {
         SCOPED_TRACE(resumes ? "the reader reads again" : "the reader never reads");
         temp_folder dir;
-        write_chatty_game(dir, 20, 0);
+        write_chatty_game(dir, 20, 0, 200000);
         const int status = run_script(
             dir, std::string("set -u\n"
                              "mkfifo out.fifo\n"
@@ -169,8 +177,8 @@ TEST(StandardStreams, AReaderThatStopsReadingDoesNotHoldTheGame) {
         if (!resumes) {
             // A reader that never reads again: the trace log's last line counts what it missed.
             const std::regex counted(
-                "! log: standard output took none of the last [1-9][0-9]* "
-                "lines\n$");
+                "! log: standard output took (none of the last [1-9][0-9]* lines|only part of a "
+                "line, and none of the [1-9][0-9]* lines after it)\n$");
             EXPECT_TRUE(std::regex_search(trace, counted)) << trace.substr(trace.size() - 400);
             continue;
         }

@@ -1,8 +1,8 @@
 // Standard output (or error) on a pipe of the test's own for the life of the object, as the
-// game's may be, its write side blocking as a shell gives it and the log writing to it without
-// waiting, as the game's start-up has it (log_standard_streams_without_waiting): read to its end
-// by a thread, into memory where no file size limit reaches; held by a reader that reads only
-// when the test drains it; or with its reader gone, with SIGPIPE ignored as the game catches it.
+// game's may be, its write side blocking as a shell gives it and the log's queue writing to it,
+// as the game's start-up has it (log_standard_streams_start): read to its end by a thread, into
+// memory where no file size limit reaches; held by a reader that reads only when the test drains
+// it; or with its reader gone, with SIGPIPE ignored as the game catches it.
 #pragma once
 
 #include <fcntl.h>
@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -61,7 +62,7 @@ class standard_stream_on_pipe {
                 }
             });
         }
-        log_standard_streams_without_waiting();
+        log_standard_streams_start();
     }
     ~standard_stream_on_pipe() {
         restore();
@@ -90,19 +91,34 @@ class standard_stream_on_pipe {
         while (write(filler, &byte, 1) > 0) {
         }
     }
+    // The pipe's read end, to wait on (a pipe the test drains).
+    int read_end_for_test() const { return read_end; }
     // The pipe's capacity in bytes.
     std::size_t capacity() const { return static_cast<std::size_t>(fcntl(fd, F_GETPIPE_SZ)); }
 
   private:
     void restore() {
         if (saved < 0) return;
+        // The log's writer writes what it queued for the pipe, read here when the test drains
+        // it, and lets go of it, so that the reader sees its end once it is put back.
+        std::atomic<bool> let_go{false};
+        std::thread emptying;
+        if (filler >= 0)
+            emptying = std::thread([&] {
+                while (!let_go) {
+                    read_held(read_end);
+                    std::this_thread::yield();
+                }
+            });
+        log_standard_streams_start();
+        let_go = true;
+        if (emptying.joinable()) emptying.join();
         dup2(saved, fd);
         close(saved);
         saved = -1;
         if (filler >= 0) close(filler);
         filler = -1;
-        // The log lets go of the pipe, so that the reader sees its end.
-        log_standard_streams_without_waiting();
+        log_standard_streams_start();
         if (reading.joinable()) reading.join();
     }
 

@@ -1,21 +1,23 @@
 // The log's standard streams as a player's shell may leave them: a pipe given blocking that
-// stalls or fills, a socket. The log never waits on them, its description of a pipe is its own,
-// a script's writes keep their place among its lines, and what no sink took is said.
+// stalls or fills. The log and a script's writes only add to the log's queue and never wait on
+// the pipe, which stays blocking for the programs a script starts; a script's writes keep their
+// place among the log's lines, whole; what the reader never got is counted; and what no sink
+// took is said.
 #include "util/log.h"
+#include "util/log_output_queue.h"
 #include "util/log_script_stream.h"
 
 #include <fcntl.h>
-#include <pthread.h>
-#include <sys/socket.h>
+#include <poll.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -31,115 +33,150 @@ struct LogStandardStreams : testing::Test {
     void TearDown() override { die_init_no_trace_file(); }
 };
 
-const std::string stalled =
-    "! log: standard output could not take a line (Resource temporarily unavailable), lines go "
-    "to the trace log only until it can\n";
-
 bool blocking(int fd) {
     return (fcntl(fd, F_GETFL) & O_NONBLOCK) == 0;
 }
 
-}  // namespace
-
-// A line the pipe took in part keeps its rest ahead of everything else: a script's write then
-// fails at once, as one the pipe cannot take does, and lands after the rest; a script's write the
-// pipe took in part keeps its rest ahead of the log's next line. The description the game was
-// given stays blocking, for the programs a script starts.
-TEST_F(LogStandardStreams, AScriptsWritesKeepTheirPlaceAmongTheLogsLines) {
-    temp_folder dir;
-    die_init(dir.file("trace.txt"));
-    std::string seen, later;
-    std::string long_text, script_text;
-    {
-        standard_stream_on_pipe out(standard_stream_on_pipe::reader::drained);
-        std::FILE* script = open_log_script_stream(STDOUT_FILENO);
-        ASSERT_NE(script, nullptr);
-        long_text.assign(out.capacity() + out.capacity() / 2, 'x');
-        log_line('*', long_text);
-        EXPECT_EQ(std::fputs("- game: while the rest is held\n", script), 1);
-        errno = 0;
-        EXPECT_EQ(std::fflush(script), EOF);
-        EXPECT_EQ(errno, EAGAIN);
-        seen = out.drain();
-        EXPECT_EQ(std::fputs("- game: after the rest\n", script), 1);
-        EXPECT_EQ(std::fflush(script), 0);
-        log_line('-', "the log after the script");
-        seen += out.drain();
-
-        // A script's line that a pipe with one page free takes in part.
-        out.fill();
-        later = out.drain(4096);
-        script_text = "- game: " + std::string(6000, 's') + "\n";
-        EXPECT_EQ(std::fputs(script_text.c_str(), script), 1);
-        EXPECT_EQ(std::fflush(script), 0);
-        log_line('-', "missed while the script's rest is held");
-        later += out.drain();
-        log_line('-', "after the script's rest");
-        later += out.drain();
-        EXPECT_TRUE(blocking(STDOUT_FILENO));
-        // A pipe cannot seek, whatever writes to it.
-        EXPECT_EQ(std::fseek(script, 0, SEEK_CUR), -1);
-        EXPECT_EQ(errno, ESPIPE);
-        std::fclose(script);
-    }
-    EXPECT_EQ(seen, "* " + long_text + "\n- game: after the rest\n- the log after the script\n");
-    const std::size_t script_at = later.find("- game: s");
-    ASSERT_NE(script_at, std::string::npos) << later.substr(0, 200);
-    EXPECT_EQ(later.find_first_not_of('f'), script_at);
-    EXPECT_EQ(later.substr(script_at), script_text +
-                                           "! log: standard output takes lines again after missing "
-                                           "1\n- after the script's rest\n");
+// Waits, with a bound no run comes near, until the log's writer has put bytes into the pipe.
+void wait_until_written(int read_end) {
+    pollfd some{read_end, POLLIN, 0};
+    ASSERT_EQ(poll(&some, 1, 60000), 1);
 }
 
-// A line standard output holds in part when the game ends goes out whole if it can at once, and
-// is counted otherwise, in words that say it was cut, with the lines missed after it.
-TEST_F(LogStandardStreams, ALineTakenInPartAtTheEndIsFinishedOrCounted) {
+// Reads the pipe on a thread of its own until finished, keeping the last bytes it read.
+class tail_reader {
+  public:
+    explicit tail_reader(standard_stream_on_pipe& out)
+        : out(out), thread([this] {
+              while (!stop) {
+                  keep(this->out.drain());
+                  std::this_thread::yield();
+              }
+          }) {}
+    ~tail_reader() { finish(); }
+    bool saw(const std::string& text) {
+        std::lock_guard<std::mutex> lock(m);
+        return tail.find(text) != std::string::npos;
+    }
+    // Stops reading, and reads what is left; the last bytes read.
+    std::string finish() {
+        stop = true;
+        if (thread.joinable()) thread.join();
+        keep(out.drain());
+        return tail;
+    }
+
+  private:
+    void keep(const std::string& read) {
+        std::lock_guard<std::mutex> lock(m);
+        tail += read;
+        if (tail.size() > 4096) tail.erase(0, tail.size() - 4096);
+    }
+    standard_stream_on_pipe& out;
+    std::mutex m;
+    std::string tail;
+    std::atomic<bool> stop{false};
+    std::thread thread;
+};
+
+// Queues a script's line of `size` bytes of 'q' (its line end included); the size queued.
+std::size_t queue_script_line(std::size_t size) {
+    const std::string line = std::string(size - 1, 'q') + "\n";
+    return log_script_write(STDOUT_FILENO, line.data(), line.size());
+}
+
+}  // namespace
+
+// A log line that comes while a script's line is unfinished waits behind it until it ends, or
+// until the frame ends, when it goes out on a line of its own; the script's bytes are all there,
+// in order.
+TEST_F(LogStandardStreams, ALogLineWaitsBehindAScriptsUnfinishedLine) {
     const struct {
-        bool read_before_the_end;  // the reader makes room before the end
-        int later_lines;           // lines after the cut one
-        const char* last;          // the trace log's last line, or "" for none
+        const char* before;  // the script's write before the log's line
+        bool frame_ends;     // the frame ends before the script's next write
+        const char* after;   // the script's write after it
+        const char* seen;
     } cases[] = {
-        {true, 0, ""},
-        // the lines missed after it are still counted
-        {true, 2, "! log: standard output took none of the last 2 lines\n"},
+        {"- game: loading... ", false, "done\n", "- game: loading... done\n! warned\n"},
+        // the line's end comes in the middle of a write
+        {"a\nb", false, "c\nd\n", "a\nbc\n! warned\nd\n"},
+        // the log ends the line; the script's next write starts one of its own
+        {"- game: loading... ", true, "done\n", "- game: loading... \n! warned\ndone\n"},
+        // an ended line holds nothing
+        {"- game: ready\n", false, "", "- game: ready\n! warned\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.seen);
+        std::string seen;
+        {
+            standard_stream_on_pipe out(standard_stream_on_pipe::reader::reads);
+            std::FILE* script = open_log_script_stream(STDOUT_FILENO);
+            ASSERT_NE(script, nullptr);
+            EXPECT_EQ(std::fputs(c.before, script), 1);
+            log_line('!', "warned");
+            if (c.frame_ends) log_frame_ended();
+            if (*c.after) {
+                EXPECT_EQ(std::fputs(c.after, script), 1);
+            }
+            // A pipe cannot seek, whatever writes to it.
+            EXPECT_EQ(std::fseek(script, 0, SEEK_CUR), -1);
+            EXPECT_EQ(errno, ESPIPE);
+            std::fclose(script);
+            seen = out.text();
+        }
+        EXPECT_EQ(seen, c.seen);
+    }
+}
+
+// The reader that stops reading: the log's lines and a script's writes are queued without a
+// wait, the pipe stays blocking as it was given, and at the end, once a quit signal came, what
+// the reader never got is counted in the trace log's last line, a line it got only the start of
+// in words that say so.
+TEST_F(LogStandardStreams, WhatTheReaderNeverGotIsCountedAtTheEnd) {
+    const struct {
+        bool full_at_start;  // the pipe takes nothing at all
+        int later_lines;     // lines after the long one, the script's last
+        const char* last;    // the trace log's last line
+    } cases[] = {
         {false, 0, "! log: standard output took only part of its last line\n"},
         {false, 2,
          "! log: standard output took only part of a line, and none of the 2 lines after it\n"},
+        {true, 2, "! log: standard output took none of the last 3 lines\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.last);
         die_init_no_trace_file();
         temp_folder dir;
         die_init(dir.file("trace.txt"));
-        std::string seen, long_text, later;
+        std::string trace_lines;
         {
             standard_stream_on_pipe out(standard_stream_on_pipe::reader::drained);
-            // Its rest fits once the reader has read what the pipe took.
-            long_text.assign(out.capacity() + out.capacity() / 2, 'x');
+            if (c.full_at_start) out.fill();
+            const std::string long_text(out.capacity() + out.capacity() / 2, 'x');
             log_line('*', long_text);
+            trace_lines = "* " + long_text + "\n";
             for (int line = 0; line < c.later_lines; ++line) {
+                if (line + 1 == c.later_lines) {
+                    const std::string script = "- game: the script's\n";
+                    EXPECT_EQ(log_script_write(STDOUT_FILENO, script.data(), script.size()),
+                              script.size());
+                    continue;
+                }
                 log_line('-', "later " + std::to_string(line));
-                later += "- later " + std::to_string(line) + "\n";
+                trace_lines += "- later " + std::to_string(line) + "\n";
             }
-            if (c.read_before_the_end) seen = out.drain();
+            EXPECT_TRUE(blocking(STDOUT_FILENO));
+            if (!c.full_at_start) wait_until_written(out.read_end_for_test());
+            log_quit_signalled();
             log_flush_repeats();
-            seen += out.drain();
         }
-        const std::string whole = "* " + long_text + "\n";
-        if (c.read_before_the_end) {
-            EXPECT_EQ(seen, whole);
-        } else {
-            EXPECT_LT(seen.size(), whole.size());
-            EXPECT_EQ(seen, whole.substr(0, seen.size()));
-        }
-        const std::string stall_note = c.later_lines > 0 ? stalled : "";
-        EXPECT_EQ(dir.read("trace.txt"), whole + stall_note + later + c.last);
+        EXPECT_EQ(dir.read("trace.txt"), trace_lines + c.last);
     }
 }
 
-// What standard output missed before the trace log opened (start-up's first lines, refused by a
-// pipe already full) is told there, and counted at the end with what it missed later.
-TEST_F(LogStandardStreams, WhatStandardOutputMissedBeforeTheTraceLogIsToldThere) {
+// What standard output had not taken before the trace log opened (start-up's first lines,
+// queued behind a pipe already full) is counted there at the end, with what came later.
+TEST_F(LogStandardStreams, LinesQueuedBeforeTheTraceLogAreCountedThere) {
     die_init_no_trace_file();
     trace_file_flag = false;
     temp_folder dir;
@@ -150,38 +187,70 @@ TEST_F(LogStandardStreams, WhatStandardOutputMissedBeforeTheTraceLogIsToldThere)
         log_line('-', "folders open: two");
         die_init(dir.file("trace.txt"));
         log_line('-', "in the trace log");
+        log_quit_signalled();
         log_flush_repeats();
     }
-    EXPECT_EQ(dir.read("trace.txt"), stalled +
-                                         "- in the trace log\n"
-                                         "! log: standard output took none of the last 3 lines\n");
+    EXPECT_EQ(dir.read("trace.txt"),
+              "- in the trace log\n! log: standard output took none of the last 3 lines\n");
+}
+
+// A queue that a stalled reader let fill refuses the newest lines whole, the log's and the
+// script's alike: the script's write answers 0 with EAGAIN. The trace log says so once, and when
+// the reader takes bytes again the next line says how many were missed, the script's included.
+TEST_F(LogStandardStreams, AFullQueueDropsTheNewestLinesAndCountsThem) {
+    temp_folder dir;
+    die_init(dir.file("trace.txt"));
+    std::string tail;
+    {
+        standard_stream_on_pipe out(standard_stream_on_pipe::reader::drained);
+        out.fill();
+        ASSERT_EQ(queue_script_line(log_output_queue::bound - 9), log_output_queue::bound - 9);
+        log_line('-', "dropped: the log's");
+        const std::string script = "- game: dropped\n- game: both\n";
+        errno = 0;
+        EXPECT_EQ(log_script_write(STDOUT_FILENO, script.data(), script.size()), 0u);
+        EXPECT_EQ(errno, EAGAIN);
+        // The reader takes everything again; the line after that says what it missed.
+        tail_reader reader(out);
+        while (!reader.saw("q\n")) std::this_thread::yield();
+        log_line('-', "taken again");
+        log_flush_repeats();
+        tail = reader.finish();
+    }
+    const std::string told =
+        "q\n! log: standard output takes lines again after missing 3\n- taken again\n";
+    EXPECT_EQ(tail.substr(tail.size() - told.size()), told);
+    EXPECT_EQ(dir.read("trace.txt"),
+              "! log: standard output could not take a line (Resource temporarily unavailable), "
+              "lines go to the trace log only until it can\n"
+              "- dropped: the log's\n"
+              "! log: standard output takes lines again after missing 3\n"
+              "- taken again\n");
 }
 
 // When neither sink takes a line, standard error says so once, in words true for how things
-// stand: lost for good, or until a sink takes lines again; that sink then says how many it
-// missed.
+// stand: lost for good, or until a sink takes lines again. Standard error, another pipe, gets
+// the line while standard output still stalls.
 TEST_F(LogStandardStreams, WhenNeitherSinkTakesLinesStandardErrorSaysSoOnce) {
     enum class trace { full, folder, out_of_room };
     const struct {
         trace log;
-        bool output_gone;  // standard output's reader gone, else stalled
-        int missed;        // the lines a stalled standard output says it missed
+        bool output_gone;  // standard output's reader gone, else stalled with the queue full
         const char* said;
     } cases[] = {
-        {trace::full, false, 5,
+        {trace::full, false,
          "! log: neither the trace log nor standard output takes lines now; lines are lost until "
          "standard output takes lines again\n"},
-        {trace::folder, false, 5,
+        {trace::folder, false,
          "! log: neither the trace log nor standard output takes lines now; lines are lost until "
          "standard output takes lines again\n"},
-        // and the line that says the trace log misses lines
-        {trace::out_of_room, false, 6,
+        {trace::out_of_room, false,
          "! log: neither the trace log nor standard output takes lines now; lines are lost until "
          "one of them takes lines again\n"},
-        {trace::out_of_room, true, 0,
+        {trace::out_of_room, true,
          "! log: neither the trace log nor standard output takes lines now; lines are lost until "
          "the trace log takes lines again\n"},
-        {trace::folder, true, 0,
+        {trace::folder, true,
          "! log: neither the trace log nor standard output takes lines; later lines are lost\n"},
     };
     const std::size_t cap = trace_file_cap;
@@ -194,12 +263,19 @@ TEST_F(LogStandardStreams, WhenNeitherSinkTakesLinesStandardErrorSaysSoOnce) {
         trace_file_cap = c.log == trace::full ? 64 : cap;
         die_init(path);
         log_line('-', "before");
-        std::string seen;
         standard_stream_on_pipe error(standard_stream_on_pipe::reader::drained, STDERR_FILENO);
+        std::string said;
         {
             standard_stream_on_pipe out(c.output_gone ? standard_stream_on_pipe::reader::gone
                                                       : standard_stream_on_pipe::reader::drained);
-            if (!c.output_gone) out.fill();
+            if (c.output_gone) {
+                // The writer finds the reader gone.
+                log_line('-', "to a reader gone");
+                log_flush_repeats();
+            } else {
+                out.fill();
+                queue_script_line(log_output_queue::bound);
+            }
             {
                 std::optional<file_size_limit> no_room;
                 if (c.log == trace::out_of_room) no_room.emplace(std::filesystem::file_size(path));
@@ -207,21 +283,15 @@ TEST_F(LogStandardStreams, WhenNeitherSinkTakesLinesStandardErrorSaysSoOnce) {
                 for (int line = 0; line < 5; ++line)
                     log_line('-', "lost " + std::to_string(line) + std::string(60, '.'));
             }
-            if (!c.output_gone) {
-                out.drain();
-                log_line('-', "taken again");
-                seen = out.drain();
+            while (said.size() < std::string(c.said).size()) {
+                said += error.drain();
+                std::this_thread::yield();
             }
+            if (!c.output_gone) log_quit_signalled();
         }
-        EXPECT_EQ(error.drain(), c.said);
-        if (!c.output_gone) {
-            const std::string told = "! log: standard output takes lines again after missing " +
-                                     std::to_string(c.missed) + "\n";
-            EXPECT_EQ(seen.substr(0, told.size()), told);
-            EXPECT_EQ(seen.substr(seen.size() - 14), "- taken again\n");
-        }
+        EXPECT_EQ(said + error.drain(), c.said);
         if (c.log == trace::out_of_room) {
-            if (c.output_gone) log_line('-', "taken again");
+            log_line('-', "taken again");
             const std::string trace_text = dir.read("trace.txt");
             EXPECT_NE(trace_text.find("! log: trace log takes lines again after missing 5\n"),
                       std::string::npos)
@@ -231,82 +301,23 @@ TEST_F(LogStandardStreams, WhenNeitherSinkTakesLinesStandardErrorSaysSoOnce) {
     trace_file_cap = cap;
 }
 
-// A pipe given blocking: the log never waits on it, while a one-shot tool's output waits for
-// the reader, the rest of a line held in part first.
-TEST_F(LogStandardStreams, TheLogNeverWaitsOnAPipeButAOneShotToolDoes) {
+// A one-shot tool's lines wait for a reader that is slow to start: none is dropped, and its end
+// waits until the reader got them all.
+TEST_F(LogStandardStreams, AOneShotToolWaitsForItsReader) {
     temp_folder dir;
     die_init(dir.file("trace.txt"));
     std::string seen;
     {
         standard_stream_on_pipe out(standard_stream_on_pipe::reader::drained);
         out.fill();
-        log_line('-', "missed");
-        EXPECT_TRUE(blocking(STDOUT_FILENO));
         log_standard_streams_waiting();
-        std::atomic<bool> listed{false};
-        std::thread reader([&] {
-            while (!listed) seen += out.drain();
-        });
+        tail_reader reader(out);
+        // Larger than the bound: it goes in once the queue is empty.
+        queue_script_line(log_output_queue::bound + 1);
         log_line('-', "listed");
-        listed = true;
-        reader.join();
-        seen += out.drain();
+        log_flush_repeats();
+        seen = reader.finish();
     }
-    EXPECT_EQ(seen.substr(seen.find_first_not_of('f')),
-              "! log: standard output takes lines again after missing 1\n- listed\n");
-}
-
-namespace {
-extern "C" void note_signal(int) {}
-}  // namespace
-
-// On a socket a script's write waits for room, as it always did, and a signal (a quit) ends the
-// wait with EINTR; the log's own lines never wait there, nor what the log sends out before them.
-TEST_F(LogStandardStreams, AScriptsWriteOnASocketWaitsUntilASignalEndsIt) {
-    int ends[2];
-    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends), 0);
-    std::fflush(stdout);
-    const int saved = dup(STDOUT_FILENO);
-    dup2(ends[0], STDOUT_FILENO);
-    close(ends[0]);
-    log_standard_streams_without_waiting();
-    const std::string block(4096, 'f');
-    while (send(STDOUT_FILENO, block.data(), block.size(), MSG_DONTWAIT) > 0) {
-    }
-    // Nor what a script wrote through C stdio and did not flush, which the log sends out before
-    // its line.
-    std::FILE* const given = stdout;
-    stdout = open_log_script_stream(STDOUT_FILENO);
-    ASSERT_NE(stdout, nullptr);
-    std::fputs("- game: not flushed\n", stdout);
-    log_line('-', "missed, not waited for");
-    std::fclose(stdout);
-    stdout = given;
-
-    struct sigaction interrupting {
-    }, old{};
-    interrupting.sa_handler = note_signal;
-    sigaction(SIGUSR1, &interrupting, &old);
-    std::atomic<bool> done{false};
-    std::size_t written = 1;
-    int error = 0;
-    std::thread script([&] {
-        const std::string line = "- game: waits\n";
-        written = log_script_write(STDOUT_FILENO, line.data(), line.size());
-        error = errno;
-        done = true;
-    });
-    const pthread_t waiting = script.native_handle();
-    while (!done) {
-        pthread_kill(waiting, SIGUSR1);
-        std::this_thread::yield();
-    }
-    script.join();
-    sigaction(SIGUSR1, &old, nullptr);
-    EXPECT_EQ(written, 0u);
-    EXPECT_EQ(error, EINTR);
-
-    dup2(saved, STDOUT_FILENO);
-    close(saved);
-    close(ends[1]);
+    EXPECT_EQ(seen.substr(seen.size() - 11), "q\n- listed\n");
+    EXPECT_EQ(dir.read("trace.txt"), "- listed\n");
 }

@@ -1,4 +1,5 @@
 #include "util/log.h"
+#include "util/log_output_queue.h"
 
 #include <fcntl.h>
 #include <sched.h>
@@ -353,68 +354,13 @@ TEST_F(LogTrace, AStandardOutputThatCannotTakeALineIsLeftAndTheTraceLogSaysSoOnc
         const file_size_limit full(std::filesystem::file_size(dir.file("trace.txt")));
         log_line('-', "missed by both");
     }
+    // The writer finds the reader gone.
+    log_flush_repeats();
     log_line('-', "in the trace log only");
     log_line('-', "and this one");
     EXPECT_EQ(dir.read("trace.txt"),
               "- shown\n! log: trace log takes lines again after missing 1\n" + note +
                   "- in the trace log only\n- and this one\n");
-}
-
-// A standard output whose reader holds it but stops reading (a pager left on its first
-// screen) never holds the log up: the lines it cannot take at once are left out, the trace log
-// says so once, and when it takes lines again its first line, in both sinks, says how many it
-// missed. A line it took in part goes out whole before anything else, so it holds whole lines
-// in order, none twice.
-TEST_F(LogTrace, AStalledStandardOutputMissesLinesAndSaysHowManyWhenItTakesLinesAgain) {
-    const std::string stalled =
-        "! log: standard output could not take a line (Resource temporarily unavailable), lines "
-        "go to the trace log only until it can\n";
-    {
-        SCOPED_TRACE("a full pipe");
-        temp_folder dir;
-        die_init(dir.file("trace.txt"));
-        std::string held, again;
-        {
-            // Checked once standard output is back, where a failure's message shows.
-            standard_stream_on_pipe out(standard_stream_on_pipe::reader::drained);
-            log_line('-', "before");
-            out.fill();
-            for (int missed = 0; missed < 3; ++missed)
-                log_line('-', "missed " + std::to_string(missed));
-            held = out.drain();
-            log_line('-', "after");
-            log_line('-', "still after");
-            again = out.drain();
-        }
-        EXPECT_EQ(held.substr(0, 9), "- before\n");
-        EXPECT_EQ(held.find_first_not_of('f', 9), std::string::npos);
-        const std::string resumed = "! log: standard output takes lines again after missing 3\n";
-        EXPECT_EQ(again, resumed + "- after\n- still after\n");
-        EXPECT_EQ(dir.read("trace.txt"), "- before\n" + stalled +
-                                             "- missed 0\n- missed 1\n- missed 2\n" + resumed +
-                                             "- after\n- still after\n");
-    }
-    {
-        SCOPED_TRACE("a line longer than the pipe holds");
-        temp_folder dir;
-        die_init(dir.file("trace.txt"));
-        std::string long_text, seen;
-        {
-            standard_stream_on_pipe out(standard_stream_on_pipe::reader::drained);
-            const auto capacity = static_cast<std::size_t>(fcntl(STDOUT_FILENO, F_GETPIPE_SZ));
-            long_text.assign(capacity + capacity / 2, 'x');
-            log_line('*', long_text);
-            log_line('-', "while it is held");
-            seen = out.drain();
-            log_line('-', "once the rest went");
-            seen += out.drain();
-        }
-        const std::string resumed = "! log: standard output takes lines again after missing 1\n";
-        EXPECT_EQ(seen, "* " + long_text + "\n" + resumed + "- once the rest went\n");
-        EXPECT_EQ(dir.read("trace.txt"), "* " + long_text + "\n" + stalled +
-                                             "- while it is held\n" + resumed +
-                                             "- once the rest went\n");
-    }
 }
 
 // The trace log's last line names where the later lines go as things stand: standard output
@@ -463,12 +409,26 @@ TEST_F(LogTrace, TheTraceLogsLastLineNamesASinkThatTakesLines) {
             standard_stream_on_pipe out(c.state == output::lost
                                             ? standard_stream_on_pipe::reader::gone
                                             : standard_stream_on_pipe::reader::drained);
-            if (c.state == output::stalled) out.fill();
+            if (c.state == output::stalled) {
+                // The reader stopped reading long ago: the queue is full.
+                out.fill();
+                const std::string filler(log_output_queue::bound, 'q');
+                log_script_write(STDOUT_FILENO, filler.data(), filler.size());
+            }
+            if (c.state == output::lost) {
+                // The writer finds the reader gone.
+                log_script_write(STDOUT_FILENO, "gone\n", 5);
+                log_flush_repeats();
+            }
             log_line('-', "first");
             log_line('-', std::string(300, 'x'));
             log_line('-', "later");
             log_line('-', "and later");
-            if (c.state == output::taking) shown = out.drain();
+            if (c.state == output::taking) {
+                // What the writer queued is in the pipe.
+                log_flush_repeats();
+                shown = out.drain();
+            }
         }
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.error);
         EXPECT_EQ(dir.read("trace.txt"), c.note + "- first\n" + c.last);
