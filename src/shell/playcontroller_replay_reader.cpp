@@ -71,6 +71,9 @@ struct unpacked {
     bool damaged = false;  // a damaged stream or trailer (not a mere cut, which plays to the cut)
     bool written = false;  // the whole copy reached the disk
     bool packed = false;   // the recording was gzip's, not a plain stream
+    // Its gzip stream ended before its end (a copy that stopped short): the copy holds what
+    // the stream held up to there, as the recording would uncompressed.
+    bool cut = false;
 };
 
 // Unpacks the open recording, which it closes, into the file `raw_path`.
@@ -90,11 +93,13 @@ unpacked unpack(int recording, const std::string& raw_path) {
         // zlib leaves the errno of a read that failed; its own errors are the stream's damage.
         const int read_error = errno;
         int kind = Z_OK;
-        if (got < 0) gzerror(gz, &kind);
-        if (kind == Z_ERRNO)
+        gzerror(gz, &kind);
+        if (got >= 0)
+            result.cut = kind == Z_BUF_ERROR;  // zlib's "unexpected end of file"
+        else if (kind == Z_ERRNO)
             result.read_error = read_error;
         else
-            result.damaged = got < 0;
+            result.damaged = true;
         gzclose(gz);
     } else {
         close(recording);
@@ -136,7 +141,9 @@ int playcontroller_replay_reader::open(const std::string& path) {
     input.clear();
     stream_buffer.open(raw_path);
     stream_bytes = stream_buffer.size();
-    closed_by_recorder = copy.packed;
+    // A compressed recording cut short was compressed whole and then cut: only what its
+    // stream holds was closed by the recorder, so it reads as the same bytes uncompressed.
+    closed_by_recorder = copy.packed && !copy.cut;
     const int release = read_int();
     if (release != replay_release) {
         log_report('*', "playcontroller playback init fatal: release version mismatch. replay is ",

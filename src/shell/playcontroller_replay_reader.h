@@ -73,6 +73,7 @@ class playcontroller_replay_reader {
     std::istream input{&stream_buffer};
     std::int64_t stream_bytes = 0;  // the unpacked copy's size
     // The recording was compressed, which the recorder does only at the close of a run whose
-    // every frame it wrote out whole.
+    // every frame it wrote out whole, and its gzip stream is whole: a copy of it cut short is
+    // read as those bytes would be uncompressed.
     bool closed_by_recorder = false;
 };
