@@ -1,8 +1,8 @@
 // The playback controller: answers every operation from a replay written by the recording
 // controller, so the game takes the recorded path; frames are paced by the wall clock times
-// playback_time_factor. The replay is read through playcontroller_replay_reader. It is
-// outside input: a damaged or cut stream ends playback the
-// way the stream's end does (zero answers, then quit_flag), never with a read out of bounds.
+// playback_time_factor. The replay is read through playcontroller_replay_reader. It is outside
+// input: a damaged or cut stream ends playback the way the stream's end does (zero answers,
+// then quit_flag), never with a read out of bounds.
 // Once the stream has ended or broken, or the player stopped the playback (playback_stopped),
 // nothing more is read: what is left belongs to frames that never ran, and a slot call there
 // says so; a stop during a skip ahead, which runs through recorded frames inside one frame of
