@@ -441,24 +441,39 @@ std::vector<std::string> playback_lines(const std::string& output) {
     return lines;
 }
 
-// Plays each of `recordings` in `dir` as cut.rpl under one display, one game at a time as
-// drive() runs them: the exit status and output of each, in order.
+// Plays each of `recordings` in `dir` as cut.rpl: the exit status and output of each, in order.
+// A playback needs no keys or clicks, so a few lanes (half the processors, at most 4) play side
+// by side under displays of their own, without the lock that keeps driven games one at a time.
+// Lane k plays runs k, k + lanes, ... one at a time in its own copy of the game's folder with its
+// own per-user folder, which holds a lock that a second game refuses. A playback leaves nothing
+// there that the next one reads (the options it writes are the defaults it found, its trace is
+// written anew), so a lane's folders serve all its runs.
 std::vector<std::pair<int, std::string>> play_each(const temp_folder& dir,
                                                    const std::vector<std::string>& recordings) {
     fs::create_directory(dir.file("runs"));
     for (std::size_t n = 0; n < recordings.size(); ++n)
         dir.write("runs/" + std::to_string(n) + ".rpl", recordings[n]);
-    dir.write("runs/play.sh",
-              "n=0\n"
+    dir.write("runs/lane.sh",
+              "lane=lanes/$1 n=$1\n"
+              "mkdir -p $lane && cp -r game $lane/\n"
               "while [ -e runs/$n.rpl ]; do\n"
-              "    cp runs/$n.rpl cut.rpl\n"
-              "    '" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
-              "' . -skip-starter -windowed -transparent -goslow -playback cut.rpl --\n"
+              "    cp runs/$n.rpl $lane/cut.rpl\n"
+              "    XDG_DATA_HOME=\"$PWD/$lane/xdg\" '" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
+              "' $lane -skip-starter -windowed -transparent -goslow -playback cut.rpl --\n"
               "    echo $? > runs/$n.status\n"
-              "    mv out.txt runs/$n.out\n"
-              "    n=$((n + 1))\n"
+              "    mv $lane/out.txt runs/$n.out\n"
+              "    n=$((n + $2))\n"
               "done\n");
-    EXPECT_EQ(std::system(under_display(dir, "sh runs/play.sh").c_str()), 0);
+    dir.write("runs/play.sh",
+              "lanes=$(($(nproc) / 2)) pids=''\n"
+              "[ $lanes -gt 4 ] && lanes=4\n"
+              "[ $lanes -lt 1 ] && lanes=1\n"
+              "for lane in $(seq 0 $((lanes - 1))); do\n"
+              "    '" OSSAWAY_WITH_DISPLAY
+              "' sh runs/lane.sh $lane $lanes & pids=\"$pids $!\"\n"
+              "done\n"
+              "for pid in $pids; do wait $pid || exit 1; done\n");
+    EXPECT_EQ(std::system(("cd '" + dir.path().string() + "' && sh runs/play.sh").c_str()), 0);
     std::vector<std::pair<int, std::string>> played;
     for (std::size_t n = 0; n < recordings.size(); ++n) {
         const std::string run = "runs/" + std::to_string(n);
