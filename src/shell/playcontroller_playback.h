@@ -1,9 +1,8 @@
 // The playback controller: answers every operation from a replay written by the recording
 // controller, so the game takes the recorded path; frames are paced by the wall clock times
-// playback_time_factor. The replay is unpacked into "<replay>.raw", deleted at close, and read
-// through a buffer of its own, so that looking at what follows a command and stepping back
-// costs no system call. The replay is outside input: a damaged or cut stream ends playback the
-// way the stream's end does (zero answers, then quit_flag), never with a read out of bounds.
+// playback_time_factor. The replay is read through playcontroller_replay_reader. It is outside
+// input: a damaged or cut stream ends playback the way the stream's end does (zero answers,
+// then quit_flag), never with a read out of bounds.
 // Once the stream has ended or broken, or the player stopped the playback (playback_stopped),
 // nothing more is read: what is left belongs to frames that never ran, and a slot call there
 // says so; a stop during a skip ahead, which runs through recorded frames inside one frame of
@@ -19,17 +18,15 @@
 // deletion is refused as in a live game. Main thread only.
 #pragma once
 
-#include <cstdint>
 #include <istream>
 #include <string>
 
 #include "shell/playcontroller.h"
-#include "util/file_read_buffer.h"
+#include "shell/playcontroller_replay_reader.h"
 
 class playcontroller_playback : public playcontroller {
   public:
     playcontroller_playback() = default;
-    ~playcontroller_playback() override;
 
     // 0 when the replay is open and of this release; -1 after a "*" line.
     int init(const std::string& path);
@@ -64,10 +61,6 @@ class playcontroller_playback : public playcontroller {
     // a quit signal stopped it (after quit_signals_install).
     bool dump(long long first, long long last);
 
-    // Bounds of values that the game turns into loops or array sizes.
-    static constexpr double max_frame_seconds = 3600.0;
-    static constexpr int max_pick_hits = 1 << 20;
-
   private:
     // True once nothing more is to be read, the stream then left as at its end; a stop by
     // the player ends it here.
@@ -77,34 +70,10 @@ class playcontroller_playback : public playcontroller {
     // Brings the stream to the recorded slot command `code`; false, after the ended line,
     // where the playback has ended or the recording ends instead.
     bool reach_recorded(int code, const char* operation, int slot, const char* outcome);
-    // What the recorded run did after the commands a script may ask for, which are looked
-    // over, not performed (a load costs its bytes, no Lua value): went on to another frame (a
-    // command of another kind follows), ended here (the recording ends at a command's
-    // boundary), or cannot be told (a command cut short or damaged, whose own reader names it
-    // once it is read). The player's keys are taken every few thousand commands, so a long look
-    // is never deaf to a stop, which ends it with a line and playback_stopped. The stream is left
-    // where it was.
-    enum class recorded_run { goes_on, ends, unreadable, stopped };
+    // The reader's look at what the recorded run did next, taking the player's keys: a stop
+    // ends it with a line and playback_stopped.
+    using recorded_run = playcontroller_replay_reader::recorded_run;
     recorded_run look_ahead();
-    // What follows a command's code, up to `left` bytes; the stream is left past it when whole.
-    enum class payload { whole, cut, damaged };
-    payload skim_payload(int code, std::int64_t& left);
-    // For the command whose code was just read: when its payload is cut off, the stream is left
-    // failed, as at the recording's end, and true.
-    bool payload_cut(int code);
-    // As payload_cut, for a next_frame whose code was just read, over the whole frame it
-    // starts: true when the recording ends inside it.
-    bool frame_cut();
-    // Whether the recording ends inside the frame whose time comes next, `left` bytes from here:
-    // a frame is whole once its events' end (the poll that found none, after which the frame
-    // loop asks nothing more) or the next frame's code is there. A frame that the recording's
-    // end meets between two commands before either is whole only in a recording its recorder
-    // closed; otherwise it ended a run killed while its frame was written out, or a frame
-    // whose events an event that switched the play mode cut short.
-    bool recording_ends_in_frame(std::int64_t left);
-    int read_int();
-    // The next int without taking it; 0 at the stream's end.
-    int peek_int();
     // After a data failure: whether the recording holds the asked command next (a save in either
     // form), without taking it; a recording that ends here says so and ends the stream.
     bool recorded_next_is(int asked);
@@ -125,13 +94,8 @@ class playcontroller_playback : public playcontroller {
     void replay_del_saveslot(int slot);
 
     uint32_t last_ticks = 0;
-    std::string raw_path;
-    file_read_buffer stream_buffer;
-    std::istream input{&stream_buffer};
-    std::int64_t stream_bytes = 0;  // the unpacked copy's size
-    // The recording was compressed, which the recorder does only at the close of a run whose
-    // every frame it wrote out whole.
-    bool closed_by_recorder = false;
+    playcontroller_replay_reader reader;
+    std::istream& input = reader.stream();
     int mouse_buttons = 0;
     int mouse_x = 0;
     int mouse_y = 0;

@@ -36,6 +36,11 @@ inline bool is_command_code(int code) {
     return code >= ct_load_saveslot && code <= ct_save_saveslot_answered;
 }
 
+// Either form of a save: recordings made before saves answered hold the first.
+inline bool is_save_command(int code) {
+    return code == ct_save_saveslot || code == ct_save_saveslot_answered;
+}
+
 // The name messages print for a code: the operation's name for 1 to 11 and 13, otherwise
 // "command (" + code + ")".
 std::string ct_to_name(int code);

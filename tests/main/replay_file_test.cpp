@@ -17,6 +17,7 @@
 #include <cstring>
 #include <iostream>
 #include <filesystem>
+#include <map>
 #include <regex>
 #include <string>
 #include <vector>
@@ -418,6 +419,122 @@ INSTANTIATE_TEST_SUITE_P(RecordingKilledInAFramesWrite, RecordingKilledInAFrames
                          [](const testing::TestParamInfo<killed_write>& info) {
                              return std::string(info.param.name);
                          });
+
+// The lines by which a playback names where its recording ends: a cut at a command's start or
+// inside one, or before the release number, or before the first frame.
+long end_lines(const std::string& output) {
+    const std::vector<std::string> lines = split_lines(output);
+    return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("- --- found command (0), expected ", 0) == 0 ||
+               line.find("is empty or cut short before its release number") != std::string::npos ||
+               line.find("the recording holds no frame") != std::string::npos;
+    });
+}
+
+// The playback's own lines and the updates it ran, in order.
+std::vector<std::string> playback_lines(const std::string& output) {
+    std::vector<std::string> lines;
+    for (const std::string& line : split_lines(output))
+        if (line.find("playcontroller") != std::string::npos ||
+            line.rfind("- --- found ", 0) == 0 || line.rfind("! game: update ", 0) == 0)
+            lines.push_back(line);
+    return lines;
+}
+
+// Plays each of `recordings` in `dir` as cut.rpl: the exit status and output of each, in order.
+// A playback needs no keys or clicks, so a few lanes (half the processors, at most 4) play side
+// by side under displays of their own, without the lock that keeps driven games one at a time.
+// Lane k plays runs k, k + lanes, ... one at a time in its own copy of the game's folder with its
+// own per-user folder, which holds a lock that a second game refuses. A playback leaves nothing
+// there that the next one reads (the options it writes are the defaults it found, its trace is
+// written anew), so a lane's folders serve all its runs.
+std::vector<std::pair<int, std::string>> play_each(const temp_folder& dir,
+                                                   const std::vector<std::string>& recordings) {
+    fs::create_directory(dir.file("runs"));
+    for (std::size_t n = 0; n < recordings.size(); ++n)
+        dir.write("runs/" + std::to_string(n) + ".rpl", recordings[n]);
+    dir.write("runs/lane.sh",
+              "lane=lanes/$1 n=$1\n"
+              "mkdir -p $lane && cp -r game $lane/\n"
+              "while [ -e runs/$n.rpl ]; do\n"
+              "    cp runs/$n.rpl $lane/cut.rpl\n"
+              "    XDG_DATA_HOME=\"$PWD/$lane/xdg\" '" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
+              "' $lane -skip-starter -windowed -transparent -goslow -playback cut.rpl --\n"
+              "    echo $? > runs/$n.status\n"
+              "    mv $lane/out.txt runs/$n.out\n"
+              "    n=$((n + $2))\n"
+              "done\n");
+    dir.write("runs/play.sh",
+              "lanes=$(($(nproc) / 2)) pids=''\n"
+              "[ $lanes -gt 4 ] && lanes=4\n"
+              "[ $lanes -lt 1 ] && lanes=1\n"
+              "for lane in $(seq 0 $((lanes - 1))); do\n"
+              "    '" OSSAWAY_WITH_DISPLAY
+              "' sh runs/lane.sh $lane $lanes & pids=\"$pids $!\"\n"
+              "done\n"
+              "for pid in $pids; do wait $pid || exit 1; done\n");
+    EXPECT_EQ(std::system(("cd '" + dir.path().string() + "' && sh runs/play.sh").c_str()), 0);
+    std::vector<std::pair<int, std::string>> played;
+    for (std::size_t n = 0; n < recordings.size(); ++n) {
+        const std::string run = "runs/" + std::to_string(n);
+        played.emplace_back(std::atoi(dir.read(run + ".status").c_str()), dir.read(run + ".out"));
+    }
+    return played;
+}
+
+// A recording the recorder compressed at its close and that a copy then cut short holds no mark
+// of the cut in its unpacked bytes, but its gzip stream has no end: it plays as those bytes do
+// uncompressed, so a cut inside a frame runs none of that frame (each update reads many keys, so
+// most cuts fall between two reads of an update), and the cut is named once. Every byte is a cut.
+TEST(CompressedRecordingCutShort, PlaysAsItsUnpackedBytesDoUncompressed) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    temp_folder dir;
+    write_counting_game(dir, 200, 0, 4);
+    std::string recorded;
+    ASSERT_EQ(drive(dir, {}, recorded, "-transparent -goslow -record rec.rpl"), 0) << recorded;
+    const std::string packed = dir.read("rec.rpl");
+    ASSERT_EQ(packed.compare(0, 2, "\x1f\x8b"), 0) << "the recorder compressed it";
+    const std::string whole = unpacked(dir.file("rec.rpl"));
+    ASSERT_EQ(update_lines(recorded).size(), 4u);
+
+    // Each cut, then the unpacked bytes of each cut that leaves a length no cut before left.
+    std::vector<std::string> recordings;
+    std::vector<std::string> bytes_of_cut;
+    std::map<std::size_t, std::size_t> plain_run;  // unpacked length -> its run
+    for (std::size_t cut = 0; cut < packed.size(); ++cut) {
+        recordings.push_back(packed.substr(0, cut));
+        dir.write("cut.rpl", recordings.back());
+        bytes_of_cut.push_back(unpacked(dir.file("cut.rpl")));
+    }
+    for (const std::string& bytes : bytes_of_cut)
+        if (plain_run.emplace(bytes.size(), packed.size() + plain_run.size()).second)
+            recordings.push_back(bytes);
+    const auto played = play_each(dir, recordings);
+
+    int parts_of_frames = 0;
+    for (std::size_t cut = 0; cut < packed.size(); ++cut) {
+        SCOPED_TRACE("cut at byte " + std::to_string(cut) + " of " + std::to_string(packed.size()));
+        const std::string& bytes = bytes_of_cut[cut];
+        // A file of one byte is no gzip stream to the reader, which takes it as it is.
+        EXPECT_TRUE(whole.compare(0, bytes.size(), bytes) == 0 || bytes == recordings[cut]);
+        const auto& [status, output] = played[cut];
+        const auto& [plain_status, plain_output] = played[plain_run.at(bytes.size())];
+        EXPECT_EQ(status, plain_status);
+        EXPECT_EQ(playback_lines(output), playback_lines(plain_output));
+        // Only a cut in the gzip trailer leaves the whole recording, which ends by its exit().
+        EXPECT_EQ(end_lines(output), bytes.size() < whole.size() ? 1 : 0)
+            << testing::PrintToString(playback_lines(output));
+        const held_frames held = frames_held(bytes);
+        parts_of_frames += held.part ? 1 : 0;
+        EXPECT_LE(update_lines(output).size(), held.whole)
+            << testing::PrintToString(playback_lines(output));
+    }
+    // Most cuts fall inside a frame, between two of its key reads or inside one.
+    EXPECT_GT(parts_of_frames, static_cast<int>(packed.size()) / 2);
+    EXPECT_THAT(readme_row_of("### How a playback ends", "| a cut recording"),
+                HasSubstr("a compressed one cut short plays as its unpacked bytes would "
+                          "uncompressed"));
+}
 
 // What took the recording's place while the game ran, and the one line the recorder says.
 struct displaced_recording {

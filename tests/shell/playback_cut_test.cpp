@@ -315,6 +315,56 @@ TEST_F(playback_cut_test, AFrameWhoseEventsEndedEarlyIsWholeInACompressedRecordi
     }
 }
 
+// A recording the recorder compressed, cut at every byte of its compressed form or with any one
+// byte flipped. A stream that ends early plays as its unpacked bytes do uncompressed: the same
+// frames, answers and lines. A flipped one is refused as damaged, or plays as its unpacked bytes.
+TEST_F(playback_cut_test, ACompressedRecordingCutOrFlippedPlaysAsItsUnpackedBytes) {
+    run_lua("session_data = {n = 7}");
+    {
+        playcontroller_live live;
+        playcontroller_record record;
+        record.init(&live, folder.file("whole.rpl"));
+        play_frames(record, true);
+        ASSERT_TRUE(shut_down(record, L).saved);
+    }
+    const std::string packed = read("whole.rpl");
+    ASSERT_EQ(packed.compare(0, 2, "\x1f\x8b"), 0);
+    const int top = lua_gettop(L);
+    // The frames that a playback of `bytes` runs, -1 when it is refused, and its lines.
+    const auto play = [&](const std::string& bytes) {
+        write("changed.rpl", bytes);
+        quit_flag = playback_stopped = false;
+        take_log();
+        int ran = -1;
+        {
+            playcontroller_playback playback;
+            if (playback.init(folder.file("changed.rpl")) == 0) {
+                ran = play_frames(playback, false);
+                quit_flag = true;
+                run_lua("session_data = 'kept'");
+                shut_down(playback, L);
+            }
+        }
+        return std::make_pair(ran, take_log());
+    };
+    for (size_t at = 0; at < packed.size(); ++at) {
+        for (const bool flip : {false, true}) {
+            SCOPED_TRACE((flip ? "flip at " : "cut at ") + std::to_string(at));
+            std::string changed = packed.substr(0, at);
+            if (flip) {
+                changed = packed;
+                changed[at] = static_cast<char>(changed[at] ^ 0x40);
+            }
+            write("changed.rpl", changed);
+            const std::string bytes = ::unpacked(folder.file("changed.rpl"));
+            const auto compressed = play(changed);
+            if (flip && compressed.first < 0) continue;
+            EXPECT_EQ(compressed, play(bytes));
+            EXPECT_EQ(lua_gettop(L), top);
+        }
+    }
+}
+
 // A recording whose first frame's reset asks for the slot list: a damaged or cut list there is
 // played up to and named by its reader, never taken for a recording that holds no frame; so
 // is one in the shut-down of a run whose frames ended on a data failure. A recording that
