@@ -98,8 +98,9 @@ const refusal_case cases[] = {
          return fileglob::read_transparent_block(bytes, p) != 0;
      },
      " is not a regular file"},
+    // Written through the atomic writer, whose refusal line it shares.
     {"archive written", [](const std::string& p) { return fileglob::create(p, {}) != 0; },
-     " is not a regular file; it is left as it is"},
+     "'' is not a regular file, and it stays as it is"},
     {"trace log",
      [](const std::string& p) {
          die_init(p);
