@@ -44,11 +44,13 @@ test: deps-tests
 	$(MAKE) build
 	tools/with-display.sh ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300 --no-tests=error
 
+# A sanitized game starts two to three times slower, and a sweep that plays a few hundred of them
+# (a recording cut at every byte) needs the longer timeout.
 test-asan: deps-tests
 	cmake -S . -B $(ASAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DOSSAWAY_SANITIZE=ON $(WARNINGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-	  tools/with-display.sh ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure --timeout 600 --no-tests=error
+	  tools/with-display.sh ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure --timeout 900 --no-tests=error
 
 # The hostile-script run under both sanitizers: CALLS calls drawn from SEED (tests/hostile).
 # A failure names the call; add TRACE=--trace to see every call's text before it runs.
