@@ -114,6 +114,10 @@ TEST_F(QuitSignalInAWait, AnotherUsersGameOnAStalledPipeEndsWithItsSave) {
         "grep -m1 -F stall_here; for i in $(seq 1 600); do grep -qF \"main: exiting\" "
         "xdg/Ossaway/2002/trace.txt 2>/dev/null && break; sleep 0.1; done";
     for (const bool hidden : {false, true}) {
+#ifdef __SANITIZE_ADDRESS__
+        // The sanitizers' own runtime reads /proc as the game exits, and fails the run without it.
+        if (hidden) continue;
+#endif
         SCOPED_TRACE(hidden ? "/proc hidden" : "/proc as it is");
         std::filesystem::remove_all(dir.file("xdg"));
         const std::string trace_file = dir.file("xdg/Ossaway/2002/trace.txt");
