@@ -296,10 +296,9 @@ void log_output_queue::run() {
                 lock.lock();
                 write_notices(lock);
                 lock.unlock();
-                errno = interrupted ? EINTR : EAGAIN;
                 // A descriptor handed over non-blocking: its room is waited for, as a blocking
                 // one's is.
-                if (errno != EINTR) {
+                if (!interrupted) {
                     pollfd room{c.fd, POLLOUT, 0};
                     ::poll(&room, 1, -1);
                 }
