@@ -235,11 +235,16 @@ void log_output_queue::start_writer_locked() {
 }
 
 void log_output_queue::write_notices(std::unique_lock<std::mutex>& lock) {
+    // A notice taken from the queue is a write under way until it is out, so that finish() waits
+    // for it, or stops it, as it does a chunk: the game must not end in the middle of it.
+    const bool chunk_under_way = writing;
     while (!notices.empty() && !abandoning) {
         const std::string text = std::move(notices);
         notices.clear();
+        writing = true;
         lock.unlock();
-        for (std::size_t done = 0; done < text.size() && !abandoning;) {
+        std::size_t done = 0;
+        while (done < text.size() && !abandoning) {
             const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
             if (n > 0)
                 done += static_cast<std::size_t>(n);
@@ -247,6 +252,9 @@ void log_output_queue::write_notices(std::unique_lock<std::mutex>& lock) {
                 break;
         }
         lock.lock();
+        written += done;
+        writing = chunk_under_way;
+        if (!writing) progress.notify_all();
     }
 }
 

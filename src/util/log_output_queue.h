@@ -115,6 +115,7 @@ class log_output_queue {
     int failure[3] = {0, 0, 0};
     // The last byte written to each descriptor, to tell whether what is left starts in a line.
     char last_written[3] = {'\n', '\n', '\n'};
+    // Bytes written in all, standard error's notices included: the readers' progress.
     unsigned long long written = 0;
     // Once the queue refused an addition, it takes none until the reader has taken half of it
     // (or all): a short line must not slip in between the lines it drops, nor an outage end

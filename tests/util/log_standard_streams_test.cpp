@@ -9,14 +9,17 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -41,6 +44,24 @@ bool blocking(int fd) {
 void wait_until_written(int read_end) {
     pollfd some{read_end, POLLIN, 0};
     ASSERT_EQ(poll(&some, 1, 60000), 1);
+}
+
+// Waits, with a bound no run comes near, until a thread of the process is in a write to `fd`
+// (the log's writer, held by a full pipe), as the kernel shows it: system call 1, its first
+// argument the descriptor.
+void wait_until_a_thread_writes_to(int fd) {
+    char prefix[32];
+    std::snprintf(prefix, sizeof prefix, "1 0x%x ", fd);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < give_up) {
+        for (const auto& task : std::filesystem::directory_iterator("/proc/self/task")) {
+            std::ifstream call(task.path() / "syscall");
+            std::string line;
+            if (std::getline(call, line) && line.starts_with(prefix)) return;
+        }
+        std::this_thread::yield();
+    }
+    FAIL() << "no thread came to write to descriptor " << fd;
 }
 
 // Reads the pipe on a thread of its own until finished, keeping the last bytes it read.
@@ -299,6 +320,56 @@ TEST_F(LogStandardStreams, WhenNeitherSinkTakesLinesStandardErrorSaysSoOnce) {
         }
     }
     trace_file_cap = cap;
+}
+
+// The end waits for a line on standard error that is under way, as it waits for standard
+// output's: standard error's reader, slow to make room for it, has it whole once the end is done.
+TEST_F(LogStandardStreams, TheEndWaitsForStandardErrorsLineUnderWay) {
+    const std::string said =
+        "! log: neither the trace log nor standard output takes lines; later lines are lost\n";
+    temp_folder dir;
+    const std::string path = dir.file("trace.txt");
+    std::filesystem::create_directories(path);
+    die_init(path);
+    // Checked once both streams are back, where a failure's message shows.
+    std::size_t filled = 0;
+    std::size_t taken = 0;
+    std::size_t out_by_the_end = 0;
+    std::string left;
+    {
+        standard_stream_on_pipe error(standard_stream_on_pipe::reader::drained, STDERR_FILENO);
+        standard_stream_on_pipe out(standard_stream_on_pipe::reader::gone);
+        // The writer finds standard output's reader gone.
+        log_line('-', "to a reader gone");
+        log_flush_repeats();
+        // Standard error's pipe is full: the line that says nothing takes lines waits for room.
+        error.fill();
+        filled = error.capacity();
+        log_line('-', "lost");
+        wait_until_a_thread_writes_to(STDERR_FILENO);
+        // The reader takes a byte at a time once the end has begun, and stops when it is done:
+        // the pipe has room for the line only after thousands of reads.
+        std::atomic<bool> ending{false};
+        std::atomic<bool> done{false};
+        std::thread reader([&] {
+            while (!ending) std::this_thread::yield();
+            char byte;
+            while (!done && taken < filled)
+                if (read(error.read_end_for_test(), &byte, 1) == 1) ++taken;
+        });
+        ending = true;
+        log_flush_repeats();
+        done = true;
+        reader.join();
+        // Counted before the pipe is read to its end, which would make room for a line still
+        // waiting.
+        int in_pipe = 0;
+        EXPECT_EQ(ioctl(error.read_end_for_test(), FIONREAD, &in_pipe), 0);
+        out_by_the_end = taken + static_cast<std::size_t>(in_pipe);
+        left = error.drain();
+    }
+    EXPECT_EQ(out_by_the_end, filled + said.size());
+    EXPECT_TRUE(left.ends_with(said)) << left.substr(left.size() - std::min(left.size(), std::size_t{200}));
 }
 
 // A one-shot tool's lines wait for a reader that is slow to start: none is dropped, and its end
