@@ -380,11 +380,15 @@ std::size_t log_script_write(int fd, const char* data, std::size_t size) {
         errno = queue().error(fd) != 0 ? queue().error(fd) : EAGAIN;
         return 0;
     }
-    // A write that is refused loses its lines: its line ends, or one when it has none.
-    const std::size_t lines =
-        std::max<std::size_t>(1, static_cast<std::size_t>(std::count(data, data + size, '\n')));
     const std::string resumed = resumed_line();
     const log_output_queue::outcome outcome = queue().add_script(fd, data, size, resumed);
+    // A write that is refused loses its lines: its line ends, or one when it has none. Counted
+    // only then, so that a write the queue takes is not read twice.
+    const std::size_t lines =
+        outcome == log_output_queue::outcome::queued
+            ? 0
+            : std::max<std::size_t>(1,
+                                    static_cast<std::size_t>(std::count(data, data + size, '\n')));
     if (queue_answered_locked(outcome, resumed, lines)) return size;
     errno = outcome == log_output_queue::outcome::full ? EAGAIN
             : queue().error(fd) != 0                   ? queue().error(fd)
