@@ -359,6 +359,17 @@ void log_standard_streams_waiting() {
     queue().wait_for_room_always();
 }
 
+void log_standard_streams_drain() {
+    queue().drain();
+}
+
+bool log_standard_output_took_everything() {
+    std::lock_guard<std::mutex> lock(log_mutex());
+    if (!stdout_lost && queue().error(STDOUT_FILENO) != 0)
+        standard_output_lost_locked(queue().error(STDOUT_FILENO));
+    return !stdout_lost && stdout_missed == 0 && queue().drain();
+}
+
 void log_quit_signalled() {
     quit_came.store(true);
 }

@@ -69,6 +69,14 @@ void log_standard_streams_start();
 // end waits for the reader however slowly it reads, until a quit signal: for a one-shot tool
 // whose output a reader should get whole.
 void log_standard_streams_waiting();
+// Waits while the readers take what is queued, until all of it went out, as the end does
+// (log_flush_repeats) but dropping nothing: before a program a script starts writes to the same
+// descriptors, so that its output follows the game's earlier lines.
+void log_standard_streams_drain();
+// Whether standard output took, whole, every line and write given to it since the log started:
+// none refused, none lost to a failure, none still queued. For a one-shot tool's verdict, after
+// log_standard_streams_drain.
+bool log_standard_output_took_everything();
 // A quit signal came: the waits for a reader end (see log_flush_repeats). Safe in a signal
 // handler.
 void log_quit_signalled();

@@ -111,6 +111,11 @@ int log_output_queue::error(int fd) const {
     return failure[fd];
 }
 
+bool log_output_queue::drain() {
+    std::unique_lock<std::mutex> lock(m);
+    return drain_locked(lock);
+}
+
 log_output_queue::left_out log_output_queue::finish() {
     std::unique_lock<std::mutex> lock(m);
     end_frame_locked();

@@ -66,6 +66,8 @@ class log_output_queue {
     void wait_for_room_always();
     // The errno with which the descriptor failed, or 0.
     int error(int fd) const;
+    // Waits as finish() does, but drops nothing; true when everything went out.
+    bool drain();
     // Waits while the reader takes bytes, until everything went out; stops after 2 s in which it
     // took nothing (never for a one-shot tool), or, once a quit signal came, as soon as it takes
     // nothing for a tenth of a second. What was not sent to standard output is dropped and
