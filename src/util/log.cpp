@@ -40,11 +40,24 @@ std::mutex& log_mutex() {
 std::atomic<bool> quit_came{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
-// Standard output and error as the game was given them; never destroyed, since its writer may
-// still be writing when the process exits.
-log_output_queue& queue() {
-    static log_output_queue* const q = new log_output_queue(quit_came);
+// Standard output and error as the game was given them, one queue a file; never destroyed, since
+// their writers may still be writing when the process exits.
+log_output_queue& output_queue() {
+    static log_output_queue* const q = new log_output_queue(STDOUT_FILENO, quit_came);
     return *q;
+}
+log_output_queue& own_error_queue() {
+    static log_output_queue* const q = new log_output_queue(STDERR_FILENO, quit_came);
+    return *q;
+}
+
+// Standard error is the same file as standard output: standard output's queue takes its writes,
+// in order with its own, and it is told nothing of that one's outage. Read without the log's
+// lock by a script's write, which takes the one lock of its queue.
+std::atomic<bool> error_is_output{false};
+
+log_output_queue& error_queue() {
+    return error_is_output.load() ? output_queue() : own_error_queue();
 }
 
 // Everything below is touched only under log_mutex().
@@ -53,74 +66,23 @@ std::vector<std::string> folded_lines;
 bool trace_full = false;
 // Lines the trace log could not take since it last took one.
 std::size_t trace_missed = 0;
-// Standard error is the same file as standard output: it is told nothing of that one's outage,
-// and what a script writes there counts with standard output's lines.
-bool error_is_output = false;
-// Set for good when the process started with standard output closed: it takes no line.
-bool stdout_closed = false;
-// Set once standard output could not take a line (its reader gone: a pager the player quit,
-// `| head`; or its disk full): the lines it would get are lost, and it is tried no more until
-// the log starts anew.
-bool stdout_lost = false;
-// Why it was lost, for a script's write that it refuses.
-int stdout_error = 0;
-// Lines a standard output that stalls (its reader holds it but stops reading) left out since it
-// last took one.
-std::size_t stdout_missed = 0;
-// What the trace log is to be told of standard output (lost, stalled, taking lines again),
-// until it takes a line; bounded, so a trace log that takes nothing for long holds no more.
-std::string stdout_notes;
-constexpr std::size_t stdout_notes_bound = 4096;
 // The log was started (with or without its trace log): before that, the trace log may still
 // come, and a line standard output misses is not yet one that nothing takes.
 bool log_started = false;
 // The ways in which standard error has said that neither sink takes lines (lost_line).
 unsigned nowhere_said = 0;
 
-void note_for_trace(const std::string& note) {
-    if (stdout_notes.size() + note.size() <= stdout_notes_bound) stdout_notes += note;
-}
-
-// Set once the game's start-up hands standard output and error to the queue; until then (a
-// test's process, which swaps descriptor 1 to see what the log wrote) each line is written to
-// the descriptor at once, by the thread that logs it.
-bool through_queue = false;
-
-// Writes `text` to `fd` at once; 0, or the errno of the write that failed.
-int write_at_once(int fd, const std::string& text) {
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n > 0)
-            done += static_cast<std::size_t>(n);
-        else if (n == 0 || errno != EINTR)
-            return n == 0 ? EIO : errno;
-    }
-    return 0;
-}
-
-// The writer as descriptors 1 and 2 are now, standard output tried again.
+// The writer as descriptors 1 and 2 are now, each file with a queue of its own, standard output
+// tried again; `queued`: through the writers' threads, else each line at once.
 void start_standard_streams_locked(bool queued) {
-    through_queue = queued;
     struct stat output {};
     struct stat error {};
-    error_is_output = ::fstat(STDOUT_FILENO, &output) == 0 && ::fstat(STDERR_FILENO, &error) == 0 &&
-                      output.st_dev == error.st_dev && output.st_ino == error.st_ino;
-    queue().start(error_is_output);
-    stdout_lost = stdout_closed;
-    stdout_error = stdout_closed ? EBADF : 0;
-    stdout_missed = 0;
-    stdout_notes =
-        stdout_closed ? "! log: standard output is closed, lines go to the trace log only\n" : "";
-}
-
-// Standard output failed for good (its reader gone, a full disk): the trace log is told once.
-void standard_output_lost_locked(int error) {
-    if (stdout_lost) return;
-    stdout_lost = true;
-    stdout_error = error;
-    stdout_missed = 0;
-    note_for_trace("! log: standard output could not take a line (" +
-                   std::generic_category().message(error) + "), lines go to the trace log only\n");
+    const bool same = ::fstat(STDOUT_FILENO, &output) == 0 &&
+                      ::fstat(STDERR_FILENO, &error) == 0 && output.st_dev == error.st_dev &&
+                      output.st_ino == error.st_ino;
+    error_is_output = same;
+    output_queue().start(!queued, same);
+    own_error_queue().start(!queued, false);
 }
 
 // The buffer std::cout writes to descriptor 1 through; a program that gives std::cout another
@@ -134,51 +96,47 @@ bool write_to_stream(const std::string& text) {
     std::cout.clear();
     std::cout << text << std::endl;
     if (std::cout) return true;
-    standard_output_lost_locked(errno != 0 ? errno : EIO);
+    output_queue().fail(errno != 0 ? errno : EIO);
     return false;
 }
 
-// The line that says how many lines standard output missed, ahead of the next one it takes.
-std::string resumed_line() {
-    return stdout_missed == 0 ? ""
-                              : "! log: standard output takes lines again after missing " +
-                                    std::to_string(stdout_missed) + "\n";
-}
-
-// What the queue did with standard output's next lines, counted and told.
-bool queue_answered_locked(log_output_queue::outcome outcome, const std::string& resumed,
-                           std::size_t lines) {
-    switch (outcome) {
-        case log_output_queue::outcome::queued:
-            note_for_trace(resumed);
-            stdout_missed = 0;
-            return true;
-        case log_output_queue::outcome::full:
-            if (stdout_missed == 0)
-                note_for_trace("! log: standard output could not take a line (" +
-                               std::generic_category().message(EAGAIN) +
-                               "), lines go to the trace log only until it can\n");
-            stdout_missed += lines;
-            return false;
-        case log_output_queue::outcome::lost:
-            break;
-    }
-    standard_output_lost_locked(queue().error(STDOUT_FILENO));
-    return false;
-}
-
-// Whether standard output took `text` (lines without their last line end).
+// Whether standard output took `text` (lines without their last line end) into its queue, or
+// wrote it.
 bool write_to_stdout(const std::string& text) {
-    if (stdout_lost) return false;
+    if (output_queue().lost()) return false;
     if (std::cout.rdbuf() != descriptor_buffer) return write_to_stream(text);
-    if (!through_queue) {
-        const int error = write_at_once(STDOUT_FILENO, text + "\n");
-        if (error != 0) standard_output_lost_locked(error);
-        return error == 0;
+    return output_queue().add_lines(text + "\n") == log_output_queue::outcome::queued;
+}
+
+// Whether a line standard output took is one its reader will see: a reader that holds the file
+// but took nothing for a while is counted as stalled, as at the end, lest lines go to no sink
+// without a word while they wait for it.
+bool shown_on_stdout(bool taken) {
+    return taken && !output_queue().stalled();
+}
+
+// What the trace log is to be told of the standard streams, peeked; dropped once it took it.
+struct stream_notes {
+    std::string text;
+    std::size_t of_output = 0;
+    std::size_t of_error = 0;
+};
+
+stream_notes peek_stream_notes() {
+    stream_notes notes;
+    notes.text = output_queue().trace_notes();
+    notes.of_output = notes.text.size();
+    if (!error_is_output) {
+        const std::string error = own_error_queue().trace_notes();
+        notes.of_error = error.size();
+        notes.text += error;
     }
-    const std::string resumed = resumed_line();
-    return queue_answered_locked(queue().add_lines(STDOUT_FILENO, resumed + text + "\n"), resumed,
-                                 1);
+    return notes;
+}
+
+void drop_stream_notes(const stream_notes& notes) {
+    output_queue().drop_trace_notes(notes.of_output);
+    if (notes.of_error > 0) own_error_queue().drop_trace_notes(notes.of_error);
 }
 
 bool trace_takes_no_line_for_good() {
@@ -193,6 +151,7 @@ bool trace_takes_no_line_for_good() {
 void lost_line() {
     if (!log_started) return;
     const bool trace_gone = trace_takes_no_line_for_good();
+    const bool stdout_lost = output_queue().lost();
     const unsigned way = 1u << ((trace_gone ? 2 : 0) + (stdout_lost ? 1 : 0));
     if ((nowhere_said & way) != 0) return;
     nowhere_said |= way;
@@ -207,18 +166,16 @@ void lost_line() {
                  : stdout_lost ? "the trace log"
                                : "one of them") +
                 " takes lines again";
-    if (through_queue)
-        queue().add_notice(text + "\n");
-    else
-        write_at_once(STDERR_FILENO, text + "\n");
+    own_error_queue().add_notice(text + "\n");
 }
 
 // The trace log's last line names where the later lines go, as things stand when it is written.
 std::string trace_full_line() {
     const std::string head =
         "! log: trace log full at " + std::to_string(trace_file_cap) + " bytes";
-    if (stdout_lost) return head + ", and standard output takes no lines: later lines are lost";
-    if (stdout_missed > 0)
+    if (output_queue().lost())
+        return head + ", and standard output takes no lines: later lines are lost";
+    if (output_queue().missed() > 0)
         return head + ", later lines go to standard output only, once it takes lines again";
     return head + ", later lines go to standard output only";
 }
@@ -226,7 +183,7 @@ std::string trace_full_line() {
 void write_to_sinks(const std::string& line) {
     if (trace_takes_no_line_for_good()) {
         // What standard output did waits for a trace log: one started later is told it.
-        if (!write_to_stdout(line)) lost_line();
+        if (!shown_on_stdout(write_to_stdout(line))) lost_line();
         return;
     }
     // After missing lines the trace log says how many before the next line it takes, so that
@@ -239,17 +196,17 @@ void write_to_sinks(const std::string& line) {
                                               std::to_string(trace_missed) + "\n";
     bool shown = false;
     if (missed_note.empty()) shown = write_to_stdout(line);
-    // What standard output did is told with the first line the trace log takes after it.
-    const std::size_t told = stdout_notes.size();
-    const std::string notes = missed_note + stdout_notes;
+    // What the standard streams did is told with the first line the trace log takes after it.
+    const stream_notes told = peek_stream_notes();
+    const std::string notes = missed_note + told.text;
     const bool fits = TRACE_FILE->size() + notes.size() + line.size() + 1 <= trace_file_cap;
     const int error = TRACE_FILE->append(notes + (fits ? line : trace_full_line()));
     if (!missed_note.empty()) shown = write_to_stdout((error == 0 ? missed_note : "") + line);
     if (error == 0) {
-        stdout_notes.erase(0, told);
+        drop_stream_notes(told);
         trace_missed = 0;
         trace_full = !fits;
-        if (!fits && !shown) lost_line();
+        if (!fits && !shown_on_stdout(shown)) lost_line();
         return;
     }
     if (trace_missed++ == 0) {
@@ -261,7 +218,7 @@ void write_to_sinks(const std::string& line) {
                            "), lines go to standard output only until it can"))
             write_to_stdout(note_line);
     }
-    if (!shown) lost_line();
+    if (!shown_on_stdout(shown)) lost_line();
 }
 
 void flush_repeats_locked() {
@@ -281,13 +238,41 @@ void restart_bounds_locked(bool fold) {
     quit_came = false;
 }
 
-// The words of the trace log's last line on a standard output that stalls to the end.
-std::string missed_to_the_end(bool cut) {
-    const std::string head = "! log: standard output took ";
-    const std::string missed = std::to_string(stdout_missed);
-    if (!cut) return head + "none of the last " + missed + " lines";
-    if (stdout_missed == 0) return head + "only part of its last line";
-    return head + "only part of a line, and none of the " + missed + " lines after it";
+// The words of the last line on a file whose reader stalls to the end: `missed` lines it never
+// got the start of, after the one it got only the start of when `cut`.
+std::string missed_to_the_end(const std::string& name, std::size_t missed, bool cut) {
+    const std::string head = "! log: " + name + " took ";
+    const std::string count = std::to_string(missed);
+    if (!cut) return head + "none of the last " + count + " lines";
+    if (missed == 0) return head + "only part of its last line";
+    return head + "only part of a line, and none of the " + count + " lines after it";
+}
+
+// Whether the trace log took `lines` (lines without their last line end) whole.
+bool trace_took(const std::string& lines) {
+    if (trace_takes_no_line_for_good()) return false;
+    if (TRACE_FILE->size() + lines.size() + 1 > trace_file_cap) return false;
+    return TRACE_FILE->append(lines) == 0;
+}
+
+// The end of one file's queue: what its reader never got is counted, in the trace log, or when
+// that cannot take it, on `elsewhere` (standard error, unless it is the same file). Waits for
+// the reader first, counted from `since`.
+void finish_stream_locked(log_output_queue& stream, const std::string& name,
+                          log_output_queue::clock::time_point since,
+                          log_output_queue* elsewhere) {
+    const log_output_queue::left_out left = stream.finish(since);
+    // A file that failed takes nothing more and said so when it failed.
+    if (stream.lost() || (stream.missed() == 0 && !left.cut)) return;
+    const std::string count = missed_to_the_end(name, stream.missed(), left.cut);
+    const stream_notes told = peek_stream_notes();
+    if (trace_took(told.text + count)) {
+        drop_stream_notes(told);
+        stream.missed_told();
+    } else if (elsewhere) {
+        elsewhere->add_notice(count + "\n");
+        stream.missed_told();
+    }
 }
 
 }  // namespace
@@ -316,11 +301,7 @@ void die_init(const std::string& path) {
 }
 
 void log_standard_output_closed() {
-    std::lock_guard<std::mutex> lock(log_mutex());
-    stdout_closed = true;
-    stdout_lost = true;
-    stdout_error = EBADF;
-    stdout_notes = "! log: standard output is closed, lines go to the trace log only\n";
+    output_queue().closed_for_good();
 }
 
 void die_init_no_trace_file() {
@@ -334,20 +315,13 @@ void die_init_no_trace_file() {
 void log_flush_repeats() {
     std::lock_guard<std::mutex> lock(log_mutex());
     flush_repeats_locked();
-    // What the reader never got is counted with the lines missed before.
-    const log_output_queue::left_out left = queue().finish();
-    stdout_missed += left.lines;
-    const bool cut = !stdout_lost && left.cut;
-    if (!stdout_lost && queue().error(STDOUT_FILENO) != 0)
-        standard_output_lost_locked(queue().error(STDOUT_FILENO));
-    // A standard output that stalls to the end never says how many lines it missed, as it does
-    // when it takes lines again: the trace log says it, if it has room.
-    if ((stdout_missed == 0 && !cut) || stdout_lost || trace_takes_no_line_for_good()) return;
-    const std::string count = stdout_notes + missed_to_the_end(cut);
-    if (TRACE_FILE->size() + count.size() + 1 > trace_file_cap) return;
-    if (TRACE_FILE->append(count) != 0) return;
-    stdout_notes.clear();
-    stdout_missed = 0;
+    // Both files' readers get the same time from here; a stalled standard error does not wait
+    // its own 2 s after standard output's.
+    const auto since = log_output_queue::clock::now();
+    const bool apart = !error_is_output;
+    finish_stream_locked(output_queue(), "standard output", since,
+                         apart ? &own_error_queue() : nullptr);
+    if (apart) finish_stream_locked(own_error_queue(), "standard error", since, nullptr);
 }
 
 void log_standard_streams_start() {
@@ -356,18 +330,18 @@ void log_standard_streams_start() {
 }
 
 void log_standard_streams_waiting() {
-    queue().wait_for_room_always();
+    output_queue().wait_for_room_always();
+    own_error_queue().wait_for_room_always();
 }
 
 void log_standard_streams_drain() {
-    queue().drain();
+    const auto since = log_output_queue::clock::now();
+    output_queue().drain(since);
+    if (!error_is_output) own_error_queue().drain(since);
 }
 
 bool log_standard_output_took_everything() {
-    std::lock_guard<std::mutex> lock(log_mutex());
-    if (!stdout_lost && queue().error(STDOUT_FILENO) != 0)
-        standard_output_lost_locked(queue().error(STDOUT_FILENO));
-    return !stdout_lost && stdout_missed == 0 && queue().drain();
+    return output_queue().drain() && !output_queue().lost() && output_queue().missed() == 0;
 }
 
 void log_quit_signalled() {
@@ -375,35 +349,15 @@ void log_quit_signalled() {
 }
 
 void log_frame_ended() {
-    queue().end_frame();
+    output_queue().end_frame();
 }
 
 std::size_t log_script_write(int fd, const char* data, std::size_t size) {
-    std::lock_guard<std::mutex> lock(log_mutex());
-    if (fd == STDOUT_FILENO && stdout_lost) {
-        errno = stdout_error;
-        return 0;
-    }
-    if (fd != STDOUT_FILENO && (!error_is_output || stdout_lost)) {
-        // Standard error apart from standard output: not counted with its lines.
-        if (queue().add_script(fd, data, size, "") == log_output_queue::outcome::queued)
-            return size;
-        errno = queue().error(fd) != 0 ? queue().error(fd) : EAGAIN;
-        return 0;
-    }
-    const std::string resumed = resumed_line();
-    const log_output_queue::outcome outcome = queue().add_script(fd, data, size, resumed);
-    // A write that is refused loses its lines: its line ends, or one when it has none. Counted
-    // only then, so that a write the queue takes is not read twice.
-    const std::size_t lines =
-        outcome == log_output_queue::outcome::queued
-            ? 0
-            : std::max<std::size_t>(1,
-                                    static_cast<std::size_t>(std::count(data, data + size, '\n')));
-    if (queue_answered_locked(outcome, resumed, lines)) return size;
-    errno = outcome == log_output_queue::outcome::full ? EAGAIN
-            : queue().error(fd) != 0                   ? queue().error(fd)
-                                                       : stdout_error;
+    // The queue's lock is the one lock a script's write takes.
+    log_output_queue& stream = fd == STDOUT_FILENO ? output_queue() : error_queue();
+    int error = 0;
+    if (stream.add_script(fd, data, size, error) == log_output_queue::outcome::queued) return size;
+    errno = error;
     return 0;
 }
 

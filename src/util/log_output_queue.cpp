@@ -6,18 +6,26 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <chrono>
 #include <cstring>
+#include <system_error>
 #include <thread>
 
 namespace {
 
 // One write takes at most this much, so that a slow reader's progress is seen as it happens,
-// not only at the end of a long chunk.
+// not only at the end of a long chunk; a chunk of short additions grows to this size.
 constexpr std::size_t piece = 64u << 10;
 constexpr auto tick = std::chrono::milliseconds(100);
+// After writing a short chunk the writer lets the next additions gather for this long, so that
+// a script's many short writes go out in few writes and wake it seldom; the first line after a
+// quiet spell goes out at once.
 constexpr auto gather = std::chrono::milliseconds(1);
-constexpr auto stalled = std::chrono::seconds(2);
+constexpr auto stall = std::chrono::seconds(2);
+// Notes the trace log has not taken yet, bounded, so a trace log that takes nothing for long
+// holds no more.
+constexpr std::size_t notes_bound = 4096;
+// What a chunk costs beside its bytes: its place in the queue and its string.
+constexpr std::size_t chunk_cost = 64;
 
 // The signal that interrupts the writer's write when finish() stops it: a real-time one that
 // nothing else in the game uses, caught by a handler that does nothing and does not restart the
@@ -28,43 +36,147 @@ int wake_signal() {
 
 extern "C" void interrupt_write(int) {}
 
-std::size_t lines_in(const std::string& bytes) {
-    const auto ends = static_cast<std::size_t>(std::count(bytes.begin(), bytes.end(), '\n'));
-    return ends + (!bytes.empty() && bytes.back() != '\n' ? 1 : 0);
+// Writes all of `size` bytes at once; 0, or the errno of the write that failed.
+int write_at_once(int fd, const char* data, std::size_t size) {
+    for (std::size_t done = 0; done < size;) {
+        const ssize_t n = ::write(fd, data + done, size - done);
+        if (n > 0)
+            done += static_cast<std::size_t>(n);
+        else if (n == 0 || errno != EINTR)
+            return n == 0 ? EIO : errno;
+    }
+    return 0;
+}
+
+// A refused write loses its lines: its line ends, or one when it has none.
+std::size_t lines_lost(const char* data, std::size_t size) {
+    return std::max<std::size_t>(1, static_cast<std::size_t>(std::count(data, data + size, '\n')));
 }
 
 }  // namespace
 
-void log_output_queue::start(bool same_file) {
+log_output_queue::log_output_queue(int fd, const std::atomic<bool>& quit)
+    : own_fd(fd), quit(quit) {}
+
+const char* log_output_queue::name() const {
+    return own_fd == STDOUT_FILENO ? "standard output" : "standard error";
+}
+
+void log_output_queue::start(bool at_once, bool takes_error) {
     std::unique_lock<std::mutex> lock(m);
     end_frame_locked();
-    if (!drain_locked(lock)) abandon_locked(lock);
-    error_is_output = same_file;
+    if (!drain_locked(lock, clock::now())) abandon_locked(lock);
+    direct = at_once;
+    with_error = takes_error;
     unfinished_fd = 0;
     waits = false;
     refused = false;
+    missed_lines = 0;
+    notes.clear();
     std::fill(std::begin(failure), std::end(failure), 0);
-    std::fill(std::begin(last_written), std::end(last_written), '\n');
+    if (closed_at_start) {
+        failure[own_fd] = EBADF;
+        notes = std::string("! log: ") + name() + " is closed, lines go to the trace log only\n";
+    }
+    last_written = '\n';
 }
 
-log_output_queue::outcome log_output_queue::add_lines(int fd, const std::string& lines) {
-    std::unique_lock<std::mutex> lock(m);
-    nudge_locked();
+void log_output_queue::closed_for_good() {
+    std::lock_guard<std::mutex> lock(m);
+    closed_at_start = true;
+    failure[own_fd] = EBADF;
+    notes = std::string("! log: ") + name() + " is closed, lines go to the trace log only\n";
+}
+
+void log_output_queue::fail(int error) {
+    std::lock_guard<std::mutex> lock(m);
+    fail_locked(own_fd, error);
+}
+
+void log_output_queue::note_for_trace_locked(const std::string& note) {
+    if (notes.size() + note.size() <= notes_bound) notes += note;
+}
+
+void log_output_queue::fail_locked(int fd, int error) {
+    if (failure[fd] != 0) return;
+    failure[fd] = error;
+    if (fd != own_fd) return;
+    missed_lines = 0;
+    const std::string where = own_fd == STDOUT_FILENO ? ", lines go to the trace log only"
+                                                      : ", lines written there are lost";
+    note_for_trace_locked(std::string("! log: ") + name() + " could not take a line (" +
+                          std::generic_category().message(error) + ")" + where + "\n");
+}
+
+std::string log_output_queue::resumed_locked() const {
+    if (missed_lines == 0) return {};
+    return std::string("! log: ") + name() + " takes lines again after missing " +
+           std::to_string(missed_lines) + "\n";
+}
+
+log_output_queue::outcome log_output_queue::admit_locked(std::unique_lock<std::mutex>& lock,
+                                                         int fd, std::size_t size,
+                                                         std::size_t lines,
+                                                         std::string& resumed) {
     if (failure[fd] != 0) return outcome::lost;
-    if (!room_locked(lock, lines.size())) return outcome::full;
-    add_lines_locked(fd, lines);
+    if (failure[own_fd] == 0) resumed = resumed_locked();
+    if (direct || room_locked(lock, resumed.size() + size)) {
+        if (failure[fd] != 0) return outcome::lost;
+        if (!resumed.empty()) note_for_trace_locked(resumed);
+        missed_lines = 0;
+        return outcome::queued;
+    }
+    if (missed_lines == 0) {
+        const std::string where = own_fd == STDOUT_FILENO
+                                      ? ", lines go to the trace log only until it can"
+                                      : ", lines written there are lost until it can";
+        note_for_trace_locked(std::string("! log: ") + name() + " could not take a line (" +
+                              std::generic_category().message(EAGAIN) + ")" + where + "\n");
+    }
+    // Counted by the caller when it is not known yet: a script's write is read only when refused.
+    missed_lines += lines;
+    return outcome::full;
+}
+
+log_output_queue::outcome log_output_queue::add_lines(const std::string& lines) {
+    std::unique_lock<std::mutex> lock(m);
+    std::string resumed;
+    const outcome result = admit_locked(lock, own_fd, lines.size(), 1, resumed);
+    if (result != outcome::queued) return result;
+    if (direct) {
+        const std::string text = resumed + lines;
+        const int error = write_at_once(own_fd, text.data(), text.size());
+        if (error != 0) fail_locked(own_fd, error);
+        return error == 0 ? outcome::queued : outcome::lost;
+    }
+    add_log_lines_locked(resumed);
+    add_log_lines_locked(lines);
     return outcome::queued;
 }
 
 log_output_queue::outcome log_output_queue::add_script(int fd, const char* data, std::size_t size,
-                                                       const std::string& lines_before) {
+                                                       int& error) {
     std::unique_lock<std::mutex> lock(m);
-    nudge_locked();
-    if (failure[fd] != 0) return outcome::lost;
-    if (!room_locked(lock, lines_before.size() + size)) return outcome::full;
-    add_lines_locked(STDOUT_FILENO, lines_before);
-    const bool log_file = fd == STDOUT_FILENO || error_is_output;
-    if (size == 0 || !log_file) {
+    std::string resumed;
+    const outcome result = admit_locked(lock, fd, size, 0, resumed);
+    if (result == outcome::full) {
+        missed_lines += lines_lost(data, size);
+        error = EAGAIN;
+        return result;
+    }
+    if (result == outcome::lost) {
+        error = failure[fd];
+        return result;
+    }
+    if (direct) {
+        int failed = write_at_once(own_fd, resumed.data(), resumed.size());
+        if (failed == 0) failed = write_at_once(fd, data, size);
+        if (failed != 0) fail_locked(fd, failed);
+        error = failed;
+        return failed == 0 ? outcome::queued : outcome::lost;
+    }
+    add_log_lines_locked(resumed);
+    if (size == 0 || own_fd != STDOUT_FILENO) {
         append_locked(fd, data, size);
         return outcome::queued;
     }
@@ -85,15 +197,13 @@ log_output_queue::outcome log_output_queue::add_script(int fd, const char* data,
 
 void log_output_queue::add_notice(const std::string& line) {
     std::lock_guard<std::mutex> lock(m);
-    notices += line;
-    start_writer_locked();
-    if (writer_idle) work.notify_one();
-    nudge_locked();
-}
-
-void log_output_queue::nudge_locked() {
-    // Asked again at every addition: the signal may come just before the writer's write.
-    if (!notices.empty() && writer_started && !writer_idle) ::pthread_kill(writer, wake_signal());
+    if (failure[own_fd] != 0) return;
+    if (direct) {
+        const int error = write_at_once(own_fd, line.data(), line.size());
+        if (error != 0) fail_locked(own_fd, error);
+        return;
+    }
+    append_locked(own_fd, line.data(), line.size());
 }
 
 void log_output_queue::end_frame() {
@@ -106,30 +216,69 @@ void log_output_queue::wait_for_room_always() {
     waits = true;
 }
 
-int log_output_queue::error(int fd) const {
+bool log_output_queue::lost() const {
     std::lock_guard<std::mutex> lock(m);
-    return failure[fd];
+    return failure[own_fd] != 0;
 }
 
-bool log_output_queue::drain() {
+int log_output_queue::error() const {
+    std::lock_guard<std::mutex> lock(m);
+    return failure[own_fd];
+}
+
+std::size_t log_output_queue::missed() const {
+    std::lock_guard<std::mutex> lock(m);
+    return missed_lines;
+}
+
+void log_output_queue::missed_told() {
+    std::lock_guard<std::mutex> lock(m);
+    missed_lines = 0;
+}
+
+bool log_output_queue::stalled() const {
+    std::lock_guard<std::mutex> lock(m);
+    return queued > 0 && clock::now() - progress_at >= stall;
+}
+
+std::string log_output_queue::trace_notes() const {
+    std::lock_guard<std::mutex> lock(m);
+    return notes;
+}
+
+void log_output_queue::drop_trace_notes(std::size_t told) {
+    std::lock_guard<std::mutex> lock(m);
+    notes.erase(0, told);
+}
+
+bool log_output_queue::drain(clock::time_point since) {
     std::unique_lock<std::mutex> lock(m);
-    return drain_locked(lock);
+    return drain_locked(lock, since);
 }
 
-log_output_queue::left_out log_output_queue::finish() {
+log_output_queue::left_out log_output_queue::finish(clock::time_point since) {
     std::unique_lock<std::mutex> lock(m);
     end_frame_locked();
-    if (drain_locked(lock)) return {};
-    return abandon_locked(lock);
+    if (drain_locked(lock, since)) return {};
+    const left_out left = abandon_locked(lock);
+    if (failure[own_fd] == 0) missed_lines += left.lines;
+    return left;
 }
 
 void log_output_queue::append_locked(int fd, const char* data, std::size_t size) {
     if (size == 0) return;
+    // Bytes that begin to wait after none did: the reader's time to take them starts now.
+    if (queued == 0) progress_at = clock::now();
     // Short additions share a chunk; a long one is not copied again as the chunk grows.
-    if (!chunks.empty() && chunks.back().fd == fd && chunks.back().bytes.size() < piece)
+    if (!chunks.empty() && chunks.back().fd == fd && chunks.back().bytes.size() < piece) {
         chunks.back().bytes.append(data, size);
-    else
+    } else if (size < piece) {
+        chunks.push_back({fd, std::move(spare)});
+        spare = std::string();
+        chunks.back().bytes.assign(data, size);
+    } else {
         chunks.push_back({fd, std::string(data, size)});
+    }
     queued += size;
     start_writer_locked();
     // One wake-up for the writer's whole wait, not one for every addition until it runs.
@@ -139,14 +288,15 @@ void log_output_queue::append_locked(int fd, const char* data, std::size_t size)
     }
 }
 
-void log_output_queue::add_lines_locked(int fd, const std::string& lines) {
-    const bool log_file = fd == STDOUT_FILENO || error_is_output;
-    if (log_file && unfinished_fd != 0) {
+void log_output_queue::add_log_lines_locked(const std::string& lines) {
+    if (lines.empty()) return;
+    if (unfinished_fd != 0) {
+        if (queued == 0) progress_at = clock::now();
         held += lines;
         queued += lines.size();
         return;
     }
-    append_locked(fd, lines.data(), lines.size());
+    append_locked(own_fd, lines.data(), lines.size());
 }
 
 void log_output_queue::end_frame_locked() {
@@ -155,19 +305,23 @@ void log_output_queue::end_frame_locked() {
     // starts a line after the log's.
     append_locked(unfinished_fd, "\n", 1);
     queued -= held.size();
-    append_locked(STDOUT_FILENO, held.data(), held.size());
+    append_locked(own_fd, held.data(), held.size());
     held.clear();
     unfinished_fd = 0;
 }
 
 bool log_output_queue::room_locked(std::unique_lock<std::mutex>& lock, std::size_t size) {
     // A one-shot tool's addition larger than the bound goes in once the queue is empty.
+    // Each chunk is charged what it costs beside its bytes, so that a stream of one-byte writes
+    // alternating between two descriptors holds no more memory than the bound says.
+    const auto load = [&] { return queued + chunks.size() * chunk_cost + size; };
     const auto fits = [&] {
-        if (refused && queued > 0 && queued + size > bound / 2) return false;
-        return queued + size <= bound || (waits && queued == 0);
+        if (refused && queued > 0 && load() > bound / 2) return false;
+        return load() <= bound || (waits && queued == 0);
     };
+    if (!refused && load() <= bound) return true;
     ++waiters;
-    while (!fits() && waits && !quit.load() && failure[STDOUT_FILENO] == 0)
+    while (!fits() && waits && !quit.load() && failure[own_fd] == 0)
         progress.wait_for(lock, tick);
     --waiters;
     if (quit.load()) waits = false;
@@ -179,22 +333,22 @@ bool log_output_queue::room_locked(std::unique_lock<std::mutex>& lock, std::size
     return false;
 }
 
-bool log_output_queue::drain_locked(std::unique_lock<std::mutex>& lock) {
-    auto last = std::chrono::steady_clock::now();
+bool log_output_queue::drain_locked(std::unique_lock<std::mutex>& lock, clock::time_point since) {
+    auto last = std::max(since, progress_at);
     unsigned long long seen = written;
     ++waiters;
-    while (!chunks.empty() || !notices.empty() || writing) {
+    while (!chunks.empty() || writing) {
         progress.wait_for(lock, tick);
-        const auto now = std::chrono::steady_clock::now();
+        const auto now = clock::now();
         if (written != seen) {
             seen = written;
             last = now;
             continue;
         }
-        if ((quit.load() && now - last >= tick) || (!waits && now - last >= stalled)) break;
+        if ((quit.load() && now - last >= tick) || (!waits && now - last >= stall)) break;
     }
     --waiters;
-    return chunks.empty() && notices.empty() && !writing;
+    return chunks.empty() && !writing;
 }
 
 log_output_queue::left_out log_output_queue::abandon_locked(std::unique_lock<std::mutex>& lock) {
@@ -207,16 +361,29 @@ log_output_queue::left_out log_output_queue::abandon_locked(std::unique_lock<std
     }
     --waiters;
     abandoning = false;
-    std::string output = rest.fd == STDOUT_FILENO ? std::move(rest.bytes) : "";
+    // Counted a chunk at a time, each freed as it is counted: the end holds no second copy.
+    std::size_t ends = 0;
+    bool any = false;
+    char last = '\n';
+    const auto count = [&](chunk& c) {
+        if (c.bytes.empty() || failure[c.fd] != 0) return;
+        ends += static_cast<std::size_t>(std::count(c.bytes.begin(), c.bytes.end(), '\n'));
+        any = true;
+        last = c.bytes.back();
+        std::string().swap(c.bytes);
+    };
+    count(rest);
     rest = {0, {}};
-    for (chunk& c : chunks)
-        if (c.fd == STDOUT_FILENO) output += c.bytes;
-    chunks.clear();
-    queued = 0;
+    while (!chunks.empty()) {
+        count(chunks.front());
+        chunks.pop_front();
+    }
+    queued = held.size();
     refused = false;
     left_out left;
-    left.cut = !output.empty() && last_written[STDOUT_FILENO] != '\n';
-    left.lines = lines_in(output) - (left.cut ? 1 : 0);
+    if (!any) return left;
+    left.cut = last_written != '\n';
+    left.lines = ends + (last != '\n' ? 1 : 0) - (left.cut ? 1 : 0);
     return left;
 }
 
@@ -239,30 +406,6 @@ void log_output_queue::start_writer_locked() {
     thread.detach();
 }
 
-void log_output_queue::write_notices(std::unique_lock<std::mutex>& lock) {
-    // A notice taken from the queue is a write under way until it is out, so that finish() waits
-    // for it, or stops it, as it does a chunk: the game must not end in the middle of it.
-    const bool chunk_under_way = writing;
-    while (!notices.empty() && !abandoning) {
-        const std::string text = std::move(notices);
-        notices.clear();
-        writing = true;
-        lock.unlock();
-        std::size_t done = 0;
-        while (done < text.size() && !abandoning) {
-            const ssize_t n = ::write(STDERR_FILENO, text.data() + done, text.size() - done);
-            if (n > 0)
-                done += static_cast<std::size_t>(n);
-            else if (n == 0 || (errno != EINTR && errno != EAGAIN))
-                break;
-        }
-        lock.lock();
-        written += done;
-        writing = chunk_under_way;
-        if (!writing) progress.notify_all();
-    }
-}
-
 void log_output_queue::run() {
     sigset_t wake;
     sigemptyset(&wake);
@@ -271,19 +414,8 @@ void log_output_queue::run() {
     std::unique_lock<std::mutex> lock(m);
     for (;;) {
         writer_idle = true;
-        work.wait(lock, [&] { return (!chunks.empty() || !notices.empty()) && !abandoning; });
+        work.wait(lock, [&] { return !chunks.empty() && !abandoning; });
         writer_idle = false;
-        write_notices(lock);
-        if (chunks.empty()) continue;
-        if (queued < piece) {
-            // A moment for more to come, so that a script's many short writes go out in few
-            // writes, and the adding threads seldom find the lock taken.
-            lock.unlock();
-            std::this_thread::sleep_for(gather);
-            lock.lock();
-            write_notices(lock);
-            if (chunks.empty() || abandoning) continue;
-        }
         chunk c = std::move(chunks.front());
         chunks.pop_front();
         writing = true;
@@ -298,20 +430,17 @@ void log_output_queue::run() {
                 lock.lock();
                 queued -= static_cast<std::size_t>(n);
                 written += static_cast<unsigned long long>(n);
-                last_written[c.fd] = c.bytes[done - 1];
+                last_written = c.bytes[done - 1];
+                progress_at = clock::now();
                 if (waiters > 0) progress.notify_all();
                 lock.unlock();
                 continue;
             }
             if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
                 if (abandoning) break;
-                const bool interrupted = errno == EINTR;
-                lock.lock();
-                write_notices(lock);
-                lock.unlock();
                 // A descriptor handed over non-blocking: its room is waited for, as a blocking
                 // one's is.
-                if (!interrupted) {
+                if (errno != EINTR) {
                     pollfd room{c.fd, POLLOUT, 0};
                     ::poll(&room, 1, -1);
                 }
@@ -321,8 +450,9 @@ void log_output_queue::run() {
         }
         lock.lock();
         writing = false;
+        const bool short_chunk = c.bytes.size() < piece;
         if (failed != 0) {
-            failure[c.fd] = failed;
+            fail_locked(c.fd, failed);
             queued -= c.bytes.size() - done;
             for (auto at = chunks.begin(); at != chunks.end();) {
                 if (at->fd != c.fd) {
@@ -335,7 +465,15 @@ void log_output_queue::run() {
         } else if (done < c.bytes.size()) {
             rest = {c.fd, c.bytes.substr(done)};
             queued -= rest.bytes.size();
+        } else if (short_chunk && spare.capacity() == 0) {
+            c.bytes.clear();
+            spare = std::move(c.bytes);
         }
-        progress.notify_all();
+        if (waiters > 0) progress.notify_all();
+        if (short_chunk && failed == 0 && !abandoning) {
+            lock.unlock();
+            std::this_thread::sleep_for(gather);
+            lock.lock();
+        }
     }
 }

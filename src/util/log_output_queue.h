@@ -1,19 +1,24 @@
-// Standard output and error as one ordered queue in memory, written out by one thread of the
-// queue's own, so that the threads that add to it (the log's lines, a script's writes) never
-// wait on a reader: a pager left on its first screen, a stalled socket, a terminal stopped with
-// Ctrl-S. The writer writes descriptors 1 and 2 as the game was given them, with plain blocking
-// writes, so that the programs a script starts inherit them untouched; a terminal, a pipe, a
-// socket and a file are all written alike. What is added goes out in the order it was added,
-// whichever descriptor it is for. The queue is bounded: an addition that does not fit is refused
-// whole, and the caller counts it. A log line that comes while a script's line is unfinished is
-// held behind it until the line ends or the frame does. A descriptor that fails (its reader
-// gone, a full disk) takes nothing more until start(). One object lives for the whole process:
-// its thread may still be inside a write when the process exits.
+// One file of the game's standard output and error as an ordered queue in memory, written out by
+// one thread of the queue's own, so that the threads that add to it (the log's lines, a script's
+// writes) never wait on a reader: a pager left on its first screen, a stalled socket, a terminal
+// stopped with Ctrl-S. When descriptors 1 and 2 are one file, one queue takes both, in the order
+// written; when they are two files, each has a queue and a writer of its own, so that a reader
+// who stops reading one holds that one only. The writer writes the descriptors as the game was
+// given them, with plain blocking writes, so that the programs a script starts inherit them
+// untouched; a terminal, a pipe, a socket and a file are all written alike. The queue is bounded:
+// an addition that does not fit is refused whole and its lines are counted as missed; the next
+// addition it takes starts with a line that says how many ("takes lines again after missing N"),
+// and the trace log is told through notes the log collects. A log line that comes while a
+// script's line is unfinished is held behind it until the line ends or the frame does. A
+// descriptor that fails (its reader gone, a full disk) takes nothing more until start(). Each
+// object lives for the whole process: its thread may still be inside a write when the process
+// exits. Every member is safe on any thread.
 #pragma once
 
 #include <pthread.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <deque>
@@ -28,7 +33,7 @@ class log_output_queue {
     enum class outcome {
         queued,  // all of it
         full,    // none of it: the queue has no room
-        lost,    // none of it: the descriptor failed, error() says why
+        lost,    // none of it: the descriptor failed
     };
     // What the reader never got when the writer stopped: the lines it did not get the start of,
     // and whether it got only the start of one.
@@ -36,89 +41,122 @@ class log_output_queue {
         std::size_t lines = 0;
         bool cut = false;
     };
+    using clock = std::chrono::steady_clock;
 
-    // `quit` is set when a quit signal came: the waits of finish() and of a one-shot tool's
-    // full queue end then.
-    explicit log_output_queue(const std::atomic<bool>& quit) : quit(quit) {}
+    // The queue of descriptor `fd` (1 or 2), named in its lines as "standard output" or
+    // "standard error". `quit` is set when a quit signal came: the waits for the reader end then.
+    log_output_queue(int fd, const std::atomic<bool>& quit);
     log_output_queue(const log_output_queue&) = delete;
     log_output_queue& operator=(const log_output_queue&) = delete;
 
-    // Writes to descriptors 1 and 2 as they are now, failures forgotten: what was queued for
-    // the old ones goes out first, as at finish(), and what they did not take is forgotten.
-    // `error_is_output`: standard error is the same file as standard output, so a script's
-    // unfinished line on either holds the log's lines.
-    void start(bool error_is_output);
-    // Whole lines of the log's own for descriptor 1 or 2.
-    outcome add_lines(int fd, const std::string& lines);
-    // A script's bytes for descriptor 1 or 2, with the log's `lines_before` ahead of them (a
-    // count of what was missed): all or nothing.
-    outcome add_script(int fd, const char* data, std::size_t size, const std::string& lines_before);
-    // A line of the log's own for standard error when it is another file than standard output,
-    // about standard output, which may stall: written ahead of what is queued, the writer's
-    // write to standard output interrupted for it. Never refused.
+    // Writes to its descriptor as it is now, failures and counts forgotten: what was queued for
+    // the old one goes out first, as at finish(), and what it did not take is forgotten.
+    // `direct`: each addition is written at once by the thread that adds it, as before the
+    // game hands its streams over. `with_error`: standard error is the same file as standard
+    // output, and this queue (standard output's) takes its writes too, counted with its lines.
+    void start(bool direct, bool with_error);
+    // The descriptor was closed when the process started: lost for good, whatever start() says.
+    void closed_for_good();
+    // Takes the descriptor as failed with `error`, for a writer outside the queue.
+    void fail(int error);
+
+    // Whole lines of the log's own (one report line, with notes the trace log had for it).
+    outcome add_lines(const std::string& lines);
+    // A script's bytes for descriptor `fd`, all or nothing; on a refusal `error` is EAGAIN for a
+    // full queue, else the failure.
+    outcome add_script(int fd, const char* data, std::size_t size, int& error);
+    // A line of the log's own about the other file (standard output), never refused: it goes
+    // in order, past the bound.
     void add_notice(const std::string& line);
     // The frame's end: log lines held behind a script's unfinished line go out after it, on a
     // line of their own.
     void end_frame();
-    // From here on an addition that does not fit waits for room, until a quit signal, and
-    // finish() waits for as long as the reader takes bytes: for a one-shot tool, whose reader
+    // From here on an addition that does not fit waits for room, until a quit signal, and the
+    // waits for the reader last for as long as it takes bytes: for a one-shot tool, whose reader
     // should get its output whole however slowly it reads.
     void wait_for_room_always();
-    // The errno with which the descriptor failed, or 0.
-    int error(int fd) const;
-    // Waits as finish() does, but drops nothing; true when everything went out.
-    bool drain();
-    // Waits while the reader takes bytes, until everything went out; stops after 2 s in which it
-    // took nothing (never for a one-shot tool), or, once a quit signal came, as soon as it takes
-    // nothing for a tenth of a second. What was not sent to standard output is dropped and
-    // returned.
-    left_out finish();
+
+    // Failed for good (or until start()), and the errno it failed with, or 0.
+    bool lost() const;
+    int error() const;
+    // Lines missed since the reader last took one: refused, or left at finish().
+    std::size_t missed() const;
+    // The count of missed lines was told elsewhere (at the end): it starts again from 0.
+    void missed_told();
+    // Bytes wait and the reader took none for 2 s: it holds the file but does not read.
+    bool stalled() const;
+    // What the trace log is to be told of this file (lost, stalled, taking lines again), until
+    // it takes a line: peek, then drop what was told once the trace log took it.
+    std::string trace_notes() const;
+    void drop_trace_notes(std::size_t told);
+
+    // Waits while the reader takes bytes, until everything went out: stops after 2 s in which it
+    // took nothing (counted from `since` at the latest; never for a one-shot tool), or, once a
+    // quit signal came, as soon as it takes nothing for a tenth of a second. True when everything
+    // went out; drops nothing.
+    bool drain(clock::time_point since = clock::now());
+    // drain(), then what was not written is dropped, chunk by chunk, and counted: returned, and
+    // added to missed().
+    left_out finish(clock::time_point since = clock::now());
 
   private:
-    void append_locked(int fd, const char* data, std::size_t size);
-    void add_lines_locked(int fd, const std::string& lines);
-    void end_frame_locked();
-    // Whether `size` more bytes fit, waiting for room when the queue always waits.
-    bool room_locked(std::unique_lock<std::mutex>& lock, std::size_t size);
-    // Waits until the queue is empty, or the reader took nothing for too long.
-    bool drain_locked(std::unique_lock<std::mutex>& lock);
-    // Stops the writer's write and takes what it and the queue still hold.
-    left_out abandon_locked(std::unique_lock<std::mutex>& lock);
-    void start_writer_locked();
-    // Interrupts the writer's write while a notice waits.
-    void nudge_locked();
-    // Writes the notices waiting; the lock is held on entry and exit.
-    void write_notices(std::unique_lock<std::mutex>& lock);
-    void run();
-
     struct chunk {
         int fd;
         std::string bytes;
     };
 
+    const char* name() const;
+    void note_for_trace_locked(const std::string& note);
+    void fail_locked(int fd, int error);
+    // The count of missed lines, ahead of the next addition, for descriptor `fd`; empty when
+    // none were missed.
+    std::string resumed_locked() const;
+    // What the queue does with an addition of `size` bytes and `lines` lines: `queued` after
+    // putting the count of missed lines ahead, else counted.
+    outcome admit_locked(std::unique_lock<std::mutex>& lock, int fd, std::size_t size,
+                         std::size_t lines, std::string& resumed);
+    void append_locked(int fd, const char* data, std::size_t size);
+    void add_log_lines_locked(const std::string& lines);
+    void end_frame_locked();
+    // Whether `size` more bytes fit, waiting for room when the queue always waits.
+    bool room_locked(std::unique_lock<std::mutex>& lock, std::size_t size);
+    bool drain_locked(std::unique_lock<std::mutex>& lock, clock::time_point since);
+    // Stops the writer's write and drops, chunk by chunk, what it and the queue still hold.
+    left_out abandon_locked(std::unique_lock<std::mutex>& lock);
+    void start_writer_locked();
+    void run();
+
+    const int own_fd;
     const std::atomic<bool>& quit;
     mutable std::mutex m;
-    // The writer waits here for chunks; the adders and finish() wait on `progress` for room and
-    // for the writer's writes.
+    // The writer waits on `work` for chunks; the adders and the waits for the reader wait on
+    // `progress` for room and for the writer's writes.
     std::condition_variable work;
     std::condition_variable progress;
     std::deque<chunk> chunks;
+    // A written chunk's buffer, kept for the next short addition, so that a stream of short
+    // writes allocates nothing.
+    std::string spare;
     // The log's lines held behind a script's unfinished line.
     std::string held;
-    // Standard error's notices, written ahead of the chunks.
-    std::string notices;
-    // A script's last byte to the file that takes the log's lines was not a line end, on this
-    // descriptor; 0 when its line is ended.
+    // A script's last byte to standard output (or, on the same file, error) was not a line
+    // end, on this descriptor; 0 when its line is ended.
     int unfinished_fd = 0;
-    bool error_is_output = false;
+    bool direct = true;
+    bool with_error = false;
     bool waits = false;
+    bool closed_at_start = false;
     // Bytes queued, held or not yet written from the chunk the writer writes.
     std::size_t queued = 0;
     int failure[3] = {0, 0, 0};
-    // The last byte written to each descriptor, to tell whether what is left starts in a line.
-    char last_written[3] = {'\n', '\n', '\n'};
-    // Bytes written in all, standard error's notices included: the readers' progress.
+    std::size_t missed_lines = 0;
+    std::string notes;
+    // The last byte written to the file, to tell whether what is left starts in a line.
+    char last_written = '\n';
+    // Bytes written in all: the reader's progress.
     unsigned long long written = 0;
+    // When the reader last took bytes, or when bytes began to wait after none did.
+    clock::time_point progress_at = clock::now();
     // Once the queue refused an addition, it takes none until the reader has taken half of it
     // (or all): a short line must not slip in between the lines it drops, nor an outage end
     // and start again at every line while the reader catches up.
