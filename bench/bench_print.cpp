@@ -1,8 +1,10 @@
 // Cost of a script's print to standard output as the game has it (C stdio's stdout through the
-// log, a thread draining the pipe as fast as it can): 200,000 short lines, and 1,000 lines of
-// 100 KB. The game's start-up call that hands the streams to the log is the one line to change
-// when the same file times the code before.
+// log, and the game's print): 200,000 short lines and 1,000 lines of 100 KB into a pipe that a
+// thread drains as fast as it can, and 200,000 short lines into /dev/null. The game's start-up
+// call that hands the streams to the log, and the one that puts the game's print in place, are
+// the lines to change when the same file times the code before.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,31 +12,39 @@
 #include <thread>
 
 #include "lua.hpp"
+#include "script/whole_line_print.h"
 #include "util/log.h"
 #include "util/log_script_stream.h"
 
 namespace {
 
-// Standard output on a pipe that a thread reads to its end, for the whole run.
-struct drained_output {
-    drained_output() {
+// Standard output on a pipe that a thread reads to its end, or on /dev/null, for the whole run,
+// handed to the log as the game's start-up hands it.
+struct given_output {
+    explicit given_output(bool to_null) {
         std::fflush(stdout);
-        int ends[2];
-        if (pipe(ends) != 0) return;
         saved = dup(STDOUT_FILENO);
-        dup2(ends[1], STDOUT_FILENO);
-        close(ends[1]);
-        reader = std::thread([fd = ends[0]] {
-            char buffer[65536];
-            while (read(fd, buffer, sizeof buffer) > 0) {
-            }
-            close(fd);
-        });
+        if (to_null) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, STDOUT_FILENO);
+            close(null);
+        } else {
+            int ends[2];
+            if (pipe(ends) != 0) return;
+            dup2(ends[1], STDOUT_FILENO);
+            close(ends[1]);
+            reader = std::thread([fd = ends[0]] {
+                char buffer[65536];
+                while (read(fd, buffer, sizeof buffer) > 0) {
+                }
+                close(fd);
+            });
+        }
         log_standard_streams_start();
         given = stdout;
         stdout = open_log_script_stream(STDOUT_FILENO);
     }
-    ~drained_output() {
+    ~given_output() {
         log_flush_repeats();
         std::fclose(stdout);
         stdout = given;
@@ -42,19 +52,21 @@ struct drained_output {
         close(saved);
         // The log lets go of the pipe, so that the reader sees its end.
         log_standard_streams_start();
-        reader.join();
+        if (reader.joinable()) reader.join();
     }
     int saved = -1;
     std::FILE* given = nullptr;
     std::thread reader;
 };
 
+// Arguments: lines, bytes a line, and 1 for /dev/null instead of the pipe.
 void print_lines(benchmark::State& state) {
     const auto count = state.range(0);
     const std::string line(static_cast<std::size_t>(state.range(1)), 'p');
-    drained_output output;
+    given_output output(state.range(2) != 0);
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
+    open_whole_line_print(L);
     luaL_loadstring(L, "local n, s = ... for i = 1, n do print(s) end");
     for (auto _ : state) {
         lua_pushvalue(L, -1);
@@ -65,7 +77,11 @@ void print_lines(benchmark::State& state) {
     lua_close(L);
     state.SetBytesProcessed(state.iterations() * count * (state.range(1) + 1));
 }
-BENCHMARK(print_lines)->Args({200000, 20})->Args({1000, 100000})->Unit(benchmark::kMillisecond);
+BENCHMARK(print_lines)
+    ->Args({200000, 20, 0})
+    ->Args({1000, 100000, 0})
+    ->Args({200000, 20, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -24,6 +24,7 @@
 #include "script/game_rn.h"
 #include "script/os_execute_quit.h"
 #include "script/regular_file_io.h"
+#include "script/whole_line_print.h"
 #include "shell/audio_device.h"
 #include "shell/broken_pipe_as_error.h"
 #include "shell/command_options.h"
@@ -395,6 +396,7 @@ int script_open(game_function_registrar register_game_functions) {
     luaL_openlibs(script_state);
     open_regular_file_io(script_state);
     open_os_execute_quit(script_state, quit_signals_program_interrupted);
+    open_whole_line_print(script_state);
     nisk::script_register_callbacks(script_state, "ui");
     nisk::set_mouse_reader(read_controller_mouse);
     register_game_functions(script_state);

@@ -1,0 +1,75 @@
+#include "script/whole_line_print.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+// The buffer a print builds its line in, kept between prints so that short ones allocate
+// nothing; a print inside a `tostring` that a print called builds in one of its own.
+struct line_buffer {
+    std::string kept;
+    bool in_use = false;
+};
+
+line_buffer& shared_buffer() {
+    static line_buffer buffer;
+    return buffer;
+}
+
+class taken_buffer {
+  public:
+    taken_buffer() : shared(shared_buffer()), own(!shared.in_use) {
+        if (own) {
+            shared.in_use = true;
+            shared.kept.clear();
+        }
+    }
+    ~taken_buffer() {
+        if (own) shared.in_use = false;
+    }
+    taken_buffer(const taken_buffer&) = delete;
+    taken_buffer& operator=(const taken_buffer&) = delete;
+    std::string& text() { return own ? shared.kept : nested; }
+
+  private:
+    line_buffer& shared;
+    bool own;
+    std::string nested;
+};
+
+void write_out(const std::string& text) {
+    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+int whole_line_print(lua_State* L) {
+    const int n = lua_gettop(L);
+    taken_buffer buffer;
+    std::string& line = buffer.text();
+    lua_getglobal(L, "tostring");
+    for (int i = 1; i <= n; ++i) {
+        lua_pushvalue(L, -1);
+        lua_pushvalue(L, i);
+        lua_call(L, 1, 1);
+        const char* s = lua_tostring(L, -1);
+        if (s == nullptr) {
+            // What came before the failing argument is printed, as Lua's own print has it.
+            write_out(line);
+            return luaL_error(L, LUA_QL("tostring") " must return a string to " LUA_QL("print"));
+        }
+        if (i > 1) line += '\t';
+        line.append(s, std::strlen(s));
+        lua_pop(L, 1);
+    }
+    line += '\n';
+    write_out(line);
+    return 0;
+}
+
+}  // namespace
+
+void open_whole_line_print(lua_State* L) {
+    lua_pushcfunction(L, whole_line_print);
+    lua_setglobal(L, "print");
+}
