@@ -24,8 +24,12 @@ constexpr auto stall = std::chrono::seconds(2);
 // Notes the trace log has not taken yet, bounded, so a trace log that takes nothing for long
 // holds no more.
 constexpr std::size_t notes_bound = 4096;
-// What a chunk costs beside its bytes: its place in the queue and its string.
-constexpr std::size_t chunk_cost = 64;
+// What a chunk costs beside its bytes: its place in the queue and its string's allocation.
+constexpr std::size_t chunk_cost = 96;
+// Written chunks' buffers kept for the next short additions, so that a stream of short writes
+// allocates, grows and frees nothing once under way; few, so that a stream of tiny chunks (one
+// byte a descriptor in turn) holds little more than its bytes.
+constexpr std::size_t spares_kept = 4;
 
 // The signal that interrupts the writer's write when finish() stops it: a real-time one that
 // nothing else in the game uses, caught by a handler that does nothing and does not restart the
@@ -79,6 +83,7 @@ void log_output_queue::start(bool at_once, bool takes_error) {
         notes = std::string("! log: ") + name() + " is closed, lines go to the trace log only\n";
     }
     last_written = '\n';
+    given_up = false;
 }
 
 void log_output_queue::closed_for_good() {
@@ -260,6 +265,8 @@ log_output_queue::left_out log_output_queue::finish(clock::time_point since) {
     std::unique_lock<std::mutex> lock(m);
     end_frame_locked();
     if (drain_locked(lock, since)) return {};
+    given_up = true;
+    written_at_giving_up = written;
     const left_out left = abandon_locked(lock);
     if (failure[own_fd] == 0) missed_lines += left.lines;
     return left;
@@ -272,9 +279,9 @@ void log_output_queue::append_locked(int fd, const char* data, std::size_t size)
     // Short additions share a chunk; a long one is not copied again as the chunk grows.
     if (!chunks.empty() && chunks.back().fd == fd && chunks.back().bytes.size() < piece) {
         chunks.back().bytes.append(data, size);
-    } else if (size < piece) {
-        chunks.push_back({fd, std::move(spare)});
-        spare = std::string();
+    } else if (size < piece && !spares.empty()) {
+        chunks.push_back({fd, std::move(spares.back())});
+        spares.pop_back();
         chunks.back().bytes.assign(data, size);
     } else {
         chunks.push_back({fd, std::string(data, size)});
@@ -334,7 +341,9 @@ bool log_output_queue::room_locked(std::unique_lock<std::mutex>& lock, std::size
 }
 
 bool log_output_queue::drain_locked(std::unique_lock<std::mutex>& lock, clock::time_point since) {
-    auto last = std::max(since, progress_at);
+    // A reader that took nothing since an earlier end gave up on it is not waited for again.
+    auto last = given_up && written == written_at_giving_up ? since - stall
+                                                            : std::max(since, progress_at);
     unsigned long long seen = written;
     ++waiters;
     while (!chunks.empty() || writing) {
@@ -365,17 +374,19 @@ log_output_queue::left_out log_output_queue::abandon_locked(std::unique_lock<std
     std::size_t ends = 0;
     bool any = false;
     char last = '\n';
-    const auto count = [&](chunk& c) {
-        if (c.bytes.empty() || failure[c.fd] != 0) return;
-        ends += static_cast<std::size_t>(std::count(c.bytes.begin(), c.bytes.end(), '\n'));
+    const auto count = [&](chunk& c, std::size_t from) {
+        if (c.bytes.size() <= from || failure[c.fd] != 0) return;
+        ends += static_cast<std::size_t>(std::count(c.bytes.begin() + static_cast<long>(from),
+                                                    c.bytes.end(), '\n'));
         any = true;
         last = c.bytes.back();
         std::string().swap(c.bytes);
     };
-    count(rest);
+    count(rest, rest_from);
     rest = {0, {}};
+    rest_from = 0;
     while (!chunks.empty()) {
-        count(chunks.front());
+        count(chunks.front(), 0);
         chunks.pop_front();
     }
     queued = held.size();
@@ -427,11 +438,12 @@ void log_output_queue::run() {
                 ::write(c.fd, c.bytes.data() + done, std::min(piece, c.bytes.size() - done));
             if (n > 0) {
                 done += static_cast<std::size_t>(n);
+                const clock::time_point now = clock::now();
                 lock.lock();
                 queued -= static_cast<std::size_t>(n);
                 written += static_cast<unsigned long long>(n);
                 last_written = c.bytes[done - 1];
-                progress_at = clock::now();
+                progress_at = now;
                 if (waiters > 0) progress.notify_all();
                 lock.unlock();
                 continue;
@@ -463,11 +475,12 @@ void log_output_queue::run() {
                 at = chunks.erase(at);
             }
         } else if (done < c.bytes.size()) {
-            rest = {c.fd, c.bytes.substr(done)};
-            queued -= rest.bytes.size();
-        } else if (short_chunk && spare.capacity() == 0) {
+            queued -= c.bytes.size() - done;
+            rest = std::move(c);
+            rest_from = done;
+        } else if (c.bytes.capacity() <= 4 * piece && spares.size() < spares_kept) {
             c.bytes.clear();
-            spare = std::move(c.bytes);
+            spares.push_back(std::move(c.bytes));
         }
         if (waiters > 0) progress.notify_all();
         if (short_chunk && failed == 0 && !abandoning) {

@@ -24,6 +24,7 @@
 #include <deque>
 #include <mutex>
 #include <string>
+#include <vector>
 
 class log_output_queue {
   public:
@@ -134,9 +135,8 @@ class log_output_queue {
     std::condition_variable work;
     std::condition_variable progress;
     std::deque<chunk> chunks;
-    // A written chunk's buffer, kept for the next short addition, so that a stream of short
-    // writes allocates nothing.
-    std::string spare;
+    // Written chunks' buffers, kept for the next short additions.
+    std::vector<std::string> spares;
     // The log's lines held behind a script's unfinished line.
     std::string held;
     // A script's last byte to standard output (or, on the same file, error) was not a line
@@ -165,8 +165,12 @@ class log_output_queue {
     bool writer_idle = false;
     bool writing = false;
     std::atomic<bool> abandoning{false};
-    // What the writer had not written of its chunk when it was abandoned.
+    // The chunk the writer was writing when it was abandoned, and how much of it it wrote.
     chunk rest{0, {}};
+    std::size_t rest_from = 0;
+    // An end gave up on the reader, which had taken `written_at_giving_up` bytes then.
+    bool given_up = false;
+    unsigned long long written_at_giving_up = 0;
     pthread_t writer{};
     int waiters = 0;
 };
