@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "util/log_script_stream.h"
+
 namespace {
 
 // The buffer a print builds its line in, kept between prints so that short ones allocate
@@ -39,8 +41,12 @@ class taken_buffer {
     std::string nested;
 };
 
+// Straight into the log's queue when stdout is the log's stream, as the game has it, which spares
+// a print C stdio's own lock; through C stdio otherwise.
 void write_out(const std::string& text) {
-    if (!text.empty()) std::fwrite(text.data(), 1, text.size(), stdout);
+    bool taken = false;
+    if (text.empty() || log_script_stream_put(stdout, text.data(), text.size(), taken)) return;
+    std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
 int whole_line_print(lua_State* L) {

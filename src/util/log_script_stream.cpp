@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdint>
 
@@ -9,11 +10,17 @@
 
 namespace {
 
+// The open streams of descriptors 1 and 2, by descriptor; a stream's close takes it out.
+std::atomic<std::FILE*> opened[3] = {nullptr, nullptr, nullptr};
+
+int descriptor(void* cookie) {
+    return static_cast<int>(reinterpret_cast<std::intptr_t>(cookie));
+}
+
 // C stdio takes a short count for a failure with errno set; a count below 0 it mishandles on an
 // unbuffered stream.
 ssize_t write_through_log(void* cookie, const char* data, std::size_t size) {
-    const int fd = static_cast<int>(reinterpret_cast<std::intptr_t>(cookie));
-    return static_cast<ssize_t>(log_script_write(fd, data, size));
+    return static_cast<ssize_t>(log_script_write(descriptor(cookie), data, size));
 }
 
 // A pipe or a socket cannot seek: io.stdout:seek answers as it did on the descriptor.
@@ -22,17 +29,33 @@ int no_seek(void*, off64_t*, int) {
     return -1;
 }
 
+int forget(void* cookie) {
+    opened[descriptor(cookie)] = nullptr;
+    return 0;
+}
+
 }  // namespace
 
 std::FILE* open_log_script_stream(int fd) {
     cookie_io_functions_t functions{};
     functions.write = write_through_log;
     functions.seek = no_seek;
+    functions.close = forget;
     std::FILE* stream =
         fopencookie(reinterpret_cast<void*>(static_cast<std::intptr_t>(fd)), "w", functions);
     if (stream && std::setvbuf(stream, nullptr, _IONBF, 0) != 0) {
         std::fclose(stream);
         return nullptr;
     }
+    if (stream) opened[fd] = stream;
     return stream;
+}
+
+bool log_script_stream_put(std::FILE* stream, const char* data, std::size_t size, bool& taken) {
+    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
+        if (stream == nullptr || opened[fd].load(std::memory_order_relaxed) != stream) continue;
+        taken = size == 0 || log_script_write(fd, data, size) == size;
+        return true;
+    }
+    return false;
 }
