@@ -20,6 +20,7 @@
 #include "render/lenseffect_rainy.h"
 #include "renderables/renderable_lualist.h"
 #include "renderables/renderable_ripple.h"
+#include "renderables/renderable_water.h"
 #include "support/temp_folder.h"
 
 using testing::HasSubstr;
@@ -245,4 +246,18 @@ TEST(LuaApiGuide, StatesTheFootstepProfilesBound) {
                 HasSubstr("(`add_step_soundable_profile_layer`) | " + bound +
                           ": a profile that holds " + bound + " takes no more | " + line_head +
                           "NAME'' is full, layer ``SAMPLE'' dropped\""));
+}
+
+// A water splash holds a bounded number of drops, however large its radius and density: its
+// failure row and "Limits" give the bound and the line a larger splash logs.
+TEST(LuaApiGuide, StatesTheWaterCap) {
+    const std::string cap = std::to_string(renderable_water::max_drops);
+    const std::string line_head = "\"! renderable water lua init warning: ";
+    const std::string row = row_of("#### `water`", "| more than " + cap + " drops asked for:");
+    EXPECT_THAT(row, HasSubstr("| " + line_head + "\" + drops asked for + \" drops capped at " +
+                               cap + "\" | the splash holds " + cap + " drops |"));
+    EXPECT_THAT(section(guide(), "## Limits"),
+                HasSubstr("(`water` \"splash_radius\" and \"splash_density\") | " + cap + " | " +
+                          line_head + "N drops capped at " + cap + "\" and the splash holds " +
+                          cap + " |"));
 }
