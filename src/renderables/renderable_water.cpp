@@ -13,13 +13,6 @@
 #include "util/rngen.h"
 #include "util/to_int.h"
 
-namespace {
-
-// A splash never holds more drops than this, whatever its radius and density.
-constexpr int max_water_drops = 100000;
-
-}  // namespace
-
 renderable_water::renderable_water() = default;
 
 void renderable_water::lua_init(lua_State* L) {
@@ -43,10 +36,10 @@ void renderable_water::lua_init(lua_State* L) {
 
     const double radius = (g.get() * 0.25 + 1) * splash_radius;
     const double wanted = radius * radius * ((g.get() * 0.25 + 1) * splash_density);
-    int count = to_int_clamped(wanted, 0, max_water_drops);
-    if (wanted > max_water_drops)
+    int count = to_int_clamped(wanted, 0, max_drops);
+    if (wanted > max_drops)
         log_report('!', "renderable water lua init warning: ", wanted, " drops capped at ",
-                   max_water_drops);
+                   max_drops);
     drops.reserve(static_cast<std::size_t>(count));
     for (int i = 0; i < count; ++i) {
         const double a = g.get(), b = g.get(), c = g.get(), d = g.get();

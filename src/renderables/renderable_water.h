@@ -18,6 +18,10 @@ class renderable_water : public renderable {
         double alpha_rate = 0;
     };
 
+    // A splash never holds more drops than this, whatever its radius and density: one that asks
+    // for more is cut to this many, with a report.
+    static constexpr int max_drops = 100000;
+
     TRACER_STRUCT(renderable_water);
     std::vector<drop> drops;
     std::vector<quad_corner> quads;  // four corners per drop, refilled at each draw

@@ -40,9 +40,17 @@ TEST_F(step_test, each_layer_is_stored_under_five_pitch_variants) {
     EXPECT_DOUBLE_EQ(high[1].volume, 0.0625);
     EXPECT_DOUBLE_EQ(high[1].volume_swing, 0.1);
 
-    // A runaway script cannot grow one profile without end.
+    // A runaway script cannot grow one profile without end: a refused layer goes to none of
+    // the pitch variants either, and says so.
+    take_log();
     for (int i = 0; i < 100; ++i) soundable_step::add_profile_layers("K", "S", 1, 0, 1, 0);
-    EXPECT_EQ(soundable_step::profiles()["K"].size(), soundable_step::max_layers);
+    for (const auto& [key, rate] : rates)
+        EXPECT_EQ(soundable_step::profiles()[key].size(), soundable_step::max_layers) << key;
+    const std::vector<std::string> lines = take_log();
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.front(),
+              "! soundable step add profile layers warning: profile ``K'' is full, layer ``S'' "
+              "dropped");
 }
 
 TEST_F(step_test, the_beat_keeps_its_phase_and_every_layer_sounds) {

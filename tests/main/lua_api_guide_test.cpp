@@ -1,6 +1,6 @@
 // The Lua API guide (docs/lua-api.md) against the code it describes: every game function
 // and "ui" entry a real Lua state registers, every callback the engine calls and every
-// "type" word of every factory must be named in it, the bounds it gives for a kind's counts
+// "type" word of every factory must be named in it, the bounds it gives for counts
 // must be the code's, and its two-file game must run.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -15,10 +15,12 @@
 #include <sstream>
 #include <string>
 
+#include "audio/soundable_step.h"
 #include "guide_text.h"
 #include "render/lenseffect_rainy.h"
 #include "renderables/renderable_lualist.h"
 #include "renderables/renderable_ripple.h"
+#include "renderables/renderable_water.h"
 #include "support/temp_folder.h"
 
 using testing::HasSubstr;
@@ -228,4 +230,34 @@ TEST(LuaApiGuide, StatesTheLualistsBound) {
     EXPECT_THAT(lualist, HasSubstr(line));
     EXPECT_THAT(section(guide(), "## Limits"),
                 HasSubstr("(`lualist`) | " + bound + " | the first " + bound + " are drawn"));
+}
+
+// A footstep profile takes a bounded number of layers: the function's row and "Limits" give the
+// bound and the line a call past it logs.
+TEST(LuaApiGuide, StatesTheFootstepProfilesBound) {
+    const std::string bound = std::to_string(soundable_step::max_layers);
+    const std::string line_head = "\"! soundable step add profile layers warning: profile ``";
+    const std::string row = row_of("### Sprites", "| `add_step_soundable_profile_layer` |");
+    EXPECT_THAT(row,
+                HasSubstr("a profile that already holds " + bound +
+                          " layers takes no more: the call logs " + line_head +
+                          "\" + profile + \"'' is full, layer ``\" + sample + \"'' dropped\""));
+    EXPECT_THAT(section(guide(), "## Limits"),
+                HasSubstr("(`add_step_soundable_profile_layer`) | " + bound +
+                          ": a profile that holds " + bound + " takes no more | " + line_head +
+                          "NAME'' is full, layer ``SAMPLE'' dropped\""));
+}
+
+// A water splash holds a bounded number of drops, however large its radius and density: its
+// failure row and "Limits" give the bound and the line a larger splash logs.
+TEST(LuaApiGuide, StatesTheWaterCap) {
+    const std::string cap = std::to_string(renderable_water::max_drops);
+    const std::string line_head = "\"! renderable water lua init warning: ";
+    const std::string row = row_of("#### `water`", "| more than " + cap + " drops asked for:");
+    EXPECT_THAT(row, HasSubstr("| " + line_head + "\" + drops asked for + \" drops capped at " +
+                               cap + "\" | the splash holds " + cap + " drops |"));
+    EXPECT_THAT(section(guide(), "## Limits"),
+                HasSubstr("(`water` \"splash_radius\" and \"splash_density\") | " + cap + " | " +
+                          line_head + "N drops capped at " + cap + "\" and the splash holds " +
+                          cap + " |"));
 }

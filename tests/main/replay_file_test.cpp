@@ -3,6 +3,7 @@
 // or read is named by the system's reason.
 #include "driven_game.h"
 #include "guide_text.h"
+#include "support/playback_end_lines.h"
 #include "support/replay_stream.h"
 #include "support/temp_folder.h"
 
@@ -19,6 +20,7 @@
 #include <filesystem>
 #include <map>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -331,32 +333,6 @@ void PrintTo(const killed_write& write, std::ostream* out) {
     *out << write.name;
 }
 
-// The frames a recording holds whole: each from its time up to its events' end, the poll that
-// found no event (no event of this game switches its play mode, which would end them sooner).
-struct held_frames {
-    std::size_t whole = 0;
-    bool part = false;  // the file holds more than those: part of the next frame
-};
-
-held_frames frames_held(const std::string& bytes) {
-    const replay_commands read = read_replay_commands(bytes);
-    held_frames held;
-    std::size_t end_of_whole_frames = 0;
-    bool in_frame = false;
-    for (const replay_command& command : read.commands) {
-        if (command.code == 3) in_frame = true;
-        const bool events_end =
-            command.code == 4 && bytes.compare(command.offset + 4, 4, std::string(4, '\0')) == 0;
-        if (in_frame && events_end) {
-            ++held.whole;
-            end_of_whole_frames = command.offset + 8;
-            in_frame = false;
-        }
-    }
-    held.part = bytes.size() > end_of_whole_frames;
-    return held;
-}
-
 class RecordingKilledInAFramesWrite : public testing::TestWithParam<killed_write> {};
 
 TEST_P(RecordingKilledInAFramesWrite, PlaysTheWholeFramesAndNoneOfTheFrameInPart) {
@@ -420,17 +396,6 @@ INSTANTIATE_TEST_SUITE_P(RecordingKilledInAFramesWrite, RecordingKilledInAFrames
                              return std::string(info.param.name);
                          });
 
-// The lines by which a playback names where its recording ends: a cut at a command's start or
-// inside one, or before the release number, or before the first frame.
-long end_lines(const std::string& output) {
-    const std::vector<std::string> lines = split_lines(output);
-    return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
-        return line.rfind("- --- found command (0), expected ", 0) == 0 ||
-               line.find("is empty or cut short before its release number") != std::string::npos ||
-               line.find("the recording holds no frame") != std::string::npos;
-    });
-}
-
 // The playback's own lines and the updates it ran, in order.
 std::vector<std::string> playback_lines(const std::string& output) {
     std::vector<std::string> lines;
@@ -485,7 +450,11 @@ std::vector<std::pair<int, std::string>> play_each(const temp_folder& dir,
 // A recording the recorder compressed at its close and that a copy then cut short holds no mark
 // of the cut in its unpacked bytes, but its gzip stream has no end: it plays as those bytes do
 // uncompressed, so a cut inside a frame runs none of that frame (each update reads many keys, so
-// most cuts fall between two reads of an update), and the cut is named once. Every byte is a cut.
+// a cut can fall between two reads of an update or inside one), and the cut is named once. The
+// in-process sweep (tests/shell/playback_cut_test.cpp) cuts at every byte; the real game plays a
+// cut of each kind: inside the gzip header, where the unpacked bytes end at, just before and just
+// after each frame's boundary, inside the deflate body between two commands of a frame and
+// inside one, and in the gzip trailer.
 TEST(CompressedRecordingCutShort, PlaysAsItsUnpackedBytesDoUncompressed) {
     if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
     temp_folder dir;
@@ -494,43 +463,96 @@ TEST(CompressedRecordingCutShort, PlaysAsItsUnpackedBytesDoUncompressed) {
     ASSERT_EQ(drive(dir, {}, recorded, "-transparent -goslow -record rec.rpl"), 0) << recorded;
     const std::string packed = dir.read("rec.rpl");
     ASSERT_EQ(packed.compare(0, 2, "\x1f\x8b"), 0) << "the recorder compressed it";
+    // A header of its ten fixed bytes only, and a trailer of eight: the crc and the length.
+    constexpr std::size_t header = 10, trailer = 8;
+    ASSERT_EQ(packed[3], 0) << "the header holds no optional field";
+    ASSERT_GT(packed.size(), header + trailer);
+    const std::size_t body_end = packed.size() - trailer;
     const std::string whole = unpacked(dir.file("rec.rpl"));
     ASSERT_EQ(update_lines(recorded).size(), 4u);
 
+    // The unpacked bytes of each cut of the deflate body, whose length grows with the cut.
+    std::map<std::size_t, std::string> bytes_of_cut;
+    for (std::size_t cut = header; cut <= body_end; ++cut) {
+        dir.write("cut.rpl", packed.substr(0, cut));
+        bytes_of_cut[cut] = unpacked(dir.file("cut.rpl"));
+    }
+    // Where each frame starts and where its events end, in the unpacked bytes.
+    std::set<std::size_t> boundaries;
+    for (const replay_command& command : read_replay_commands(whole).commands) {
+        if (command.code == 3) boundaries.insert(command.offset);
+        if (command.code == 4 && whole.compare(command.offset + 4, 4, std::string(4, '\0')) == 0)
+            boundaries.insert(command.offset + 8);
+    }
+    ASSERT_GE(boundaries.size(), 4u);
+
+    std::set<std::size_t> cuts = {header / 2, body_end + trailer / 2};
+    for (const std::size_t boundary : boundaries) {
+        std::size_t before = 0, at = 0, after = 0;
+        for (const auto& [cut, bytes] : bytes_of_cut) {
+            if (bytes.size() < boundary) before = cut;
+            if (bytes.size() == boundary && at == 0) at = cut;
+            if (bytes.size() > boundary && after == 0) after = cut;
+        }
+        for (const std::size_t cut : {before, at, after})
+            if (cut != 0) cuts.insert(cut);
+    }
+    // A cut whose unpacked bytes end inside a frame between two of its commands, which only the
+    // stream's missing end tells from a frame the recorder closed whole, and one that ends
+    // inside a command: a cut beside a boundary where one is of that kind, else the first in
+    // the deflate body.
+    std::size_t between_commands = 0, inside_a_command = 0;
+    for (const bool chosen : {true, false}) {
+        for (const auto& [cut, bytes] : bytes_of_cut) {
+            if (chosen != (cuts.count(cut) == 1) || bytes.size() <= *boundaries.begin() ||
+                boundaries.count(bytes.size()) == 1 || !frames_held(bytes).part)
+                continue;
+            std::size_t& kind =
+                read_replay_commands(bytes).whole ? between_commands : inside_a_command;
+            if (kind == 0) kind = cut;
+        }
+    }
+    ASSERT_NE(between_commands, 0u) << "no cut ends between two commands of a frame";
+    ASSERT_NE(inside_a_command, 0u) << "no cut ends inside a command of a frame";
+    cuts.insert(between_commands);
+    cuts.insert(inside_a_command);
+
     // Each cut, then the unpacked bytes of each cut that leaves a length no cut before left.
     std::vector<std::string> recordings;
-    std::vector<std::string> bytes_of_cut;
+    std::vector<std::string> bytes_played;
     std::map<std::size_t, std::size_t> plain_run;  // unpacked length -> its run
-    for (std::size_t cut = 0; cut < packed.size(); ++cut) {
+    for (const std::size_t cut : cuts) {
         recordings.push_back(packed.substr(0, cut));
         dir.write("cut.rpl", recordings.back());
-        bytes_of_cut.push_back(unpacked(dir.file("cut.rpl")));
+        bytes_played.push_back(unpacked(dir.file("cut.rpl")));
     }
-    for (const std::string& bytes : bytes_of_cut)
-        if (plain_run.emplace(bytes.size(), packed.size() + plain_run.size()).second)
+    for (const std::string& bytes : bytes_played)
+        if (plain_run.emplace(bytes.size(), cuts.size() + plain_run.size()).second)
             recordings.push_back(bytes);
+    std::cout << "frame boundaries in " << whole.size() << " unpacked bytes:";
+    for (const std::size_t boundary : boundaries) std::cout << " " << boundary;
+    std::cout << "\ncuts played (compressed bytes kept: unpacked length):";
+    for (auto [cut, n] = std::pair{cuts.begin(), std::size_t{0}}; cut != cuts.end(); ++cut, ++n)
+        std::cout << " " << *cut << ":" << bytes_played[n].size();
+    std::cout << "\n";
     const auto played = play_each(dir, recordings);
 
-    int parts_of_frames = 0;
-    for (std::size_t cut = 0; cut < packed.size(); ++cut) {
+    std::size_t run = 0;
+    for (const std::size_t cut : cuts) {
         SCOPED_TRACE("cut at byte " + std::to_string(cut) + " of " + std::to_string(packed.size()));
-        const std::string& bytes = bytes_of_cut[cut];
-        // A file of one byte is no gzip stream to the reader, which takes it as it is.
-        EXPECT_TRUE(whole.compare(0, bytes.size(), bytes) == 0 || bytes == recordings[cut]);
-        const auto& [status, output] = played[cut];
+        const std::string& bytes = bytes_played[run];
+        EXPECT_EQ(whole.compare(0, bytes.size(), bytes), 0);
+        const auto& [status, output] = played[run++];
         const auto& [plain_status, plain_output] = played[plain_run.at(bytes.size())];
         EXPECT_EQ(status, plain_status);
         EXPECT_EQ(playback_lines(output), playback_lines(plain_output));
-        // Only a cut in the gzip trailer leaves the whole recording, which ends by its exit().
-        EXPECT_EQ(end_lines(output), bytes.size() < whole.size() ? 1 : 0)
+        // Only a cut at or in the gzip trailer leaves the whole recording, which ends by its
+        // exit().
+        EXPECT_EQ(recording_end_lines(split_lines(output)), bytes.size() < whole.size() ? 1 : 0)
             << testing::PrintToString(playback_lines(output));
-        const held_frames held = frames_held(bytes);
-        parts_of_frames += held.part ? 1 : 0;
-        EXPECT_LE(update_lines(output).size(), held.whole)
+        EXPECT_LE(update_lines(output).size(), frames_held(bytes).whole)
             << testing::PrintToString(playback_lines(output));
     }
-    // Most cuts fall inside a frame, between two of its key reads or inside one.
-    EXPECT_GT(parts_of_frames, static_cast<int>(packed.size()) / 2);
     EXPECT_THAT(readme_row_of("### How a playback ends", "| a cut recording"),
                 HasSubstr("a compressed one cut short plays as its unpacked bytes would "
                           "uncompressed"));

@@ -61,6 +61,9 @@ TEST_F(water, CountsAndFades) {
         {"splash_density=-5", 0, 0, ""},
         // A huge count is capped, with a report.
         {"splash_radius=1e6", 100000, 100000, "! renderable water lua init warning: "},
+        // A splash just past the cap: about radius squared times density, up to 1.95 times that.
+        {"splash_radius=200, splash_density=4", 100000, 100000,
+         "! renderable water lua init warning: 296591 drops capped at 100000\n"},
     };
     for (const auto& c : cases) {
         ref<renderable> r = build(std::string("{type='water', ") + c.keys + "}");

@@ -17,6 +17,7 @@
 #include "shell/playcontroller_playback.h"
 #include "shell/playcontroller_record.h"
 #include "shell_fixture.h"
+#include "support/playback_end_lines.h"
 #include "support/playback_slot_lines.h"
 #include "support/replay_stream.h"
 #include "util/filehelp.h"
@@ -317,7 +318,9 @@ TEST_F(playback_cut_test, AFrameWhoseEventsEndedEarlyIsWholeInACompressedRecordi
 
 // A recording the recorder compressed, cut at every byte of its compressed form or with any one
 // byte flipped. A stream that ends early plays as its unpacked bytes do uncompressed: the same
-// frames, answers and lines. A flipped one is refused as damaged, or plays as its unpacked bytes.
+// frames, answers and lines, so a cut inside a frame runs none of that frame, and a cut before
+// the frames' end is named once. A flipped one is refused as damaged, or plays as its unpacked
+// bytes.
 TEST_F(playback_cut_test, ACompressedRecordingCutOrFlippedPlaysAsItsUnpackedBytes) {
     run_lua("session_data = {n = 7}");
     {
@@ -329,6 +332,13 @@ TEST_F(playback_cut_test, ACompressedRecordingCutOrFlippedPlaysAsItsUnpackedByte
     }
     const std::string packed = read("whole.rpl");
     ASSERT_EQ(packed.compare(0, 2, "\x1f\x8b"), 0);
+    const std::string whole = ::unpacked(folder.file("whole.rpl"));
+    // Where the last frame's events end: a cut past it meets the shut-down, whose slot calls
+    // name the end instead (see ACutInsideACommandIsTheRecordingsEnd).
+    std::size_t frames_end = 0;
+    for (std::size_t length = whole.size(); length > 0 && frames_end == 0; --length)
+        if (!frames_held(whole.substr(0, length)).part) frames_end = length;
+    ASSERT_EQ(frames_held(whole.substr(0, frames_end)).whole, static_cast<std::size_t>(frames));
     const int top = lua_gettop(L);
     // The frames that a playback of `bytes` runs, -1 when it is refused, and its lines.
     const auto play = [&](const std::string& bytes) {
@@ -361,6 +371,12 @@ TEST_F(playback_cut_test, ACompressedRecordingCutOrFlippedPlaysAsItsUnpackedByte
             if (flip && compressed.first < 0) continue;
             EXPECT_EQ(compressed, play(bytes));
             EXPECT_EQ(lua_gettop(L), top);
+            if (flip) continue;
+            // A file of one byte is no gzip stream to the reader, which takes it as it is.
+            EXPECT_TRUE(whole.compare(0, bytes.size(), bytes) == 0 || bytes == changed);
+            EXPECT_LE(compressed.first, static_cast<int>(frames_held(bytes).whole));
+            EXPECT_EQ(recording_end_lines(compressed.second), bytes.size() < frames_end ? 1 : 0)
+                << testing::PrintToString(compressed.second);
         }
     }
 }

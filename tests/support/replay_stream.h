@@ -1,5 +1,6 @@
 // Builds replay streams by hand, in the records the recording controller writes: the release
-// number first, then each command's code and its payload. Header only.
+// number first, then each command's code and its payload; reads a recorder's stream back into
+// its commands and the frames it holds whole. Header only.
 #pragma once
 
 #include <zlib.h>
@@ -165,4 +166,32 @@ inline replay_commands read_replay_commands(const std::string& bytes) {
     }
     if (read.commands.empty()) read.end_of_whole = std::min<std::size_t>(bytes.size(), 4);
     return read;
+}
+
+// The frames a recording holds whole: each from its time up to its events' end, the poll that
+// found no event (an event that switches the play mode would end them sooner; the recordings
+// read here hold none).
+struct held_frames {
+    std::size_t whole = 0;
+    // The bytes go on past those frames: into the next one, or start-up's when none is whole.
+    bool part = false;
+};
+
+inline held_frames frames_held(const std::string& bytes) {
+    const replay_commands read = read_replay_commands(bytes);
+    held_frames held;
+    std::size_t end_of_whole_frames = 0;
+    bool in_frame = false;
+    for (const replay_command& command : read.commands) {
+        if (command.code == 3) in_frame = true;
+        const bool events_end =
+            command.code == 4 && bytes.compare(command.offset + 4, 4, std::string(4, '\0')) == 0;
+        if (in_frame && events_end) {
+            ++held.whole;
+            end_of_whole_frames = command.offset + 8;
+            in_frame = false;
+        }
+    }
+    held.part = bytes.size() > end_of_whole_frames;
+    return held;
 }
