@@ -1,7 +1,7 @@
 // A game run in the background whose standard output is a named pipe that the test holds: the
 // test may fill it before the game starts, read it at a pace of its own, or not at all. The game
 // runs under a private X server with -skip-starter -windowed -transparent, its standard error in
-// err.txt; the test waits for the lines the game writes in its files, never for a time, and a
+// err.txt, or in a pipe of the test's own too (error_on_a_pipe); the test waits for the lines the game writes in its files, never for a time, and a
 // game that does not end within its bound is stopped, so that a failing run ends.
 #pragma once
 
@@ -34,36 +34,35 @@ class game_on_fifo {
     }
     ~game_on_fifo() {
         finish(0);
-        ::close(read_end);
-        ::close(write_end);
+        for (const int fd : {read_end, write_end, error_read_end, error_write_end})
+            if (fd >= 0) ::close(fd);
     }
     game_on_fifo(const game_on_fifo&) = delete;
     game_on_fifo& operator=(const game_on_fifo&) = delete;
 
     bool opened() const { return read_end >= 0 && write_end >= 0; }
+    // The game's standard error goes into a pipe of the test's own, err.fifo, before start().
+    bool error_on_a_pipe() {
+        const std::string fifo = dir.file("err.fifo");
+        ::mkfifo(fifo.c_str(), 0600);
+        error_read_end = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        error_write_end = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        error_file = "err.fifo";
+        return error_read_end >= 0 && error_write_end >= 0;
+    }
     // Writes until the pipe takes no more.
-    void fill() {
-        const std::string block(4096, 'f');
-        while (::write(write_end, block.data(), block.size()) > 0) {
-        }
-        char byte = 'f';
-        while (::write(write_end, &byte, 1) > 0) {
-        }
-    }
+    void fill() { fill(write_end); }
+    void fill_error() { fill(error_write_end); }
     // What the pipe holds now, at most `at_most` bytes.
-    std::string read(std::size_t at_most = std::string::npos) {
-        std::string got;
-        char buffer[4096];
-        for (ssize_t n;
-             got.size() < at_most &&
-             (n = ::read(read_end, buffer, std::min(sizeof buffer, at_most - got.size()))) > 0;)
-            got.append(buffer, static_cast<std::size_t>(n));
-        return got;
+    std::string read(std::size_t at_most = std::string::npos) { return read(read_end, at_most); }
+    std::string read_error(std::size_t at_most = std::string::npos) {
+        return read(error_read_end, at_most);
     }
-    // Starts the game in the folder, `arguments` after the usual ones.
-    void start(const std::string& arguments = "") {
-        dir.write("run.sh", "\"$1\" -skip-starter -windowed -transparent " + arguments +
-                                " > out.fifo 2> err.txt &\n"
+    // Starts the game in the folder, `arguments` after the usual ones, `launcher` (words without
+    // quotes) before the executable.
+    void start(const std::string& arguments = "", const std::string& launcher = "") {
+        dir.write("run.sh", launcher + " \"$1\" -skip-starter -windowed -transparent " +
+                                arguments + " > out.fifo 2> " + error_file + " &\n"
                                 "echo $! > game.pid\n"
                                 "wait $!\n");
         runner = std::thread([this] {
@@ -103,9 +102,29 @@ class game_on_fifo {
     }
 
   private:
+    static void fill(int fd) {
+        const std::string block(4096, 'f');
+        while (::write(fd, block.data(), block.size()) > 0) {
+        }
+        char byte = 'f';
+        while (::write(fd, &byte, 1) > 0) {
+        }
+    }
+    static std::string read(int fd, std::size_t at_most) {
+        std::string got;
+        char buffer[4096];
+        for (ssize_t n; got.size() < at_most &&
+                        (n = ::read(fd, buffer, std::min(sizeof buffer, at_most - got.size()))) > 0;)
+            got.append(buffer, static_cast<std::size_t>(n));
+        return got;
+    }
+
     const temp_folder& dir;
     int read_end = -1;
     int write_end = -1;
+    int error_read_end = -1;
+    int error_write_end = -1;
+    std::string error_file = "err.txt";
     std::thread runner;
     std::atomic<bool> ended{false};
     std::atomic<int> exit_status{-1000};

@@ -7,6 +7,7 @@
 #include "game_on_fifo.h"
 #include "guide_text.h"
 #include "support/temp_folder.h"
+#include "title_game.h"
 
 #include <sys/syscall.h>
 
@@ -26,30 +27,7 @@ using testing::HasSubstr;
 
 namespace {
 
-const std::string trace_file = "xdg/Ossaway/2002/trace.txt";
-
-// A test game of the title alone, whose update runs `update` (Lua, with `update` counting the
-// updates from 1).
-void write_title_game(const temp_folder& dir, const std::string& update) {
-    dir.write("game/ui_init.lua", "");
-    dir.write("game/title_ui.lua",
-              "title_ui = {} function title_ui.open() WARN('game: title open') end\n"
-              "function title_ui.close() end\n"
-              "local update = 0\n"
-              "local function exists(name)\n"
-              "    local file = io.open(name) if file then file:close() end\n"
-              "    return file ~= nil\n"
-              "end\n"
-              "function title_ui.update(dt)\n"
-              "    update = update + 1\n" +
-                  update + "\nend\n");
-}
-
-// The number in a line "<head>N" of `text`, or -1.
-long long number_after(const std::string& text, const std::string& head) {
-    const size_t at = text.find(head);
-    return at == std::string::npos ? -1 : std::atoll(text.c_str() + at + head.size());
-}
+const std::string& trace_file = title_game_trace_file;
 
 // A slow reader, as a pager or a busy terminal reads: 1 KiB every 5 ms. The game logs
 // 6,000-byte lines and says a short line of its own each update; every line the reader gets is

@@ -1,0 +1,223 @@
+// The game's standard output and error as their readers may hold them: two files, one read and
+// the other not; a stalled reader while trace.txt takes no lines; a queue full to its bound when
+// the game ends. A stalled file holds only itself, and every line that reaches no one is counted
+// and named under its own file's name somewhere that takes lines. Each run waits for the game's
+// own lines or files, never for a time.
+#include "driven_game.h"
+#include "game_on_fifo.h"
+#include "guide_text.h"
+#include "support/temp_folder.h"
+#include "title_game.h"
+
+#include <signal.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using testing::HasSubstr;
+
+namespace {
+
+const std::string& trace_file = title_game_trace_file;
+
+// Whether the README, its lines joined, says `words`; the test names them when it does not.
+testing::AssertionResult readme_says(const std::string& words) {
+    if (folded_readme().find(words) != std::string::npos) return testing::AssertionSuccess();
+    return testing::AssertionFailure() << "the README does not say \"" << words << "\"";
+}
+
+// How many lines of `text` start with `head`.
+long count_lines(const std::string& text, const std::string& head) {
+    const std::vector<std::string> lines = split_lines(text);
+    return std::count_if(lines.begin(), lines.end(),
+                         [&](const std::string& line) { return line.rfind(head, 0) == 0; });
+}
+
+// Standard output and error are two pipes: the one is read at full speed, the other never (as a
+// launcher that reads only one of them, or a terminal stopped with Ctrl-S). The game writes 200 KB
+// to the stalled one once, or a library writes its lines there, then says a line to each every
+// update: the read one gets all 300 of its lines, and trace.txt counts what the stalled one never
+// got under that one's name.
+TEST(StandardStreamsApart, AStalledOneHoldsOnlyItself) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    const struct {
+        const char* name;
+        bool error_stalls;   // else standard output stalls
+        bool library_lines;  // SDL's sound library says it finds no card, into a full pipe
+    } cases[] = {
+        {"standard error stalls after a script's 200 KB", true, false},
+        {"standard error stalls, full of a library's lines", true, true},
+        {"standard output stalls after a script's 200 KB", false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_folder dir;
+        const std::string stalled_stream = c.error_stalls ? "io.stderr" : "io.stdout";
+        const std::string read_stream = c.error_stalls ? "io.stdout" : "io.stderr";
+        const std::string big_write =
+            c.library_lines ? ""
+                            : "    if update == 1 then " + stalled_stream +
+                                  ":write(string.rep('z', 199999), '\\n') end\n";
+        write_title_game(dir, big_write + "    " + stalled_stream +
+                                  ":write('- game: stalled ', update, '\\n')\n" + "    " +
+                                  read_stream + ":write('- game: read ', update, '\\n')\n" +
+                                  "    if update == 300 then exit() end");
+        game_on_fifo game(dir);
+        ASSERT_TRUE(game.opened());
+        ASSERT_TRUE(game.error_on_a_pipe());
+        if (c.library_lines) game.fill_error();
+        game.start("", c.library_lines ? "env SDL_AUDIODRIVER=alsa" : "");
+        std::string got;
+        while (game.running()) got += c.error_stalls ? game.read() : game.read_error();
+        ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+        got += c.error_stalls ? game.read() : game.read_error();
+        EXPECT_EQ(count_lines(got, "- game: read "), 300) << got.substr(0, 300);
+        const std::string trace = dir.read(trace_file);
+        const std::string stalled_name = c.error_stalls ? "standard error" : "standard output";
+        const std::string read_name = c.error_stalls ? "standard output" : "standard error";
+        EXPECT_THAT(trace, HasSubstr("! log: " + stalled_name + " took "));
+        EXPECT_THAT(trace, testing::Not(HasSubstr("! log: " + read_name + " took ")));
+    }
+    EXPECT_TRUE(readme_says("When standard output and standard error are two files, each has a "
+                            "queue and a writer of its own"));
+}
+
+// trace.txt takes no lines (a folder in its place, or full at its bound) and standard output's
+// reader stops reading, long before the queue is full: after 2 s in which the reader took
+// nothing, standard error says once that no sink takes lines, and at the end, which trace.txt
+// cannot take either, it counts what standard output never got.
+TEST(StandardStreamsApart, WhenNoSinkTakesLinesStandardErrorSaysSoAndCountsThemAtTheEnd) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    const std::string said =
+        "! log: neither the trace log nor standard output takes lines now; lines are lost until "
+        "standard output takes lines again";
+    for (const bool folder : {true, false}) {
+        SCOPED_TRACE(folder ? "trace.txt a folder" : "trace.txt at its bound");
+        temp_folder dir;
+        if (folder) std::filesystem::create_directories(dir.file(trace_file));
+        // 9 MB of distinct lines, past trace.txt's 8 MiB and far short of the queue's 64 MiB;
+        // then a line an update, until the test says stop.
+        write_title_game(dir,
+                         "    if update <= 20 then\n"
+                         "        for line = 1, 225 do\n"
+                         "            WARN('game: u ' .. update .. ' l ' .. line .. ' ' .. "
+                         "string.rep('y', 2000))\n"
+                         "        end\n"
+                         "        return\n"
+                         "    end\n"
+                         "    WARN('game: light ' .. update)\n"
+                         "    if exists('stop') then exit() end");
+        game_on_fifo game(dir);
+        ASSERT_TRUE(game.opened());
+        game.start();
+        ASSERT_TRUE(game.wait_until([&] { return game.holds("err.txt", said); }))
+            << dir.read("err.txt");
+        dir.write("stop", "");
+        ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+        const std::string errors = dir.read("err.txt");
+        EXPECT_EQ(count_lines(errors, "! log: neither"), 1) << errors;
+        EXPECT_EQ(count_lines(errors, "! log: standard output took "), 1) << errors;
+    }
+    EXPECT_TRUE(readme_says("a reader that took nothing for 2 s while lines wait counts as "
+                            "stopped"));
+}
+
+// Peak memory, in KiB, that the game wrote into the file.
+long peak_kib(const temp_folder& dir) {
+    return std::atol(dir.read("peak.txt").c_str());
+}
+
+// The title writes 1 MB lines to a standard output nobody reads until the queue refuses one, then
+// ends by SIGTERM or by its own exit(): it ends with its status, trace.txt counts every line the
+// reader never got, and the game holds no more memory than the queue's bound beyond what the same
+// game holds without those lines.
+TEST(StandardOutputFullQueue, TheEndCountsWhatIsLeftWithoutASecondCopy) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    // `lines` 1 MB lines at most, each held by the script while it writes.
+    const auto game_lines = [](int lines) {
+        return "    local line = string.rep('x', 999999) .. '\\n'\n"
+               "    if update == 2 then\n"
+               "        for n = 1, " +
+               std::to_string(lines) +
+               " do\n"
+               "            if not io.write(line) then WARN('game: refused at ' .. n) break end\n"
+               "        end\n"
+               "        io.open('filled', 'w'):close()\n"
+               "    end\n"
+               "    if update > 2 and exists('stop') then exit() end";
+    };
+    // What the game holds that writes no such lines.
+    long held_peak = 0;
+    {
+        temp_folder dir;
+        write_title_game(dir, game_lines(0));
+        game_on_fifo game(dir);
+        ASSERT_TRUE(game.opened());
+        game.start("", "'" OSSAWAY_PEAK_MEMORY "' peak.txt");
+        ASSERT_TRUE(game.wait_until([&] { return std::filesystem::exists(dir.file("filled")); }));
+        dir.write("stop", "");
+        ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+        held_peak = peak_kib(dir);
+    }
+    ASSERT_GT(held_peak, 0);
+    for (const bool signalled : {true, false}) {
+        SCOPED_TRACE(signalled ? "SIGTERM" : "exit()");
+        temp_folder dir;
+        write_title_game(dir, game_lines(100));
+        game_on_fifo game(dir);
+        ASSERT_TRUE(game.opened());
+        game.start("", "'" OSSAWAY_PEAK_MEMORY "' peak.txt");
+        ASSERT_TRUE(game.wait_until([&] { return std::filesystem::exists(dir.file("filled")); }));
+        if (signalled)
+            ::kill(std::atoi(dir.read("game.pid").c_str()), SIGTERM);
+        else
+            dir.write("stop", "");
+        ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+        const std::string trace = dir.read(trace_file);
+        EXPECT_THAT(trace, HasSubstr("! game: refused at "));
+        EXPECT_THAT(split_lines(trace).back(),
+                    testing::MatchesRegex("! log: standard output took only part of a line, and "
+                                          "none of the [0-9]+ lines after it"));
+        // The queue's 64 MiB, and room for the script's own lines.
+        EXPECT_LT(peak_kib(dir), held_peak + (64 << 10) + (16 << 10))
+            << "held " << peak_kib(dir) << " KiB, against " << held_peak
+            << " KiB without the lines";
+    }
+}
+
+// A print that a full queue refuses is one line missed, its text and its line end together: the
+// reader that reads again is told the count of what it missed, the refused 1 MB write and each
+// of 100 prints.
+TEST(StandardOutputFullQueue, ARefusedPrintIsOneLineMissed) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    temp_folder dir;
+    write_title_game(dir,
+                     "    if update == 2 then\n"
+                     "        local line = string.rep('x', 999999) .. '\\n'\n"
+                     "        while io.write(line) do end\n"
+                     "        for n = 1, 100 do print('- game: refused ' .. n) end\n"
+                     "        io.open('filled', 'w'):close()\n"
+                     "    end\n"
+                     "    if update > 2 and exists('read') then print('- game: after') exit() end");
+    game_on_fifo game(dir);
+    ASSERT_TRUE(game.opened());
+    game.start();
+    ASSERT_TRUE(game.wait_until([&] { return std::filesystem::exists(dir.file("filled")); }));
+    std::string got;
+    // Everything queued, then a little more: the game then takes lines again.
+    while (got.size() < 60u << 20 && game.running()) got += game.read();
+    dir.write("read", "");
+    while (game.running()) got += game.read();
+    ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+    got += game.read();
+    EXPECT_EQ(count_lines(got, "- game: refused "), 0);
+    EXPECT_THAT(got, HasSubstr("! log: standard output takes lines again after missing 101\n"
+                               "- game: after\n"));
+}
+
+}  // namespace
