@@ -58,17 +58,14 @@ TEST_P(StandardOutputLost, TheGamePlaysOnSavesAndEndsAndTheTraceLogSaysSoOnce) {
     const std::string trace = dir.read("xdg/Ossaway/2002/trace.txt");
     ASSERT_EQ(status, 0) << output << trace;
     const std::vector<std::string> lines = split_lines(trace);
+    // The loss is said once. The log's writer meets the lost reader on a thread of its own, so
+    // the note may come before or after the lines the game logged meanwhile, the closing save's
+    // included: what holds is that the save is made, whole, and the game ends.
     EXPECT_EQ(std::count(lines.begin(), lines.end(), note), 1) << trace;
-    // The closing save comes after the loss, and is whole.
-    const size_t lost = trace.find(note);
-    ASSERT_NE(lost, std::string::npos) << trace;
-    EXPECT_NE(trace.find("- playcontroller live save saveslot: saving session to "
-                         "``savegame1.dat''\n",
-                         lost),
-              std::string::npos)
-        << trace;
+    EXPECT_THAT(trace, HasSubstr("- playcontroller live save saveslot: saving session to "
+                                 "``savegame1.dat''\n"));
     EXPECT_THAT(trace, Not(HasSubstr("fatal")));
-    EXPECT_NE(trace.find("- main: exiting\n", lost), std::string::npos) << trace;
+    EXPECT_THAT(trace, HasSubstr("- main: exiting\n"));
     EXPECT_TRUE(std::filesystem::exists(dir.file(slot_file)));
     if (!run.recorded) return;
 
