@@ -151,33 +151,35 @@ TEST(StandardOutputFullQueue, TheEndCountsWhatIsLeftWithoutASecondCopy) {
                "    end\n"
                "    if update > 2 and exists('stop') then exit() end";
     };
-    // What the game holds that writes no such lines.
+    const struct {
+        const char* name;
+        int lines;
+        bool signalled;  // ended by SIGTERM, else by its own exit()
+    } runs[] = {
+        // First: what the game holds that writes no such lines.
+        {"without the lines", 0, false},
+        {"SIGTERM", 100, true},
+        {"exit()", 100, false},
+    };
     long held_peak = 0;
-    {
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run.name);
         temp_folder dir;
-        write_title_game(dir, game_lines(0));
+        write_title_game(dir, game_lines(run.lines));
         game_on_fifo game(dir);
         ASSERT_TRUE(game.opened());
         game.start("", "'" OSSAWAY_PEAK_MEMORY "' peak.txt");
         ASSERT_TRUE(game.wait_until([&] { return std::filesystem::exists(dir.file("filled")); }));
-        dir.write("stop", "");
-        ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
-        held_peak = peak_kib(dir);
-    }
-    ASSERT_GT(held_peak, 0);
-    for (const bool signalled : {true, false}) {
-        SCOPED_TRACE(signalled ? "SIGTERM" : "exit()");
-        temp_folder dir;
-        write_title_game(dir, game_lines(100));
-        game_on_fifo game(dir);
-        ASSERT_TRUE(game.opened());
-        game.start("", "'" OSSAWAY_PEAK_MEMORY "' peak.txt");
-        ASSERT_TRUE(game.wait_until([&] { return std::filesystem::exists(dir.file("filled")); }));
-        if (signalled)
+        if (run.signalled)
             ::kill(std::atoi(dir.read("game.pid").c_str()), SIGTERM);
         else
             dir.write("stop", "");
         ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+        if (run.lines == 0) {
+            held_peak = peak_kib(dir);
+            ASSERT_GT(held_peak, 0);
+            continue;
+        }
         const std::string trace = dir.read(trace_file);
         EXPECT_THAT(trace, HasSubstr("! game: refused at "));
         EXPECT_THAT(split_lines(trace).back(),
