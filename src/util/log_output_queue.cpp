@@ -26,10 +26,11 @@ constexpr auto stall = std::chrono::seconds(2);
 constexpr std::size_t notes_bound = 4096;
 // What a chunk costs beside its bytes: its place in the queue and its string's allocation.
 constexpr std::size_t chunk_cost = 96;
-// Written chunks' buffers kept for the next short additions, so that a stream of short writes
+// Written chunks' buffers of up to 1 MiB kept for the next additions, so that a stream of writes
 // allocates, grows and frees nothing once under way; few, so that a stream of tiny chunks (one
 // byte a descriptor in turn) holds little more than its bytes.
 constexpr std::size_t spares_kept = 4;
+constexpr std::size_t spare_capacity = 1u << 20;
 
 // The signal that interrupts the writer's write when finish() stops it: a real-time one that
 // nothing else in the game uses, caught by a handler that does nothing and does not restart the
@@ -279,9 +280,13 @@ void log_output_queue::append_locked(int fd, const char* data, std::size_t size)
     // Short additions share a chunk; a long one is not copied again as the chunk grows.
     if (!chunks.empty() && chunks.back().fd == fd && chunks.back().bytes.size() < piece) {
         chunks.back().bytes.append(data, size);
-    } else if (size < piece && !spares.empty()) {
-        chunks.push_back({fd, std::move(spares.back())});
-        spares.pop_back();
+    } else if (auto spare = std::find_if(spares.begin(), spares.end(),
+                                         [&](const std::string& kept) {
+                                             return size < piece || kept.capacity() >= size;
+                                         });
+               spare != spares.end()) {
+        chunks.push_back({fd, std::move(*spare)});
+        spares.erase(spare);
         chunks.back().bytes.assign(data, size);
     } else {
         chunks.push_back({fd, std::string(data, size)});
@@ -478,7 +483,7 @@ void log_output_queue::run() {
             queued -= c.bytes.size() - done;
             rest = std::move(c);
             rest_from = done;
-        } else if (c.bytes.capacity() <= 4 * piece && spares.size() < spares_kept) {
+        } else if (c.bytes.capacity() <= spare_capacity && spares.size() < spares_kept) {
             c.bytes.clear();
             spares.push_back(std::move(c.bytes));
         }
