@@ -107,6 +107,18 @@ int quit_early(int status) {
     return status;
 }
 
+// Runs a one-shot tool to its end, the process's exit status. Its output waits for room and its
+// end for the reader however slowly it reads, until a quit signal, which every tool takes alike:
+// the wait ends, what the reader never took is counted, and the tool's status stands. The
+// signal ends only that wait; the tool's own work answers in full (-glob alone stops its packing
+// for it). SDL's own handler would queue a quit event that no tool reads, and leave the wait on.
+template <class Tool>
+int run_oneshot_tool(Tool tool) {
+    standard_streams_waiting_again();
+    quit_signals_install();
+    return quit_early(tool());
+}
+
 void open_keyboard() {
     log_line('-', "main: setting keyboard");
     SDL_EnableUNICODE(1);
@@ -318,26 +330,23 @@ bool start_tools_and_options(int argc, char** argv, int& status) {
     tracer_enable("all");
     log_line('-', "main: parsing commandline");
     command.init(argc, argv);
-    // The one-shot tools write what they write however slowly it is read.
     if (asks_for_help(command)) {
-        standard_streams_waiting_again();
-        std::fputs(command_help_text().c_str(), stdout);
-        std::fflush(stdout);
-        status = quit_early(0);
+        status = run_oneshot_tool([] {
+            log_line('-', "main: -help specified, listing the options");
+            std::fputs(command_help_text().c_str(), stdout);
+            std::fflush(stdout);
+            return 0;
+        });
         return false;
     }
     report_unknown_options(command);
 
     if (command.has_arg("-glob")) {
-        standard_streams_waiting_again();
-        // A quit signal stops the packing; SDL's handler would only queue an event no one reads.
-        quit_signals_install();
-        status = quit_early(glob_tool(command.get_arg("-glob")));
+        status = run_oneshot_tool([] { return glob_tool(command.get_arg("-glob")); });
         return false;
     }
     if (command.has_arg("-validate")) {
-        standard_streams_waiting_again();
-        status = validate_tool();
+        status = run_oneshot_tool(validate_tool);
         return false;
     }
     if (command.has_arg("-screenshotdump")) {

@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -60,10 +62,13 @@ class game_on_fifo {
             got.append(buffer, static_cast<std::size_t>(n));
         return got;
     }
-    // Starts the game in the folder, `arguments` after the usual ones.
+    // Starts the game in the folder, `arguments` after the usual ones. A job that a shell
+    // without job control starts ignores SIGINT: the game starts with it, SIGHUP and SIGPIPE at
+    // their default, as from a player's terminal.
     void start(const std::string& arguments = "") {
-        dir.write("run.sh", "\"$1\" -skip-starter -windowed -transparent " + arguments +
-                                " > out.fifo 2> err.txt &\n"
+        dir.write("run.sh", "env --default-signal=INT,HUP,PIPE \"$1\" -skip-starter -windowed "
+                            "-transparent " +
+                                arguments + " > out.fifo 2> err.txt &\n"
                                 "echo $! > game.pid\n"
                                 "wait $!\n");
         runner = std::thread([this] {
@@ -74,6 +79,11 @@ class game_on_fifo {
         });
     }
     bool running() const { return runner.joinable() && !ended; }
+    // Sends `signal` to the game, once it has started.
+    void signal(int signal) {
+        ASSERT_TRUE(wait_until([this] { return !dir.read("game.pid").empty(); }));
+        ::kill(std::atoi(dir.read("game.pid").c_str()), signal);
+    }
     // Waits while the game runs until `ready` answers true, at most `seconds`; whether it did.
     bool wait_until(const std::function<bool()>& ready, double seconds = 120) {
         const auto bound =
