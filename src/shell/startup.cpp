@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -438,9 +437,11 @@ int control_open() {
         // A listing a reader should get whole, not one that a slow reader would cut.
         standard_streams_waiting_again();
         log_line('-', "control open: dumping...");
-        const bool whole = dumper->dump(first, last);
+        // Through C stdio's stdout, which goes into the log's queue: the listing keeps its place
+        // among the log's lines, and waits for room as the log's lines do.
+        const bool whole = dumper->dump(stdout, first, last);
         // A listing sent into a file on a full disk lost its rest: it is not finished.
-        const bool written = static_cast<bool>(std::cout.flush());
+        const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
         if (!whole)
             log_line('!', "main: -dumpreplay stopped by a quit signal; the listing is cut short");
         else if (!written)

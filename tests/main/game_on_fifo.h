@@ -62,13 +62,14 @@ class game_on_fifo {
             got.append(buffer, static_cast<std::size_t>(n));
         return got;
     }
-    // Starts the game in the folder, `arguments` after the usual ones. A job that a shell
-    // without job control starts ignores SIGINT: the game starts with it, SIGHUP and SIGPIPE at
-    // their default, as from a player's terminal.
-    void start(const std::string& arguments = "") {
-        dir.write("run.sh", "env --default-signal=INT,HUP,PIPE \"$1\" -skip-starter -windowed "
-                            "-transparent " +
-                                arguments + " > out.fifo 2> err.txt &\n"
+    // Starts the game in the folder, `arguments` after the usual ones; `launcher` holds words
+    // (without quotes) that start it. A job that a shell without job control starts ignores
+    // SIGINT: the game starts with it, SIGHUP and SIGPIPE at their default, as from a player's
+    // terminal.
+    void start(const std::string& arguments = "", const std::string& launcher = "") {
+        dir.write("run.sh", "env --default-signal=INT,HUP,PIPE " + launcher +
+                                " \"$1\" -skip-starter -windowed -transparent " + arguments +
+                                " > out.fifo 2> err.txt &\n"
                                 "echo $! > game.pid\n"
                                 "wait $!\n");
         runner = std::thread([this] {

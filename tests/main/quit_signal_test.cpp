@@ -11,9 +11,9 @@
 #include "game_on_fifo.h"
 #include "quit_game.h"
 #include "guide_text.h"
+#include "long_recording.h"
 #include "support/file_size_limit.h"
 #include "support/glob_bytes.h"
-#include "support/replay_stream.h"
 #include "support/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -21,7 +21,6 @@
 
 #include <signal.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <functional>
@@ -157,19 +156,6 @@ std::string slow_to_pack(size_t size) {
     for (size_t i = 0; i < size; ++i)
         text[i] = static_cast<char>(words[i % words.size()] ^ (random() % 7 == 0));
     return text;
-}
-
-// A recording of many frames, compressed as the recorder leaves it: a listing of it takes
-// seconds.
-void write_long_recording(const std::string& path, int frames) {
-    stream_builder stream;
-    stream.i(2);
-    for (int frame = 0; frame < frames; ++frame) stream.i(3).d(0.02);
-    const std::string raw = stream.bytes();
-    gzFile packed = gzopen(path.c_str(), "wb");
-    ASSERT_NE(packed, nullptr);
-    EXPECT_EQ(gzwrite(packed, raw.data(), static_cast<unsigned>(raw.size())), int(raw.size()));
-    EXPECT_EQ(gzclose(packed), Z_OK);
 }
 
 struct stopped_tool {
