@@ -440,9 +440,14 @@ int control_open() {
         // Through C stdio's stdout, which goes into the log's queue: the listing keeps its place
         // among the log's lines, and waits for room as the log's lines do.
         const bool whole = dumper->dump(stdout, first, last);
-        // A listing sent into a file on a full disk lost its rest: it is not finished.
-        const bool written = std::fflush(stdout) == 0 && !std::ferror(stdout);
-        if (!whole)
+        // Whether the reader got the listing is known only once the log's writer has written it
+        // out: a file on a disk that fills up near the end fails the writer after the last line
+        // was handed over. A quit signal ends this wait as it ends the one at the end.
+        log_standard_streams_drain();
+        const bool written = log_standard_output_took_everything();
+        // A quit that came while the reader had yet to take the rest cut the listing short too.
+        const bool stopped = !whole || (!written && quit_signal_came());
+        if (stopped)
             log_line('!', "main: -dumpreplay stopped by a quit signal; the listing is cut short");
         else if (!written)
             log_line('*',
@@ -452,7 +457,7 @@ int control_open() {
             log_line('-', "control open: dump finished!");
         // The unpacked copy goes at either end.
         dumper.reset();
-        std::exit(quit_early(whole && written ? 0 : -1));
+        std::exit(quit_early(!stopped && written ? 0 : -1));
     }
     if (!record.empty()) {
         log_report('-', "control open: recording to ``", record, "''");

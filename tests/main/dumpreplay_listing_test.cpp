@@ -7,6 +7,7 @@
 #include "game_on_fifo.h"
 #include "guide_text.h"
 #include "long_recording.h"
+#include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
 #include <gmock/gmock.h>
@@ -14,12 +15,14 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <thread>
 #include <vector>
 
 using testing::HasSubstr;
+using testing::Not;
 
 namespace {
 
@@ -99,7 +102,8 @@ TEST(DumpReplayListing, ComesWholeInItsPlaceAmongTheOtherLines) {
         write_printing_game(dir);
         const listing_run run = output.run(dir);
         const std::vector<std::string> lines = split_lines(run.output);
-        EXPECT_EQ(run.status, 0) << run.output.substr(run.output.size() - 2000);
+        EXPECT_EQ(run.status, 0) << run.output.substr(run.output.size() -
+                                                      std::min<size_t>(run.output.size(), 2000));
         // Every line is whole, in order: a printed line and a listing line each stand alone.
         int printed = 0, listed = 0;
         std::vector<std::string> broken;
@@ -130,6 +134,49 @@ TEST(DumpReplayListing, ComesWholeInItsPlaceAmongTheOtherLines) {
     EXPECT_THAT(folded_readme(), HasSubstr("The listing goes out in order with the log's lines: "
                                            "right after \"- control open: dumping...\", none "
                                            "inside another line"));
+}
+
+// A listing sent into a file on a disk that fills up near the listing's end, the file cut a
+// byte, part of a line, some lines and many lines before it: the log's writer meets the full
+// disk after the last line was handed over, and the tool says, with its failing status, that
+// the listing is cut short. Where the listing ends in the file, a whole run says.
+TEST(DumpReplayListing, CutNearItsEndByAFullDiskSaysSo) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    constexpr int long_frames = 30000;
+    temp_folder dir;
+    dir.write("game/ui_init.lua", "");
+    write_long_recording(dir.file("replay.rpl"), long_frames);
+    const std::string arguments = "-transparent " + dump_arguments;
+    std::string whole;
+    ASSERT_EQ(drive(dir, {}, whole, arguments), 0)
+        << whole.substr(whole.size() - std::min<size_t>(whole.size(), 2000));
+    const std::string last_line = std::to_string(8 + 12 * (long_frames - 1)) + ",next_frame\n";
+    const size_t last = whole.find(last_line);
+    ASSERT_NE(last, std::string::npos);
+    const size_t listing_end = last + last_line.size();
+    const std::string cut_line =
+        "* main: -dumpreplay could not write its whole listing to the standard output; the "
+        "listing is cut short\n";
+    for (const size_t before_end : {1, 10, 100, 2000}) {
+        SCOPED_TRACE(std::to_string(before_end) + " bytes before the listing's end");
+        // Each run starts as the whole one did.
+        std::filesystem::remove_all(dir.file("xdg"));
+        std::string output;
+        int status = 0;
+        {
+            const file_size_limit full_disk(listing_end - before_end);
+            status = drive(dir, {}, output, arguments);
+        }
+        const std::string trace = dir.read("xdg/Ossaway/2002/trace.txt");
+        // The trace log's last lines, where the tool's verdict is.
+        const std::string end = trace.substr(trace.size() - std::min<size_t>(trace.size(), 600));
+        EXPECT_EQ(output.size(), listing_end - before_end);
+        EXPECT_EQ(status, 255) << end;
+        EXPECT_THAT(end, HasSubstr(cut_line));
+        EXPECT_THAT(end, Not(HasSubstr(finished_line)));
+    }
+    EXPECT_THAT(folded_readme(), HasSubstr("a file on a disk that fills up, even a byte before "
+                                           "the listing's end"));
 }
 
 }  // namespace
