@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
+#include <cstdio>
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -62,7 +63,7 @@ const recording_files& recording() {
     return files;
 }
 
-// Standard output, where the log and the listing go, swallowed while a case runs.
+// Standard output, where the log goes, swallowed while a case runs.
 class discard_output : public std::streambuf {
   protected:
     int overflow(int c) override { return c; }
@@ -214,8 +215,11 @@ void skip_before(benchmark::State& state) {
 BENCHMARK(skip_before)->Unit(benchmark::kMillisecond);
 
 void dump(benchmark::State& state) {
+    // The listing is swallowed too, as a file on /dev/null.
+    std::FILE* const listing = std::fopen("/dev/null", "w");
     time_runs(state, started_playback,
-              [](playcontroller_playback& playback) { playback.dump(-1, 1LL << 40); });
+              [&](playcontroller_playback& playback) { playback.dump(listing, -1, 1LL << 40); });
+    std::fclose(listing);
 }
 BENCHMARK(dump)->Unit(benchmark::kMillisecond);
 

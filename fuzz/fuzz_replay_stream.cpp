@@ -92,7 +92,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     {
         quit_flag = false;
         playcontroller_playback listing;
-        if (listing.init(path) == 0) listing.dump(0, static_cast<long long>(size) * 64);
+        if (listing.init(path) == 0) listing.dump(stdout, 0, static_cast<long long>(size) * 64);
     }
     {
         quit_flag = false;

@@ -3,7 +3,6 @@
 #include <GL/glew.h>
 
 #include <algorithm>
-#include <iostream>
 #include <memory>
 
 #include "script/game_rn.h"
@@ -189,7 +188,7 @@ void playcontroller_playback::skip_command(int code, lua_State* L, SDL_Event* ev
     input.setstate(std::ios::failbit);
 }
 
-bool playcontroller_playback::dump(long long first, long long last) {
+bool playcontroller_playback::dump(std::FILE* listing, long long first, long long last) {
     scratch_state scratch(luaL_newstate());
     playback_time_factor = 0;
     while (!quit_flag) {
@@ -200,7 +199,7 @@ bool playcontroller_playback::dump(long long first, long long last) {
         if (offset > last)
             quit_flag = true;
         else if (offset > first)
-            std::cout << offset << "," << ct_to_name(code) << std::endl;
+            std::fprintf(listing, "%lld,%s\n", offset, ct_to_name(code).c_str());
         SDL_Event event{};
         if (!perform(code, scratch.get(), &event)) {
             log_report('!', "playcontroller playback: error in command stream, found ", code);

@@ -18,6 +18,7 @@
 // deletion is refused as in a live game. Main thread only.
 #pragma once
 
+#include <cstdio>
 #include <istream>
 #include <string>
 
@@ -57,9 +58,9 @@ class playcontroller_playback : public playcontroller {
     bool check_next_command(int expected, bool whole_frame = false);
     // Performs a command found in place of another; L and event are scratch records.
     void skip_command(int code, lua_State* L, SDL_Event* event);
-    // Lists on standard output the commands at offsets after `first` up to `last`; false when
-    // a quit signal stopped it (after quit_signals_install).
-    bool dump(long long first, long long last);
+    // Lists into `listing` the commands at offsets after `first` up to `last`, a line each;
+    // false when a quit signal stopped it (after quit_signals_install).
+    bool dump(std::FILE* listing, long long first, long long last);
 
   private:
     // True once nothing more is to be read, the stream then left as at its end; a stop by

@@ -19,7 +19,7 @@ bool is_closed(int fd) {
 }
 
 // At exit, once the game's objects may be gone: what the log queued goes out as at the game's
-// end (a start-up that failed, -validate, ends the process without it), and C stdio's own
+// end (a start-up that failed ends the process without it), and C stdio's own
 // streams take any later write, so none reaches the log after its end.
 void put_back_at_exit() {
     log_flush_repeats();

@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <iostream>
 #include <iterator>
 #include <memory>
 #include <utility>
@@ -106,6 +105,18 @@ int quit_early(int status) {
     log_flush_repeats();
     quit_signals_remove();
     return status;
+}
+
+// Runs a one-shot tool to its end, the process's exit status. Its output waits for room and its
+// end for the reader however slowly it reads, until a quit signal, which every tool takes alike:
+// the wait ends, what the reader never took is counted, and the tool's status stands. The
+// signal ends only that wait; the tool's own work answers in full (-glob alone stops its packing
+// for it). SDL's own handler would queue a quit event that no tool reads, and leave the wait on.
+template <class Tool>
+int run_oneshot_tool(Tool tool) {
+    standard_streams_waiting_again();
+    quit_signals_install();
+    return quit_early(tool());
 }
 
 void open_keyboard() {
@@ -319,26 +330,23 @@ bool start_tools_and_options(int argc, char** argv, int& status) {
     tracer_enable("all");
     log_line('-', "main: parsing commandline");
     command.init(argc, argv);
-    // The one-shot tools write what they write however slowly it is read.
     if (asks_for_help(command)) {
-        standard_streams_waiting_again();
-        std::fputs(command_help_text().c_str(), stdout);
-        std::fflush(stdout);
-        status = quit_early(0);
+        status = run_oneshot_tool([] {
+            log_line('-', "main: -help specified, listing the options");
+            std::fputs(command_help_text().c_str(), stdout);
+            std::fflush(stdout);
+            return 0;
+        });
         return false;
     }
     report_unknown_options(command);
 
     if (command.has_arg("-glob")) {
-        standard_streams_waiting_again();
-        // A quit signal stops the packing; SDL's handler would only queue an event no one reads.
-        quit_signals_install();
-        status = quit_early(glob_tool(command.get_arg("-glob")));
+        status = run_oneshot_tool([] { return glob_tool(command.get_arg("-glob")); });
         return false;
     }
     if (command.has_arg("-validate")) {
-        standard_streams_waiting_again();
-        status = validate_tool();
+        status = run_oneshot_tool(validate_tool);
         return false;
     }
     if (command.has_arg("-screenshotdump")) {
@@ -431,10 +439,17 @@ int control_open() {
         // A listing a reader should get whole, not one that a slow reader would cut.
         standard_streams_waiting_again();
         log_line('-', "control open: dumping...");
-        const bool whole = dumper->dump(first, last);
-        // A listing sent into a file on a full disk lost its rest: it is not finished.
-        const bool written = static_cast<bool>(std::cout.flush());
-        if (!whole)
+        // Through C stdio's stdout, which goes into the log's queue: the listing keeps its place
+        // among the log's lines, and waits for room as the log's lines do.
+        const bool whole = dumper->dump(stdout, first, last);
+        // Whether the reader got the listing is known only once the log's writer has written it
+        // out: a file on a disk that fills up near the end fails the writer after the last line
+        // was handed over. A quit signal ends this wait as it ends the one at the end.
+        log_standard_streams_drain();
+        const bool written = log_standard_output_took_everything();
+        // A quit that came while the reader had yet to take the rest cut the listing short too.
+        const bool stopped = !whole || (!written && quit_signal_came());
+        if (stopped)
             log_line('!', "main: -dumpreplay stopped by a quit signal; the listing is cut short");
         else if (!written)
             log_line('*',
@@ -444,7 +459,7 @@ int control_open() {
             log_line('-', "control open: dump finished!");
         // The unpacked copy goes at either end.
         dumper.reset();
-        std::exit(quit_early(whole && written ? 0 : -1));
+        std::exit(quit_early(!stopped && written ? 0 : -1));
     }
     if (!record.empty()) {
         log_report('-', "control open: recording to ``", record, "''");

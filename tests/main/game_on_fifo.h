@@ -10,6 +10,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -58,11 +60,14 @@ class game_on_fifo {
     std::string read_error(std::size_t at_most = std::string::npos) {
         return read(error_read_end, at_most);
     }
-    // Starts the game in the folder, `arguments` after the usual ones, `launcher` (words without
-    // quotes) before the executable.
+    // Starts the game in the folder, `arguments` after the usual ones; `launcher` holds words
+    // (without quotes) that start it. A job that a shell without job control starts ignores
+    // SIGINT: the game starts with it, SIGHUP and SIGPIPE at their default, as from a player's
+    // terminal.
     void start(const std::string& arguments = "", const std::string& launcher = "") {
-        dir.write("run.sh", launcher + " \"$1\" -skip-starter -windowed -transparent " +
-                                arguments + " > out.fifo 2> " + error_file + " &\n"
+        dir.write("run.sh", "env --default-signal=INT,HUP,PIPE " + launcher +
+                                " \"$1\" -skip-starter -windowed -transparent " + arguments +
+                                " > out.fifo 2> " + error_file + " &\n"
                                 "echo $! > game.pid\n"
                                 "wait $!\n");
         runner = std::thread([this] {
@@ -73,6 +78,11 @@ class game_on_fifo {
         });
     }
     bool running() const { return runner.joinable() && !ended; }
+    // Sends `signal` to the game, once it has started.
+    void signal(int signal) {
+        ASSERT_TRUE(wait_until([this] { return !dir.read("game.pid").empty(); }));
+        ::kill(std::atoi(dir.read("game.pid").c_str()), signal);
+    }
     // Waits while the game runs until `ready` answers true, at most `seconds`; whether it did.
     bool wait_until(const std::function<bool()>& ready, double seconds = 120) {
         const auto bound =

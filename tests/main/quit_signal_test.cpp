@@ -3,22 +3,24 @@
 // reading does not wait at all, and the end's wait for that reader is cut short.
 // The game then ends as after any quit: its shut-down runs (the closing save included) and its
 // status is 0. The one-shot tools stop too, and leave nothing half-written; stopped or out of
-// disk, they leave the file that an earlier run wrote as it was. Each run waits for
+// disk, they leave the file that an earlier run wrote as it was; every tool's wait for a reader
+// that stopped reading ends, with the tool's own status and the count. Each run waits for
 // the game's own lines, never for a time; the bound on the end holds on a loaded machine, and
 // the driver's line says how long the end took.
 #include "driven_game.h"
+#include "game_on_fifo.h"
 #include "quit_game.h"
 #include "guide_text.h"
+#include "long_recording.h"
 #include "support/file_size_limit.h"
 #include "support/glob_bytes.h"
-#include "support/replay_stream.h"
 #include "support/temp_folder.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <sys/stat.h>
-#include <zlib.h>
 
 #include <filesystem>
 #include <functional>
@@ -156,19 +158,6 @@ std::string slow_to_pack(size_t size) {
     return text;
 }
 
-// A recording of many frames, compressed as the recorder leaves it: a listing of it takes
-// seconds.
-void write_long_recording(const std::string& path, int frames) {
-    stream_builder stream;
-    stream.i(2);
-    for (int frame = 0; frame < frames; ++frame) stream.i(3).d(0.02);
-    const std::string raw = stream.bytes();
-    gzFile packed = gzopen(path.c_str(), "wb");
-    ASSERT_NE(packed, nullptr);
-    EXPECT_EQ(gzwrite(packed, raw.data(), static_cast<unsigned>(raw.size())), int(raw.size()));
-    EXPECT_EQ(gzclose(packed), Z_OK);
-}
-
 struct stopped_tool {
     const char* name;
     std::function<void(const temp_folder&)> make;  // the tool's input, and what stands before
@@ -297,6 +286,63 @@ TEST(ToolOnAFullDisk, DumpReplaySaysItsListingIsCutShort) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("replay.rpl.raw")));
     EXPECT_THAT(folded_readme(), HasSubstr("\"" + line + "\" and status -1"));
 }
+
+// A one-shot tool whose standard output is a pipe, full before the tool starts, that its reader
+// never reads: its end waits for that reader, and a quit signal ends the wait as every tool takes
+// one. The tool ends with the status it has without the quit, and the trace log counts what the
+// reader never got. The signal comes once the trace log shows the tool at work.
+struct waiting_tool {
+    const char* name;
+    const char* arguments;
+    const char* start_line;
+};
+
+void PrintTo(const waiting_tool& tool, std::ostream* out) {
+    *out << tool.name;
+}
+
+const waiting_tool waiting_tools[] = {
+    {"Help", "-help", "- main: -help specified, listing the options"},
+    // Its checking answers in full whenever the signal comes; the archives all pass.
+    {"Validate", "-validate", "- main: -validate specified, checking glob files"},
+};
+
+class QuitSignalInAToolsWait : public testing::TestWithParam<std::tuple<waiting_tool, int>> {};
+
+TEST_P(QuitSignalInAToolsWait, EndsItWithTheToolsStatusAndTheCount) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    const auto& [tool, signal] = GetParam();
+    temp_folder dir;
+    for (const std::string which : {"data", "world", "music"}) {
+        glob_bytes::archive archive;
+        archive.add(which + "/file.txt", std::string(400, 'x') + which);
+        dir.write(which + ".glob", archive.finish());
+    }
+    const std::string trace_file = "xdg/Ossaway/2002/trace.txt";
+    game_on_fifo game(dir);
+    ASSERT_TRUE(game.opened());
+    game.fill();
+    game.start(tool.arguments);
+    ASSERT_TRUE(game.wait_until([&] { return game.holds(trace_file, tool.start_line); }))
+        << dir.read("script.txt");
+    game.signal(signal);
+    // Generous on a loaded machine; a tool held in its wait never ends at all.
+    game.wait_until([] { return false; }, 20);
+    EXPECT_FALSE(game.running()) << "still waiting 20 s after the signal";
+    EXPECT_EQ(game.finish(), 0) << dir.read("script.txt");
+    EXPECT_THAT(dir.read(trace_file), HasSubstr("! log: standard output took none of the last "));
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("a quit signal (SIGTERM, SIGINT, SIGHUP) ends that wait in each of them "
+                          "alike"));
+}
+
+INSTANTIATE_TEST_SUITE_P(QuitSignal, QuitSignalInAToolsWait,
+                         testing::Combine(testing::ValuesIn(waiting_tools),
+                                          testing::Values(SIGTERM, SIGINT)),
+                         [](const testing::TestParamInfo<std::tuple<waiting_tool, int>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) == SIGTERM ? "TERM" : "INT");
+                         });
 
 INSTANTIATE_TEST_SUITE_P(QuitSignal, QuitSignalInATool,
                          testing::Combine(testing::ValuesIn(stopped_tools),

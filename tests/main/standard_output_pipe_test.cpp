@@ -377,7 +377,7 @@ TEST(StandardOutputPipe, WhenNoSinkTakesLinesStandardErrorSaysSoOnce) {
     }
     EXPECT_THAT(folded_readme(), HasSubstr("(\"" + said +
                                            "\", when `trace.txt` is full or cannot "
-                                           "be opened and the reader stopped reading)"));
+                                           "be opened and the reader stopped reading"));
 }
 
 }  // namespace

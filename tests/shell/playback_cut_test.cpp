@@ -64,7 +64,7 @@ class playback_cut_test : public shell_fixture {
         {
             playcontroller_playback playback;
             EXPECT_EQ(playback.init(folder.file(replay)), 0);
-            playback.dump(-1, 1LL << 40);
+            playback.dump(stdout, -1, 1LL << 40);
         }
         quit_flag = false;
         std::vector<std::pair<long long, std::string>> commands;

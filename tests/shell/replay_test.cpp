@@ -815,7 +815,7 @@ TEST_F(replay_test, DumpListsTheCommandsBetweenTwoOffsets) {
           stream_builder().i(10).s("a@b").i(5).i(99).i(2).i(3).d(0.025).i(4).i(0).bytes());
     playcontroller_playback playback;
     ASSERT_EQ(playback.init(folder.file("short.rpl")), 0);
-    playback.dump(0, 20);
+    playback.dump(stdout, 0, 20);
     const std::vector<std::string> log = take_log();
     EXPECT_TRUE(logged(log, "4,get_usage_email"));
     EXPECT_TRUE(logged(log, "15,randomize_game_seed"));
