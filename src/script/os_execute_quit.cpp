@@ -5,6 +5,8 @@
 #include <csignal>
 #include <cstring>
 
+#include "util/log.h"
+
 namespace {
 
 // Upvalues: Lua's own os.execute, and a userdata that holds the function to call.
@@ -12,6 +14,10 @@ int os_execute_quit(lua_State* L) {
     // Checked here, so that a wrong argument is named as os.execute's. Without a command,
     // os.execute only asks whether there is a shell: its answer is no status.
     const bool ran = luaL_optstring(L, 1, nullptr) != nullptr;
+    // The program writes to descriptors 1 and 2 directly: the game's earlier lines, which may
+    // still wait in the log's queue for a slow reader, go out first, as a C program's fflush
+    // before system() gives.
+    if (ran) log_standard_streams_drain();
     lua_settop(L, 1);
     lua_pushvalue(L, lua_upvalueindex(1));
     lua_insert(L, 1);
