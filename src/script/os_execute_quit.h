@@ -1,12 +1,21 @@
-// Lua's os.execute runs its program through the C library's system(), which ignores SIGINT in
-// the game while the program runs: a terminal's Ctrl-C, which goes to the game and its program
-// alike, ends the program and leaves the game as if nothing had been asked. The program's end by
-// SIGINT is what is left of that Ctrl-C, and is handed to the layer that turns it into a quit.
+// os.execute runs its program as the C library's system() does and answers as Lua's own, but the
+// game keeps its SIGINT handler meanwhile (util/shell_command.h), where system() would ignore
+// SIGINT: a SIGINT sent to the game alone is its quit, taken when the program has ended. A
+// terminal's Ctrl-C goes to the game and its program alike; the program's end by SIGINT is handed
+// to the layer that turns it into a quit, which takes it as the one quit that Ctrl-C asked for.
+// The program starts once the game's earlier lines are out (log_standard_streams_drain), so that
+// its output follows them.
 #pragma once
 
 #include "lua.hpp"
 
-// Replaces os.execute in L's globals with Lua's own, which then calls `interrupted` when the
-// program ended by SIGINT; its answer stays Lua's. Call after luaL_openlibs. Leaves the stack as
-// it was.
-void open_os_execute_quit(lua_State* L, void (*interrupted)());
+// What the layer above is told of a program that os.execute runs; main thread.
+struct os_execute_hooks {
+    // The program is about to start.
+    void (*starts)();
+    // The program ended by SIGINT.
+    void (*interrupted)();
+};
+
+// Replaces os.execute in L's globals; call after luaL_openlibs. Leaves the stack as it was.
+void open_os_execute_quit(lua_State* L, const os_execute_hooks& hooks);

@@ -23,6 +23,8 @@ std::atomic<int> quits_signalled{0};
 // The first signal's time on CLOCK_MONOTONIC, set before the count above counts it; 0 before.
 std::atomic<long long> first_signal_ns{0};
 std::atomic<bool> shutting_down{false};
+// The quit signals counted when a script's program started; main thread.
+int quits_when_the_program_started = 0;
 static_assert(std::atomic<bool>::is_always_lock_free);
 static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<long long>::is_always_lock_free);
@@ -93,9 +95,17 @@ void quit_signals_shut_down_begins() {
     aim_ticks();
 }
 
+void quit_signals_program_starts() {
+    quits_when_the_program_started = quits_signalled.load();
+}
+
 void quit_signals_program_interrupted() {
     if (!signal_caught_by(SIGINT, note_quit_signal)) return;
     log_line('-', "main: a script's program ended by SIGINT, taken as the player's quit");
+    // The game's threads other than the main one block SIGINT, and the main thread takes a
+    // signal before its wait for the program returns: a Ctrl-C that reached the game is counted
+    // by now.
+    if (quits_signalled.load() != quits_when_the_program_started) return;
     note_quit();
 }
 

@@ -21,10 +21,13 @@ void quit_signals_install();
 // The frame loop is over: from here the ticks wait for 3 s after the first quit signal, one that
 // comes later included, and a second signal starts them at once.
 void quit_signals_shut_down_begins();
-// A program that a script ran ended by SIGINT, which the game did not get: the C library ignores
-// it in the caller while the program runs, so a terminal's Ctrl-C reached the program alone. It
-// comes as the quit signal's quit, when SIGINT is one (the game was not started with it ignored).
-// Main thread.
+// A program that a script runs is about to start. Main thread.
+void quit_signals_program_starts();
+// That program ended by SIGINT, when SIGINT is a quit signal (the game was not started with it
+// ignored): a terminal's Ctrl-C, which reached the game and its program alike, or a SIGINT sent
+// to the program alone. Said in a line, and it comes as the quit signal's quit, unless a quit
+// signal came while the program ran: that was the same Ctrl-C, and one quit is all it asked for
+// (a second would cut the shut-down's waits). Main thread.
 void quit_signals_program_interrupted();
 // Puts each of those signals back to its default when its handler is still the one above, and
 // ends the ticks: the quit is done.

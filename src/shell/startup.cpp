@@ -21,6 +21,7 @@
 #include "render/shadowmap.h"
 #include "script/game_include.h"
 #include "script/game_rn.h"
+#include "script/io_popen_in_order.h"
 #include "script/os_execute_quit.h"
 #include "script/regular_file_io.h"
 #include "script/whole_line_print.h"
@@ -403,7 +404,9 @@ int script_open(game_function_registrar register_game_functions) {
     script_state = luaL_newstate();
     luaL_openlibs(script_state);
     open_regular_file_io(script_state);
-    open_os_execute_quit(script_state, quit_signals_program_interrupted);
+    open_os_execute_quit(script_state,
+                         {quit_signals_program_starts, quit_signals_program_interrupted});
+    open_io_popen_in_order(script_state);
     open_whole_line_print(script_state);
     nisk::script_register_callbacks(script_state, "ui");
     nisk::set_mouse_reader(read_controller_mouse);

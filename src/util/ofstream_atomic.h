@@ -1,11 +1,13 @@
 // The output file stream for every file that is rewritten in place: it writes
 // "<path>.part", syncs it to disk, renames it over the path and syncs the folder, so a
-// reader sees the old file or the complete new one, even after a power loss. A failed
-// open, write, flush, close or file sync, or a file given up, publishes nothing: the ".part" is
-// deleted, the old file stays and a "*" line says so. Joined to a save (save_transaction.h), it
-// hands the finished part to the save instead, which puts all of its files in place together. A
-// target that is a pipe or a device is never written over: nothing is written and the "*" line
-// gives the reason. Main thread only.
+// reader sees the old file or the complete new one, even after a power loss. A failed open,
+// write, flush, close, file sync or rename, or a file given up, publishes nothing: the ".part" is
+// deleted and the old file, if there is one, stays. A failure says so in a "*" line that names the
+// file that could not be made, written, synced or renamed, with the system's reason, and adds that
+// the old file stays when there is one. Joined to a save (save_transaction.h), it hands the
+// finished part to the save instead, which puts all of its files in place together. A target
+// that is a pipe or a device is never written over: nothing is written and the "*" line gives the
+// reason. Main thread only.
 #pragma once
 
 #include <fstream>
@@ -47,8 +49,9 @@ class ofstream_atomic : public regular_stream {
     // checksum_position, then puts the file in place of the target.
     void write_checksum_and_close(int checksum_position, int data_start);
 
-    // Flushes a file or folder to the disk; 0 on success. Called on the finished ".part"
-    // before the rename and on the target's folder after it; a test may swap it to watch.
+    // Flushes a file or folder to the disk; 0 on success, else -1 with errno set. Called on the
+    // finished ".part" before the rename and on the target's folder after it; a test may swap it
+    // to watch.
     using sync_function = int (*)(const std::string& path);
     static sync_function sync_to_disk;
     static int fsync_path(const std::string& path);
@@ -59,6 +62,10 @@ class ofstream_atomic : public regular_stream {
     void publish(bool written);
     // Deletes the part, which is not put in place, and marks the stream failed.
     void drop_part();
+    // Whether the path synced to the disk; if not, the failure names it.
+    bool synced(const std::string& path);
+    // The "*" line of a file not put in place.
+    void report_failure() const;
 
     bool open_flag = false;
     // The target or its part when either is a pipe or a device; publish then refuses and
@@ -68,4 +75,7 @@ class ofstream_atomic : public regular_stream {
     role file_role = role::saved_file;
     std::string target_path;
     std::string temporary_path;
+    // What failed, with the system's reason, for the "*" line: "couldn't make ``<part>''
+    // (Permission denied)"; empty when a line of its own said why (a save that refused the file).
+    std::string failure;
 };

@@ -4,10 +4,54 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <type_traits>
+
+// The descriptor's buffer, which keeps the errno of its first failed write: the stream's state
+// says only that something failed, and errno moves on with the calls after it.
+class regular_stream::error_keeping_buffer : public __gnu_cxx::stdio_filebuf<char> {
+  public:
+    using stdio_filebuf::stdio_filebuf;
+
+    int error() const { return first_error; }
+    // The close, whose last flush and close(2) may fail too.
+    bool close_keeping_error() {
+        return noting([&] { return close() != nullptr; }, [](bool closed) { return !closed; });
+    }
+
+  protected:
+    int_type overflow(int_type c) override {
+        return noting(
+            [&] { return stdio_filebuf::overflow(c); },
+            [](int_type put) { return traits_type::eq_int_type(put, traits_type::eof()); });
+    }
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override {
+        return noting([&] { return stdio_filebuf::xsputn(bytes, count); },
+                      [count](std::streamsize put) { return put < count; });
+    }
+    int sync() override {
+        return noting([&] { return stdio_filebuf::sync(); },
+                      [](int synced) { return synced != 0; });
+    }
+
+  private:
+    // Runs a write of the base's and keeps the errno it failed with; errno is left as it was
+    // unless the write set it.
+    template <class Write, class Failed>
+    std::invoke_result_t<Write> noting(Write write, Failed failed) {
+        const int before = errno;
+        errno = 0;
+        const auto result = write();
+        if (failed(result) && first_error == 0) first_error = errno;
+        if (errno == 0) errno = before;
+        return result;
+    }
+
+    int first_error = 0;
+};
 
 // Always over a buffer, open or not, as std::fstream is: a stream without one would be bad.
 regular_stream::regular_stream()
-    : std::iostream(nullptr), buffer(std::make_unique<__gnu_cxx::stdio_filebuf<char>>()) {
+    : std::iostream(nullptr), buffer(std::make_unique<error_keeping_buffer>()) {
     rdbuf(buffer.get());
 }
 
@@ -38,8 +82,7 @@ bool regular_stream::open(const std::string& path, std::ios::openmode mode) {
         return false;
     }
     // The buffer owns the descriptor from here on and closes it with itself.
-    auto taken =
-        std::make_unique<__gnu_cxx::stdio_filebuf<char>>(last_open.fd, mode | std::ios::binary);
+    auto taken = std::make_unique<error_keeping_buffer>(last_open.fd, mode | std::ios::binary);
     if (!taken->is_open()) {
         ::close(last_open.fd);
         last_open.fd = -1;
@@ -59,7 +102,15 @@ bool regular_stream::is_open() const {
 bool regular_stream::close() {
     last_open.fd = -1;
     // As std::fstream's: closing a stream that is not open fails too.
-    const bool closed = buffer->close() != nullptr;
+    if (!buffer->is_open()) {
+        setstate(std::ios::failbit);
+        return false;
+    }
+    const bool closed = buffer->close_keeping_error();
     if (!closed) setstate(std::ios::failbit);
     return closed;
+}
+
+int regular_stream::write_error() const {
+    return buffer->error();
 }

@@ -29,6 +29,9 @@ class regular_stream : public std::iostream {
     // Flushes and closes; false, with failbit set, when a write could not land or nothing was
     // open.
     bool close();
+    // The errno of the first write, flush or close since the open that failed, or 0: why the
+    // file was not written.
+    int write_error() const;
     // The last open's outcome: not_regular for a pipe or a device, the errno otherwise.
     const regular_file& opened() const { return last_open; }
     // Why the last open failed: "is not a regular file", or the system's reason.
@@ -38,6 +41,8 @@ class regular_stream : public std::iostream {
     static int open_flags(std::ios::openmode mode);
 
   private:
-    std::unique_ptr<__gnu_cxx::stdio_filebuf<char>> buffer;
+    class error_keeping_buffer;
+
+    std::unique_ptr<error_keeping_buffer> buffer;
     regular_file last_open;
 };

@@ -52,19 +52,65 @@ TEST(OneshotTools, GlobPacksTheListedFilesIntoTempGlob) {
     EXPECT_THAT(trace, Not(HasSubstr("folders open")));
 }
 
-TEST(OneshotTools, GlobFailsWhenTheListOrTheOutputIsUnusable) {
+TEST(OneshotTools, GlobFailsWhenTheListIsMissing) {
     temp_folder dir;
     run_result no_list = run_ossaway(dir, "-glob nothing.txt");
     EXPECT_NE(no_list.exit_code, 0);
     EXPECT_THAT(no_list.output, HasSubstr("* main: -glob couldn't open list file ``nothing.txt''"));
+}
 
-    dir.write("list.txt", "list.txt\n");
-    std::filesystem::create_directory(dir.path() / "temp.glob");
-    run_result no_output = run_ossaway(dir, "-glob list.txt");
-    EXPECT_NE(no_output.exit_code, 0);
-    EXPECT_THAT(no_output.output, HasSubstr("* ofstream atomic close fatal: couldn't write "
-                                            "``temp.glob'', the old file stays"));
-    EXPECT_TRUE(std::filesystem::is_directory(dir.path() / "temp.glob"));
+// An archive that cannot be made or put in place fails the run with a line that names the file
+// and the system's reason, and says that the old archive stays only when there is one; what stood
+// there stays as it was, and no part is left.
+TEST(OneshotTools, GlobNamesTheOutputItCannotWriteAndWhy) {
+    const std::string head = "* ofstream atomic close fatal: couldn't write ``temp.glob'': ";
+    const struct {
+        bool read_only;       // a folder the user may not write, as for a player
+        bool old_archive;     // a temp.glob an earlier run wrote
+        const char* folder;   // a folder standing under that name first, or ""
+        const char* failure;  // the line after the head, without the old file's words
+    } cases[] = {
+        {true, false, "", "couldn't make ``temp.glob.part'' (Permission denied)"},
+        {true, true, "", "couldn't make ``temp.glob.part'' (Permission denied)"},
+        {false, false, "temp.glob.part", "couldn't make ``temp.glob.part'' (Is a directory)"},
+        {false, true, "temp.glob.part", "couldn't make ``temp.glob.part'' (Is a directory)"},
+        // A folder is no old file; the rename's reason says what stands there.
+        {false, false, "temp.glob",
+         "couldn't rename ``temp.glob.part'' to ``temp.glob'' (Is a directory)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.read_only ? "a read-only folder" : "a folder") +
+                     (c.old_archive ? ", an old archive" : "") + ", a folder named '" + c.folder +
+                     "'");
+        temp_folder dir;
+        dir.write("list.txt", "list.txt\n");
+        if (c.old_archive) dir.write("temp.glob", "old");
+        if (*c.folder) std::filesystem::create_directory(dir.path() / c.folder);
+        // The per-user folder and the output's file, while the folder takes them.
+        std::filesystem::create_directory(dir.path() / "xdg");
+        dir.write("out.txt", "");
+        const auto writable = std::filesystem::status(dir.path()).permissions();
+        if (c.read_only)
+            std::filesystem::permissions(dir.path(), std::filesystem::perms::owner_write,
+                                         std::filesystem::perm_options::remove);
+        const run_result r = run_ossaway(dir, "-glob list.txt", "", as_a_player());
+        std::filesystem::permissions(dir.path(), writable);
+        EXPECT_EQ(r.exit_code, 255) << r.output;
+        EXPECT_THAT(r.output, HasSubstr(head + c.failure +
+                                        (c.old_archive ? ", the old file stays" : "") + "\n"));
+        EXPECT_THAT(r.output, Not(HasSubstr("OK!")));
+        const std::filesystem::path archive = dir.path() / "temp.glob";
+        const std::filesystem::path part = dir.path() / "temp.glob.part";
+        if (c.old_archive) {
+            EXPECT_EQ(dir.read("temp.glob"), "old");
+        }
+        EXPECT_EQ(std::filesystem::exists(archive),
+                  c.old_archive || archive == dir.path() / c.folder);
+        EXPECT_EQ(std::filesystem::exists(part), part == dir.path() / c.folder);
+    }
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("\"* ofstream atomic close fatal: couldn't write ``temp.glob'': "
+                          "couldn't make ``temp.glob.part'' (Permission denied)\""));
 }
 
 // Every limit the reader puts on an archive is kept by the tool that writes one: what

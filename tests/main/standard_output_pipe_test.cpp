@@ -29,6 +29,22 @@ namespace {
 
 const std::string& trace_file = title_game_trace_file;
 
+// Runs the game in `dir` with a slow reader on its standard output, as a pager or a busy terminal
+// reads: 1 KiB every 5 ms. What the reader got, and the game's exit status in `status`.
+std::string run_with_a_slow_reader(const temp_folder& dir, int& status) {
+    game_on_fifo game(dir);
+    status = -1000;
+    if (!game.opened()) return "";
+    game.start();
+    std::string got;
+    while (game.running()) {
+        got += game.read(1024);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    status = game.finish();
+    return got + game.read();
+}
+
 // A slow reader, as a pager or a busy terminal reads: 1 KiB every 5 ms. The game logs
 // 6,000-byte lines and says a short line of its own each update; every line the reader gets is
 // a whole line the game wrote, the log's or the script's, in the order written.
@@ -39,16 +55,9 @@ TEST(StandardOutputPipe, ASlowReaderGetsWholeLinesInTheOrderWritten) {
                      "    WARN('game: long ' .. update .. ' ' .. string.rep('x', 6000))\n"
                      "    io.write('- game: s ', update, '\\n') io.flush()\n"
                      "    if update == 160 then exit() end");
-    game_on_fifo game(dir);
-    ASSERT_TRUE(game.opened());
-    game.start();
-    std::string got;
-    while (game.running()) {
-        got += game.read(1024);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
-    got += game.read();
+    int status = 0;
+    std::string got = run_with_a_slow_reader(dir, status);
+    ASSERT_EQ(status, 0) << dir.read("script.txt");
     const std::string trace = dir.read(trace_file);
     // A line the game cut at its end is counted in the trace log's last line.
     if (!got.empty() && got.back() != '\n') {
@@ -309,6 +318,59 @@ TEST(StandardOutputPipe, AProgramAScriptStartsWaitsOnAFullPipe) {
     EXPECT_THAT(folded_section("## The log"),
                 HasSubstr("The programs that `os.execute` and `io.popen` start get standard "
                           "output and error as the game was given them"));
+}
+
+// A program a script starts writes into the pipe itself: it starts once the reader has taken the
+// game's earlier lines, as after a C program's fflush before system(). 300 KB of the log's lines
+// wait for a slow reader when the script writes a line and starts a
+// program that writes another, 20 times: each program's line arrives whole, on its own line,
+// after the script's line before it and every line before that.
+TEST(StandardOutputPipe, AProgramsLinesFollowTheGamesEarlierLines) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    for (const std::string start :
+         {"os.execute('echo B' .. i)", "io.popen('echo B' .. i, 'w'):close()"}) {
+        SCOPED_TRACE(start);
+        temp_folder dir;
+        write_title_game(dir,
+                         "    if update > 1 then return end\n"
+                         "    for line = 1, 50 do\n"
+                         "        WARN('game: long ' .. line .. ' ' .. string.rep('x', 6000))\n"
+                         "    end\n"
+                         "    for i = 1, 20 do io.write('A', i, '\\n') " +
+                             start +
+                             " end\n"
+                             "    exit()");
+        int status = 0;
+        const std::string got = run_with_a_slow_reader(dir, status);
+        ASSERT_EQ(status, 0) << dir.read("script.txt");
+        std::vector<std::string> expected;
+        for (int line = 1; line <= 50; ++line)
+            expected.push_back("! game: long " + std::to_string(line) + " " +
+                               std::string(6000, 'x'));
+        for (int i = 1; i <= 20; ++i) {
+            expected.push_back("A" + std::to_string(i));
+            expected.push_back("B" + std::to_string(i));
+        }
+        // The game's lines and the programs', and every piece of a line that another cut.
+        std::vector<std::string> lines;
+        for (const std::string& line : split_lines(got))
+            if (line.rfind("! game: long ", 0) == 0 ||
+                !(line.size() >= 2 && std::string("-!*&").find(line[0]) != std::string::npos &&
+                  line[1] == ' '))
+                lines.push_back(line);
+        for (std::size_t at = 0; at < std::min(lines.size(), expected.size()); ++at)
+            ASSERT_TRUE(lines[at] == expected[at])
+                << "line " << at << ": " << lines[at].substr(0, 200);
+        EXPECT_EQ(lines.size(), expected.size());
+    }
+    EXPECT_THAT(folded_readme(),
+                HasSubstr("A program that a script starts begins once the game's earlier "
+                          "lines, waiting in the queue for a slow reader, are written out, so "
+                          "that its output follows them"));
+    EXPECT_THAT(folded_section("## The log"),
+                HasSubstr("A program that `os.execute` or `io.popen` starts begins once the "
+                          "game's earlier lines, waiting for a slow reader, are written out, so "
+                          "that its output follows them"));
 }
 
 // When neither trace.txt (at its 8 MiB bound, or a folder of that name) nor standard output

@@ -99,9 +99,13 @@ TEST(FileglobWriter, ReportsAnOutputItCannotWrite) {
     };
     std::vector<Case> cases = {
         {dir.file("taken.glob"), "* ofstream atomic close fatal: couldn't write ``" +
-                                     dir.file("taken.glob") + "'', the old file stays\n"},
+                                     dir.file("taken.glob") + "'': couldn't rename ``" +
+                                     dir.file("taken.glob.part") + "'' to ``" +
+                                     dir.file("taken.glob") + "'' (Is a directory)\n"},
         {dir.file("none/x.glob"), "* ofstream atomic close fatal: couldn't write ``" +
-                                      dir.file("none/x.glob") + "'', the old file stays\n"},
+                                      dir.file("none/x.glob") + "'': couldn't make ``" +
+                                      dir.file("none/x.glob.part") +
+                                      "'' (No such file or directory)\n"},
     };
     if (std::filesystem::exists("/dev/full"))
         cases.push_back({"/dev/full",

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "support/file_size_limit.h"
@@ -97,9 +98,21 @@ TEST(OfstreamAtomic, NeverOpenedChecksumCloseChangesNothing) {
     EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
 }
 
-// Every way of failing keeps the old file whole, leaves no ".part" file and reports.
+// Every way of failing keeps the old file whole, leaves no ".part" file and reports what failed
+// and why.
 TEST(OfstreamAtomic, FailuresKeepTheOldFile) {
     enum failure { part_is_a_folder, write_past_size_limit, part_vanished, checksum_past_limit };
+    // What failed, after the target's name.
+    const auto failed = [](failure f, const std::string& part) {
+        switch (f) {
+            case part_is_a_folder:
+                return "couldn't make ``" + part + "'' (Is a directory)";
+            case part_vanished:
+                return "couldn't sync ``" + part + "'' to the disk (No such file or directory)";
+            default:
+                return "couldn't write ``" + part + "'' (File too large)";
+        }
+    };
     for (failure f :
          {part_is_a_folder, write_past_size_limit, part_vanished, checksum_past_limit}) {
         temp_folder dir;
@@ -122,8 +135,9 @@ TEST(OfstreamAtomic, FailuresKeepTheOldFile) {
             }
             EXPECT_TRUE(f == part_vanished || out.fail()) << f;
         }
-        EXPECT_EQ(GetCapturedStdout(), "* ofstream atomic close fatal: couldn't write ``" +
-                                           dir.file("t.dat") + "'', the old file stays\n")
+        EXPECT_EQ(GetCapturedStdout(),
+                  "* ofstream atomic close fatal: couldn't write ``" + dir.file("t.dat") +
+                      "'': " + failed(f, dir.file("t.dat.part")) + ", the old file stays\n")
             << f;
         EXPECT_EQ(dir.read("t.dat"), "old") << f;
         EXPECT_EQ(fexist(dir.file("t.dat.part")), f == part_is_a_folder) << f;
@@ -145,7 +159,10 @@ bool fail_file_syncs = false;
 int watching_sync(const std::string& path) {
     std::ifstream in(watched_target, std::ios::binary);
     sync_calls.push_back({path, std::string(std::istreambuf_iterator<char>(in), {})});
-    if (fail_file_syncs && path.size() > 5 && path.substr(path.size() - 5) == ".part") return -1;
+    if (fail_file_syncs && path.size() > 5 && path.substr(path.size() - 5) == ".part") {
+        errno = EIO;
+        return -1;
+    }
     return ofstream_atomic::fsync_path(path);
 }
 
@@ -195,7 +212,9 @@ TEST_F(OfstreamAtomicSync, AFailedFileSyncKeepsTheOldFile) {
         EXPECT_TRUE(out.fail());
     }
     EXPECT_EQ(GetCapturedStdout(), "* ofstream atomic close fatal: couldn't write ``" +
-                                       watched_target + "'', the old file stays\n");
+                                       watched_target + "'': couldn't sync ``" + watched_target +
+                                       ".part'' to the disk (Input/output error), the old file "
+                                       "stays\n");
     EXPECT_EQ(dir.read("options.txt"), "old");
     EXPECT_FALSE(fexist(watched_target + ".part"));
 }

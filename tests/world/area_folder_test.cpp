@@ -101,7 +101,7 @@ TEST_F(area_folder, a_failed_write_answers_minus_one_and_keeps_the_files) {
     EXPECT_EQ(a->save_table_version(), -1);
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
               "* ofstream atomic close fatal: couldn't write ``" + versions +
-                  "1.dat'', the old file stays\n");
+                  "1.dat'': couldn't make ``" + versions + "1.dat.part'' (Is a directory)\n");
     EXPECT_FALSE(fs::exists(versions + "1.dat"));
     EXPECT_EQ(folder.read(versions + "0.dat"), first);
 }
