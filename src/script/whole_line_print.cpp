@@ -41,19 +41,28 @@ class taken_buffer {
     std::string nested;
 };
 
-// Straight into the log's queue when stdout is the log's stream, as the game has it, which spares
-// a print C stdio's own lock; through C stdio otherwise.
-void write_out(const std::string& text) {
+// `text`, then `size` bytes of `last` and a line end when `ended`, in one write: straight into
+// the log's queue when stdout is the log's stream, as the game has it, which spares a print C
+// stdio's own lock, and a print of one text a copy of it; through C stdio otherwise.
+void write_out(std::string& text, const char* last = nullptr, std::size_t size = 0,
+               bool ended = false) {
     bool taken = false;
-    if (text.empty() || log_script_stream_put(stdout, text.data(), text.size(), taken)) return;
+    if (text.empty() && ended && log_script_stream_put(stdout, last, size, true, taken)) return;
+    text.append(last ? last : "", size);
+    if (ended) text += '\n';
+    if (text.empty() || log_script_stream_put(stdout, text.data(), text.size(), false, taken))
+        return;
     std::fwrite(text.data(), 1, text.size(), stdout);
 }
 
+// Upvalue: the string "tostring", so that the global is looked up by a key made once, as
+// lua_getglobal would with one made at every print.
 int whole_line_print(lua_State* L) {
     const int n = lua_gettop(L);
     taken_buffer buffer;
     std::string& line = buffer.text();
-    lua_getglobal(L, "tostring");
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_gettable(L, LUA_GLOBALSINDEX);
     for (int i = 1; i <= n; ++i) {
         lua_pushvalue(L, -1);
         lua_pushvalue(L, i);
@@ -65,17 +74,24 @@ int whole_line_print(lua_State* L) {
             return luaL_error(L, LUA_QL("tostring") " must return a string to " LUA_QL("print"));
         }
         if (i > 1) line += '\t';
-        line.append(s, std::strlen(s));
+        // The text as far as a zero byte, as Lua's fputs takes it.
+        const std::size_t size = std::strlen(s);
+        // The last text stays on the stack, where Lua keeps it, until it is written.
+        if (i == n) {
+            write_out(line, s, size, true);
+            return 0;
+        }
+        line.append(s, size);
         lua_pop(L, 1);
     }
-    line += '\n';
-    write_out(line);
+    write_out(line, nullptr, 0, true);
     return 0;
 }
 
 }  // namespace
 
 void open_whole_line_print(lua_State* L) {
-    lua_pushcfunction(L, whole_line_print);
+    lua_pushliteral(L, "tostring");
+    lua_pushcclosure(L, whole_line_print, 1);
     lua_setglobal(L, "print");
 }

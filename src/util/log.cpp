@@ -352,13 +352,26 @@ void log_frame_ended() {
     output_queue().end_frame();
 }
 
-std::size_t log_script_write(int fd, const char* data, std::size_t size) {
-    // The queue's lock is the one lock a script's write takes.
+namespace {
+
+// The queue's lock is the one lock a script's write takes.
+bool queue_script_write(int fd, const char* data, std::size_t size, bool line_end) {
     log_output_queue& stream = fd == STDOUT_FILENO ? output_queue() : error_queue();
     int error = 0;
-    if (stream.add_script(fd, data, size, error) == log_output_queue::outcome::queued) return size;
+    if (stream.add_script(fd, data, size, error, line_end) == log_output_queue::outcome::queued)
+        return true;
     errno = error;
-    return 0;
+    return false;
+}
+
+}  // namespace
+
+std::size_t log_script_write(int fd, const char* data, std::size_t size) {
+    return queue_script_write(fd, data, size, false) ? size : 0;
+}
+
+bool log_script_write_line(int fd, const char* data, std::size_t size) {
+    return queue_script_write(fd, data, size, true);
 }
 
 void set_io_failure_message(const std::string& text) {

@@ -88,6 +88,10 @@ void log_frame_ended();
 // the queue has no room (the lines it held are counted as missed), the stream's failure when it
 // is lost.
 std::size_t log_script_write(int fd, const char* data, std::size_t size);
+// A script's line, `size` bytes and a line end after them, as one such write: whether it was
+// queued whole (errno set when not). Spares a caller that has the text alone a copy to add the
+// line end.
+bool log_script_write_line(int fd, const char* data, std::size_t size);
 void set_io_failure_message(const std::string& text);
 std::string get_io_failure_message();
 

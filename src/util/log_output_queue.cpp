@@ -53,9 +53,20 @@ int write_at_once(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
+// The line ends in `size` bytes, found as fast as memchr finds them: a refused long write and the
+// end's count of what is left read every byte.
+std::size_t line_ends(const char* data, std::size_t size) {
+    std::size_t ends = 0;
+    for (const char* end = data + size;
+         (data = static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(end - data))));
+         ++data)
+        ++ends;
+    return ends;
+}
+
 // A refused write loses its lines: its line ends, or one when it has none.
-std::size_t lines_lost(const char* data, std::size_t size) {
-    return std::max<std::size_t>(1, static_cast<std::size_t>(std::count(data, data + size, '\n')));
+std::size_t lines_lost(const char* data, std::size_t size, bool line_end) {
+    return std::max<std::size_t>(1, line_ends(data, size) + (line_end ? 1 : 0));
 }
 
 }  // namespace
@@ -161,12 +172,21 @@ log_output_queue::outcome log_output_queue::add_lines(const std::string& lines) 
 }
 
 log_output_queue::outcome log_output_queue::add_script(int fd, const char* data, std::size_t size,
-                                                       int& error) {
+                                                       int& error, bool line_end) {
     std::unique_lock<std::mutex> lock(m);
+    // The common case, a stream of writes that all fit: in the queue at once, no line held, no
+    // count owed, nothing failed.
+    if (!direct && !refused && missed_lines == 0 && held.empty() && failure[fd] == 0 &&
+        queued + chunks.size() * chunk_cost + size + 1 <= bound) {
+        append_locked(fd, data, size, line_end);
+        if (own_fd == STDOUT_FILENO && (size > 0 || line_end))
+            unfinished_fd = line_end || data[size - 1] == '\n' ? 0 : fd;
+        return outcome::queued;
+    }
     std::string resumed;
-    const outcome result = admit_locked(lock, fd, size, 0, resumed);
+    const outcome result = admit_locked(lock, fd, size + (line_end ? 1 : 0), 0, resumed);
     if (result == outcome::full) {
-        missed_lines += lines_lost(data, size);
+        missed_lines += lines_lost(data, size, line_end);
         error = EAGAIN;
         return result;
     }
@@ -174,6 +194,18 @@ log_output_queue::outcome log_output_queue::add_script(int fd, const char* data,
         error = failure[fd];
         return result;
     }
+    if (line_end) {
+        // Seldom: a count owed, a line held, or a write at once.
+        const std::string line = std::string(data, size) + '\n';
+        return add_admitted_locked(fd, line.data(), line.size(), resumed, error);
+    }
+    return add_admitted_locked(fd, data, size, resumed, error);
+}
+
+log_output_queue::outcome log_output_queue::add_admitted_locked(int fd, const char* data,
+                                                                std::size_t size,
+                                                                const std::string& resumed,
+                                                                int& error) {
     if (direct) {
         int failed = write_at_once(own_fd, resumed.data(), resumed.size());
         if (failed == 0) failed = write_at_once(fd, data, size);
@@ -273,8 +305,9 @@ log_output_queue::left_out log_output_queue::finish(clock::time_point since) {
     return left;
 }
 
-void log_output_queue::append_locked(int fd, const char* data, std::size_t size) {
-    if (size == 0) return;
+void log_output_queue::append_locked(int fd, const char* data, std::size_t size, bool line_end) {
+    const std::size_t total = size + (line_end ? 1 : 0);
+    if (total == 0) return;
     // Bytes that begin to wait after none did: the reader's time to take them starts now.
     if (queued == 0) progress_at = clock::now();
     // Short additions share a chunk; a long one is not copied again as the chunk grows.
@@ -282,16 +315,19 @@ void log_output_queue::append_locked(int fd, const char* data, std::size_t size)
         chunks.back().bytes.append(data, size);
     } else if (auto spare = std::find_if(spares.begin(), spares.end(),
                                          [&](const std::string& kept) {
-                                             return size < piece || kept.capacity() >= size;
+                                             return total < piece || kept.capacity() >= total;
                                          });
                spare != spares.end()) {
         chunks.push_back({fd, std::move(*spare)});
         spares.erase(spare);
         chunks.back().bytes.assign(data, size);
     } else {
-        chunks.push_back({fd, std::string(data, size)});
+        chunks.push_back({fd, std::string()});
+        chunks.back().bytes.reserve(total);
+        chunks.back().bytes.assign(data, size);
     }
-    queued += size;
+    if (line_end) chunks.back().bytes.push_back('\n');
+    queued += total;
     start_writer_locked();
     // One wake-up for the writer's whole wait, not one for every addition until it runs.
     if (writer_idle) {
@@ -381,8 +417,7 @@ log_output_queue::left_out log_output_queue::abandon_locked(std::unique_lock<std
     char last = '\n';
     const auto count = [&](chunk& c, std::size_t from) {
         if (c.bytes.size() <= from || failure[c.fd] != 0) return;
-        ends += static_cast<std::size_t>(std::count(c.bytes.begin() + static_cast<long>(from),
-                                                    c.bytes.end(), '\n'));
+        ends += line_ends(c.bytes.data() + from, c.bytes.size() - from);
         any = true;
         last = c.bytes.back();
         std::string().swap(c.bytes);
@@ -423,6 +458,8 @@ void log_output_queue::start_writer_locked() {
 }
 
 void log_output_queue::run() {
+    // Named, so that a profile or `top -H` tells it from the game's own threads.
+    ::pthread_setname_np(::pthread_self(), own_fd == STDOUT_FILENO ? "log stdout" : "log stderr");
     sigset_t wake;
     sigemptyset(&wake);
     sigaddset(&wake, wake_signal());

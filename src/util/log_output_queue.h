@@ -63,9 +63,10 @@ class log_output_queue {
 
     // Whole lines of the log's own (one report line, with notes the trace log had for it).
     outcome add_lines(const std::string& lines);
-    // A script's bytes for descriptor `fd`, all or nothing; on a refusal `error` is EAGAIN for a
-    // full queue, else the failure.
-    outcome add_script(int fd, const char* data, std::size_t size, int& error);
+    // A script's bytes for descriptor `fd`, all or nothing, with a line end after them when
+    // `line_end`; on a refusal `error` is EAGAIN for a full queue, else the failure.
+    outcome add_script(int fd, const char* data, std::size_t size, int& error,
+                       bool line_end = false);
     // A line of the log's own about the other file (standard output), never refused: it goes
     // in order, past the bound.
     void add_notice(const std::string& line);
@@ -116,7 +117,10 @@ class log_output_queue {
     // putting the count of missed lines ahead, else counted.
     outcome admit_locked(std::unique_lock<std::mutex>& lock, int fd, std::size_t size,
                          std::size_t lines, std::string& resumed);
-    void append_locked(int fd, const char* data, std::size_t size);
+    // A script's write that admit_locked() took, after the count `resumed`.
+    outcome add_admitted_locked(int fd, const char* data, std::size_t size,
+                                const std::string& resumed, int& error);
+    void append_locked(int fd, const char* data, std::size_t size, bool line_end = false);
     void add_log_lines_locked(const std::string& lines);
     void end_frame_locked();
     // Whether `size` more bytes fit, waiting for room when the queue always waits.

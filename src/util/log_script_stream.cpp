@@ -51,11 +51,16 @@ std::FILE* open_log_script_stream(int fd) {
     return stream;
 }
 
-bool log_script_stream_put(std::FILE* stream, const char* data, std::size_t size, bool& taken) {
-    for (const int fd : {STDOUT_FILENO, STDERR_FILENO}) {
-        if (stream == nullptr || opened[fd].load(std::memory_order_relaxed) != stream) continue;
+bool log_script_stream_put(std::FILE* stream, const char* data, std::size_t size, bool line_end,
+                           bool& taken) {
+    const int fd = stream == nullptr                                                 ? -1
+                   : opened[STDOUT_FILENO].load(std::memory_order_relaxed) == stream ? STDOUT_FILENO
+                   : opened[STDERR_FILENO].load(std::memory_order_relaxed) == stream ? STDERR_FILENO
+                                                                                     : -1;
+    if (fd < 0) return false;
+    if (line_end)
+        taken = log_script_write_line(fd, data, size);
+    else
         taken = size == 0 || log_script_write(fd, data, size) == size;
-        return true;
-    }
-    return false;
+    return true;
 }

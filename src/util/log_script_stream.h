@@ -10,8 +10,10 @@
 
 // The stream for descriptor 1 or 2; null when one cannot be made.
 std::FILE* open_log_script_stream(int fd);
-// Writes `size` bytes to `stream` as fwrite would when it is one of the streams above, without
-// C stdio's lock and bookkeeping (it holds nothing back, being unbuffered): one addition, taken
-// whole or refused. True when the stream was one of them, `taken` then saying whether the bytes
-// were queued (errno set when not); false, with nothing written, for any other stream.
-bool log_script_stream_put(std::FILE* stream, const char* data, std::size_t size, bool& taken);
+// Writes `size` bytes, and a line end after them when `line_end`, to `stream` as one fwrite
+// would when it is one of the streams above, without C stdio's lock and bookkeeping (it holds
+// nothing back, being unbuffered): one addition, taken whole or refused. True when the stream
+// was one of them, `taken` then saying whether the bytes were queued (errno set when not);
+// false, with nothing written, for any other stream.
+bool log_script_stream_put(std::FILE* stream, const char* data, std::size_t size, bool line_end,
+                           bool& taken);
