@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -220,6 +222,45 @@ TEST(StandardOutputFullQueue, ARefusedPrintIsOneLineMissed) {
     EXPECT_EQ(count_lines(got, "- game: refused "), 0);
     EXPECT_THAT(got, HasSubstr("! log: standard output takes lines again after missing 101\n"
                                "- game: after\n"));
+}
+
+// The game ends (its window closed) with 2 MB of lines still queued for a reader that reads 1 KiB
+// every 5 ms: it lives on for as long as the reader takes its output, which arrives whole, and a
+// second copy started meanwhile is refused, as while the game plays.
+TEST(StandardOutputFullQueue, TheGameLivesOnForItsReaderAndASecondCopyIsRefusedMeanwhile) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    temp_folder dir;
+    write_title_game(dir,
+                     "    if update == 2 then\n"
+                     "        for n = 1, 20 do io.write('- game: ', n, ' ', string.rep('w', 99990), "
+                     "'\\n') end\n"
+                     "        exit()\n"
+                     "    end");
+    game_on_fifo game(dir);
+    ASSERT_TRUE(game.opened());
+    game.start();
+    std::string got;
+    const auto read_slowly = [&] {
+        got += game.read(1024);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    };
+    ASSERT_TRUE(game.wait_until([&] {
+        read_slowly();
+        return game.holds(trace_file, "- main: exiting\n");
+    })) << dir.read(trace_file);
+    EXPECT_THAT(dir.read(trace_file), HasSubstr("- main: quitting SDL\n"));
+    const run_result second = run_ossaway(dir, "-help");
+    EXPECT_EQ(second.exit_code, 255) << second.output;
+    EXPECT_THAT(second.output, HasSubstr("* main fatal: another copy of the game is running"));
+    EXPECT_TRUE(game.running()) << "the game ended before its reader took its output";
+    while (game.running()) read_slowly();
+    ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+    got += game.read();
+    EXPECT_EQ(count_lines(got, "- game: "), 20);
+    EXPECT_THAT(split_lines(dir.read(trace_file)).back(), "- main: exiting");
+    EXPECT_TRUE(readme_says("Until then the game lives on after its window closes, for as long as "
+                            "its reader takes its output, and a second copy is refused "
+                            "meanwhile"));
 }
 
 }  // namespace
