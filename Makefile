@@ -42,15 +42,18 @@ build: configure
 
 test: deps-tests
 	$(MAKE) build
-	tools/with-display.sh ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300 --no-tests=error
+	tests/game_slots.sh $(JOBS) $(BUILD)/game_slots.json
+	tools/with-display.sh ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300 --no-tests=error \
+	  --resource-spec-file $(BUILD)/game_slots.json
 
-# A sanitized game starts two to three times slower, and a sweep that plays a few hundred of them
-# (a recording cut at every byte) needs the longer timeout.
+# A sanitized game starts two to three times slower: its tests get twice the timeout.
 test-asan: deps-tests
 	cmake -S . -B $(ASAN_BUILD) -G "$(GENERATOR)" -DCMAKE_BUILD_TYPE=Debug -DOSSAWAY_SANITIZE=ON $(WARNINGS)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	tests/game_slots.sh $(JOBS) $(ASAN_BUILD)/game_slots.json
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-	  tools/with-display.sh ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure --timeout 900 --no-tests=error
+	  tools/with-display.sh ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure --timeout 600 --no-tests=error \
+	  --resource-spec-file $(ASAN_BUILD)/game_slots.json
 
 # The hostile-script run under both sanitizers: CALLS calls drawn from SEED (tests/hostile).
 # A failure names the call; add TRACE=--trace to see every call's text before it runs.

@@ -25,15 +25,16 @@ function(ossaway_subsystem name)
   target_link_libraries(ossaway_${name} PUBLIC ${ARG_DEPENDS})
 endfunction()
 
-# ossaway_test(NAME LIBS targets... [RESOURCE_LOCK name])
+# ossaway_test(NAME LIBS targets... [RESOURCE_GROUPS groups])
 # One GoogleTest executable per tests/ folder, from every .cpp in it.
-# RESOURCE_LOCK names a resource the subsystem's tests take one at a time: CTest then starts
-# them one after another, so a test never spends its timeout waiting for another's game.
+# RESOURCE_GROUPS names what each of the subsystem's tests takes of the machine ("games:1", a
+# slot of tests/game_slots.json's, which `make test` sizes): CTest then starts no more of them
+# at once than there are slots, so a test never spends its timeout waiting for one.
 function(ossaway_test name)
-  cmake_parse_arguments(ARG "" "RESOURCE_LOCK" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "RESOURCE_GROUPS" "LIBS" ${ARGN})
   set(lock)
-  if(ARG_RESOURCE_LOCK)
-    set(lock RESOURCE_LOCK ${ARG_RESOURCE_LOCK})
+  if(ARG_RESOURCE_GROUPS)
+    set(lock RESOURCE_GROUPS ${ARG_RESOURCE_GROUPS})
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${sources})

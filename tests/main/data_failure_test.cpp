@@ -120,7 +120,7 @@ void PrintTo(const failure_run& run, std::ostream* out) {
 class DataFailure : public testing::TestWithParam<failure_run> {
   protected:
     void SetUp() override {
-        if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+        if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     }
 
     // The steps of one run of the game up to its end.
@@ -228,7 +228,7 @@ void PrintTo(const playback_run& run, std::ostream* out) {
 class PlaybackAfterDataFailure : public testing::TestWithParam<playback_run> {
   protected:
     void SetUp() override {
-        if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+        if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     }
     temp_folder dir;
 };
@@ -302,7 +302,7 @@ INSTANTIATE_TEST_SUITE_P(DataFailure, PlaybackAfterDataFailure, testing::ValuesI
 // A recording whose run met the same failure ended its frames where the playback does: its
 // shut-down's answers are read as recorded (the slot list here), and its save is refused.
 TEST(PlaybackAfterDataFailure, ARunThatMetTheSameFailureGetsItsShutDownsAnswers) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
     write_tiny_game(dir);
     damage_block(dir.file("world.glob"), "world/gateways.dat");
@@ -319,7 +319,7 @@ TEST(PlaybackAfterDataFailure, ARunThatMetTheSameFailureGetsItsShutDownsAnswers)
 // The sample's font picture damaged: the page cannot be drawn, so the game says so and ends
 // without waiting; with another file damaged the page waits for its key, as the runs above.
 TEST(DataFailurePage, WithItsFontDamagedTheGameEndsWithoutWaiting) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
     copy_sample_archives(dir);
     damage_block(dir.file("data.glob"), "data/font/simple.png");

@@ -1,7 +1,8 @@
 // What the end-to-end tests share to run the real game: whether it can be driven here, the
 // packed sample's archives, the shell command that runs a command in a test's folder under a
-// private X server, and the lines the game's scripts wrote. One game runs at a time: each
-// starts its own X server, and two starting together could pick the same free display number.
+// private X server, and the lines the game's scripts wrote. Each game has an X server of its
+// own, which picks a free display number itself, so games of several tests play side by side;
+// CTest bounds how many (the resource "games", tests/game_slots.sh).
 #pragma once
 
 #include <sys/wait.h>
@@ -18,11 +19,10 @@
 #include "support/glob_bytes.h"
 #include "support/temp_folder.h"
 
-// Whether the tools that drive a game (xdotool, Xvfb, flock) are installed.
+// Whether the tools that drive a game (xdotool, Xvfb) are installed.
 inline bool can_drive() {
     return std::system(
-               "command -v xdotool >/dev/null && command -v Xvfb >/dev/null && "
-               "command -v flock >/dev/null") == 0;
+               "command -v xdotool >/dev/null && command -v Xvfb >/dev/null") == 0;
 }
 
 // The packed sample game's three archives, copied into `dir`.
@@ -38,7 +38,7 @@ inline std::string under_display(const temp_folder& dir, const std::string& comm
                                  const std::string& environment = "") {
     return "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" + dir.file("xdg") +
            "' SDL_AUDIODRIVER=dummy " + environment +
-           " flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY "' " + command;
+           " '" OSSAWAY_WITH_DISPLAY "' " + command;
 }
 
 // The lines the scripts wrote, in order: their say lines, or with "! game: " their WARN lines.

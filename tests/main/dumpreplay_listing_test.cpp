@@ -94,7 +94,7 @@ const listing_output listing_outputs[] = {
 };
 
 TEST(DumpReplayListing, ComesWholeInItsPlaceAmongTheOtherLines) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const std::vector<std::string> listing = expected_listing();
     for (const listing_output& output : listing_outputs) {
         SCOPED_TRACE(output.name);
@@ -141,7 +141,7 @@ TEST(DumpReplayListing, ComesWholeInItsPlaceAmongTheOtherLines) {
 // disk after the last line was handed over, and the tool says, with its failing status, that
 // the listing is cut short. Where the listing ends in the file, a whole run says.
 TEST(DumpReplayListing, CutNearItsEndByAFullDiskSaysSo) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     constexpr int long_frames = 30000;
     temp_folder dir;
     dir.write("game/ui_init.lua", "");

@@ -31,7 +31,7 @@ const std::string close_box = "closebox:" OSSAWAY_CLOSE_BOX;
 class GameClose : public testing::Test {
   protected:
     void SetUp() override {
-        if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+        if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
         copy_sample_archives(dir);
     }
 
@@ -210,7 +210,7 @@ class SeriousErrorPageClose : public testing::TestWithParam<page_run> {
 // A page that waits for Escape or Space also closes on a quit event, the signals included:
 // the run ends within the driver's minute, with status 0 after the whole shut-down.
 TEST_P(SeriousErrorPageClose, EndsTheRunWithStatusZero) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const page_run& run = GetParam();
     write_game(run);
     std::string output;
@@ -233,7 +233,7 @@ INSTANTIATE_TEST_SUITE_P(GameClose, SeriousErrorPageClose, testing::ValuesIn(pag
 // playback, whose recorded slots are not damaged, shows no page. The recording holds no frame
 // after its start, so the playback runs none either and ends where the recorded run did.
 TEST_F(SeriousErrorPageClose, APlaybackOfARunEndedOnADamagedSlotsPageEndsBeforeItsFirstFrame) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const page_run& run = page_runs[0];
     write_game(run);
     std::string recorded;
@@ -330,7 +330,7 @@ class DeletedSpriteAtTheEnd : public testing::TestWithParam<deleted_sprite_run> 
 };
 
 TEST_P(DeletedSpriteAtTheEnd, EndsWithoutAFaultLine) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const deleted_sprite_run& run = GetParam();
     write_game(run);
     std::string output;
@@ -407,7 +407,7 @@ const playback_stop playback_stops[] = {
 class PlaybackClose : public testing::TestWithParam<playback_stop> {
   protected:
     void SetUp() override {
-        if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+        if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
         copy_sample_archives(dir);
     }
     temp_folder dir;
@@ -447,7 +447,7 @@ INSTANTIATE_TEST_SUITE_P(GameClose, PlaybackClose, testing::ValuesIn(playback_st
 
 // Played to its end, a recording that saved at its close gives its save's recorded answer.
 TEST(PlaybackCloseToTheEnd, GivesTheRecordedSaveAnswer) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     std::string recorded;
     const std::string& replay = recording(recorded_end::close, recorded);
     ASSERT_FALSE(replay.empty()) << recorded;

@@ -32,7 +32,7 @@ struct game_run {
 class GameRun : public testing::Test {
   protected:
     void SetUp() override {
-        if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed";
+        if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed";
         copy_sample_archives(dir);
     }
 

@@ -32,7 +32,7 @@ int count_of(const std::string& text, const std::string& line) {
 class guide_runs : public testing::Test {
   protected:
     void SetUp() override {
-        for (const std::string tool : {"xdotool", "Xvfb", "flock", "import"})
+        for (const std::string tool : {"xdotool", "Xvfb", "import"})
             if (std::system(("command -v " + tool + " >/dev/null").c_str()) != 0)
                 GTEST_SKIP() << tool << " is needed to run the game";
     }
@@ -161,7 +161,7 @@ TEST_F(guide_runs, TheGuidesCheckScriptPlaysTheStartingGameAndItsRecording) {
     std::filesystem::permissions(game + "/check.sh", std::filesystem::perms::owner_exec,
                                  std::filesystem::perm_options::add);
     const int status = std::system(("cd '" + game +
-                                    "' && flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY
+                                    "' && '" OSSAWAY_WITH_DISPLAY
                                     "' ./check.sh '" OSSAWAY_EXECUTABLE "' > run.txt 2>&1")
                                        .c_str());
     const std::filesystem::path folder = game;
@@ -240,7 +240,7 @@ TEST_F(guide_runs, CtrlCReachesAGameStartedAsTheCheckScriptStartsIt) {
         dir.write("game/start.sh", "ossaway=\"$1\"\n" + row.start + "\necho $! > game.pid\nwait\n");
         const int status =
             std::system(("cd '" + game + "' && env XDG_DATA_HOME='" + dir.file("xdg") +
-                         "' flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY
+                         "' '" OSSAWAY_WITH_DISPLAY
                          "' bash ctrl_c.sh '" OSSAWAY_EXECUTABLE "' " +
                          row.then + " > run.txt 2>&1")
                             .c_str());

@@ -95,9 +95,8 @@ TEST(LuaApiGuide, NamesEveryTypeWordOfEveryFactory) {
 }
 
 TEST(LuaApiGuide, TheTwoFileGameRunsWithTransparent) {
-    if (std::system("command -v xdotool >/dev/null && command -v Xvfb >/dev/null && "
-                    "command -v flock >/dev/null") != 0)
-        GTEST_SKIP() << "xdotool, Xvfb and flock are needed";
+    if (std::system("command -v xdotool >/dev/null && command -v Xvfb >/dev/null") != 0)
+        GTEST_SKIP() << "xdotool and Xvfb are needed";
     temp_folder dir;
     const std::string text = guide();
     const std::regex file(R"re(`(game/\w+\.lua)`[^\n]*\n\n```lua\n([\s\S]*?)```)re");
@@ -107,7 +106,7 @@ TEST(LuaApiGuide, TheTwoFileGameRunsWithTransparent) {
     ASSERT_EQ(files, 2);
     const std::string command =
         "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" + dir.file("xdg") +
-        "' SDL_AUDIODRIVER=dummy flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY
+        "' SDL_AUDIODRIVER=dummy '" OSSAWAY_WITH_DISPLAY
         "' '" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
         "' . -transparent -skip-starter -windowed -- 'wait:! game: hello' "
         "'key:Escape'";
@@ -122,9 +121,8 @@ TEST(LuaApiGuide, TheTwoFileGameRunsWithTransparent) {
 // explore mode is closed instead and each open sprite reports itself; the guide's clean way
 // (close the areas, back to the title, then reset) calls explore.close and reports nothing.
 TEST(LuaApiGuide, AResetInTheExploreModeIsCleanOnlyTheGuidesWay) {
-    if (std::system("command -v xdotool >/dev/null && command -v Xvfb >/dev/null && "
-                    "command -v flock >/dev/null") != 0)
-        GTEST_SKIP() << "xdotool, Xvfb and flock are needed";
+    if (std::system("command -v xdotool >/dev/null && command -v Xvfb >/dev/null") != 0)
+        GTEST_SKIP() << "xdotool and Xvfb are needed";
     const struct {
         const char* before_reset;
         bool clean;
@@ -153,7 +151,7 @@ TEST(LuaApiGuide, AResetInTheExploreModeIsCleanOnlyTheGuidesWay) {
                       each.before_reset + " reset_game() end\nend\n");
         const std::string command =
             "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" + dir.file("xdg") +
-            "' SDL_AUDIODRIVER=dummy flock /tmp/ossaway-game-run.lock '" OSSAWAY_WITH_DISPLAY
+            "' SDL_AUDIODRIVER=dummy '" OSSAWAY_WITH_DISPLAY
             "' '" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
             "' . -transparent -skip-starter -windowed --";
         const int status = std::system(command.c_str());

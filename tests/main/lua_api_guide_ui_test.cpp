@@ -426,7 +426,7 @@ TEST_F(guide_ui_pixels, TheStarterGameDrawsAPointerWhereTheMouseIs) {
 class guide_ui_game : public testing::Test {
   protected:
     void SetUp() override {
-        for (const std::string tool : {"xdotool", "Xvfb", "flock", "import", "convert"})
+        for (const std::string tool : {"xdotool", "Xvfb", "import", "convert"})
             if (std::system(("command -v " + tool + " >/dev/null").c_str()) != 0)
                 GTEST_SKIP() << tool << " is needed to run the game";
     }

@@ -93,7 +93,7 @@ void PrintTo(const damaged_list& list, std::ostream* out) {
 class DamagedSlotList : public testing::TestWithParam<damaged_list> {
   protected:
     void SetUp() override {
-        if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+        if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     }
     temp_folder dir;
 };
@@ -184,7 +184,7 @@ void PrintTo(const look_stop& stop, std::ostream* out) {
 class LongLookAhead : public testing::TestWithParam<look_stop> {
   protected:
     void SetUp() override {
-        if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+        if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     }
     temp_folder dir;
 };

@@ -87,7 +87,7 @@ void write_slot_game(const temp_folder& dir, bool with_reset, bool damaged) {
 class PlaybackShutDown : public testing::Test {
   protected:
     void SetUp() override {
-        if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+        if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
         write_slot_setup_game(dir);
         std::string output;
         ASSERT_EQ(drive(dir, {}, output), 0) << output;

@@ -86,7 +86,7 @@ const skip_stop skip_stops[] = {
 class PlaybackSkipStop : public testing::TestWithParam<skip_stop> {
   protected:
     void SetUp() override {
-        if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+        if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
         write_game(dir);
     }
     temp_folder dir;

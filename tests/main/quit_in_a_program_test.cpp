@@ -26,7 +26,7 @@ const std::string close_reading_a_program =
 const std::string close_answer = "! game: got one,two,\n";
 
 TEST(QuitInAProgram, CtrlCWhileOsExecuteRunsEndsTheGameAfterTheProgram) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
     // The program says when it runs, so that the signal comes while the game waits on it.
     write_quit_game(dir, "report(os.execute(\"echo '- game: program runs'; sleep 30\"))",
@@ -49,7 +49,7 @@ TEST(QuitInAProgram, CtrlCWhileOsExecuteRunsEndsTheGameAfterTheProgram) {
 }
 
 TEST(QuitInAProgram, SigintToTheGameAloneEndsItAfterTheProgram) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
     // The program runs until the test makes the file "go", after the signal went to the game.
     write_quit_game(dir,

@@ -55,7 +55,7 @@ const std::vector<std::string> endings = {"TERM", "INT", "HUP", "Exit"};
 class QuitSignalsShutDown : public testing::TestWithParam<std::tuple<close_call, std::string>> {
   protected:
     void SetUp() override {
-        if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+        if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     }
     temp_folder dir;
 };
@@ -108,7 +108,7 @@ const held_close held_closes[] = {
 class QuitSignalHeldShutDown : public testing::TestWithParam<held_close> {};
 
 TEST_P(QuitSignalHeldShutDown, EndsTheReadAndSavesAfterIt) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
     write_quit_game(dir, "WARN('game: playing')",
                     "WARN('game: reading in the close') report(io.read('*l'))");

@@ -71,7 +71,7 @@ const blocked_wait blocked_waits[] = {
 class QuitSignalInAWait : public testing::TestWithParam<std::tuple<blocked_wait, std::string>> {
   protected:
     void SetUp() override {
-        if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+        if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     }
 
     void write_game(const blocked_wait& wait) {
@@ -213,7 +213,7 @@ void PrintTo(cut_off cut, std::ostream* out) {
 class QuitSignalInATool : public testing::TestWithParam<std::tuple<stopped_tool, cut_off>> {};
 
 TEST_P(QuitSignalInATool, EndsWithWhatStoodBeforeKeptAndNothingHalfWritten) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const auto& [tool, cut] = GetParam();
     temp_folder dir;
     tool.make(dir);
@@ -244,7 +244,7 @@ TEST_P(QuitSignalInATool, EndsWithWhatStoodBeforeKeptAndNothingHalfWritten) {
 // A listing's reader that stopped reading for good, a log socket no one reads: the tool waits
 // for it, as it waits for any slow reader, but a quit signal ends that wait too.
 TEST(QuitSignalInATool, StopsAListingWhoseReaderStoppedReading) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const stopped_tool& dump = stopped_tools[1];
     temp_folder dir;
     dump.make(dir);
@@ -264,7 +264,7 @@ TEST(QuitSignalInATool, StopsAListingWhoseReaderStoppedReading) {
 // A listing sent into a file on a disk that fills up loses its rest: the tool says so, with a
 // failing status, and the copy it listed from goes all the same.
 TEST(ToolOnAFullDisk, DumpReplaySaysItsListingIsCutShort) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
     copy_sample_archives(dir);
     // Its unpacked copy (12 bytes a frame) fits the disk; its listing (19 a frame) does not.
@@ -310,7 +310,7 @@ const waiting_tool waiting_tools[] = {
 class QuitSignalInAToolsWait : public testing::TestWithParam<std::tuple<waiting_tool, int>> {};
 
 TEST_P(QuitSignalInAToolsWait, EndsItWithTheToolsStatusAndTheCount) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const auto& [tool, signal] = GetParam();
     temp_folder dir;
     for (const std::string which : {"data", "world", "music"}) {

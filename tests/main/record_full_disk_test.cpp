@@ -109,7 +109,7 @@ const full_disk_run full_disk_runs[] = {
 class RecordFullDisk : public testing::TestWithParam<full_disk_run> {
   protected:
     void SetUp() override {
-        if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+        if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
         if (!may_mount(dir)) GTEST_SKIP() << "this process may not mount a small disk";
         write_key_reading_game(dir, GetParam().reads, GetParam().updates, GetParam().freed);
     }

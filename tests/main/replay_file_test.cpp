@@ -79,7 +79,7 @@ class RecordingOfAKilledRun : public testing::TestWithParam<killed_run> {};
 // shuts down inside a crash can wait forever on a lock the crashed thread holds. The title's
 // first update reads which signals the game catches.
 TEST_P(RecordingOfAKilledRun, HoldsTheFramesUpToTheKillAndPlaysToAFramesStart) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const killed_run& run = GetParam();
     temp_folder dir;
     dir.write("game/ui_init.lua", "");
@@ -213,7 +213,7 @@ const char* const ends_at_a_frames_start =
 // cut in the whole recording's playback, and no update with a frame time of 0 follows. Each
 // update reads one key, so the key reads before a cut count the updates the playback runs.
 TEST(RecordingEndingAtAFramesStart, PlaysTheFramesBeforeItAndNoneOfThatFrame) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
     write_counting_game(dir, 1, 0, 40);
     std::string recorded;
@@ -267,7 +267,7 @@ class RecordingKilledInAFrame : public testing::TestWithParam<killed_frame> {};
 // the key reads of every update its playback runs and no more. The playback runs the recorded
 // updates up to the frame the kill came in, with their times, and none of that frame.
 TEST_P(RecordingKilledInAFrame, LeavesTheWholeFramesBeforeItAndNothingOfIt) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const killed_frame& frame = GetParam();
     constexpr int stuck_at = 20;
     temp_folder dir;
@@ -336,7 +336,7 @@ void PrintTo(const killed_write& write, std::ostream* out) {
 class RecordingKilledInAFramesWrite : public testing::TestWithParam<killed_write> {};
 
 TEST_P(RecordingKilledInAFramesWrite, PlaysTheWholeFramesAndNoneOfTheFrameInPart) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const killed_write& write = GetParam();
     int cut_frames = 0;
     for (int attempt = 0; attempt < write.attempts && cut_frames == 0; ++attempt) {
@@ -408,7 +408,7 @@ std::vector<std::string> playback_lines(const std::string& output) {
 
 // Plays each of `recordings` in `dir` as cut.rpl: the exit status and output of each, in order.
 // A playback needs no keys or clicks, so a few lanes (half the processors, at most 4) play side
-// by side under displays of their own, without the lock that keeps driven games one at a time.
+// by side under displays of their own.
 // Lane k plays runs k, k + lanes, ... one at a time in its own copy of the game's folder with its
 // own per-user folder, which holds a lock that a second game refuses. A playback leaves nothing
 // there that the next one reads (the options it writes are the defaults it found, its trace is
@@ -456,7 +456,7 @@ std::vector<std::pair<int, std::string>> play_each(const temp_folder& dir,
 // after each frame's boundary, inside the deflate body between two commands of a frame and
 // inside one, and in the gzip trailer.
 TEST(CompressedRecordingCutShort, PlaysAsItsUnpackedBytesDoUncompressed) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
     write_counting_game(dir, 200, 0, 4);
     std::string recorded;
@@ -593,7 +593,7 @@ class DisplacedRecording : public testing::TestWithParam<displaced_recording> {}
 // The recorder compresses only the file it wrote: a file put in the recording's place is left
 // byte for byte, and the recorder says where the recording went.
 TEST_P(DisplacedRecording, IsNamedInOneLineAndWhatTookItsPlaceIsLeftAsItIs) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const displaced_recording& recording = GetParam();
     temp_folder dir;
     write_counting_game(dir, 0, 0, 6, recording.at_update_3);
@@ -642,7 +642,7 @@ class RecordIntoNoFile : public testing::TestWithParam<not_a_file> {};
 // The run is not recorded, says so in one line, and plays on by itself to its end; a pipe is
 // left in place.
 TEST_P(RecordIntoNoFile, IsNamedInOneLineAndTheRunGoesOnUnrecorded) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const not_a_file& path = GetParam();
     temp_folder dir;
     write_counting_game(dir, 0, 0, 4);
@@ -679,7 +679,7 @@ INSTANTIATE_TEST_SUITE_P(RecordIntoNoFile, RecordIntoNoFile, testing::ValuesIn(n
 // A pipe where the compressed recording is written at the close would hold the close; it is
 // left in place, and the recording is kept uncompressed with the line that says so.
 TEST(RecordIntoNoFile, APipeWhereTheRecordingIsCompressedKeepsItUncompressed) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
     write_counting_game(dir, 0, 0, 4);
     ASSERT_EQ(std::system(("mkfifo '" + dir.file("rec.rpl.gz") + "'").c_str()), 0);
@@ -699,7 +699,7 @@ TEST(RecordIntoNoFile, APipeWhereTheRecordingIsCompressedKeepsItUncompressed) {
 // descriptor that cannot read it back to compress it: the close keeps it uncompressed and says
 // so in its one line. The game runs as a player would, without root's rights over files.
 TEST(RecordIntoNoFile, AFileThePlayerMayOnlyWriteIsKeptUncompressedWithItsLine) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
     write_counting_game(dir, 0, 0, 4);
     dir.write("rec.rpl", "");
@@ -758,7 +758,7 @@ class UnreadableRecording : public testing::TestWithParam<unreadable_recording> 
 
 // The game runs unable to read what the file's mode forbids, as a player's would.
 TEST_P(UnreadableRecording, IsNamedByItsCauseInOneLine) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const unreadable_recording& recording = GetParam();
     temp_folder dir;
     copy_sample_archives(dir);

@@ -48,7 +48,7 @@ function title_ui.update(dt) exit() end
 }
 
 TEST(ScriptNotRegularFiles, AreRefusedInEveryModeAndByRequireWithoutAWait) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
     write_opening_game(dir);
     ASSERT_EQ(::mkfifo(dir.file("pipe").c_str(), 0600), 0);

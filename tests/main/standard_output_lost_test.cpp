@@ -35,7 +35,7 @@ void PrintTo(const lost_output_run& run, std::ostream* out) {
 class StandardOutputLost : public testing::TestWithParam<lost_output_run> {
   protected:
     void SetUp() override {
-        if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+        if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
         copy_sample_archives(dir);
     }
     temp_folder dir;
@@ -113,7 +113,7 @@ TEST(StandardOutputLost, TheReadmeSaysSo) {
 // without ending the game: here the game writes a line each update until a write fails, and
 // says in the trace log what it answered.
 TEST(StandardOutputLost, AScriptsOwnWriteFailsInsteadOfEndingTheGame) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
     dir.write("game/ui_init.lua", "");
     dir.write("game/title_ui.lua",

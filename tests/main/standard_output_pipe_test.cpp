@@ -49,7 +49,7 @@ std::string run_with_a_slow_reader(const temp_folder& dir, int& status) {
 // 6,000-byte lines and says a short line of its own each update; every line the reader gets is
 // a whole line the game wrote, the log's or the script's, in the order written.
 TEST(StandardOutputPipe, ASlowReaderGetsWholeLinesInTheOrderWritten) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
     write_title_game(dir,
                      "    WARN('game: long ' .. update .. ' ' .. string.rep('x', 6000))\n"
@@ -100,7 +100,7 @@ TEST(StandardOutputPipe, ASlowReaderGetsWholeLinesInTheOrderWritten) {
 // update, to a reader at full speed and at 1 KiB every 5 ms: every byte arrives whole and in
 // order, or the write answered nil and the trace log counts what was lost.
 TEST(StandardOutputPipe, AScriptsLargeWriteArrivesWholeOrIsRefusedAndCounted) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     for (const long long size : {2000000LL, 100000000LL}) {
         for (const bool slow : {false, true}) {
             SCOPED_TRACE(std::to_string(size) + (slow ? " bytes, a slow reader" : " bytes"));
@@ -155,7 +155,7 @@ TEST(StandardOutputPipe, AScriptsLargeWriteArrivesWholeOrIsRefusedAndCounted) {
 // A log line that comes while a script's line is unfinished waits behind it: the reader gets
 // both lines whole.
 TEST(StandardOutputPipe, ALogLineWaitsBehindAScriptsUnfinishedLine) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
     write_title_game(dir,
                      "    if update > 1 then return end\n"
@@ -179,7 +179,7 @@ TEST(StandardOutputPipe, ALogLineWaitsBehindAScriptsUnfinishedLine) {
 // A 200,015-byte line that the pipe took in part when the game ended stays cut for its reader,
 // and the trace log's last line counts it, with the lines missed after it.
 TEST(StandardOutputPipe, ALineCutAtTheEndIsCounted) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
     // Once: a slow frame runs more than one update before the exit ends the game.
     write_title_game(dir,
@@ -210,7 +210,7 @@ TEST(StandardOutputPipe, ALineCutAtTheEndIsCounted) {
 // comes, and at the end, after 2 s in which the reader took nothing, the trace log counts every
 // line standard output missed, the two that came before the trace log opened included.
 TEST(StandardOutputPipe, APipeFullAtTheStartHoldsNothing) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
     write_title_game(dir, "    exit()");
     game_on_fifo game(dir);
@@ -259,7 +259,7 @@ bool dd_waits_on_a_pipe(const std::filesystem::path& folder) {
 // writes into the pipe, which the test fills first, waits until the reader makes room, as it
 // would outside the game, and writes all its bytes.
 TEST(StandardOutputPipe, AProgramAScriptStartsWaitsOnAFullPipe) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
     const std::string dd = "dd if=/dev/zero bs=65536 count=1 2> ";
     write_title_game(dir,
@@ -326,7 +326,7 @@ TEST(StandardOutputPipe, AProgramAScriptStartsWaitsOnAFullPipe) {
 // program that writes another, 20 times: each program's line arrives whole, on its own line,
 // after the script's line before it and every line before that.
 TEST(StandardOutputPipe, AProgramsLinesFollowTheGamesEarlierLines) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     for (const std::string start :
          {"os.execute('echo B' .. i)", "io.popen('echo B' .. i, 'w'):close()"}) {
         SCOPED_TRACE(start);
@@ -377,7 +377,7 @@ TEST(StandardOutputPipe, AProgramsLinesFollowTheGamesEarlierLines) {
 // (a reader that stopped reading) takes lines, standard error says so once; a reader that
 // resumes is told how many lines it missed.
 TEST(StandardOutputPipe, WhenNoSinkTakesLinesStandardErrorSaysSoOnce) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const std::string said =
         "! log: neither the trace log nor standard output takes lines now; lines are lost until "
         "standard output takes lines again";

@@ -46,7 +46,7 @@ long count_lines(const std::string& text, const std::string& head) {
 // update: the read one gets all 300 of its lines, and trace.txt counts what the stalled one never
 // got under that one's name.
 TEST(StandardStreamsApart, AStalledOneHoldsOnlyItself) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const struct {
         const char* name;
         bool error_stalls;   // else standard output stalls
@@ -94,7 +94,7 @@ TEST(StandardStreamsApart, AStalledOneHoldsOnlyItself) {
 // nothing, standard error says once that no sink takes lines, and at the end, which trace.txt
 // cannot take either, it counts what standard output never got.
 TEST(StandardStreamsApart, WhenNoSinkTakesLinesStandardErrorSaysSoAndCountsThemAtTheEnd) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const std::string said =
         "! log: neither the trace log nor standard output takes lines now; lines are lost until "
         "standard output takes lines again";
@@ -139,7 +139,7 @@ long peak_kib(const temp_folder& dir) {
 // reader never got, and the game holds no more memory than the queue's bound beyond what the same
 // game holds without those lines.
 TEST(StandardOutputFullQueue, TheEndCountsWhatIsLeftWithoutASecondCopy) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     // `lines` 1 MB lines at most, each held by the script while it writes.
     const auto game_lines = [](int lines) {
         return "    local line = string.rep('x', 999999) .. '\\n'\n"
@@ -198,7 +198,7 @@ TEST(StandardOutputFullQueue, TheEndCountsWhatIsLeftWithoutASecondCopy) {
 // reader that reads again is told the count of what it missed, the refused 1 MB write and each
 // of 100 prints.
 TEST(StandardOutputFullQueue, ARefusedPrintIsOneLineMissed) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
     write_title_game(dir,
                      "    if update == 2 then\n"
@@ -228,7 +228,7 @@ TEST(StandardOutputFullQueue, ARefusedPrintIsOneLineMissed) {
 // every 5 ms: it lives on for as long as the reader takes its output, which arrives whole, and a
 // second copy started meanwhile is refused, as while the game plays.
 TEST(StandardOutputFullQueue, TheGameLivesOnForItsReaderAndASecondCopyIsRefusedMeanwhile) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
     write_title_game(dir,
                      "    if update == 2 then\n"

@@ -77,7 +77,7 @@ int count_lines(const std::string& text, const std::string& line) {
 // file and trace.txt hold their own bytes only, and trace.txt says once that standard output
 // is closed.
 TEST(StandardStreams, ClosedStreamsReachNoFileOfTheGames) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const struct {
         const char* closing;  // the shell's redirections
         bool error_closed;
@@ -117,7 +117,7 @@ TEST(StandardStreams, ClosedStreamsReachNoFileOfTheGames) {
 // standard output stalled and, once the reader reads, how many lines it missed; the reader then
 // gets whole lines again.
 TEST(StandardStreams, AReaderThatStopsReadingDoesNotHoldTheGame) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const std::string stalled =
         "! log: standard output could not take a line (Resource temporarily unavailable), lines "
         "go to the trace log only until it can";
@@ -201,7 +201,7 @@ TEST(StandardStreams, AReaderThatStopsReadingDoesNotHoldTheGame) {
 // With trace.txt unopenable (a folder of that name) and standard output on a full disk,
 // every line of the log is lost, and standard error says so once.
 TEST(StandardStreams, WhenNoSinkTakesLinesStandardErrorSaysSoOnce) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
     write_chatty_game(dir, 2, 3);
     std::filesystem::create_directories(dir.file(user + "trace.txt"));

@@ -111,7 +111,7 @@ std::string shell_quoted(const std::string& text) {
 bool can_run_games() {
     return std::system(
                "command -v xdotool >/dev/null && command -v Xvfb >/dev/null && "
-               "command -v flock >/dev/null && command -v lua5.1 >/dev/null") == 0;
+               "command -v lua5.1 >/dev/null") == 0;
 }
 
 // A temporary folder that stands in for the engine's folder after the README's set-up, so
@@ -181,7 +181,7 @@ class engine_folder {
         if (words.empty()) return -1;
         std::string command = "cd " + shell_quoted(game.string()) +
                               " && env XDG_DATA_HOME=" + shell_quoted(dir.file("xdg")) +
-                              " SDL_AUDIODRIVER=dummy flock /tmp/ossaway-game-run.lock '" +
+                              " SDL_AUDIODRIVER=dummy '" +
                               OSSAWAY_WITH_DISPLAY "' '" OSSAWAY_DRIVER "' " +
                               shell_quoted(words[0]) + " .";
         for (std::size_t i = 1; i < words.size(); ++i) command += " " + shell_quoted(words[i]);
@@ -215,7 +215,7 @@ class TutorialStep : public testing::TestWithParam<std::string> {};
 }  // namespace
 
 TEST_P(TutorialStep, RunsWithoutErrorOrWarningAndLogsItsLines) {
-    if (!can_run_games()) GTEST_SKIP() << "xdotool, Xvfb, flock and lua5.1 are needed";
+    if (!can_run_games()) GTEST_SKIP() << "xdotool, Xvfb and lua5.1 are needed";
     engine_folder engine;
     ASSERT_EQ(engine.make_step(GetParam()), 0) << engine.dir.read("log");
 
@@ -247,7 +247,7 @@ TEST(Tutorial, StepOneMakesTheGameAndStartsTheEngineByItsPath) {
 // Only the current area is drawn and the camera cannot centre near an area's west edge: the
 // crossing sets the player down where the camera centres on it, not beside empty sky.
 TEST(Tutorial, TheCameraCentresOnThePlayerAfterTheCrossing) {
-    if (!can_run_games()) GTEST_SKIP() << "xdotool, Xvfb, flock and lua5.1 are needed";
+    if (!can_run_games()) GTEST_SKIP() << "xdotool, Xvfb and lua5.1 are needed";
     engine_folder engine;
     ASSERT_EQ(engine.make_step("step07"), 0) << engine.dir.read("log");
     // The camera takes a warp at its next update: the game step after the crossing tells.
@@ -275,7 +275,7 @@ TEST(Tutorial, TheCameraCentresOnThePlayerAfterTheCrossing) {
 // explore.init runs before the game's world is made: a world a script opens there is
 // dropped with a warning that says where to open it, and the game goes on.
 TEST(Tutorial, AWorldOpenedInExploreInitIsDroppedWithAWarning) {
-    if (!can_run_games()) GTEST_SKIP() << "xdotool, Xvfb, flock and lua5.1 are needed";
+    if (!can_run_games()) GTEST_SKIP() << "xdotool, Xvfb and lua5.1 are needed";
     engine_folder engine;
     ASSERT_EQ(engine.make_starter(), 0) << engine.dir.read("log");
     std::ofstream(engine.game / "game/explore.lua", std::ios::app)
@@ -294,7 +294,7 @@ TEST(Tutorial, AWorldOpenedInExploreInitIsDroppedWithAWarning) {
 // loose (as a writer runs it), give a folder of archives alone that the game starts from.
 // The files of world/ are not what a packed game reads, and each of the archives is needed.
 TEST(Tutorial, PackingGivesAGameThatStartsFromItsArchivesAlone) {
-    if (!can_run_games()) GTEST_SKIP() << "xdotool, Xvfb, flock and lua5.1 are needed";
+    if (!can_run_games()) GTEST_SKIP() << "xdotool, Xvfb and lua5.1 are needed";
     engine_folder engine;
     ASSERT_EQ(engine.make_step(step_names().back()), 0) << engine.dir.read("log");
     const std::vector<std::string> new_game = {

@@ -59,7 +59,7 @@ end
 }
 
 TEST(UiBoxSizes, BoxesOfZeroOrNegativeSizeAreDrawnAsTheirQuadWithoutALine) {
-    if (!can_drive()) GTEST_SKIP() << "xdotool, Xvfb and flock are needed to drive the game";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     if (std::system("command -v import >/dev/null") != 0) GTEST_SKIP() << "import is needed";
     temp_folder dir;
     write_box_game(dir);
