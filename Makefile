@@ -44,7 +44,7 @@ test: deps-tests
 	$(MAKE) build
 	tests/game_slots.sh $(JOBS) $(BUILD)/game_slots.json
 	tools/with-display.sh ctest --test-dir $(BUILD) -j $(JOBS) --output-on-failure --timeout 300 --no-tests=error \
-	  --resource-spec-file $(BUILD)/game_slots.json
+	  --resource-spec-file $(abspath $(BUILD))/game_slots.json
 
 # A sanitized game starts two to three times slower: its tests get twice the timeout.
 test-asan: deps-tests
@@ -53,7 +53,7 @@ test-asan: deps-tests
 	tests/game_slots.sh $(JOBS) $(ASAN_BUILD)/game_slots.json
 	ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
 	  tools/with-display.sh ctest --test-dir $(ASAN_BUILD) -j $(JOBS) --output-on-failure --timeout 600 --no-tests=error \
-	  --resource-spec-file $(ASAN_BUILD)/game_slots.json
+	  --resource-spec-file $(abspath $(ASAN_BUILD))/game_slots.json
 
 # The hostile-script run under both sanitizers: CALLS calls drawn from SEED (tests/hostile).
 # A failure names the call; add TRACE=--trace to see every call's text before it runs.
