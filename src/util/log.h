@@ -12,10 +12,14 @@
 // The trace log holds whole lines only: a line it cannot take (a full disk) is left out, the
 // first of an outage saying so on standard output, and when it takes lines again its first
 // line says how many it missed. The log never waits on standard output: its lines, and the
-// scripts' C stdio writes (log_script_write), go into one bounded queue that a thread of its own
-// writes out in order (log_output_queue.h). One that stalls (its reader holds it but stops
-// reading) misses the lines that find the queue full, and when it takes lines again its first
-// line, and the trace log, say how many it missed. Standard output holds the log's lines and the
+// scripts' C stdio writes (log_script_write), go into a bounded queue that a thread of its own
+// writes out in order (log_output_queue.h), one a file: standard error has its own when it is
+// another file, so that a reader who stops reading one holds only that one. One that stalls
+// (its reader holds it but stops reading) misses the lines that find the queue full, and when it
+// takes lines again its first line, and the trace log, say how many it missed; a reader that took
+// nothing for 2 s while lines wait counts as stalled when no other sink takes a line. What a
+// stalled file never got is counted at the end under its own name, in the trace log or, when that
+// takes no line, on standard error. Standard output holds the log's lines and the
 // scripts' own writes in the order they were written, none inside another: a log line that comes
 // while a script's line is unfinished waits behind it until it ends, or until the frame does
 // (log_frame_ended). A program that gives std::cout a buffer of its own (a test keeping the log
