@@ -311,7 +311,8 @@ class QuitSignalInAToolsWait : public testing::TestWithParam<std::tuple<waiting_
 
 TEST_P(QuitSignalInAToolsWait, EndsItWithTheToolsStatusAndTheCount) {
     if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
-    const auto& [tool, signal] = GetParam();
+    const waiting_tool tool = std::get<0>(GetParam());
+    const int signal = std::get<1>(GetParam());
     temp_folder dir;
     for (const std::string which : {"data", "world", "music"}) {
         glob_bytes::archive archive;
