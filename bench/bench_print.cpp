@@ -1,12 +1,15 @@
 // Cost of a script's print to standard output as the game has it (C stdio's stdout through the
 // log, and the game's print): 200,000 short lines and 1,000 lines of 100 KB into a pipe that a
 // thread drains as fast as it can, and 200,000 short lines into /dev/null. The game's start-up
-// call that hands the streams to the log, and the one that puts the game's print in place, are
-// the lines to change when the same file times the code before.
+// call that hands the streams to the log, the one that puts the game's print in place, and the
+// wait for the queue after the timed loop are the lines to change when the same file times the
+// code before. Besides its time, each figure gives the share of the printed bytes that reached
+// the reader: a print refused on a full queue costs little, so a time is read beside its share.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -33,10 +36,11 @@ struct given_output {
             if (pipe(ends) != 0) return;
             dup2(ends[1], STDOUT_FILENO);
             close(ends[1]);
-            reader = std::thread([fd = ends[0]] {
+            reader = std::thread([this, fd = ends[0]] {
                 char buffer[65536];
-                while (read(fd, buffer, sizeof buffer) > 0) {
-                }
+                ssize_t n;
+                while ((n = read(fd, buffer, sizeof buffer)) > 0)
+                    taken.fetch_add(static_cast<std::size_t>(n), std::memory_order_relaxed);
                 close(fd);
             });
         }
@@ -57,6 +61,7 @@ struct given_output {
     int saved = -1;
     std::FILE* given = nullptr;
     std::thread reader;
+    std::atomic<std::size_t> taken{0};
 };
 
 // Arguments: lines, bytes a line, and 1 for /dev/null instead of the pipe.
@@ -75,7 +80,13 @@ void print_lines(benchmark::State& state) {
         lua_call(L, 2, 0);
     }
     lua_close(L);
-    state.SetBytesProcessed(state.iterations() * count * (state.range(1) + 1));
+    const auto printed = state.iterations() * count * (state.range(1) + 1);
+    state.SetBytesProcessed(printed);
+    std::fflush(stdout);
+    log_standard_streams_drain();
+    if (state.range(2) == 0)
+        state.counters["delivered"] =
+            static_cast<double>(output.taken.load()) / static_cast<double>(printed);
 }
 BENCHMARK(print_lines)
     ->Args({200000, 20, 0})
