@@ -21,6 +21,7 @@
 #include <regex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 using testing::HasSubstr;
@@ -376,70 +377,75 @@ TEST(StandardOutputPipe, AProgramsLinesFollowTheGamesEarlierLines) {
 // When neither trace.txt (at its 8 MiB bound, or a folder of that name) nor standard output
 // (a reader that stopped reading) takes lines, standard error says so once; a reader that
 // resumes is told how many lines it missed.
-TEST(StandardOutputPipe, WhenNoSinkTakesLinesStandardErrorSaysSoOnce) {
+// Each row is a game of its own, each writing some 80 MB, so that none takes long at load.
+class NoSinkTakesLines : public testing::TestWithParam<std::tuple<bool, bool>> {};
+
+TEST_P(NoSinkTakesLines, StandardErrorSaysSoOnce) {
     if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const std::string said =
         "! log: neither the trace log nor standard output takes lines now; lines are lost until "
         "standard output takes lines again";
-    for (const bool folder : {false, true}) {
-        for (const bool resumes : {false, true}) {
-            SCOPED_TRACE(std::string(folder ? "trace.txt a folder" : "trace.txt at its bound") +
-                         (resumes ? ", a reader that resumes" : ", a reader that never reads"));
-            temp_folder dir;
-            if (folder) std::filesystem::create_directories(dir.file(trace_file));
-            // 100 updates of 400 distinct lines of over 2,000 bytes: past trace.txt's bound and
-            // the queue's; then a line an update, until the test says stop.
-            write_title_game(dir,
-                             "    if update <= 100 then\n"
-                             "        for line = 1, 400 do\n"
-                             "            WARN('game: u ' .. update .. ' l ' .. line .. ' ' .. "
-                             "string.rep('y', 2000))\n"
-                             "        end\n"
-                             "        return\n"
-                             "    end\n"
-                             "    if update == 101 then io.open('light', 'w'):close() end\n"
-                             "    WARN('game: light ' .. update)\n"
-                             "    if exists('stop') then exit() end");
-            game_on_fifo game(dir);
-            ASSERT_TRUE(game.opened());
-            game.start();
-            ASSERT_TRUE(game.wait_until([&] {
-                return std::filesystem::exists(dir.file("light")) && game.holds("err.txt", said);
-            })) << dir.read("err.txt");
-            std::string got;
-            if (resumes) {
-                ASSERT_TRUE(game.wait_until([&] {
-                    got += game.read();
-                    return got.find("! game: light") != std::string::npos;
-                }));
-            }
-            dir.write("stop", "");
-            ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
-            got += game.read();
-            const std::vector<std::string> errors = split_lines(dir.read("err.txt"));
-            EXPECT_EQ(std::count_if(errors.begin(), errors.end(),
-                                    [](const std::string& line) {
-                                        return line.rfind("! log: neither", 0) == 0;
-                                    }),
-                      1)
-                << dir.read("err.txt");
-            if (!resumes) continue;
-            // A short line may find room that a long one did not: each count says what was
-            // missed since the one before.
-            const std::string resumed = "! log: standard output takes lines again after missing ";
-            long long missed = 0;
-            const std::vector<std::string> lines = split_lines(got);
-            for (const std::string& line : lines)
-                if (line.rfind(resumed, 0) == 0) missed += number_after(line, resumed);
-            const auto heavy_taken = std::count_if(
-                lines.begin(), lines.end(),
-                [](const std::string& line) { return line.rfind("! game: u ", 0) == 0; });
-            EXPECT_GE(missed, 100 * 400 - heavy_taken) << got.substr(0, 400);
-        }
-    }
+    const bool folder = std::get<0>(GetParam());
+    const bool resumes = std::get<1>(GetParam());
     EXPECT_THAT(folded_readme(), HasSubstr("(\"" + said +
                                            "\", when `trace.txt` is full or cannot "
                                            "be opened and the reader stopped reading"));
+    temp_folder dir;
+    if (folder) std::filesystem::create_directories(dir.file(trace_file));
+    // 100 updates of 400 distinct lines of over 2,000 bytes: past trace.txt's bound and
+    // the queue's; then a line an update, until the test says stop.
+    write_title_game(dir,
+                     "    if update <= 100 then\n"
+                     "        for line = 1, 400 do\n"
+                     "            WARN('game: u ' .. update .. ' l ' .. line .. ' ' .. "
+                     "string.rep('y', 2000))\n"
+                     "        end\n"
+                     "        return\n"
+                     "    end\n"
+                     "    if update == 101 then io.open('light', 'w'):close() end\n"
+                     "    WARN('game: light ' .. update)\n"
+                     "    if exists('stop') then exit() end");
+    game_on_fifo game(dir);
+    ASSERT_TRUE(game.opened());
+    game.start();
+    ASSERT_TRUE(game.wait_until([&] {
+        return std::filesystem::exists(dir.file("light")) && game.holds("err.txt", said);
+    })) << dir.read("err.txt");
+    std::string got;
+    if (resumes) {
+        ASSERT_TRUE(game.wait_until([&] {
+            got += game.read();
+            return got.find("! game: light") != std::string::npos;
+        }));
+    }
+    dir.write("stop", "");
+    ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+    got += game.read();
+    const std::vector<std::string> errors = split_lines(dir.read("err.txt"));
+    EXPECT_EQ(
+        std::count_if(errors.begin(), errors.end(),
+                      [](const std::string& line) { return line.rfind("! log: neither", 0) == 0; }),
+        1)
+        << dir.read("err.txt");
+    if (!resumes) return;
+    // A short line may find room that a long one did not: each count says what was
+    // missed since the one before.
+    const std::string resumed = "! log: standard output takes lines again after missing ";
+    long long missed = 0;
+    const std::vector<std::string> lines = split_lines(got);
+    for (const std::string& line : lines)
+        if (line.rfind(resumed, 0) == 0) missed += number_after(line, resumed);
+    const auto heavy_taken = std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+        return line.rfind("! game: u ", 0) == 0;
+    });
+    EXPECT_GE(missed, 100 * 400 - heavy_taken) << got.substr(0, 400);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    StandardOutputPipe, NoSinkTakesLines, testing::Combine(testing::Bool(), testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<bool, bool>>& info) {
+        return std::string(std::get<0>(info.param) ? "TraceFolder" : "TraceAtItsBound") +
+               (std::get<1>(info.param) ? "ReaderResumes" : "ReaderNeverReads");
+    });
 
 }  // namespace
