@@ -14,11 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <thread>
 #include <vector>
 
 using testing::HasSubstr;
@@ -66,10 +64,7 @@ listing_run read_slowly(const temp_folder& dir, const std::string& launcher) {
     EXPECT_TRUE(game.opened());
     game.start(dump_arguments, launcher);
     listing_run run;
-    while (game.running()) {
-        run.output += game.read(1024);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    while (game.running()) run.output += game.read_slowly();
     run.status = game.finish();
     run.output += game.read();
     return run;

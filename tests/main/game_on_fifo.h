@@ -57,6 +57,12 @@ class game_on_fifo {
     void fill_error() { fill(error_write_end); }
     // What the pipe holds now, at most `at_most` bytes.
     std::string read(std::size_t at_most = std::string::npos) { return read(read_end, at_most); }
+    // One step of a slow reader, as a pager or a busy terminal reads: at most 1 KiB, then 5 ms.
+    std::string read_slowly() {
+        std::string got = read(1024);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return got;
+    }
     std::string read_error(std::size_t at_most = std::string::npos) {
         return read(error_read_end, at_most);
     }

@@ -5,8 +5,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,6 +14,7 @@
 #include <string>
 
 #include "audio/soundable_step.h"
+#include "driven_game.h"
 #include "guide_text.h"
 #include "render/lenseffect_rainy.h"
 #include "renderables/renderable_lualist.h"
@@ -95,8 +94,7 @@ TEST(LuaApiGuide, NamesEveryTypeWordOfEveryFactory) {
 }
 
 TEST(LuaApiGuide, TheTwoFileGameRunsWithTransparent) {
-    if (std::system("command -v xdotool >/dev/null && command -v Xvfb >/dev/null") != 0)
-        GTEST_SKIP() << "xdotool and Xvfb are needed";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed";
     temp_folder dir;
     const std::string text = guide();
     const std::regex file(R"re(`(game/\w+\.lua)`[^\n]*\n\n```lua\n([\s\S]*?)```)re");
@@ -104,16 +102,10 @@ TEST(LuaApiGuide, TheTwoFileGameRunsWithTransparent) {
     for (std::sregex_iterator it(text.begin(), text.end(), file), end; it != end; ++it, ++files)
         dir.write((*it)[1].str(), (*it)[2].str());
     ASSERT_EQ(files, 2);
-    const std::string command =
-        "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" + dir.file("xdg") +
-        "' SDL_AUDIODRIVER=dummy '" OSSAWAY_WITH_DISPLAY
-        "' '" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
-        "' . -transparent -skip-starter -windowed -- 'wait:! game: hello' "
-        "'key:Escape'";
-    const int status = std::system(command.c_str());
-    const std::string output = dir.read("out.txt");
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+    std::string output;
+    const int status = drive(dir, {"wait:! game: hello", "key:Escape"}, output, "-transparent");
+    ASSERT_NE(status, -1000) << "the driver ended by a signal";
+    EXPECT_EQ(status, 0) << output;
     EXPECT_THAT(output, HasSubstr("- main: exiting"));
 }
 
@@ -121,8 +113,7 @@ TEST(LuaApiGuide, TheTwoFileGameRunsWithTransparent) {
 // explore mode is closed instead and each open sprite reports itself; the guide's clean way
 // (close the areas, back to the title, then reset) calls explore.close and reports nothing.
 TEST(LuaApiGuide, AResetInTheExploreModeIsCleanOnlyTheGuidesWay) {
-    if (std::system("command -v xdotool >/dev/null && command -v Xvfb >/dev/null") != 0)
-        GTEST_SKIP() << "xdotool and Xvfb are needed";
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed";
     const struct {
         const char* before_reset;
         bool clean;
@@ -149,15 +140,10 @@ TEST(LuaApiGuide, AResetInTheExploreModeIsCleanOnlyTheGuidesWay) {
                               "function explore.update(dt) updates = updates + 1\n"
                               "    if updates == 3 then reset_done = true ") +
                       each.before_reset + " reset_game() end\nend\n");
-        const std::string command =
-            "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" + dir.file("xdg") +
-            "' SDL_AUDIODRIVER=dummy '" OSSAWAY_WITH_DISPLAY
-            "' '" OSSAWAY_DRIVER "' '" OSSAWAY_EXECUTABLE
-            "' . -transparent -skip-starter -windowed --";
-        const int status = std::system(command.c_str());
-        const std::string output = dir.read("out.txt");
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << output;
+        std::string output;
+        const int status = drive(dir, {}, output, "-transparent");
+        ASSERT_NE(status, -1000) << "the driver ended by a signal";
+        EXPECT_EQ(status, 0) << output;
         EXPECT_THAT(output, HasSubstr("- main: reset flag set"));
         const bool closed = output.find("! game: explore close") != std::string::npos;
         const bool complained =

@@ -38,10 +38,7 @@ std::string run_with_a_slow_reader(const temp_folder& dir, int& status) {
     if (!game.opened()) return "";
     game.start();
     std::string got;
-    while (game.running()) {
-        got += game.read(1024);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    while (game.running()) got += game.read_slowly();
     status = game.finish();
     return got + game.read();
 }
@@ -120,10 +117,7 @@ TEST(StandardOutputPipe, AScriptsLargeWriteArrivesWholeOrIsRefusedAndCounted) {
             ASSERT_TRUE(game.opened());
             game.start();
             std::string got;
-            while (game.running()) {
-                got += game.read(slow ? 1024 : std::string::npos);
-                if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            }
+            while (game.running()) got += slow ? game.read_slowly() : game.read();
             ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
             got += game.read();
             const std::string trace = dir.read(trace_file);

@@ -15,9 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
-#include <thread>
 #include <string>
 #include <vector>
 
@@ -240,12 +238,8 @@ TEST(StandardOutputFullQueue, TheGameLivesOnForItsReaderAndASecondCopyIsRefusedM
     ASSERT_TRUE(game.opened());
     game.start();
     std::string got;
-    const auto read_slowly = [&] {
-        got += game.read(1024);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    };
     ASSERT_TRUE(game.wait_until([&] {
-        read_slowly();
+        got += game.read_slowly();
         return game.holds(trace_file, "- main: exiting\n");
     })) << dir.read(trace_file);
     EXPECT_THAT(dir.read(trace_file), HasSubstr("- main: quitting SDL\n"));
@@ -253,7 +247,7 @@ TEST(StandardOutputFullQueue, TheGameLivesOnForItsReaderAndASecondCopyIsRefusedM
     EXPECT_EQ(second.exit_code, 255) << second.output;
     EXPECT_THAT(second.output, HasSubstr("* main fatal: another copy of the game is running"));
     EXPECT_TRUE(game.running()) << "the game ended before its reader took its output";
-    while (game.running()) read_slowly();
+    while (game.running()) got += game.read_slowly();
     ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
     got += game.read();
     EXPECT_EQ(count_lines(got, "- game: "), 20);

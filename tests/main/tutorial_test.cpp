@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "driven_game.h"
 #include "guide_text.h"
 #include "support/temp_folder.h"
 
@@ -109,9 +110,7 @@ std::string shell_quoted(const std::string& text) {
 }
 
 bool can_run_games() {
-    return std::system(
-               "command -v xdotool >/dev/null && command -v Xvfb >/dev/null && "
-               "command -v lua5.1 >/dev/null") == 0;
+    return can_drive() && std::system("command -v lua5.1 >/dev/null") == 0;
 }
 
 // A temporary folder that stands in for the engine's folder after the README's set-up, so
