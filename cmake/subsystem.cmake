@@ -32,9 +32,9 @@ endfunction()
 # at once than there are slots, so a test never spends its timeout waiting for one.
 function(ossaway_test name)
   cmake_parse_arguments(ARG "" "RESOURCE_GROUPS" "LIBS" ${ARGN})
-  set(lock)
+  set(resources)
   if(ARG_RESOURCE_GROUPS)
-    set(lock RESOURCE_GROUPS ${ARG_RESOURCE_GROUPS})
+    set(resources RESOURCE_GROUPS ${ARG_RESOURCE_GROUPS})
   endif()
   file(GLOB sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
   add_executable(test_${name} ${sources})
@@ -42,5 +42,5 @@ function(ossaway_test name)
   target_include_directories(test_${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   gtest_discover_tests(test_${name} DISCOVERY_TIMEOUT 60
     WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
-    PROPERTIES LABELS ${name} ${lock})
+    PROPERTIES LABELS ${name} ${resources})
 endfunction()
