@@ -6,6 +6,7 @@
 #pragma once
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -57,6 +58,11 @@ class game_on_fifo {
     void fill_error() { fill(error_write_end); }
     // What the pipe holds now, at most `at_most` bytes.
     std::string read(std::size_t at_most = std::string::npos) { return read(read_end, at_most); }
+    // One step of a reader at full speed: what the pipe holds as soon as it holds something, or
+    // nothing after a moment without bytes. A loop of these takes the game's lines as they come
+    // without spinning on a processor that the game's frames need.
+    std::string read_as_it_comes() { return read_as_it_comes(read_end); }
+    std::string read_error_as_it_comes() { return read_as_it_comes(error_read_end); }
     // One step of a slow reader, as a pager or a busy terminal reads: at most 1 KiB, then 5 ms.
     std::string read_slowly() {
         std::string got = read(1024);
@@ -125,6 +131,11 @@ class game_on_fifo {
         char byte = 'f';
         while (::write(fd, &byte, 1) > 0) {
         }
+    }
+    static std::string read_as_it_comes(int fd) {
+        pollfd ready{fd, POLLIN, 0};
+        ::poll(&ready, 1, 50);
+        return read(fd, std::string::npos);
     }
     static std::string read(int fd, std::size_t at_most) {
         std::string got;

@@ -63,9 +63,11 @@ TEST(StandardStreamsApart, AStalledOneHoldsOnlyItself) {
             c.library_lines ? ""
                             : "    if update == 1 then " + stalled_stream +
                                   ":write(string.rep('z', 199999), '\\n') end\n";
-        write_title_game(dir, big_write + "    " + stalled_stream +
-                                  ":write('- game: stalled ', update, '\\n')\n" + "    " +
-                                  read_stream + ":write('- game: read ', update, '\\n')\n" +
+        // The frame of exit() runs its remaining updates: those say nothing more.
+        write_title_game(dir, "    if update > 300 then return end\n" + big_write + "    " +
+                                  stalled_stream + ":write('- game: stalled ', update, '\\n')\n" +
+                                  "    " + read_stream +
+                                  ":write('- game: read ', update, '\\n')\n" +
                                   "    if update == 300 then exit() end");
         game_on_fifo game(dir);
         ASSERT_TRUE(game.opened());
@@ -73,7 +75,8 @@ TEST(StandardStreamsApart, AStalledOneHoldsOnlyItself) {
         if (c.library_lines) game.fill_error();
         game.start("", c.library_lines ? "env SDL_AUDIODRIVER=alsa" : "");
         std::string got;
-        while (game.running()) got += c.error_stalls ? game.read() : game.read_error();
+        while (game.running())
+            got += c.error_stalls ? game.read_as_it_comes() : game.read_error_as_it_comes();
         ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
         got += c.error_stalls ? game.read() : game.read_error();
         EXPECT_EQ(count_lines(got, "- game: read "), 300) << got.substr(0, 300);
@@ -212,9 +215,9 @@ TEST(StandardOutputFullQueue, ARefusedPrintIsOneLineMissed) {
     ASSERT_TRUE(game.wait_until([&] { return std::filesystem::exists(dir.file("filled")); }));
     std::string got;
     // Everything queued, then a little more: the game then takes lines again.
-    while (got.size() < 60u << 20 && game.running()) got += game.read();
+    while (got.size() < 60u << 20 && game.running()) got += game.read_as_it_comes();
     dir.write("read", "");
-    while (game.running()) got += game.read();
+    while (game.running()) got += game.read_as_it_comes();
     ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
     got += game.read();
     EXPECT_EQ(count_lines(got, "- game: refused "), 0);
