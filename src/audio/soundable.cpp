@@ -96,7 +96,9 @@ void soundable::group_play(const sstate& listener, const std::string& group,
 }
 
 std::string soundable::choose_set_sample(const std::string& name, int count) {
-    if (count <= 0) return name;
+    if (count == 0) return name;
+    // A negative count is not taken as "no variants": get_index gives 0 for it, and its draw is
+    // still used up, so the soundable's later random values are those of any other count.
     return name + "_" + std::to_string(rng.get_index(count) + 1);
 }
 

@@ -55,7 +55,8 @@ class soundable {
     // play through the named voice group, which may refuse the start.
     void group_play(const sstate& listener, const std::string& group, const std::string& name,
                     double rate, double volume, double pan);
-    // name itself for count 0 or less, else name + "_" + k with k from 1 to count.
+    // name itself for count 0, else name + "_" + k with k from 1 to count, drawing one number;
+    // a negative count gives name + "_1" and draws all the same.
     std::string choose_set_sample(const std::string& name, int count);
     // value within value x (1 +- swing / 2).
     double swing(double value, double swing_amount);

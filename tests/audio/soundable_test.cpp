@@ -1,7 +1,10 @@
 // The soundable base and factory and the once, repeat, sway, union and sequence kinds.
 #include "audio/soundable.h"
 
+#include <gmock/gmock.h>
+
 #include <cmath>
+#include <limits>
 
 #include "audio/soundable_sequence.h"
 #include "audio/soundable_sway.h"
@@ -56,8 +59,6 @@ TEST_F(soundable_test, attenuation_fades_with_distance_and_pans_by_side) {
 TEST_F(soundable_test, variants_and_swing_stay_in_their_ranges) {
     soundable s;
     s.rng.seed(7);
-    EXPECT_EQ(s.choose_set_sample("a", 0), "a");
-    EXPECT_EQ(s.choose_set_sample("a", 1), "a_1");
     for (int i = 0; i < 50; ++i) {
         const std::string k = s.choose_set_sample("a", 3);
         EXPECT_TRUE(k == "a_1" || k == "a_2" || k == "a_3") << k;
@@ -65,6 +66,50 @@ TEST_F(soundable_test, variants_and_swing_stay_in_their_ranges) {
         EXPECT_TRUE(v >= 1.0 && v <= 3.0) << v;
     }
     EXPECT_EQ(s.swing(2.0, 0), 2.0);
+}
+
+// Every count but 0 picks its variant with one draw, so what the generator gives afterwards does
+// not hang on the count.
+TEST_F(soundable_test, a_variant_costs_one_draw_for_every_count_but_zero) {
+    const struct {
+        int count;
+        const char* name;
+        int draws;
+    } rows[] = {
+        {0, "a", 0},  // no variants: the name itself
+        {1, "a_1", 1},
+        {-2, "a_1", 1},  // below 0 is not "no variants": variant 1, drawn all the same
+        {std::numeric_limits<int>::min(), "a_1", 1},
+    };
+    for (const auto& r : rows) {
+        soundable s;
+        s.rng.seed(7);
+        rngen fresh;
+        fresh.seed(7);
+        for (int i = 0; i < r.draws; ++i) fresh.get();
+        EXPECT_EQ(s.choose_set_sample("a", r.count), r.name) << r.count;
+        EXPECT_EQ(s.rng.get(), fresh.get()) << r.count;
+    }
+}
+
+// Each kind that plays numbered variants takes a negative count as the others do: "b" has no
+// numbered files, so the loader names the one each kind went for.
+TEST_F(soundable_test, each_kind_plays_variant_1_for_a_negative_count) {
+    for (const char* table :
+         {"{type = 'once', sound_name = 'b', set_count = -2}",
+          "{type = 'repeat', sound_name = 'b', set_count = -2, init_counter = 0}",
+          "{type = 'sway', sound_name = 'b', variation = -2}"}) {
+        const ref<soundable> s = make(table);
+        ref<particle> body = mkref(new particle);
+        body->sway_f = vecco<double, 3>(50, 0, 0);  // a push loud enough for the sway
+        s->set_particle(body);
+        update_soundable_groups(1);
+        take_log();
+        s->update(listener, 0.1);
+        EXPECT_THAT(take_log(), testing::Contains("* loader read fatal: couldn't find "
+                                                  "``data/sound/b_1.wav'' in any glob"))
+            << table;
+    }
 }
 
 TEST_F(soundable_test, once_waits_its_delay_then_plays_and_finishes_when_silent) {
