@@ -52,15 +52,18 @@ class GameRun : public testing::Test {
     temp_folder dir;
 };
 
-// Title, story skipped, a walk to the right into the pond, a click and Escape.
+// Title, story skipped, a walk to the left until the meadow's west edge stops it, a click on
+// the player and Escape. The walk ends at the edge however late the key's release comes, so
+// the player stands at one place on a busy machine as on an idle one.
 const std::vector<std::string> walk_and_quit = into_explore({
-    "down:Right",
-    "next:- game: into the pond",
-    "up:Right",
-    // The camera eases after the player: the click waits until it has caught up.
+    "down:Left",
+    "next:- game: walk LEFT blocked at 0.50 8.00",
+    "up:Left",
+    // The camera eases after the player: the click waits until it has stopped.
     "next:- game: view settles",
-    // The player's feet are in the middle of the view; its body a little above them.
-    "click:400,285",
+    // The camera cannot centre so near the west edge: the player stands left of the view's
+    // middle, its body a little above its feet.
+    "click:265,282",
     "next:- game: picked player",
     "key:Escape",
 });
@@ -148,14 +151,13 @@ TEST_F(GameRun, AScreenOfTheWindowsSizeTakesItsScreenshotWhole) {
 TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
     const game_run r = play("-skip-starter -windowed -res 800x600", walk_and_quit);
     ASSERT_EQ(r.exit_code, 0) << r.output;
-    EXPECT_THAT(r.output, HasSubstr("- game: walk RIGHT from 8.00 8.00"));
+    EXPECT_THAT(r.output, HasSubstr("- game: walk LEFT from 8.00 8.00"));
     // The meadow's places come from the places file packed into world.glob.
     EXPECT_THAT(r.output, HasSubstr("- game: places read 9"));
-    EXPECT_THAT(r.output, HasSubstr("- game: stop RIGHT at "));
-    EXPECT_THAT(r.output, Not(HasSubstr("- game: stop RIGHT at 8.00 8.00")));
+    EXPECT_THAT(r.output, HasSubstr("- game: stop LEFT at 0.50 8.00"));
     // The villager's path mover brings it to its first point, and it turns for the second.
     EXPECT_THAT(r.output, HasSubstr("- game: villager walks to 14.5 6.5"));
-    // The camera follows the player, so the click just above the middle of the view lands on it.
+    // The camera follows the player as far as it may, so the click lands on it.
     EXPECT_THAT(r.output, HasSubstr("- game: picked player"));
     // Escape saves, says so on the view and in the log, and quits a moment later.
     expect_in_order(r.output, {"- game: explore quit", "- game: Game saved in slot 1"});
@@ -202,16 +204,13 @@ TEST_F(GameRun, ReachesExploreMovesThePlayerAndQuitsOnEscape) {
     // The game was saved on the way out, so the title now offers to continue it, and the
     // player stands where the walk ended.
     EXPECT_TRUE(std::filesystem::exists(dir.file("xdg/Ossaway/2002/savegame1.dat")));
-    const size_t stop = r.output.find("- game: stop RIGHT at ");
-    ASSERT_NE(stop, std::string::npos);
-    const std::string where = r.output.substr(stop + 22, r.output.find('\n', stop) - stop - 22);
     const game_run again = play("-skip-starter -windowed",
                                 {"wait:- game: title open", "key:Tab", "wait:- game: explore open",
                                  "key:Right", "next:- game: walk RIGHT from ", "key:Escape"});
     ASSERT_EQ(again.exit_code, 0) << again.output;
     expect_in_order(again.output,
                     {"- game: title continue 1", "saveslot is active, loading from file",
-                     "- game: explore open", "- game: walk RIGHT from " + where});
+                     "- game: explore open", "- game: walk RIGHT from 0.50 8.00"});
 }
 
 // Letters go to the name box even where a button once took one as its shortcut.
@@ -282,14 +281,16 @@ TEST_F(GameRun, ThePlayerWalksIntoTheWoodWhereTheDeerCrossedBeforeItAndBack) {
 
 TEST_F(GameRun, TheMeadowMovesAndItsGrassSwaysUntilItSettles) {
     // The bird, the leaf and the ball get their movers as the meadow is made; the grass stands
-    // two tiles west of the start, and the walk ends in it.
+    // two tiles west of the start. The walk ends in it or, when the key's release comes late,
+    // past it: the grass settles once nothing pushes it, wherever the walk ended.
     const game_run r = play("-skip-starter -windowed",
                             into_explore({"down:Left", "next:- game: grass sways", "up:Left",
                                           "next:- game: grass settles", "key:Escape"}));
     ASSERT_EQ(r.exit_code, 0) << r.output;
     expect_in_order(r.output, {"- game: bird orbits", "- game: leaf hovers", "- game: ball jumps",
-                               "- game: walk LEFT", "- game: grass sways", "- game: stop LEFT",
+                               "- game: walk LEFT", "- game: grass sways",
                                "- game: grass settles"});
+    EXPECT_THAT(r.output, HasSubstr("- game: stop LEFT"));
 }
 
 TEST_F(GameRun, RecordingPlaysBackWithTheSameScriptLines) {
