@@ -83,9 +83,13 @@ for step in "$@"; do
       from=0
       [ "$what" = next ] && from=$seen
       for i in $(seq 1 600); do
+        # Whether the game ran before the look: a game that writes the text and ends between
+        # the look and this check has not ended without it.
+        running=1
+        kill -0 "$pid" 2>/dev/null || running=0
         at=$(tail -c +$((from + 1)) out.txt | grep -boF -m 1 -- "$value" | head -1 | cut -d: -f1)
         [ -n "$at" ] && { seen=$((from + at + ${#value})); break; }
-        kill -0 "$pid" 2>/dev/null || fail "game ended while waiting for '$value'"
+        [ "$running" = 1 ] || fail "game ended while waiting for '$value'"
         [ "$i" -eq 600 ] && fail "timed out waiting for '$value'"
         sleep 0.1
       done ;;
