@@ -96,56 +96,67 @@ TEST(StandardOutputPipe, ASlowReaderGetsWholeLinesInTheOrderWritten) {
 
 // A script's large write, 2 MB or more than the queue's bound, with a line of its own each
 // update, to a reader at full speed and at 1 KiB every 5 ms: every byte arrives whole and in
-// order, or the write answered nil and the trace log counts what was lost.
-TEST(StandardOutputPipe, AScriptsLargeWriteArrivesWholeOrIsRefusedAndCounted) {
+// order, or the write answered nil and the trace log counts what was lost. Each row is a game
+// of its own, so that none takes long at load.
+class LargeWrite : public testing::TestWithParam<std::tuple<long long, bool>> {};
+
+TEST_P(LargeWrite, ArrivesWholeOrIsRefusedAndCounted) {
     if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
-    for (const long long size : {2000000LL, 100000000LL}) {
-        for (const bool slow : {false, true}) {
-            SCOPED_TRACE(std::to_string(size) + (slow ? " bytes, a slow reader" : " bytes"));
-            temp_folder dir;
-            write_title_game(dir,
-                             "    if update == 2 then\n"
-                             "        local taken = io.write(string.rep('B', " +
-                                 std::to_string(size) +
-                                 "))\n"
-                                 "        io.write('\\n')\n"
-                                 "        WARN('game: big ' .. tostring(taken ~= nil))\n"
-                                 "    end\n"
-                                 "    io.write('- game: upd ', update, '\\n')\n"
-                                 "    if update == 40 then exit() end");
-            game_on_fifo game(dir);
-            ASSERT_TRUE(game.opened());
-            game.start();
-            std::string got;
-            while (game.running()) got += slow ? game.read_slowly() : game.read();
-            ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
-            got += game.read();
-            const std::string trace = dir.read(trace_file);
-            const bool taken = trace.find("! game: big true") != std::string::npos;
-            ASSERT_TRUE(taken || trace.find("! game: big false") != std::string::npos) << trace;
-            // 100 MB is over the queue's bound; 2 MB fits.
-            EXPECT_EQ(taken, size < 64LL << 20);
-            long long next = 1;
-            for (const std::string& line : split_lines(got)) {
-                if (line.rfind("- game: upd ", 0) == 0) {
-                    ASSERT_EQ(line, "- game: upd " + std::to_string(next)) << line.substr(0, 200);
-                    ++next;
-                } else if (line.rfind("BBBB", 0) == 0) {
-                    EXPECT_TRUE(taken);
-                    ASSERT_EQ(line.size(), static_cast<std::size_t>(size)) << line.substr(0, 200);
-                    ASSERT_EQ(line.find_first_not_of('B'), std::string::npos);
-                }
-            }
-            EXPECT_EQ(next, 41);
-            if (!taken) {
-                EXPECT_THAT(trace, HasSubstr("! log: standard output could not take a line "
-                                             "(Resource temporarily unavailable)"));
-                EXPECT_THAT(got, HasSubstr("! log: standard output takes lines again after "
-                                           "missing 1\n"));
-            }
+    const long long size = std::get<0>(GetParam());
+    const bool slow = std::get<1>(GetParam());
+    temp_folder dir;
+    // The frame of exit() runs its remaining updates: those write nothing more.
+    write_title_game(dir,
+                     "    if update > 40 then return end\n"
+                     "    if update == 2 then\n"
+                     "        local taken = io.write(string.rep('B', " +
+                         std::to_string(size) +
+                         "))\n"
+                         "        io.write('\\n')\n"
+                         "        WARN('game: big ' .. tostring(taken ~= nil))\n"
+                         "    end\n"
+                         "    io.write('- game: upd ', update, '\\n')\n"
+                         "    if update == 40 then exit() end");
+    game_on_fifo game(dir);
+    ASSERT_TRUE(game.opened());
+    game.start();
+    std::string got;
+    while (game.running()) got += slow ? game.read_slowly() : game.read_as_it_comes();
+    ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+    got += game.read();
+    const std::string trace = dir.read(trace_file);
+    const bool taken = trace.find("! game: big true") != std::string::npos;
+    ASSERT_TRUE(taken || trace.find("! game: big false") != std::string::npos) << trace;
+    // 100 MB is over the queue's bound; 2 MB fits.
+    EXPECT_EQ(taken, size < 64LL << 20);
+    long long next = 1;
+    for (const std::string& line : split_lines(got)) {
+        if (line.rfind("- game: upd ", 0) == 0) {
+            ASSERT_EQ(line, "- game: upd " + std::to_string(next)) << line.substr(0, 200);
+            ++next;
+        } else if (line.rfind("BBBB", 0) == 0) {
+            EXPECT_TRUE(taken);
+            ASSERT_EQ(line.size(), static_cast<std::size_t>(size)) << line.substr(0, 200);
+            ASSERT_EQ(line.find_first_not_of('B'), std::string::npos);
         }
     }
+    EXPECT_EQ(next, 41);
+    if (!taken) {
+        EXPECT_THAT(trace, HasSubstr("! log: standard output could not take a line "
+                                     "(Resource temporarily unavailable)"));
+        EXPECT_THAT(got, HasSubstr("! log: standard output takes lines again after "
+                                   "missing 1\n"));
+    }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    StandardOutputPipe, LargeWrite,
+    testing::Combine(testing::Values(2000000LL, 100000000LL), testing::Bool()),
+    [](const testing::TestParamInfo<std::tuple<long long, bool>>& info) {
+        return std::string(std::get<0>(info.param) < 64LL << 20 ? "TwoMegabytes"
+                                                               : "OverTheQueuesBound") +
+               (std::get<1>(info.param) ? "SlowReader" : "FullSpeedReader");
+    });
 
 // A log line that comes while a script's line is unfinished waits behind it: the reader gets
 // both lines whole.
@@ -161,7 +172,7 @@ TEST(StandardOutputPipe, ALogLineWaitsBehindAScriptsUnfinishedLine) {
     ASSERT_TRUE(game.opened());
     game.start();
     std::string got;
-    while (game.running()) got += game.read();
+    while (game.running()) got += game.read_as_it_comes();
     ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
     got += game.read();
     const std::vector<std::string> lines = split_lines(got);
