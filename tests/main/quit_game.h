@@ -17,8 +17,9 @@
 #include "support/glob_bytes.h"
 #include "support/temp_folder.h"
 
-// Generous on a loaded machine; a game held in its wait never ends at all.
-inline const std::string ends_soon = "ends:20";
+// A bound that only tells a game held in its wait, which never ends, from one that ends:
+// the driver's own bound for any step, however slowly a loaded machine runs the shut-down.
+inline const std::string ends_soon = "ends:60";
 
 inline void write_quit_game(const temp_folder& dir, const std::string& update,
                             const std::string& close = "") {
