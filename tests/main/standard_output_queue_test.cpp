@@ -15,7 +15,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -246,10 +248,16 @@ TEST(StandardOutputFullQueue, TheGameLivesOnForItsReaderAndASecondCopyIsRefusedM
         return game.holds(trace_file, "- main: exiting\n");
     })) << dir.read(trace_file);
     EXPECT_THAT(dir.read(trace_file), HasSubstr("- main: quitting SDL\n"));
-    const run_result second = run_ossaway(dir, "-help");
+    EXPECT_TRUE(game.running()) << "the game ended before its reader took its output";
+    // The reader goes on reading while the second copy starts, which on a busy machine takes
+    // seconds: a reader that paused meanwhile would be one that stopped.
+    std::future<run_result> second_copy =
+        std::async(std::launch::async, [&] { return run_ossaway(dir, "-help"); });
+    while (second_copy.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+        got += game.read_slowly();
+    const run_result second = second_copy.get();
     EXPECT_EQ(second.exit_code, 255) << second.output;
     EXPECT_THAT(second.output, HasSubstr("* main fatal: another copy of the game is running"));
-    EXPECT_TRUE(game.running()) << "the game ended before its reader took its output";
     while (game.running()) got += game.read_slowly();
     ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
     got += game.read();
