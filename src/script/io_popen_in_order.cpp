@@ -10,10 +10,13 @@ int io_popen_in_order(lua_State* L) {
     // waits for nothing.
     luaL_checkstring(L, 1);
     luaL_optstring(L, 2, "r");
-    log_standard_streams_drain();
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    {
+        // Until the program has started: a Lua error unwinds through it.
+        const log_program_starts program;
+        lua_pushvalue(L, lua_upvalueindex(1));
+        lua_insert(L, 1);
+        lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+    }
     return lua_gettop(L);
 }
 

@@ -1,11 +1,12 @@
 // A program that io.popen starts writes to the game's standard output and error directly, while
 // the game's own earlier lines may still wait in the log's queue for a slow reader: they go out
-// first, so that the program's output follows them, as a C program's fflush before popen() gives.
+// first, 2 s at the most, so that the program's output follows them, as a C program's fflush
+// before popen() gives.
 #pragma once
 
 #include "lua.hpp"
 
 // Replaces io.popen in L's globals with Lua's own, called once the log's queue is written out
-// (log_standard_streams_drain); its answers stay Lua's. Call after luaL_openlibs. Leaves the
+// (log_program_starts); its answers stay Lua's. Call after luaL_openlibs. Leaves the
 // stack as it was.
 void open_io_popen_in_order(lua_State* L);

@@ -21,12 +21,15 @@ int os_execute_quit(lua_State* L) {
     }
     os_execute_hooks hooks{};
     std::memcpy(&hooks, lua_touserdata(L, lua_upvalueindex(1)), sizeof hooks);
-    // The program writes to descriptors 1 and 2 directly: the game's earlier lines, which may
-    // still wait in the log's queue for a slow reader, go out first, as a C program's fflush
-    // before system() gives.
-    log_standard_streams_drain();
-    hooks.starts();
-    const int status = run_shell_command(command);
+    int status = 0;
+    {
+        // The program writes to descriptors 1 and 2 directly: the game's earlier lines, which may
+        // still wait in the log's queue for a slow reader, go out first, as a C program's fflush
+        // before system() gives, and the log's writers stop at a line end while it runs.
+        const log_program_starts program;
+        hooks.starts();
+        status = run_shell_command(command);
+    }
     if (WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) hooks.interrupted();
     lua_pushinteger(L, status);
     return 1;

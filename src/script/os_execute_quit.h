@@ -3,8 +3,8 @@
 // SIGINT: a SIGINT sent to the game alone is its quit, taken when the program has ended. A
 // terminal's Ctrl-C goes to the game and its program alike; the program's end by SIGINT is handed
 // to the layer that turns it into a quit, which takes it as the one quit that Ctrl-C asked for.
-// The program starts once the game's earlier lines are out (log_standard_streams_drain), so that
-// its output follows them.
+// The program starts once the game's earlier lines are out, or 2 s at most (log_program_starts),
+// and the log writes nothing while it runs, so that its output lands between whole lines.
 #pragma once
 
 #include "lua.hpp"

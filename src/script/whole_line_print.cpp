@@ -9,7 +9,10 @@
 namespace {
 
 // The buffer a print builds its line in, kept between prints so that short ones allocate
-// nothing; a print inside a `tostring` that a print called builds in one of its own.
+// nothing, but not past 1 MiB, lest one long print hold its size for the rest of the run; a print
+// inside a `tostring` that a print called builds in one of its own.
+constexpr std::size_t kept_capacity = 1u << 20;
+
 struct line_buffer {
     std::string kept;
     bool in_use = false;
@@ -29,7 +32,9 @@ class taken_buffer {
         }
     }
     ~taken_buffer() {
-        if (own) shared.in_use = false;
+        if (!own) return;
+        shared.in_use = false;
+        if (shared.kept.capacity() > kept_capacity) std::string().swap(shared.kept);
     }
     taken_buffer(const taken_buffer&) = delete;
     taken_buffer& operator=(const taken_buffer&) = delete;

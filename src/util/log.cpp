@@ -60,6 +60,9 @@ log_output_queue& error_queue() {
     return error_is_output.load() ? output_queue() : own_error_queue();
 }
 
+// Descriptor 1 was closed when the process started and holds /dev/null: set once, before threads.
+bool standard_output_closed_at_start = false;
+
 // Everything below is touched only under log_mutex().
 log_repeats repeats;
 std::vector<std::string> folded_lines;
@@ -77,9 +80,8 @@ unsigned nowhere_said = 0;
 void start_standard_streams_locked(bool queued) {
     struct stat output {};
     struct stat error {};
-    const bool same = ::fstat(STDOUT_FILENO, &output) == 0 &&
-                      ::fstat(STDERR_FILENO, &error) == 0 && output.st_dev == error.st_dev &&
-                      output.st_ino == error.st_ino;
+    const bool same = ::fstat(STDOUT_FILENO, &output) == 0 && ::fstat(STDERR_FILENO, &error) == 0 &&
+                      output.st_dev == error.st_dev && output.st_ino == error.st_ino;
     error_is_output = same;
     output_queue().start(!queued, same);
     own_error_queue().start(!queued, false);
@@ -106,13 +108,6 @@ bool write_to_stdout(const std::string& text) {
     if (output_queue().lost()) return false;
     if (std::cout.rdbuf() != descriptor_buffer) return write_to_stream(text);
     return output_queue().add_lines(text + "\n") == log_output_queue::outcome::queued;
-}
-
-// Whether a line standard output took is one its reader will see: a reader that holds the file
-// but took nothing for a while is counted as stalled, as at the end, lest lines go to no sink
-// without a word while they wait for it.
-bool shown_on_stdout(bool taken) {
-    return taken && !output_queue().stalled();
 }
 
 // What the trace log is to be told of the standard streams, peeked; dropped once it took it.
@@ -145,9 +140,10 @@ bool trace_takes_no_line_for_good() {
 
 // A line that reached neither sink: standard error says so once, in words true for how things
 // stand. Lines are lost for good once both sinks are; a trace log out of room for now, or a
-// standard output that stalls, says itself how many lines it missed when it takes lines again.
-// A reader that stops and goes on again now and then (or a pipe all but full that still takes a
-// short line) would have it said again and again: each of the four ways is said once a start.
+// standard output whose queue is full, says itself how many lines it missed when it takes lines
+// again. A reader that stops and goes on again now and then (or a pipe all but full that still
+// takes a short line) would have it said again and again: each of the four ways is said once a
+// start.
 void lost_line() {
     if (!log_started) return;
     const bool trace_gone = trace_takes_no_line_for_good();
@@ -183,7 +179,8 @@ std::string trace_full_line() {
 void write_to_sinks(const std::string& line) {
     if (trace_takes_no_line_for_good()) {
         // What standard output did waits for a trace log: one started later is told it.
-        if (!shown_on_stdout(write_to_stdout(line))) lost_line();
+        // A line the queue holds is not lost, however long its reader takes.
+        if (!write_to_stdout(line)) lost_line();
         return;
     }
     // After missing lines the trace log says how many before the next line it takes, so that
@@ -206,7 +203,7 @@ void write_to_sinks(const std::string& line) {
         drop_stream_notes(told);
         trace_missed = 0;
         trace_full = !fits;
-        if (!fits && !shown_on_stdout(shown)) lost_line();
+        if (!fits && !shown) lost_line();
         return;
     }
     if (trace_missed++ == 0) {
@@ -218,7 +215,7 @@ void write_to_sinks(const std::string& line) {
                            "), lines go to standard output only until it can"))
             write_to_stdout(note_line);
     }
-    if (!shown_on_stdout(shown)) lost_line();
+    if (!shown) lost_line();
 }
 
 void flush_repeats_locked() {
@@ -259,11 +256,11 @@ bool trace_took(const std::string& lines) {
 // that cannot take it, on `elsewhere` (standard error, unless it is the same file). Waits for
 // the reader first, counted from `since`.
 void finish_stream_locked(log_output_queue& stream, const std::string& name,
-                          log_output_queue::clock::time_point since,
-                          log_output_queue* elsewhere) {
+                          log_output_queue::clock::time_point since, log_output_queue* elsewhere) {
     const log_output_queue::left_out left = stream.finish(since);
-    // A file that failed takes nothing more and said so when it failed.
-    if (stream.lost() || (stream.missed() == 0 && !left.cut)) return;
+    // A file that failed before the end takes nothing more and said so when it failed; one that
+    // failed during the end's wait counts what its reader never got, as one that stops does.
+    if (stream.missed() == 0 && !left.cut) return;
     const std::string count = missed_to_the_end(name, stream.missed(), left.cut);
     const stream_notes told = peek_stream_notes();
     if (trace_took(told.text + count)) {
@@ -301,6 +298,7 @@ void die_init(const std::string& path) {
 }
 
 void log_standard_output_closed() {
+    standard_output_closed_at_start = true;
     output_queue().closed_for_good();
 }
 
@@ -341,7 +339,45 @@ void log_standard_streams_drain() {
 }
 
 bool log_standard_output_took_everything() {
+    // A standard output closed at the start holds /dev/null, which takes everything.
+    if (standard_output_closed_at_start) return true;
     return output_queue().drain() && !output_queue().lost() && output_queue().missed() == 0;
+}
+
+namespace {
+
+// Said once each time a wait before a program leaves a file's earlier lines behind, until its
+// queue was empty again.
+void say_program_goes_ahead(log_output_queue::before how, const char* name) {
+    if (how == log_output_queue::before::stalled)
+        log_line('!', std::string("log: ") + name +
+                          " took nothing for 2 s: programs that scripts start do not wait for it "
+                          "while it takes nothing, and their output may come before the game's "
+                          "earlier lines");
+    else
+        log_line('!', std::string("log: ") + name +
+                          " is slow to take the game's lines: programs that scripts start wait "
+                          "for it 2 s at most, and their output may come before the game's "
+                          "earlier lines");
+}
+
+}  // namespace
+
+log_program_starts::log_program_starts() {
+    // Both files' readers get the same time, as at the end.
+    const auto until = log_output_queue::clock::now() + std::chrono::seconds(2);
+    bool output_first = false;
+    bool error_first = false;
+    const auto output = output_queue().before_program(until, output_first);
+    auto error = log_output_queue::before::out;
+    if (!error_is_output) error = own_error_queue().before_program(until, error_first);
+    if (output_first) say_program_goes_ahead(output, "standard output");
+    if (error_first) say_program_goes_ahead(error, "standard error");
+}
+
+log_program_starts::~log_program_starts() {
+    output_queue().after_program();
+    own_error_queue().after_program();
 }
 
 void log_quit_signalled() {

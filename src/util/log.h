@@ -16,10 +16,10 @@
 // writes out in order (log_output_queue.h), one a file: standard error has its own when it is
 // another file, so that a reader who stops reading one holds only that one. One that stalls
 // (its reader holds it but stops reading) misses the lines that find the queue full, and when it
-// takes lines again its first line, and the trace log, say how many it missed; a reader that took
-// nothing for 2 s while lines wait counts as stalled when no other sink takes a line. What a
-// stalled file never got is counted at the end under its own name, in the trace log or, when that
-// takes no line, on standard error. Standard output holds the log's lines and the
+// takes lines again its first line, and the trace log, say how many it missed; a line the queue
+// holds is not lost, however long its reader takes. What a stalled file never got, or a file whose
+// reader went away during the end's wait, is counted at the end under its own name, in the trace
+// log or, when that takes no line, on standard error. Standard output holds the log's lines and the
 // scripts' own writes in the order they were written, none inside another: a log line that comes
 // while a script's line is unfinished waits behind it until it ends, or until the frame does
 // (log_frame_ended). A program that gives std::cout a buffer of its own (a test keeping the log
@@ -74,9 +74,20 @@ void log_standard_streams_start();
 // whose output a reader should get whole.
 void log_standard_streams_waiting();
 // Waits while the readers take what is queued, until all of it went out, as the end does
-// (log_flush_repeats) but dropping nothing: before a program a script starts writes to the same
-// descriptors, so that its output follows the game's earlier lines.
+// (log_flush_repeats) but dropping nothing: before a one-shot tool's verdict.
 void log_standard_streams_drain();
+// While it lives, a program that a script starts (os.execute, io.popen) writes to descriptors 1
+// and 2 itself. Made, it waits while the readers take the game's earlier lines, 2 s at the most
+// and not at all for a reader that took nothing for 2 s, then the log's writers stop at a line
+// end, so that the program's output follows whole lines; a wait that leaves lines behind is said
+// once, until the queue was empty again. Destroyed, the writers go on. Main thread.
+class log_program_starts {
+  public:
+    log_program_starts();
+    ~log_program_starts();
+    log_program_starts(const log_program_starts&) = delete;
+    log_program_starts& operator=(const log_program_starts&) = delete;
+};
 // Whether standard output took, whole, every line and write given to it since the log started:
 // none refused, none lost to a failure, none still queued. For a one-shot tool's verdict, after
 // log_standard_streams_drain.

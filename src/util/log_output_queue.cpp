@@ -1,7 +1,11 @@
 #include "util/log_output_queue.h"
 
+#include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -12,15 +16,23 @@
 
 namespace {
 
-// One write takes at most this much, so that a slow reader's progress is seen as it happens,
-// not only at the end of a long chunk; a chunk of short additions grows to this size.
+// A chunk of short additions grows to this size.
 constexpr std::size_t piece = 64u << 10;
+// A write to a pipe without room, a terminal or a socket takes at most this much, the most a pipe
+// takes whole, never with another writer's bytes inside (a program that a script starts): a full
+// pipe takes it once its reader has freed a page, so that a slow reader's progress is seen as it
+// happens (at 1 KiB every 200 ms, every 0.8 s), where a 64 KiB write would show none for 13 s and
+// have the reader taken for stopped.
+constexpr std::size_t write_size = PIPE_BUF;
 constexpr auto tick = std::chrono::milliseconds(100);
 // After writing a short chunk the writer lets the next additions gather for this long, so that
 // a script's many short writes go out in few writes and wake it seldom; the first line after a
 // quiet spell goes out at once.
 constexpr auto gather = std::chrono::milliseconds(1);
 constexpr auto stall = std::chrono::seconds(2);
+// After a wait before a program, the writer goes on this much longer to the end of the line it is
+// in: a slow reader that frees a pipe's page every 0.8 s gets the line's end out.
+constexpr auto to_a_line_end = std::chrono::milliseconds(400);
 // Notes the trace log has not taken yet, bounded, so a trace log that takes nothing for long
 // holds no more.
 constexpr std::size_t notes_bound = 4096;
@@ -53,12 +65,35 @@ int write_at_once(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
+// How much one write to `fd` may take: a piece to a regular file, which never waits for a reader;
+// to a pipe, the pages its reader has left free, which it takes at once (a reader at full speed
+// gets large writes), or write_size when it has fewer; write_size to anything else.
+std::size_t write_limit(int fd, mode_t type, int pipe_capacity) {
+    if (S_ISREG(type)) return piece;
+    int unread = 0;
+    if (!S_ISFIFO(type) || pipe_capacity <= 0 || ::ioctl(fd, FIONREAD, &unread) != 0 ||
+        unread < 0 || unread >= pipe_capacity)
+        return write_size;
+    const std::size_t room = static_cast<std::size_t>(pipe_capacity - unread);
+    return std::clamp(room / write_size * write_size, write_size, piece);
+}
+
+// How much of `bytes` from `from` on one write takes: at most `limit` bytes, up to the last line
+// end among them when there is one, so that a write that a pipe takes whole ends a line.
+std::size_t next_write(const std::string& bytes, std::size_t from, std::size_t limit) {
+    const std::size_t left = bytes.size() - from;
+    if (left <= limit) return left;
+    const void* end = ::memrchr(bytes.data() + from, '\n', limit);
+    return end ? static_cast<std::size_t>(static_cast<const char*>(end) - (bytes.data() + from)) + 1
+               : limit;
+}
+
 // The line ends in `size` bytes, found as fast as memchr finds them: a refused long write and the
 // end's count of what is left read every byte.
 std::size_t line_ends(const char* data, std::size_t size) {
     std::size_t ends = 0;
-    for (const char* end = data + size;
-         (data = static_cast<const char*>(std::memchr(data, '\n', static_cast<std::size_t>(end - data))));
+    for (const char* end = data + size; (data = static_cast<const char*>(std::memchr(
+                                             data, '\n', static_cast<std::size_t>(end - data))));
          ++data)
         ++ends;
     return ends;
@@ -96,6 +131,12 @@ void log_output_queue::start(bool at_once, bool takes_error) {
     }
     last_written = '\n';
     given_up = false;
+    struct stat file {};
+    file_type = ::fstat(own_fd, &file) == 0 ? file.st_mode & S_IFMT : 0;
+    pipe_capacity = S_ISFIFO(file_type) ? ::fcntl(own_fd, F_GETPIPE_SZ) : 0;
+    program_runs = false;
+    program_went_ahead = false;
+    dropped = {};
 }
 
 void log_output_queue::closed_for_good() {
@@ -131,9 +172,8 @@ std::string log_output_queue::resumed_locked() const {
            std::to_string(missed_lines) + "\n";
 }
 
-log_output_queue::outcome log_output_queue::admit_locked(std::unique_lock<std::mutex>& lock,
-                                                         int fd, std::size_t size,
-                                                         std::size_t lines,
+log_output_queue::outcome log_output_queue::admit_locked(std::unique_lock<std::mutex>& lock, int fd,
+                                                         std::size_t size, std::size_t lines,
                                                          std::string& resumed) {
     if (failure[fd] != 0) return outcome::lost;
     if (failure[own_fd] == 0) resumed = resumed_locked();
@@ -274,9 +314,12 @@ void log_output_queue::missed_told() {
     missed_lines = 0;
 }
 
-bool log_output_queue::stalled() const {
-    std::lock_guard<std::mutex> lock(m);
+bool log_output_queue::stalled_locked() const {
     return queued > 0 && clock::now() - progress_at >= stall;
+}
+
+bool log_output_queue::parked_locked() const {
+    return program_runs && last_written == '\n';
 }
 
 std::string log_output_queue::trace_notes() const {
@@ -294,15 +337,73 @@ bool log_output_queue::drain(clock::time_point since) {
     return drain_locked(lock, since);
 }
 
+log_output_queue::before log_output_queue::before_program(clock::time_point until, bool& first) {
+    std::unique_lock<std::mutex> lock(m);
+    first = false;
+    if (direct) return before::out;
+    ++waiters;
+    const unsigned long long at_start = written;
+    unsigned long long seen = written;
+    auto last = clock::now();
+    bool quitting = false;
+    // A reader known to take nothing is not waited for, however often programs start.
+    while ((!chunks.empty() || writing) && !stalled_locked()) {
+        progress.wait_for(lock, tick);
+        const auto now = clock::now();
+        if (written != seen) {
+            seen = written;
+            last = now;
+        }
+        quitting = quit.load() && now - last >= tick;
+        if (now >= until || quitting) break;
+    }
+    program_runs = true;
+    program_started_at = clock::now();
+    before result = before::out;
+    if (!chunks.empty() || writing) {
+        result = stalled_locked() || written == at_start ? before::stalled : before::slow;
+        // A pipe's reader that makes no room holds the writer in a write that has taken nothing
+        // yet: out of it, the file ends with a whole line. A writer in the middle of a line (one
+        // longer than a write) writes on to its end a little longer, unless its reader takes
+        // nothing.
+        const auto soon = clock::now() + tick;
+        interrupt_writer_locked(lock, result == before::stalled ? soon : soon + to_a_line_end);
+        first = !program_went_ahead && !quitting;
+        program_went_ahead = true;
+    }
+    --waiters;
+    return result;
+}
+
+void log_output_queue::after_program() {
+    std::lock_guard<std::mutex> lock(m);
+    if (!program_runs) return;
+    program_runs = false;
+    // The writer wrote nothing while the program ran: that time is not the reader's.
+    progress_at += clock::now() - program_started_at;
+    work.notify_one();
+}
+
 log_output_queue::left_out log_output_queue::finish(clock::time_point since) {
     std::unique_lock<std::mutex> lock(m);
     end_frame_locked();
-    if (drain_locked(lock, since)) return {};
-    given_up = true;
-    written_at_giving_up = written;
-    const left_out left = abandon_locked(lock);
-    if (failure[own_fd] == 0) missed_lines += left.lines;
-    return left;
+    const bool failed_before = failure[own_fd] != 0;
+    const std::size_t missed_before = missed_lines;
+    left_out left;
+    if (!drain_locked(lock, since)) {
+        given_up = true;
+        written_at_giving_up = written;
+        left = abandon_locked(lock);
+    }
+    if (failure[own_fd] == 0) {
+        missed_lines += left.lines;
+        return left;
+    }
+    if (failed_before) return {};
+    // The reader went away during this wait (killed, or it closed the file): what the writer
+    // dropped then is what it never got, counted as for a reader that stops.
+    missed_lines = missed_before + dropped.lines;
+    return dropped;
 }
 
 void log_output_queue::append_locked(int fd, const char* data, std::size_t size, bool line_end) {
@@ -318,11 +419,11 @@ void log_output_queue::append_locked(int fd, const char* data, std::size_t size,
                                              return total < piece || kept.capacity() >= total;
                                          });
                spare != spares.end()) {
-        chunks.push_back({fd, std::move(*spare)});
+        chunks.push_back({fd, std::move(*spare), 0});
         spares.erase(spare);
         chunks.back().bytes.assign(data, size);
     } else {
-        chunks.push_back({fd, std::string()});
+        chunks.push_back({fd, std::string(), 0});
         chunks.back().bytes.reserve(total);
         chunks.back().bytes.assign(data, size);
     }
@@ -369,8 +470,7 @@ bool log_output_queue::room_locked(std::unique_lock<std::mutex>& lock, std::size
     };
     if (!refused && load() <= bound) return true;
     ++waiters;
-    while (!fits() && waits && !quit.load() && failure[own_fd] == 0)
-        progress.wait_for(lock, tick);
+    while (!fits() && waits && !quit.load() && failure[own_fd] == 0) progress.wait_for(lock, tick);
     --waiters;
     if (quit.load()) waits = false;
     if (fits()) {
@@ -383,8 +483,8 @@ bool log_output_queue::room_locked(std::unique_lock<std::mutex>& lock, std::size
 
 bool log_output_queue::drain_locked(std::unique_lock<std::mutex>& lock, clock::time_point since) {
     // A reader that took nothing since an earlier end gave up on it is not waited for again.
-    auto last = given_up && written == written_at_giving_up ? since - stall
-                                                            : std::max(since, progress_at);
+    auto last =
+        given_up && written == written_at_giving_up ? since - stall : std::max(since, progress_at);
     unsigned long long seen = written;
     ++waiters;
     while (!chunks.empty() || writing) {
@@ -401,41 +501,71 @@ bool log_output_queue::drain_locked(std::unique_lock<std::mutex>& lock, clock::t
     return chunks.empty() && !writing;
 }
 
-log_output_queue::left_out log_output_queue::abandon_locked(std::unique_lock<std::mutex>& lock) {
-    abandoning = true;
+void log_output_queue::interrupt_writer_locked(std::unique_lock<std::mutex>& lock,
+                                               clock::time_point until) {
     ++waiters;
     // Again and again: the signal may come just before the writer enters its write.
-    while (writing) {
+    while (writing && clock::now() < until) {
         ::pthread_kill(writer, wake_signal());
         progress.wait_for(lock, tick);
     }
     --waiters;
+}
+
+log_output_queue::left_out log_output_queue::abandon_locked(std::unique_lock<std::mutex>& lock) {
+    abandoning = true;
+    interrupt_writer_locked(lock, clock::time_point::max());
     abandoning = false;
+    // A file that failed takes nothing more and said so when it failed.
+    std::deque<chunk> counted;
+    for (chunk& c : chunks)
+        if (failure[c.fd] == 0) counted.push_back(std::move(c));
+    chunks.clear();
+    const left_out left = drop_locked(counted);
+    queued = held.size();
+    refused = false;
+    return left;
+}
+
+log_output_queue::left_out log_output_queue::drop_locked(std::deque<chunk>& dropping) {
     // Counted a chunk at a time, each freed as it is counted: the end holds no second copy.
     std::size_t ends = 0;
     bool any = false;
     char last = '\n';
-    const auto count = [&](chunk& c, std::size_t from) {
-        if (c.bytes.size() <= from || failure[c.fd] != 0) return;
-        ends += line_ends(c.bytes.data() + from, c.bytes.size() - from);
+    for (chunk& c : dropping) {
+        if (c.bytes.size() <= c.from) continue;
+        queued -= c.bytes.size() - c.from;
+        ends += line_ends(c.bytes.data() + c.from, c.bytes.size() - c.from);
         any = true;
         last = c.bytes.back();
         std::string().swap(c.bytes);
-    };
-    count(rest, rest_from);
-    rest = {0, {}};
-    rest_from = 0;
-    while (!chunks.empty()) {
-        count(chunks.front(), 0);
-        chunks.pop_front();
     }
-    queued = held.size();
-    refused = false;
+    dropping.clear();
     left_out left;
     if (!any) return left;
     left.cut = last_written != '\n';
     left.lines = ends + (last != '\n' ? 1 : 0) - (left.cut ? 1 : 0);
     return left;
+}
+
+void log_output_queue::writer_failed_locked(chunk& c, int error) {
+    const int fd = c.fd;
+    fail_locked(fd, error);
+    std::deque<chunk> dropping;
+    dropping.push_back(std::move(c));
+    for (auto at = chunks.begin(); at != chunks.end();) {
+        if (at->fd != fd) {
+            ++at;
+            continue;
+        }
+        dropping.push_back(std::move(*at));
+        at = chunks.erase(at);
+    }
+    const left_out left = drop_locked(dropping);
+    if (dropped.lines == 0 && !dropped.cut)
+        dropped = left;
+    else
+        dropped.lines += left.lines + (left.cut ? 1 : 0);
 }
 
 void log_output_queue::start_writer_locked() {
@@ -466,61 +596,63 @@ void log_output_queue::run() {
     ::pthread_sigmask(SIG_UNBLOCK, &wake, nullptr);
     std::unique_lock<std::mutex> lock(m);
     for (;;) {
-        writer_idle = true;
-        work.wait(lock, [&] { return !chunks.empty() && !abandoning; });
+        // Idle is said at every wait, so that the next addition wakes it.
+        while (chunks.empty() || abandoning || parked_locked()) {
+            writer_idle = true;
+            work.wait(lock);
+        }
         writer_idle = false;
         chunk c = std::move(chunks.front());
         chunks.pop_front();
         writing = true;
-        lock.unlock();
-        std::size_t done = 0;
         int failed = 0;
-        while (done < c.bytes.size() && failed == 0) {
-            const ssize_t n =
-                ::write(c.fd, c.bytes.data() + done, std::min(piece, c.bytes.size() - done));
+        while (c.from < c.bytes.size() && failed == 0 && !abandoning && !parked_locked()) {
+            // A line that goes on in the next chunk (the writer took this one while a script was
+            // in the middle of its line) goes out in one write with its end, lest another
+            // writer's bytes land inside it; a long next chunk is not copied for it.
+            if (c.bytes.size() - c.from <= write_size && c.bytes.back() != '\n' &&
+                !chunks.empty() && chunks.front().fd == c.fd &&
+                chunks.front().bytes.size() - chunks.front().from < piece) {
+                const chunk& next = chunks.front();
+                c.bytes.append(next.bytes, next.from);
+                chunks.pop_front();
+                continue;
+            }
+            const std::size_t size =
+                next_write(c.bytes, c.from, write_limit(c.fd, file_type, pipe_capacity));
+            lock.unlock();
+            const ssize_t n = ::write(c.fd, c.bytes.data() + c.from, size);
+            const int error = n < 0 ? errno : 0;
+            const clock::time_point now = clock::now();
+            lock.lock();
             if (n > 0) {
-                done += static_cast<std::size_t>(n);
-                const clock::time_point now = clock::now();
-                lock.lock();
+                c.from += static_cast<std::size_t>(n);
                 queued -= static_cast<std::size_t>(n);
                 written += static_cast<unsigned long long>(n);
-                last_written = c.bytes[done - 1];
+                last_written = c.bytes[c.from - 1];
                 progress_at = now;
+                if (queued == 0) program_went_ahead = false;
                 if (waiters > 0) progress.notify_all();
-                lock.unlock();
-                continue;
-            }
-            if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
-                if (abandoning) break;
+            } else if (n < 0 && (error == EINTR || error == EAGAIN || error == EWOULDBLOCK)) {
                 // A descriptor handed over non-blocking: its room is waited for, as a blocking
-                // one's is.
-                if (errno != EINTR) {
+                // one's is; the wake-up signal ends that wait as it ends a write.
+                if (error != EINTR && !abandoning && !parked_locked()) {
+                    lock.unlock();
                     pollfd room{c.fd, POLLOUT, 0};
                     ::poll(&room, 1, -1);
+                    lock.lock();
                 }
-                continue;
+            } else {
+                failed = n == 0 ? EIO : error;
             }
-            failed = n == 0 ? EIO : errno;
         }
-        lock.lock();
         writing = false;
         const bool short_chunk = c.bytes.size() < piece;
-        if (failed != 0) {
-            fail_locked(c.fd, failed);
-            queued -= c.bytes.size() - done;
-            for (auto at = chunks.begin(); at != chunks.end();) {
-                if (at->fd != c.fd) {
-                    ++at;
-                    continue;
-                }
-                queued -= at->bytes.size();
-                at = chunks.erase(at);
-            }
-        } else if (done < c.bytes.size()) {
-            queued -= c.bytes.size() - done;
-            rest = std::move(c);
-            rest_from = done;
-        } else if (c.bytes.capacity() <= spare_capacity && spares.size() < spares_kept) {
+        if (failed != 0)
+            writer_failed_locked(c, failed);
+        else if (c.from < c.bytes.size())
+            chunks.push_front(std::move(c));
+        else if (c.bytes.capacity() <= spare_capacity && spares.size() < spares_kept) {
             c.bytes.clear();
             spares.push_back(std::move(c.bytes));
         }

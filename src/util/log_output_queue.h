@@ -5,10 +5,13 @@
 // written; when they are two files, each has a queue and a writer of its own, so that a reader
 // who stops reading one holds that one only. The writer writes the descriptors as the game was
 // given them, with plain blocking writes, so that the programs a script starts inherit them
-// untouched; a terminal, a pipe, a socket and a file are all written alike. The queue is bounded:
-// an addition that does not fit is refused whole and its lines are counted as missed; the next
-// addition it takes starts with a line that says how many ("takes lines again after missing N"),
-// and the trace log is told through notes the log collects. A log line that comes while a
+// untouched; a terminal, a pipe, a socket and a file are all written alike. Each write ends at a
+// line end where it can and takes at most 4 KiB, or as much as a pipe has room for: a pipe takes
+// it whole, and a slow reader's progress shows as it reads. Before a program that a script starts, the writer stops at a line
+// end (before_program), so that the program's output lands between whole lines. The queue is
+// bounded: an addition that does not fit is refused whole and its lines are counted as missed; the
+// next addition it takes starts with a line that says how many ("takes lines again after missing
+// N"), and the trace log is told through notes the log collects. A log line that comes while a
 // script's line is unfinished is held behind it until the line ends or the frame does. A
 // descriptor that fails (its reader gone, a full disk) takes nothing more until start(). Each
 // object lives for the whole process: its thread may still be inside a write when the process
@@ -85,8 +88,6 @@ class log_output_queue {
     std::size_t missed() const;
     // The count of missed lines was told elsewhere (at the end): it starts again from 0.
     void missed_told();
-    // Bytes wait and the reader took none for 2 s: it holds the file but does not read.
-    bool stalled() const;
     // What the trace log is to be told of this file (lost, stalled, taking lines again), until
     // it takes a line: peek, then drop what was told once the trace log took it.
     std::string trace_notes() const;
@@ -97,6 +98,22 @@ class log_output_queue {
     // quit signal came, as soon as it takes nothing for a tenth of a second. True when everything
     // went out; drops nothing.
     bool drain(clock::time_point since = clock::now());
+    // How a wait before a program ended.
+    enum class before {
+        out,      // everything went out
+        stalled,  // the reader took nothing for 2 s: not waited for (again)
+        slow,     // the reader takes bytes, but not all of them by the wait's end
+    };
+    // Before a program that a script starts writes to the same file: waits while the reader takes
+    // bytes, until everything went out, `until` at the latest, and not at all for a reader known
+    // to be stalled (it took nothing for 2 s); a quit signal ends the wait as in drain(). The
+    // writer then stops at a line end until after_program(), so that the program's output
+    // follows whole lines. Drops nothing. `first`: this is the first wait since the queue was
+    // last empty that left bytes behind, for a word about it once.
+    before before_program(clock::time_point until, bool& first);
+    // The program has started (io.popen) or ended (os.execute): the writer goes on, and the
+    // reader's time to take the bytes left starts now.
+    void after_program();
     // drain(), then what was not written is dropped, chunk by chunk, and counted: returned, and
     // added to missed().
     left_out finish(clock::time_point since = clock::now());
@@ -105,6 +122,8 @@ class log_output_queue {
     struct chunk {
         int fd;
         std::string bytes;
+        // Written up to here: a chunk the writer stopped in goes back to the queue's front.
+        std::size_t from = 0;
     };
 
     const char* name() const;
@@ -126,8 +145,21 @@ class log_output_queue {
     // Whether `size` more bytes fit, waiting for room when the queue always waits.
     bool room_locked(std::unique_lock<std::mutex>& lock, std::size_t size);
     bool drain_locked(std::unique_lock<std::mutex>& lock, clock::time_point since);
+    // Bytes wait and the reader took none for 2 s: it holds the file but does not read.
+    bool stalled_locked() const;
+    // The writer stops before its next write: a program runs, and the file ends with a line.
+    bool parked_locked() const;
+    // Interrupts the writer's write, again and again until it has left it, `until` at the latest
+    // (a signal may come just before the writer enters its write).
+    void interrupt_writer_locked(std::unique_lock<std::mutex>& lock, clock::time_point until);
     // Stops the writer's write and drops, chunk by chunk, what it and the queue still hold.
     left_out abandon_locked(std::unique_lock<std::mutex>& lock);
+    // What the reader never gets of `dropping` (each chunk from its `from` on), the bytes freed
+    // as they are counted; the bytes dropped are no longer queued.
+    left_out drop_locked(std::deque<chunk>& dropping);
+    // The writer's write to `c.fd` failed: it and every chunk for that descriptor are dropped and
+    // counted in `dropped`.
+    void writer_failed_locked(chunk& c, int error);
     void start_writer_locked();
     void run();
 
@@ -169,9 +201,16 @@ class log_output_queue {
     bool writer_idle = false;
     bool writing = false;
     std::atomic<bool> abandoning{false};
-    // The chunk the writer was writing when it was abandoned, and how much of it it wrote.
-    chunk rest{0, {}};
-    std::size_t rest_from = 0;
+    // A program a script started writes to the file: the writer stops at a line end.
+    bool program_runs = false;
+    // What the file is, as start() found it: its writes are sized for it.
+    unsigned file_type = 0;
+    int pipe_capacity = 0;
+    clock::time_point program_started_at;
+    // A wait before a program left bytes behind since the queue was last empty.
+    bool program_went_ahead = false;
+    // What the reader never got of what the writer dropped when its writes failed, since start().
+    left_out dropped;
     // An end gave up on the reader, which had taken `written_at_giving_up` bytes then.
     bool given_up = false;
     unsigned long long written_at_giving_up = 0;

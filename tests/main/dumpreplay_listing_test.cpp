@@ -174,4 +174,23 @@ TEST(DumpReplayListing, CutNearItsEndByAFullDiskSaysSo) {
                                            "the listing's end"));
 }
 
+// Standard output closed (`>&-`) holds /dev/null, which takes the whole listing: the tool says it
+// finished, with status 0, as it does into /dev/null itself.
+TEST(DumpReplayListing, IntoAClosedStandardOutputFinishesAsIntoDevNull) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
+    for (const char* output : {">&-", "> /dev/null"}) {
+        SCOPED_TRACE(output);
+        temp_folder dir;
+        write_printing_game(dir);
+        const int status = std::system(
+            under_display(dir, "'" OSSAWAY_EXECUTABLE "' -skip-starter -windowed -transparent " +
+                                   dump_arguments + " " + output + " 2> err.txt")
+                .c_str());
+        const std::string trace = dir.read("xdg/Ossaway/2002/trace.txt");
+        const std::string end = trace.substr(trace.size() - std::min<size_t>(trace.size(), 600));
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << end << dir.read("err.txt");
+        EXPECT_THAT(end, HasSubstr(finished_line));
+    }
+}
+
 }  // namespace

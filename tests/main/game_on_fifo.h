@@ -63,11 +63,17 @@ class game_on_fifo {
     // without spinning on a processor that the game's frames need.
     std::string read_as_it_comes() { return read_as_it_comes(read_end); }
     std::string read_error_as_it_comes() { return read_as_it_comes(error_read_end); }
-    // One step of a slow reader, as a pager or a busy terminal reads: at most 1 KiB, then 5 ms.
-    std::string read_slowly() {
+    // One step of a slow reader, as a pager or a busy terminal reads: at most 1 KiB, then 5 ms
+    // (or `pause_ms`).
+    std::string read_slowly(int pause_ms = 5) {
         std::string got = read(1024);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
         return got;
+    }
+    // The reader goes away, as a killed pager does: the game's next write to the pipe fails.
+    void close_reader() {
+        ::close(read_end);
+        read_end = -1;
     }
     std::string read_error(std::size_t at_most = std::string::npos) {
         return read(error_read_end, at_most);

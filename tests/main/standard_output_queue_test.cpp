@@ -93,14 +93,11 @@ TEST(StandardStreamsApart, AStalledOneHoldsOnlyItself) {
 }
 
 // trace.txt takes no lines (a folder in its place, or full at its bound) and standard output's
-// reader stops reading, long before the queue is full: after 2 s in which the reader took
-// nothing, standard error says once that no sink takes lines, and at the end, which trace.txt
-// cannot take either, it counts what standard output never got.
-TEST(StandardStreamsApart, WhenNoSinkTakesLinesStandardErrorSaysSoAndCountsThemAtTheEnd) {
+// reader stops reading, long before the queue is full: the queue holds every line, so standard
+// error says nothing of lost lines while the game plays; at the end, which trace.txt cannot take
+// either, it counts what standard output never got.
+TEST(StandardStreamsApart, WhenNoSinkTakesLinesStandardErrorCountsThemAtTheEnd) {
     if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
-    const std::string said =
-        "! log: neither the trace log nor standard output takes lines now; lines are lost until "
-        "standard output takes lines again";
     for (const bool folder : {true, false}) {
         SCOPED_TRACE(folder ? "trace.txt a folder" : "trace.txt at its bound");
         temp_folder dir;
@@ -115,21 +112,20 @@ TEST(StandardStreamsApart, WhenNoSinkTakesLinesStandardErrorSaysSoAndCountsThemA
                          "        end\n"
                          "        return\n"
                          "    end\n"
+                         "    if update == 21 then io.open('written', 'w'):close() end\n"
                          "    WARN('game: light ' .. update)\n"
                          "    if exists('stop') then exit() end");
         game_on_fifo game(dir);
         ASSERT_TRUE(game.opened());
         game.start();
-        ASSERT_TRUE(game.wait_until([&] { return game.holds("err.txt", said); }))
-            << dir.read("err.txt");
+        ASSERT_TRUE(game.wait_until([&] { return std::filesystem::exists(dir.file("written")); }));
         dir.write("stop", "");
         ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
         const std::string errors = dir.read("err.txt");
-        EXPECT_EQ(count_lines(errors, "! log: neither"), 1) << errors;
+        EXPECT_EQ(count_lines(errors, "! log: neither"), 0) << errors;
         EXPECT_EQ(count_lines(errors, "! log: standard output took "), 1) << errors;
     }
-    EXPECT_TRUE(readme_says("a reader that took nothing for 2 s while lines wait counts as "
-                            "stopped"));
+    EXPECT_TRUE(readme_says("A line the queue holds is not lost, however long its reader takes"));
 }
 
 // Peak memory, in KiB, that the game wrote into the file.
@@ -233,12 +229,7 @@ TEST(StandardOutputFullQueue, ARefusedPrintIsOneLineMissed) {
 TEST(StandardOutputFullQueue, TheGameLivesOnForItsReaderAndASecondCopyIsRefusedMeanwhile) {
     if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
-    write_title_game(dir,
-                     "    if update == 2 then\n"
-                     "        for n = 1, 20 do io.write('- game: ', n, ' ', string.rep('w', 99990), "
-                     "'\\n') end\n"
-                     "        exit()\n"
-                     "    end");
+    write_title_game_ending_behind_2_mb(dir);
     game_on_fifo game(dir);
     ASSERT_TRUE(game.opened());
     game.start();

@@ -28,6 +28,18 @@ inline void write_title_game(const temp_folder& dir, const std::string& update) 
                   update + "\nend\n");
 }
 
+// The title game whose second update writes 20 lines of 100 KB ("- game: N www..."), 2 MB that a
+// slow reader takes seconds to read, and then ends.
+inline void write_title_game_ending_behind_2_mb(const temp_folder& dir) {
+    write_title_game(
+        dir,
+        "    if update == 2 then\n"
+        "        for n = 1, 20 do io.write('- game: ', n, ' ', string.rep('w', 99990), "
+        "'\\n') end\n"
+        "        exit()\n"
+        "    end");
+}
+
 // The number in a line "<head>N" of `text`, or -1.
 inline long long number_after(const std::string& text, const std::string& head) {
     const std::size_t at = text.find(head);

@@ -290,9 +290,10 @@ TEST_F(LogStandardStreams, WhenNeitherSinkTakesLinesStandardErrorSaysSoOnce) {
             standard_stream_on_pipe out(c.output_gone ? standard_stream_on_pipe::reader::gone
                                                       : standard_stream_on_pipe::reader::drained);
             if (c.output_gone) {
-                // The writer finds the reader gone.
+                // The writer finds the reader gone, before the end, which would count the line
+                // it never got.
                 log_line('-', "to a reader gone");
-                log_flush_repeats();
+                log_standard_streams_drain();
             } else {
                 out.fill();
                 queue_script_line(log_output_queue::bound);
@@ -339,9 +340,10 @@ TEST_F(LogStandardStreams, TheEndWaitsForStandardErrorsLineUnderWay) {
     {
         standard_stream_on_pipe error(standard_stream_on_pipe::reader::drained, STDERR_FILENO);
         standard_stream_on_pipe out(standard_stream_on_pipe::reader::gone);
-        // The writer finds standard output's reader gone.
+        // The writer finds standard output's reader gone, before the end, which would count the
+        // line it never got.
         log_line('-', "to a reader gone");
-        log_flush_repeats();
+        log_standard_streams_drain();
         // Standard error's pipe is full: the line that says nothing takes lines waits for room.
         error.fill();
         filled = error.capacity();

@@ -354,8 +354,8 @@ TEST_F(LogTrace, AStandardOutputThatCannotTakeALineIsLeftAndTheTraceLogSaysSoOnc
         const file_size_limit full(std::filesystem::file_size(dir.file("trace.txt")));
         log_line('-', "missed by both");
     }
-    // The writer finds the reader gone.
-    log_flush_repeats();
+    // The writer finds the reader gone, before the end, which would count the line it never got.
+    log_standard_streams_drain();
     log_line('-', "in the trace log only");
     log_line('-', "and this one");
     EXPECT_EQ(dir.read("trace.txt"),
@@ -416,9 +416,10 @@ TEST_F(LogTrace, TheTraceLogsLastLineNamesASinkThatTakesLines) {
                 log_script_write(STDOUT_FILENO, filler.data(), filler.size());
             }
             if (c.state == output::lost) {
-                // The writer finds the reader gone.
+                // The writer finds the reader gone, before the end, which would count the line
+                // it never got.
                 log_script_write(STDOUT_FILENO, "gone\n", 5);
-                log_flush_repeats();
+                log_standard_streams_drain();
             }
             log_line('-', "first");
             log_line('-', std::string(300, 'x'));

@@ -1,0 +1,190 @@
+// The programs a script starts (os.execute, io.popen) beside readers of the game's standard
+// streams that stall, read slowly or read very slowly: a program start waits for a reader at most
+// 2 s and not again for one that took nothing for 2 s, the game says once when a program went
+// ahead of its earlier lines, and every line arrives whole, the program's between the game's.
+// Each run waits for the game's own lines or files, never for a time.
+#include "driven_game.h"
+#include "game_on_fifo.h"
+#include "support/temp_folder.h"
+#include "title_game.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+using testing::HasSubstr;
+using testing::Not;
+
+namespace {
+
+const std::string& trace_file = title_game_trace_file;
+
+// How many lines of `text` hold `words`.
+long lines_holding(const std::string& text, const std::string& words) {
+    const std::vector<std::string> lines = split_lines(text);
+    return std::count_if(lines.begin(), lines.end(), [&](const std::string& line) {
+        return line.find(words) != std::string::npos;
+    });
+}
+
+// The game's queued line number `n`, 100 bytes with its line end.
+std::string queued_line(long n) {
+    const std::string head = "- game: q " + std::to_string(n) + " ";
+    return head + std::string(99 - head.size(), 'q');
+}
+
+// Lua that writes queued_line(1) to queued_line(`lines`) to standard output.
+std::string queue_lines(long lines) {
+    return "for n = 1, " + std::to_string(lines) +
+           " do local head = '- game: q ' .. n .. ' ' "
+           "io.write(head, string.rep('q', 99 - #head), '\\n') end";
+}
+
+// Whether `lines` holds, each whole and in this order, the lines made by `line` from 1 to `count`.
+template <class Line>
+testing::AssertionResult holds_in_order(const std::vector<std::string>& lines, long count,
+                                        Line line) {
+    long next = 1;
+    for (const std::string& got : lines)
+        if (next <= count && got == line(next)) ++next;
+    if (next > count) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "line " << line(next) << " is missing, out of order or cut";
+}
+
+// Standard output and error are two pipes, one read as it comes, the other never (a launcher that
+// reads only one of them; `| less` left on its first screen). The title writes 200 KB to the
+// stalled one, then starts a program once an update for 10 updates: the game waits for that
+// reader once, says so once, and starts the later programs without waiting.
+TEST(ProgramStart, WaitsNotAgainForAReaderThatTookNothing) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
+    const struct {
+        const char* name;
+        bool error_stalls;  // else standard output stalls
+        const char* program;
+    } cases[] = {
+        {"os.execute beside a stalled standard error", true, "os.execute('true')"},
+        {"io.popen beside a stalled standard error", true, "io.popen('true'):close()"},
+        {"os.execute beside a stalled standard output", false, "os.execute('true')"},
+        {"io.popen beside a stalled standard output", false, "io.popen('true'):close()"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_folder dir;
+        const std::string stalled_stream = c.error_stalls ? "io.stderr" : "io.stdout";
+        const std::string read_stream = c.error_stalls ? "io.stdout" : "io.stderr";
+        write_title_game(dir,
+                         "    if update > 11 then return end\n"
+                         "    if update == 1 then " +
+                             stalled_stream +
+                             ":write(string.rep('z', 199999), '\\n') end\n"
+                             "    if update >= 2 then " +
+                             c.program + " end\n    " + read_stream +
+                             ":write('- game: read ', update, '\\n')\n"
+                             "    if update == 11 then exit() end");
+        game_on_fifo game(dir);
+        ASSERT_TRUE(game.opened());
+        ASSERT_TRUE(game.error_on_a_pipe());
+        game.start();
+        std::string got;
+        while (game.running()) got += c.error_stalls ? game.read() : game.read_error();
+        ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+        got += c.error_stalls ? game.read() : game.read_error();
+        EXPECT_TRUE(holds_in_order(split_lines(got), 11,
+                                   [](long n) { return "- game: read " + std::to_string(n); }));
+        const std::string trace = dir.read(trace_file);
+        const std::string stalled_name = c.error_stalls ? "standard error" : "standard output";
+        EXPECT_EQ(lines_holding(trace, "programs that scripts start"), 1) << trace;
+        EXPECT_THAT(trace, HasSubstr("! log: " + stalled_name +
+                                     " took nothing for 2 s: programs that scripts start do not "
+                                     "wait for it while it takes nothing, and their output may "
+                                     "come before the game's earlier lines\n"));
+    }
+}
+
+// A reader that takes 1 KiB every 50 ms or every 200 ms is reading, not stopped: with lines
+// queued, the title writes a line and starts a program that writes one, 20 times, then ends. The
+// reader gets every line whole, the game's and the programs' each in order, none inside another,
+// and no word says that a line was lost or missed, while the game plays or at its end.
+TEST(ProgramStart, ASlowReaderGetsEveryLineWholeAndNoUntrueWord) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
+    const struct {
+        int pause_ms;  // after each KiB read
+        long queued;   // 100-byte lines queued before the programs
+    } readers[] = {{50, 3000}, {200, 1000}};
+    for (const auto& reader : readers) {
+        SCOPED_TRACE("1 KiB every " + std::to_string(reader.pause_ms) + " ms");
+        temp_folder dir;
+        write_title_game(dir,
+                         "    if update > 23 then return end\n"
+                         "    if update == 2 then " +
+                             queue_lines(reader.queued) +
+                             " end\n"
+                             "    if update >= 3 and update <= 22 then\n"
+                             "        io.write('A', update - 2, '\\n')\n"
+                             "        os.execute('echo B' .. (update - 2))\n"
+                             "    end\n"
+                             "    if update == 23 then exit() end");
+        game_on_fifo game(dir);
+        ASSERT_TRUE(game.opened());
+        game.start();
+        std::string got;
+        while (game.running()) got += game.read_slowly(reader.pause_ms);
+        ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+        got += game.read();
+        const std::vector<std::string> lines = split_lines(got);
+        EXPECT_TRUE(holds_in_order(lines, reader.queued, queued_line));
+        EXPECT_TRUE(holds_in_order(lines, 20, [](long n) { return "A" + std::to_string(n); }));
+        EXPECT_TRUE(holds_in_order(lines, 20, [](long n) { return "B" + std::to_string(n); }));
+        const std::string trace = dir.read(trace_file);
+        for (const char* untrue : {"lost", "took none", "took only part", "missing"}) {
+            EXPECT_THAT(trace, Not(HasSubstr(untrue)));
+            EXPECT_THAT(dir.read("err.txt"), Not(HasSubstr(untrue)));
+        }
+    }
+}
+
+// 4 MB of lines queued for a reader that takes 1 KiB every 5 ms (about 20 s of reading), then a
+// program starts: it starts while most of those lines still wait, not once they are out, the game
+// says once that it went ahead of them, and its line comes whole between two of the game's.
+TEST(ProgramStart, HoldsTheFrameBrieflyForASlowReader) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
+    constexpr long queued = 40000;
+    temp_folder dir;
+    write_title_game(dir, "    if update == 2 then\n        " + queue_lines(queued) +
+                              "\n"
+                              "        os.execute('touch started; echo \"- program: P\"')\n"
+                              "        io.write('- game: after\\n')\n"
+                              "        exit()\n"
+                              "    end");
+    game_on_fifo game(dir);
+    ASSERT_TRUE(game.opened());
+    game.start();
+    std::string got;
+    std::size_t read_when_started = 0;
+    while (game.running()) {
+        got += game.read_slowly();
+        if (read_when_started == 0 && std::filesystem::exists(dir.file("started")))
+            read_when_started = got.size();
+    }
+    ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+    got += game.read();
+    // The reader had taken at most what 2 s of its reading and the pipe hold, far from 4 MB.
+    EXPECT_GT(read_when_started, 0u);
+    EXPECT_LT(read_when_started, 2u << 20);
+    const std::vector<std::string> lines = split_lines(got);
+    EXPECT_TRUE(holds_in_order(lines, queued, queued_line));
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "- program: P"), 1);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), "- game: after"), 1);
+    const std::string trace = dir.read(trace_file);
+    EXPECT_EQ(lines_holding(trace, "programs that scripts start"), 1) << trace;
+    EXPECT_THAT(trace, HasSubstr("! log: standard output is slow to take the game's lines: "
+                                 "programs that scripts start wait for it 2 s at most, and their "
+                                 "output may come before the game's earlier lines\n"));
+}
+
+}  // namespace
