@@ -21,6 +21,7 @@
 #include <functional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "driven_game.h"
 #include "support/temp_folder.h"
@@ -143,12 +144,15 @@ class game_on_fifo {
         ::poll(&ready, 1, 50);
         return read(fd, std::string::npos);
     }
+    // A pipe's whole buffer at a time: a game's writer that waits on a full pipe gets all its
+    // room back at once, not a page at a time with a wait for this reader's turn between pages.
     static std::string read(int fd, std::size_t at_most) {
         std::string got;
-        char buffer[4096];
-        for (ssize_t n; got.size() < at_most &&
-                        (n = ::read(fd, buffer, std::min(sizeof buffer, at_most - got.size()))) > 0;)
-            got.append(buffer, static_cast<std::size_t>(n));
+        std::vector<char> buffer(std::min<std::size_t>(at_most, 64u << 10));
+        for (ssize_t n;
+             got.size() < at_most &&
+             (n = ::read(fd, buffer.data(), std::min(buffer.size(), at_most - got.size()))) > 0;)
+            got.append(buffer.data(), static_cast<std::size_t>(n));
         return got;
     }
 
