@@ -39,6 +39,9 @@ std::mutex& log_mutex() {
 // Set by a quit signal's handler: the waits for a reader end.
 std::atomic<bool> quit_came{false};
 static_assert(std::atomic<bool>::is_always_lock_free);
+// When the shut-down's grace ends, on the steady clock in nanoseconds; 0 while none is set.
+std::atomic<long long> quit_grace_end_ns{0};
+static_assert(std::atomic<long long>::is_always_lock_free);
 
 // Standard output and error as the game was given them, one queue a file; never destroyed, since
 // their writers may still be writing when the process exits.
@@ -233,6 +236,7 @@ void restart_bounds_locked(bool fold) {
     nowhere_said = 0;
     log_started = true;
     quit_came = false;
+    quit_grace_end_ns = 0;
 }
 
 // The words of the last line on a file whose reader stalls to the end: `missed` lines it never
@@ -382,6 +386,10 @@ log_program_starts::~log_program_starts() {
 
 void log_quit_signalled() {
     quit_came.store(true);
+}
+
+void log_quit_grace_ends(long long monotonic_ns) {
+    quit_grace_end_ns.store(monotonic_ns);
 }
 
 void log_frame_ended() {

@@ -95,6 +95,10 @@ bool log_standard_output_took_everything();
 // A quit signal came: the waits for a reader end (see log_flush_repeats). Safe in a signal
 // handler.
 void log_quit_signalled();
+// The shut-down's grace after a quit ends at `monotonic_ns` (CLOCK_MONOTONIC, as steady_clock
+// counts): the end's wait for a reader that is still reading ends there too, and at once for a
+// time already past (a second quit signal). Safe in a signal handler.
+void log_quit_grace_ends(long long monotonic_ns);
 // The frame's end: log lines held behind a script's unfinished line go out after it, on a line
 // of their own.
 void log_frame_ended();
