@@ -37,20 +37,18 @@ std::mutex& log_mutex() {
 }
 
 // Set by a quit signal's handler: the waits for a reader end.
-std::atomic<bool> quit_came{false};
+log_quit_state quit;
 static_assert(std::atomic<bool>::is_always_lock_free);
-// When the shut-down's grace ends, on the steady clock in nanoseconds; 0 while none is set.
-std::atomic<long long> quit_grace_end_ns{0};
 static_assert(std::atomic<long long>::is_always_lock_free);
 
 // Standard output and error as the game was given them, one queue a file; never destroyed, since
 // their writers may still be writing when the process exits.
 log_output_queue& output_queue() {
-    static log_output_queue* const q = new log_output_queue(STDOUT_FILENO, quit_came);
+    static log_output_queue* const q = new log_output_queue(STDOUT_FILENO, quit);
     return *q;
 }
 log_output_queue& own_error_queue() {
-    static log_output_queue* const q = new log_output_queue(STDERR_FILENO, quit_came);
+    static log_output_queue* const q = new log_output_queue(STDERR_FILENO, quit);
     return *q;
 }
 
@@ -108,8 +106,8 @@ bool write_to_stream(const std::string& text) {
 // Whether standard output took `text` (lines without their last line end) into its queue, or
 // wrote it.
 bool write_to_stdout(const std::string& text) {
-    if (output_queue().lost()) return false;
-    if (std::cout.rdbuf() != descriptor_buffer) return write_to_stream(text);
+    if (std::cout.rdbuf() != descriptor_buffer)
+        return !output_queue().lost() && write_to_stream(text);
     return output_queue().add_lines(text + "\n") == log_output_queue::outcome::queued;
 }
 
@@ -235,8 +233,8 @@ void restart_bounds_locked(bool fold) {
     trace_missed = 0;
     nowhere_said = 0;
     log_started = true;
-    quit_came = false;
-    quit_grace_end_ns = 0;
+    quit.came = false;
+    quit.grace_end_ns = 0;
 }
 
 // The words of the last line on a file whose reader stalls to the end: `missed` lines it never
@@ -244,9 +242,12 @@ void restart_bounds_locked(bool fold) {
 std::string missed_to_the_end(const std::string& name, std::size_t missed, bool cut) {
     const std::string head = "! log: " + name + " took ";
     const std::string count = std::to_string(missed);
-    if (!cut) return head + "none of the last " + count + " lines";
+    if (!cut)
+        return head +
+               (missed == 1 ? "none of its last line" : "none of the last " + count + " lines");
     if (missed == 0) return head + "only part of its last line";
-    return head + "only part of a line, and none of the " + count + " lines after it";
+    return head + "only part of a line, and none of the " +
+           (missed == 1 ? std::string("line") : count + " lines") + " after it";
 }
 
 // Whether the trace log took `lines` (lines without their last line end) whole.
@@ -256,23 +257,41 @@ bool trace_took(const std::string& lines) {
     return TRACE_FILE->append(lines) == 0;
 }
 
-// The end of one file's queue: what its reader never got is counted, in the trace log, or when
-// that cannot take it, on `elsewhere` (standard error, unless it is the same file). Waits for
-// the reader first, counted from `since`.
+// The words of a line on how often programs that scripts started went ahead of lines the
+// reader had not taken; empty when none did.
+std::string programs_ahead_words(const std::string& name, log_output_queue::programs_ahead ahead) {
+    const std::string lines = name + " had taken the game's earlier lines";
+    if (ahead.starts == 0) return {};
+    if (ahead.starts == 1)
+        return "! log: a program that a script started began before " + lines +
+               (ahead.waited == 1 ? ", after a wait for it" : ", without a wait");
+    return "! log: programs that scripts started began before " + lines + " " +
+           std::to_string(ahead.starts) + " times, " + std::to_string(ahead.waited) +
+           " of them after a wait for it";
+}
+
+// The end of one file's queue: how often programs went ahead of its lines, and what its reader
+// never got, are said, in the trace log, or when that cannot take it, on `elsewhere` (standard
+// error, unless it is the same file). Waits for the reader first, counted from `since`.
 void finish_stream_locked(log_output_queue& stream, const std::string& name,
                           log_output_queue::clock::time_point since, log_output_queue* elsewhere) {
     const log_output_queue::left_out left = stream.finish(since);
-    // A file that failed before the end takes nothing more and said so when it failed; one that
-    // failed during the end's wait counts what its reader never got, as one that stops does.
-    if (stream.missed() == 0 && !left.cut) return;
-    const std::string count = missed_to_the_end(name, stream.missed(), left.cut);
+    std::string words = programs_ahead_words(name, stream.programs_went_ahead());
+    // A file that failed, before the end or during its wait, counts what its reader never got, as
+    // one that stops does.
+    const bool counted = stream.missed() > 0 || left.cut;
+    if (counted) {
+        if (!words.empty()) words += "\n";
+        words += missed_to_the_end(name, stream.missed(), left.cut);
+    }
+    if (words.empty()) return;
     const stream_notes told = peek_stream_notes();
-    if (trace_took(told.text + count)) {
+    if (trace_took(told.text + words)) {
         drop_stream_notes(told);
-        stream.missed_told();
+        stream.counts_told();
     } else if (elsewhere) {
-        elsewhere->add_notice(count + "\n");
-        stream.missed_told();
+        elsewhere->add_notice(words + "\n");
+        stream.counts_told();
     }
 }
 
@@ -352,12 +371,14 @@ namespace {
 
 // Said once each time a wait before a program leaves a file's earlier lines behind, until its
 // queue was empty again.
-void say_program_goes_ahead(log_output_queue::before how, const char* name) {
+void say_program_goes_ahead(log_output_queue::before how, const log_output_queue& stream,
+                            const char* name) {
+    const auto stall = std::chrono::duration_cast<std::chrono::seconds>(stream.stall());
     if (how == log_output_queue::before::stalled)
-        log_line('!', std::string("log: ") + name +
-                          " took nothing for 2 s: programs that scripts start do not wait for it "
-                          "while it takes nothing, and their output may come before the game's "
-                          "earlier lines");
+        log_line('!', std::string("log: ") + name + " took nothing for " +
+                          std::to_string(stall.count()) +
+                          " s: programs that scripts start do not wait for it while it takes "
+                          "nothing, and their output may come before the game's earlier lines");
     else
         log_line('!', std::string("log: ") + name +
                           " is slow to take the game's lines: programs that scripts start wait "
@@ -375,8 +396,8 @@ log_program_starts::log_program_starts() {
     const auto output = output_queue().before_program(until, output_first);
     auto error = log_output_queue::before::out;
     if (!error_is_output) error = own_error_queue().before_program(until, error_first);
-    if (output_first) say_program_goes_ahead(output, "standard output");
-    if (error_first) say_program_goes_ahead(error, "standard error");
+    if (output_first) say_program_goes_ahead(output, output_queue(), "standard output");
+    if (error_first) say_program_goes_ahead(error, own_error_queue(), "standard error");
 }
 
 log_program_starts::~log_program_starts() {
@@ -385,11 +406,11 @@ log_program_starts::~log_program_starts() {
 }
 
 void log_quit_signalled() {
-    quit_came.store(true);
+    quit.came.store(true);
 }
 
 void log_quit_grace_ends(long long monotonic_ns) {
-    quit_grace_end_ns.store(monotonic_ns);
+    quit.grace_end_ns.store(monotonic_ns);
 }
 
 void log_frame_ended() {
@@ -398,12 +419,21 @@ void log_frame_ended() {
 
 namespace {
 
-// The queue's lock is the one lock a script's write takes.
+// A script's line that standard output's queue refused: when the trace log takes no line either,
+// standard error says that nothing takes lines, as for a log line.
+void script_line_refused() {
+    std::lock_guard<std::mutex> lock(log_mutex());
+    if (trace_takes_no_line_for_good() || trace_missed > 0) lost_line();
+}
+
+// The queue's lock is the one lock a script's write takes, but for a refusal's word.
 bool queue_script_write(int fd, const char* data, std::size_t size, bool line_end) {
     log_output_queue& stream = fd == STDOUT_FILENO ? output_queue() : error_queue();
     int error = 0;
-    if (stream.add_script(fd, data, size, error, line_end) == log_output_queue::outcome::queued)
-        return true;
+    const auto outcome = stream.add_script(fd, data, size, error, line_end);
+    if (outcome == log_output_queue::outcome::queued) return true;
+    if (outcome == log_output_queue::outcome::full && &stream == &output_queue())
+        script_line_refused();
     errno = error;
     return false;
 }

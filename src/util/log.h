@@ -18,8 +18,8 @@
 // (its reader holds it but stops reading) misses the lines that find the queue full, and when it
 // takes lines again its first line, and the trace log, say how many it missed; a line the queue
 // holds is not lost, however long its reader takes. What a stalled file never got, or a file whose
-// reader went away during the end's wait, is counted at the end under its own name, in the trace
-// log or, when that takes no line, on standard error. Standard output holds the log's lines and the
+// reader went away, is counted at the end under its own name, in the trace log or, when that
+// takes no line, on standard error. Standard output holds the log's lines and the
 // scripts' own writes in the order they were written, none inside another: a log line that comes
 // while a script's line is unfinished waits behind it until it ends, or until the frame does
 // (log_frame_ended). A program that gives std::cout a buffer of its own (a test keeping the log
@@ -59,10 +59,10 @@ void log_standard_output_closed();
 // anew, as descriptors 1 and 2 are, each line written at once as it comes (until
 // log_standard_streams_start); clears io_failure_flag.
 void die_init_no_trace_file();
-// Writes the counts not yet written, such as at the end of the program: of repeats, and of the
-// lines standard output missed (into the trace log). Waits first while the reader takes what is
-// queued, as log_output_queue::finish says; a line the reader got only the start of is counted
-// with the lines missed after it.
+// Writes the counts not yet written, such as at the end of the program: of repeats, of the
+// programs that went ahead of a file's lines, and of the lines standard output missed (into the
+// trace log). Waits first while the reader takes what is queued, as log_output_queue::finish
+// says; a line the reader got only the start of is counted with the lines missed after it.
 void log_flush_repeats();
 
 // Before the game's first line, and again whenever descriptors 1 and 2 were replaced: the log
@@ -78,9 +78,11 @@ void log_standard_streams_waiting();
 void log_standard_streams_drain();
 // While it lives, a program that a script starts (os.execute, io.popen) writes to descriptors 1
 // and 2 itself. Made, it waits while the readers take the game's earlier lines, 2 s at the most
-// and not at all for a reader that took nothing for 2 s, then the log's writers stop at a line
-// end, so that the program's output follows whole lines; a wait that leaves lines behind is said
-// once, until the queue was empty again. Destroyed, the writers go on. Main thread.
+// and not at all for a reader found stalled (log_output_queue.h), then the log's writers stop at
+// a line end, so that the program's output follows whole lines; a wait that leaves lines behind
+// is said once, until the queue was empty again, and a reader found stalled each time it is; the
+// end says how many programs went ahead of a file's lines. Destroyed, the writers go on. Main
+// thread.
 class log_program_starts {
   public:
     log_program_starts();

@@ -1,11 +1,7 @@
 #include "util/log_output_queue.h"
 
-#include <fcntl.h>
-#include <limits.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/ioctl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,20 +14,14 @@ namespace {
 
 // A chunk of short additions grows to this size.
 constexpr std::size_t piece = 64u << 10;
-// A write to a pipe without room, a terminal or a socket takes at most this much, the most a pipe
-// takes whole, never with another writer's bytes inside (a program that a script starts): a full
-// pipe takes it once its reader has freed a page, so that a slow reader's progress is seen as it
-// happens (at 1 KiB every 200 ms, every 0.8 s), where a 64 KiB write would show none for 13 s and
-// have the reader taken for stopped.
-constexpr std::size_t write_size = PIPE_BUF;
+// How often a wait looks at what the reader took, when the writer says nothing sooner.
 constexpr auto tick = std::chrono::milliseconds(100);
-// After writing a short chunk the writer lets the next additions gather for this long, so that
-// a script's many short writes go out in few writes and wake it seldom; the first line after a
-// quiet spell goes out at once.
+// When the writer has written all there was, it lets the next additions gather for this long,
+// so that a script's many short writes go out in few writes and wake it seldom; the first line
+// after a quiet spell goes out at once, and lines that wait already go out without a pause.
 constexpr auto gather = std::chrono::milliseconds(1);
-constexpr auto stall = std::chrono::seconds(2);
-// After a wait before a program, the writer goes on this much longer to the end of the line it is
-// in: a slow reader that frees a pipe's page every 0.8 s gets the line's end out.
+// After a wait before a program, the writer goes on this much longer to the end of a line longer
+// than a write: a slow reader that frees a pipe's page every 0.8 s gets the line's end out.
 constexpr auto to_a_line_end = std::chrono::milliseconds(400);
 // Notes the trace log has not taken yet, bounded, so a trace log that takes nothing for long
 // holds no more.
@@ -44,9 +34,9 @@ constexpr std::size_t chunk_cost = 96;
 constexpr std::size_t spares_kept = 4;
 constexpr std::size_t spare_capacity = 1u << 20;
 
-// The signal that interrupts the writer's write when finish() stops it: a real-time one that
-// nothing else in the game uses, caught by a handler that does nothing and does not restart the
-// call.
+// The signal that interrupts the writer's write when the end gives up on the reader: a real-time
+// one that nothing else in the game uses, caught by a handler that does nothing and does not
+// restart the call.
 int wake_signal() {
     return SIGRTMIN + 1;
 }
@@ -65,19 +55,6 @@ int write_at_once(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-// How much one write to `fd` may take: a piece to a regular file, which never waits for a reader;
-// to a pipe, the pages its reader has left free, which it takes at once (a reader at full speed
-// gets large writes), or write_size when it has fewer; write_size to anything else.
-std::size_t write_limit(int fd, mode_t type, int pipe_capacity) {
-    if (S_ISREG(type)) return piece;
-    int unread = 0;
-    if (!S_ISFIFO(type) || pipe_capacity <= 0 || ::ioctl(fd, FIONREAD, &unread) != 0 ||
-        unread < 0 || unread >= pipe_capacity)
-        return write_size;
-    const std::size_t room = static_cast<std::size_t>(pipe_capacity - unread);
-    return std::clamp(room / write_size * write_size, write_size, piece);
-}
-
 // How much of `bytes` from `from` on one write takes: at most `limit` bytes, up to the last line
 // end among them when there is one, so that a write that a pipe takes whole ends a line.
 std::size_t next_write(const std::string& bytes, std::size_t from, std::size_t limit) {
@@ -88,26 +65,18 @@ std::size_t next_write(const std::string& bytes, std::size_t from, std::size_t l
                : limit;
 }
 
-// The line ends in `size` bytes, found as fast as memchr finds them: a refused long write and the
-// end's count of what is left read every byte.
-std::size_t line_ends(const char* data, std::size_t size) {
-    std::size_t ends = 0;
-    for (const char* end = data + size; (data = static_cast<const char*>(std::memchr(
-                                             data, '\n', static_cast<std::size_t>(end - data))));
-         ++data)
-        ++ends;
-    return ends;
-}
-
 // A refused write loses its lines: its line ends, or one when it has none.
 std::size_t lines_lost(const char* data, std::size_t size, bool line_end) {
-    return std::max<std::size_t>(1, line_ends(data, size) + (line_end ? 1 : 0));
+    return std::max<std::size_t>(1, log_line_ends(data, size) + (line_end ? 1 : 0));
+}
+
+long long steady_ns(std::chrono::steady_clock::time_point at) {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
 }
 
 }  // namespace
 
-log_output_queue::log_output_queue(int fd, const std::atomic<bool>& quit)
-    : own_fd(fd), quit(quit) {}
+log_output_queue::log_output_queue(int fd, const log_quit_state& quit) : own_fd(fd), quit(quit) {}
 
 const char* log_output_queue::name() const {
     return own_fd == STDOUT_FILENO ? "standard output" : "standard error";
@@ -123,6 +92,7 @@ void log_output_queue::start(bool at_once, bool takes_error) {
     waits = false;
     refused = false;
     missed_lines = 0;
+    cut_at_failure = false;
     notes.clear();
     std::fill(std::begin(failure), std::end(failure), 0);
     if (closed_at_start) {
@@ -130,13 +100,12 @@ void log_output_queue::start(bool at_once, bool takes_error) {
         notes = std::string("! log: ") + name() + " is closed, lines go to the trace log only\n";
     }
     last_written = '\n';
-    given_up = false;
-    struct stat file {};
-    file_type = ::fstat(own_fd, &file) == 0 ? file.st_mode & S_IFMT : 0;
-    pipe_capacity = S_ISFIFO(file_type) ? ::fcntl(own_fd, F_GETPIPE_SZ) : 0;
+    watch.start(own_fd);
+    moved_at = clock::now();
+    stalled_known = false;
     program_runs = false;
     program_went_ahead = false;
-    dropped = {};
+    ahead = {};
 }
 
 void log_output_queue::closed_for_good() {
@@ -159,11 +128,15 @@ void log_output_queue::fail_locked(int fd, int error) {
     if (failure[fd] != 0) return;
     failure[fd] = error;
     if (fd != own_fd) return;
-    missed_lines = 0;
     const std::string where = own_fd == STDOUT_FILENO ? ", lines go to the trace log only"
                                                       : ", lines written there are lost";
     note_for_trace_locked(std::string("! log: ") + name() + " could not take a line (" +
                           std::generic_category().message(error) + ")" + where + "\n");
+}
+
+void log_output_queue::count_lost_locked(std::size_t lines) {
+    // A stream closed at the start was never meant to take lines.
+    if (!closed_at_start) missed_lines += lines;
 }
 
 std::string log_output_queue::resumed_locked() const {
@@ -199,6 +172,7 @@ log_output_queue::outcome log_output_queue::add_lines(const std::string& lines) 
     std::unique_lock<std::mutex> lock(m);
     std::string resumed;
     const outcome result = admit_locked(lock, own_fd, lines.size(), 1, resumed);
+    if (result == outcome::lost) count_lost_locked(log_line_ends(lines.data(), lines.size()));
     if (result != outcome::queued) return result;
     if (direct) {
         const std::string text = resumed + lines;
@@ -231,6 +205,7 @@ log_output_queue::outcome log_output_queue::add_script(int fd, const char* data,
         return result;
     }
     if (result == outcome::lost) {
+        count_lost_locked(lines_lost(data, size, line_end));
         error = failure[fd];
         return result;
     }
@@ -309,17 +284,45 @@ std::size_t log_output_queue::missed() const {
     return missed_lines;
 }
 
-void log_output_queue::missed_told() {
+void log_output_queue::counts_told() {
     std::lock_guard<std::mutex> lock(m);
     missed_lines = 0;
-}
-
-bool log_output_queue::stalled_locked() const {
-    return queued > 0 && clock::now() - progress_at >= stall;
+    cut_at_failure = false;
+    ahead = {};
 }
 
 bool log_output_queue::parked_locked() const {
     return program_runs && last_written == '\n';
+}
+
+bool log_output_queue::pending_locked() const {
+    return !chunks.empty() || writing;
+}
+
+log_output_queue::clock::duration log_output_queue::stall() const {
+    std::lock_guard<std::mutex> lock(m);
+    return watch.stall();
+}
+
+log_output_queue::programs_ahead log_output_queue::programs_went_ahead() const {
+    std::lock_guard<std::mutex> lock(m);
+    return ahead;
+}
+
+void log_output_queue::watch_reader_locked() {
+    if (watch.moved()) reader_moved_locked();
+}
+
+void log_output_queue::reader_moved_locked() {
+    moved_at = clock::now();
+    stalled_known = false;
+}
+
+bool log_output_queue::quit_ends_wait_locked(clock::time_point last) const {
+    if (!quit.came.load()) return false;
+    const auto now = clock::now();
+    const long long grace_end = quit.grace_end_ns.load();
+    return now - last >= tick || (grace_end != 0 && steady_ns(now) >= grace_end);
 }
 
 std::string log_output_queue::trace_notes() const {
@@ -337,39 +340,42 @@ bool log_output_queue::drain(clock::time_point since) {
     return drain_locked(lock, since);
 }
 
-log_output_queue::before log_output_queue::before_program(clock::time_point until, bool& first) {
+log_output_queue::before log_output_queue::before_program(clock::time_point until, bool& say) {
     std::unique_lock<std::mutex> lock(m);
-    first = false;
+    say = false;
     if (direct) return before::out;
     ++waiters;
-    const unsigned long long at_start = written;
-    unsigned long long seen = written;
-    auto last = clock::now();
+    watch_reader_locked();
+    bool waited = false;
     bool quitting = false;
     // A reader known to take nothing is not waited for, however often programs start.
-    while ((!chunks.empty() || writing) && !stalled_locked()) {
-        progress.wait_for(lock, tick);
+    while (pending_locked() && !stalled_known) {
         const auto now = clock::now();
-        if (written != seen) {
-            seen = written;
-            last = now;
+        if (now - moved_at >= watch.stall()) {
+            stalled_known = true;
+            say = true;
+            break;
         }
-        quitting = quit.load() && now - last >= tick;
+        quitting = quit_ends_wait_locked(moved_at);
         if (now >= until || quitting) break;
+        waited = true;
+        progress.wait_for(lock, std::min<clock::duration>(tick, until - now));
+        watch_reader_locked();
     }
     program_runs = true;
-    program_started_at = clock::now();
     before result = before::out;
-    if (!chunks.empty() || writing) {
-        result = stalled_locked() || written == at_start ? before::stalled : before::slow;
-        // A pipe's reader that makes no room holds the writer in a write that has taken nothing
-        // yet: out of it, the file ends with a whole line. A writer in the middle of a line (one
-        // longer than a write) writes on to its end a little longer, unless its reader takes
-        // nothing.
-        const auto soon = clock::now() + tick;
-        interrupt_writer_locked(lock, result == before::stalled ? soon : soon + to_a_line_end);
-        first = !program_went_ahead && !quitting;
+    if (pending_locked()) {
+        result = stalled_known ? before::stalled : before::slow;
+        ++ahead.starts;
+        if (waited) ++ahead.waited;
+        if (result == before::slow) say = !program_went_ahead && !quitting;
         program_went_ahead = true;
+        // A writer in the middle of a line longer than a write goes on to its end a little
+        // longer, so that the program's output follows it: the writer stops at the line's end.
+        const auto line_end_by = clock::now() + to_a_line_end;
+        while (last_written != '\n' && pending_locked() && !stalled_known &&
+               clock::now() < line_end_by)
+            progress.wait_until(lock, line_end_by);
     }
     --waiters;
     return result;
@@ -379,38 +385,26 @@ void log_output_queue::after_program() {
     std::lock_guard<std::mutex> lock(m);
     if (!program_runs) return;
     program_runs = false;
-    // The writer wrote nothing while the program ran: that time is not the reader's.
-    progress_at += clock::now() - program_started_at;
     work.notify_one();
 }
 
 log_output_queue::left_out log_output_queue::finish(clock::time_point since) {
     std::unique_lock<std::mutex> lock(m);
     end_frame_locked();
-    const bool failed_before = failure[own_fd] != 0;
-    const std::size_t missed_before = missed_lines;
     left_out left;
-    if (!drain_locked(lock, since)) {
-        given_up = true;
-        written_at_giving_up = written;
-        left = abandon_locked(lock);
-    }
-    if (failure[own_fd] == 0) {
-        missed_lines += left.lines;
-        return left;
-    }
-    if (failed_before) return {};
-    // The reader went away during this wait (killed, or it closed the file): what the writer
-    // dropped then is what it never got, counted as for a reader that stops.
-    missed_lines = missed_before + dropped.lines;
-    return dropped;
+    if (!drain_locked(lock, since)) left = abandon_locked(lock);
+    // A descriptor that failed, before the end or during its wait, counted what its reader never
+    // got as it failed, and counts every line given to it since.
+    if (failure[own_fd] != 0) return {missed_lines, cut_at_failure};
+    missed_lines += left.lines;
+    return left;
 }
 
 void log_output_queue::append_locked(int fd, const char* data, std::size_t size, bool line_end) {
     const std::size_t total = size + (line_end ? 1 : 0);
     if (total == 0) return;
     // Bytes that begin to wait after none did: the reader's time to take them starts now.
-    if (queued == 0) progress_at = clock::now();
+    if (queued == 0) moved_at = clock::now();
     // Short additions share a chunk; a long one is not copied again as the chunk grows.
     if (!chunks.empty() && chunks.back().fd == fd && chunks.back().bytes.size() < piece) {
         chunks.back().bytes.append(data, size);
@@ -440,7 +434,7 @@ void log_output_queue::append_locked(int fd, const char* data, std::size_t size,
 void log_output_queue::add_log_lines_locked(const std::string& lines) {
     if (lines.empty()) return;
     if (unfinished_fd != 0) {
-        if (queued == 0) progress_at = clock::now();
+        if (queued == 0) moved_at = clock::now();
         held += lines;
         queued += lines.size();
         return;
@@ -470,9 +464,10 @@ bool log_output_queue::room_locked(std::unique_lock<std::mutex>& lock, std::size
     };
     if (!refused && load() <= bound) return true;
     ++waiters;
-    while (!fits() && waits && !quit.load() && failure[own_fd] == 0) progress.wait_for(lock, tick);
+    while (!fits() && waits && !quit.came.load() && failure[own_fd] == 0)
+        progress.wait_for(lock, tick);
     --waiters;
-    if (quit.load()) waits = false;
+    if (quit.came.load()) waits = false;
     if (fits()) {
         refused = false;
         return true;
@@ -482,74 +477,67 @@ bool log_output_queue::room_locked(std::unique_lock<std::mutex>& lock, std::size
 }
 
 bool log_output_queue::drain_locked(std::unique_lock<std::mutex>& lock, clock::time_point since) {
-    // A reader that took nothing since an earlier end gave up on it is not waited for again.
-    auto last =
-        given_up && written == written_at_giving_up ? since - stall : std::max(since, progress_at);
-    unsigned long long seen = written;
+    watch_reader_locked();
+    // A reader that a wait gave up on, and that took nothing since, is not waited for again.
+    if (stalled_known && !waits) return !pending_locked();
+    auto last = std::max(since, moved_at);
     ++waiters;
-    while (!chunks.empty() || writing) {
-        progress.wait_for(lock, tick);
-        const auto now = clock::now();
-        if (written != seen) {
-            seen = written;
-            last = now;
-            continue;
+    while (pending_locked()) {
+        if (quit_ends_wait_locked(last)) break;
+        if (!waits && clock::now() - last >= watch.stall()) {
+            stalled_known = true;
+            break;
         }
-        if ((quit.load() && now - last >= tick) || (!waits && now - last >= stall)) break;
+        progress.wait_for(lock, tick);
+        watch_reader_locked();
+        last = std::max(last, moved_at);
     }
     --waiters;
-    return chunks.empty() && !writing;
+    return !pending_locked();
 }
 
-void log_output_queue::interrupt_writer_locked(std::unique_lock<std::mutex>& lock,
-                                               clock::time_point until) {
+void log_output_queue::interrupt_writer_locked(std::unique_lock<std::mutex>& lock) {
     ++waiters;
     // Again and again: the signal may come just before the writer enters its write.
-    while (writing && clock::now() < until) {
+    while (writing) {
         ::pthread_kill(writer, wake_signal());
-        progress.wait_for(lock, tick);
+        progress.wait_for(lock, std::chrono::milliseconds(10));
     }
     --waiters;
 }
 
 log_output_queue::left_out log_output_queue::abandon_locked(std::unique_lock<std::mutex>& lock) {
     abandoning = true;
-    interrupt_writer_locked(lock, clock::time_point::max());
+    interrupt_writer_locked(lock);
     abandoning = false;
-    // A file that failed takes nothing more and said so when it failed.
+    // A file that failed takes nothing more and counted what it never got when it failed.
     std::deque<chunk> counted;
     for (chunk& c : chunks)
         if (failure[c.fd] == 0) counted.push_back(std::move(c));
     chunks.clear();
-    const left_out left = drop_locked(counted);
+    log_line_tally tally(last_written);
+    drop_locked(counted, tally);
     queued = held.size();
     refused = false;
-    return left;
+    return tally.result();
 }
 
-log_output_queue::left_out log_output_queue::drop_locked(std::deque<chunk>& dropping) {
+void log_output_queue::drop_locked(std::deque<chunk>& dropping, log_line_tally& tally) {
     // Counted a chunk at a time, each freed as it is counted: the end holds no second copy.
-    std::size_t ends = 0;
-    bool any = false;
-    char last = '\n';
     for (chunk& c : dropping) {
         if (c.bytes.size() <= c.from) continue;
         queued -= c.bytes.size() - c.from;
-        ends += line_ends(c.bytes.data() + c.from, c.bytes.size() - c.from);
-        any = true;
-        last = c.bytes.back();
+        tally.add(c.bytes.data() + c.from, c.bytes.size() - c.from);
         std::string().swap(c.bytes);
     }
     dropping.clear();
-    left_out left;
-    if (!any) return left;
-    left.cut = last_written != '\n';
-    left.lines = ends + (last != '\n' ? 1 : 0) - (left.cut ? 1 : 0);
-    return left;
 }
 
 void log_output_queue::writer_failed_locked(chunk& c, int error) {
     const int fd = c.fd;
+    // The file's first failure counts what its reader left unread in it (a pipe's bytes); when
+    // standard error, the same file, fails after it, those are counted already.
+    const bool first = failure[STDOUT_FILENO] == 0 && failure[STDERR_FILENO] == 0;
     fail_locked(fd, error);
     std::deque<chunk> dropping;
     dropping.push_back(std::move(c));
@@ -561,11 +549,16 @@ void log_output_queue::writer_failed_locked(chunk& c, int error) {
         dropping.push_back(std::move(*at));
         at = chunks.erase(at);
     }
-    const left_out left = drop_locked(dropping);
-    if (dropped.lines == 0 && !dropped.cut)
-        dropped = left;
-    else
-        dropped.lines += left.lines + (left.cut ? 1 : 0);
+    log_line_tally tally =
+        first ? watch.unread_when_gone(last_written) : log_line_tally(last_written);
+    drop_locked(dropping, tally);
+    const left_out left = tally.result();
+    if (first) {
+        cut_at_failure = left.cut;
+        missed_lines += left.lines;
+    } else {
+        missed_lines += left.lines + (left.cut ? 1 : 0);
+    }
 }
 
 void log_output_queue::start_writer_locked() {
@@ -606,31 +599,31 @@ void log_output_queue::run() {
         chunks.pop_front();
         writing = true;
         int failed = 0;
+        const std::size_t limit = watch.write_limit();
         while (c.from < c.bytes.size() && failed == 0 && !abandoning && !parked_locked()) {
             // A line that goes on in the next chunk (the writer took this one while a script was
             // in the middle of its line) goes out in one write with its end, lest another
             // writer's bytes land inside it; a long next chunk is not copied for it.
-            if (c.bytes.size() - c.from <= write_size && c.bytes.back() != '\n' &&
-                !chunks.empty() && chunks.front().fd == c.fd &&
+            if (c.bytes.size() - c.from <= limit && c.bytes.back() != '\n' && !chunks.empty() &&
+                chunks.front().fd == c.fd &&
                 chunks.front().bytes.size() - chunks.front().from < piece) {
                 const chunk& next = chunks.front();
                 c.bytes.append(next.bytes, next.from);
                 chunks.pop_front();
                 continue;
             }
-            const std::size_t size =
-                next_write(c.bytes, c.from, write_limit(c.fd, file_type, pipe_capacity));
+            const std::size_t size = next_write(c.bytes, c.from, limit);
+            watch.before_write();
             lock.unlock();
             const ssize_t n = ::write(c.fd, c.bytes.data() + c.from, size);
             const int error = n < 0 ? errno : 0;
-            const clock::time_point now = clock::now();
             lock.lock();
             if (n > 0) {
-                c.from += static_cast<std::size_t>(n);
-                queued -= static_cast<std::size_t>(n);
-                written += static_cast<unsigned long long>(n);
+                const std::size_t wrote = static_cast<std::size_t>(n);
+                if (watch.wrote(c.bytes.data() + c.from, wrote)) reader_moved_locked();
+                c.from += wrote;
+                queued -= wrote;
                 last_written = c.bytes[c.from - 1];
-                progress_at = now;
                 if (queued == 0) program_went_ahead = false;
                 if (waiters > 0) progress.notify_all();
             } else if (n < 0 && (error == EINTR || error == EAGAIN || error == EWOULDBLOCK)) {
@@ -657,7 +650,8 @@ void log_output_queue::run() {
             spares.push_back(std::move(c.bytes));
         }
         if (waiters > 0) progress.notify_all();
-        if (short_chunk && failed == 0 && !abandoning) {
+        // Lines that wait already go out at once: only an empty queue gathers the next ones.
+        if (short_chunk && chunks.empty() && failed == 0 && !abandoning) {
             lock.unlock();
             std::this_thread::sleep_for(gather);
             lock.lock();

@@ -5,15 +5,19 @@
 // written; when they are two files, each has a queue and a writer of its own, so that a reader
 // who stops reading one holds that one only. The writer writes the descriptors as the game was
 // given them, with plain blocking writes, so that the programs a script starts inherit them
-// untouched; a terminal, a pipe, a socket and a file are all written alike. Each write ends at a
-// line end where it can and takes at most 4 KiB, or as much as a pipe has room for: a pipe takes
-// it whole, and a slow reader's progress shows as it reads. Before a program that a script starts, the writer stops at a line
-// end (before_program), so that the program's output lands between whole lines. The queue is
-// bounded: an addition that does not fit is refused whole and its lines are counted as missed; the
-// next addition it takes starts with a line that says how many ("takes lines again after missing
-// N"), and the trace log is told through notes the log collects. A log line that comes while a
-// script's line is unfinished is held behind it until the line ends or the frame does. A
-// descriptor that fails (its reader gone, a full disk) takes nothing more until start(). Each
+// untouched. Each write ends at a line end where it can, and to a pipe, a socket or a terminal
+// takes at most 4 KiB, which a pipe takes whole: no other writer's bytes (a program that a script
+// starts) land inside it. The reader is judged by what the kernel says it has not read yet
+// (log_reader_watch.h), looked at by whichever thread waits for it, whether or not a write
+// returned: one that took nothing for 2 s while lines wait is stalled, and a wait given up on it
+// is not waited again until it takes bytes. Before a program that a script starts, the writer
+// stops at a line end (before_program), so that the program's output lands between whole lines.
+// The queue is bounded: an addition that does not fit is refused whole and its lines are counted
+// as missed; the next addition it takes starts with a line that says how many ("takes lines
+// again after missing N"), and the trace log is told through notes the log collects. A log line
+// that comes while a script's line is unfinished is held behind it until the line ends or the
+// frame does. A descriptor that fails (its reader gone, a full disk) takes nothing more until
+// start(), and what its reader never got is counted, the lines a pipe held unread included. Each
 // object lives for the whole process: its thread may still be inside a write when the process
 // exits. Every member is safe on any thread.
 #pragma once
@@ -29,6 +33,17 @@
 #include <string>
 #include <vector>
 
+#include "util/log_reader_watch.h"
+
+// A quit as the waits for a reader see it, set from a signal handler.
+struct log_quit_state {
+    // A quit signal came: a wait ends once the reader takes nothing for a tenth of a second.
+    std::atomic<bool> came{false};
+    // When the shut-down's grace ends, in nanoseconds on the steady clock; 0 while none is set.
+    // A wait for a reader that is still reading ends there.
+    std::atomic<long long> grace_end_ns{0};
+};
+
 class log_output_queue {
   public:
     // 64 MiB: minutes of a chatty game's output for a reader that has stopped, and a bound on
@@ -39,17 +54,19 @@ class log_output_queue {
         full,    // none of it: the queue has no room
         lost,    // none of it: the descriptor failed
     };
-    // What the reader never got when the writer stopped: the lines it did not get the start of,
-    // and whether it got only the start of one.
-    struct left_out {
-        std::size_t lines = 0;
-        bool cut = false;
-    };
+    // What the reader never got when the writer stopped.
+    using left_out = log_lines_left;
     using clock = std::chrono::steady_clock;
+    // The program starts that went ahead of lines the reader had not taken, and how many of them
+    // waited for it first.
+    struct programs_ahead {
+        std::size_t starts = 0;
+        std::size_t waited = 0;
+    };
 
     // The queue of descriptor `fd` (1 or 2), named in its lines as "standard output" or
-    // "standard error". `quit` is set when a quit signal came: the waits for the reader end then.
-    log_output_queue(int fd, const std::atomic<bool>& quit);
+    // "standard error".
+    log_output_queue(int fd, const log_quit_state& quit);
     log_output_queue(const log_output_queue&) = delete;
     log_output_queue& operator=(const log_output_queue&) = delete;
 
@@ -84,35 +101,42 @@ class log_output_queue {
     // Failed for good (or until start()), and the errno it failed with, or 0.
     bool lost() const;
     int error() const;
-    // Lines missed since the reader last took one: refused, or left at finish().
+    // Lines the reader never got and was not told of: refused since it last took a line, left at
+    // finish(), or, once the descriptor failed, every line it did not get (but for a descriptor
+    // closed at the start).
     std::size_t missed() const;
-    // The count of missed lines was told elsewhere (at the end): it starts again from 0.
-    void missed_told();
+    // The counts of missed lines and of programs that went ahead were told (at the end): they
+    // start again from 0.
+    void counts_told();
     // What the trace log is to be told of this file (lost, stalled, taking lines again), until
     // it takes a line: peek, then drop what was told once the trace log took it.
     std::string trace_notes() const;
     void drop_trace_notes(std::size_t told);
+    // How long the reader may take nothing while lines wait before it counts as stalled: 2 s, or
+    // longer for a terminal that gives no count of what it holds.
+    clock::duration stall() const;
+    programs_ahead programs_went_ahead() const;
 
-    // Waits while the reader takes bytes, until everything went out: stops after 2 s in which it
-    // took nothing (counted from `since` at the latest; never for a one-shot tool), or, once a
-    // quit signal came, as soon as it takes nothing for a tenth of a second. True when everything
-    // went out; drops nothing.
+    // Waits while the reader takes bytes, until everything went out: stops once it took nothing
+    // for stall() (counted from `since` at the latest; at once for a reader a wait gave up on
+    // that took nothing since; never for a one-shot tool), or, once a quit signal came, as soon
+    // as it takes nothing for a tenth of a second, and at the shut-down grace's end. True when
+    // everything went out; drops nothing.
     bool drain(clock::time_point since = clock::now());
     // How a wait before a program ended.
     enum class before {
         out,      // everything went out
-        stalled,  // the reader took nothing for 2 s: not waited for (again)
+        stalled,  // the reader took nothing for stall(): not waited for (again)
         slow,     // the reader takes bytes, but not all of them by the wait's end
     };
     // Before a program that a script starts writes to the same file: waits while the reader takes
-    // bytes, until everything went out, `until` at the latest, and not at all for a reader known
-    // to be stalled (it took nothing for 2 s); a quit signal ends the wait as in drain(). The
-    // writer then stops at a line end until after_program(), so that the program's output
-    // follows whole lines. Drops nothing. `first`: this is the first wait since the queue was
-    // last empty that left bytes behind, for a word about it once.
-    before before_program(clock::time_point until, bool& first);
-    // The program has started (io.popen) or ended (os.execute): the writer goes on, and the
-    // reader's time to take the bytes left starts now.
+    // bytes, until everything went out, `until` at the latest, and not at all for a reader a wait
+    // gave up on that took nothing since; a quit signal ends the wait as in drain(). The writer
+    // then stops at a line end until after_program(), so that the program's output follows
+    // whole lines. Drops nothing. `say`: a word about it is due: the reader was found stalled by
+    // this wait, or the first wait since the queue was last empty left bytes behind.
+    before before_program(clock::time_point until, bool& say);
+    // The program has started (io.popen) or ended (os.execute): the writer goes on.
     void after_program();
     // drain(), then what was not written is dropped, chunk by chunk, and counted: returned, and
     // added to missed().
@@ -129,6 +153,8 @@ class log_output_queue {
     const char* name() const;
     void note_for_trace_locked(const std::string& note);
     void fail_locked(int fd, int error);
+    // A line given to a descriptor that failed: counted as one the reader never got.
+    void count_lost_locked(std::size_t lines);
     // The count of missed lines, ahead of the next addition, for descriptor `fd`; empty when
     // none were missed.
     std::string resumed_locked() const;
@@ -144,27 +170,33 @@ class log_output_queue {
     void end_frame_locked();
     // Whether `size` more bytes fit, waiting for room when the queue always waits.
     bool room_locked(std::unique_lock<std::mutex>& lock, std::size_t size);
+    // Bytes wait to be written, or are being written.
+    bool pending_locked() const;
+    // Looks at what the kernel says the reader has not read: when it took bytes, it is reading.
+    void watch_reader_locked();
+    void reader_moved_locked();
+    // Since `last` the reader took nothing for so long that a quit ends the wait for it, or the
+    // shut-down's grace is over.
+    bool quit_ends_wait_locked(clock::time_point last) const;
     bool drain_locked(std::unique_lock<std::mutex>& lock, clock::time_point since);
-    // Bytes wait and the reader took none for 2 s: it holds the file but does not read.
-    bool stalled_locked() const;
     // The writer stops before its next write: a program runs, and the file ends with a line.
     bool parked_locked() const;
-    // Interrupts the writer's write, again and again until it has left it, `until` at the latest
-    // (a signal may come just before the writer enters its write).
-    void interrupt_writer_locked(std::unique_lock<std::mutex>& lock, clock::time_point until);
+    // Interrupts the writer's write, again and again until it has left it (a signal may come
+    // just before the writer enters its write).
+    void interrupt_writer_locked(std::unique_lock<std::mutex>& lock);
     // Stops the writer's write and drops, chunk by chunk, what it and the queue still hold.
     left_out abandon_locked(std::unique_lock<std::mutex>& lock);
-    // What the reader never gets of `dropping` (each chunk from its `from` on), the bytes freed
-    // as they are counted; the bytes dropped are no longer queued.
-    left_out drop_locked(std::deque<chunk>& dropping);
+    // Adds what the reader never gets of `dropping` (each chunk from its `from` on) to `tally`,
+    // the bytes freed as they are counted; the bytes dropped are no longer queued.
+    void drop_locked(std::deque<chunk>& dropping, log_line_tally& tally);
     // The writer's write to `c.fd` failed: it and every chunk for that descriptor are dropped and
-    // counted in `dropped`.
+    // counted as missed, with what the reader left unread in the file.
     void writer_failed_locked(chunk& c, int error);
     void start_writer_locked();
     void run();
 
     const int own_fd;
-    const std::atomic<bool>& quit;
+    const log_quit_state& quit;
     mutable std::mutex m;
     // The writer waits on `work` for chunks; the adders and the waits for the reader wait on
     // `progress` for room and for the writer's writes.
@@ -186,13 +218,17 @@ class log_output_queue {
     std::size_t queued = 0;
     int failure[3] = {0, 0, 0};
     std::size_t missed_lines = 0;
+    // The reader got only the start of a line when the descriptor failed.
+    bool cut_at_failure = false;
     std::string notes;
     // The last byte written to the file, to tell whether what is left starts in a line.
     char last_written = '\n';
-    // Bytes written in all: the reader's progress.
-    unsigned long long written = 0;
+    log_reader_watch watch;
     // When the reader last took bytes, or when bytes began to wait after none did.
-    clock::time_point progress_at = clock::now();
+    clock::time_point moved_at = clock::now();
+    // A wait gave up on the reader, which took nothing for stall(), and it has taken nothing
+    // since: it is not waited for again until it does.
+    bool stalled_known = false;
     // Once the queue refused an addition, it takes none until the reader has taken half of it
     // (or all): a short line must not slip in between the lines it drops, nor an outage end
     // and start again at every line while the reader catches up.
@@ -203,17 +239,9 @@ class log_output_queue {
     std::atomic<bool> abandoning{false};
     // A program a script started writes to the file: the writer stops at a line end.
     bool program_runs = false;
-    // What the file is, as start() found it: its writes are sized for it.
-    unsigned file_type = 0;
-    int pipe_capacity = 0;
-    clock::time_point program_started_at;
     // A wait before a program left bytes behind since the queue was last empty.
     bool program_went_ahead = false;
-    // What the reader never got of what the writer dropped when its writes failed, since start().
-    left_out dropped;
-    // An end gave up on the reader, which had taken `written_at_giving_up` bytes then.
-    bool given_up = false;
-    unsigned long long written_at_giving_up = 0;
+    programs_ahead ahead;
     pthread_t writer{};
     int waiters = 0;
 };

@@ -1,14 +1,19 @@
-// A game run in the background whose standard output is a named pipe that the test holds: the
+// A game run in the background whose standard output is a named pipe that the test holds, or a
+// socket or a terminal (a pseudo-terminal in raw mode, so that its bytes come as written): the
 // test may fill it before the game starts, read it at a pace of its own, or not at all. The game
 // runs under a private X server with -skip-starter -windowed -transparent, its standard error in
-// err.txt, or in a pipe of the test's own too (error_on_a_pipe); the test waits for the lines the game writes in its files, never for a time, and a
+// err.txt, in a pipe of the test's own too (error_on_a_pipe), or in the same file as its standard
+// output; the test waits for the lines the game writes in its files, never for a time, and a
 // game that does not end within its bound is stopped, so that a failing run ends.
 #pragma once
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -26,25 +31,59 @@
 #include "driven_game.h"
 #include "support/temp_folder.h"
 
+// What the game's standard output is.
+enum class game_output { pipe, socket, terminal };
+
 class game_on_fifo {
   public:
-    explicit game_on_fifo(const temp_folder& dir) : dir(dir) {
-        const std::string fifo = dir.file("out.fifo");
-        ::mkfifo(fifo.c_str(), 0600);
-        read_end = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-        // The test's own writer: it fills the pipe, and keeps it from reading as ended before the
-        // game opens it.
-        write_end = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+    explicit game_on_fifo(const temp_folder& dir, game_output kind = game_output::pipe)
+        : dir(dir), kind(kind) {
+        if (kind == game_output::pipe) {
+            const std::string fifo = dir.file("out.fifo");
+            ::mkfifo(fifo.c_str(), 0600);
+            read_end = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            // The test's own writer: it fills the pipe, and keeps it from reading as ended before
+            // the game opens it.
+            write_end = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            return;
+        }
+        // The game's end is inherited by the game, and the test's copy closed once it runs.
+        int ends[2] = {-1, -1};
+        if (kind == game_output::socket) {
+            if (::socketpair(AF_UNIX, SOCK_STREAM, 0, ends) != 0) return;
+            // Small, so that a slow reader makes the game's lines wait after a few kilobytes, as
+            // a pipe's reader does; large enough that a 4 KiB write is one of the socket's
+            // buffers.
+            const int size = 16 << 10;
+            ::setsockopt(ends[1], SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+        } else if (::openpty(&ends[0], &ends[1], nullptr, nullptr, nullptr) == 0) {
+            termios raw{};
+            ::tcgetattr(ends[1], &raw);
+            ::cfmakeraw(&raw);
+            ::tcsetattr(ends[1], TCSANOW, &raw);
+        }
+        read_end = ends[0];
+        game_end = ends[1];
+        if (read_end >= 0) {
+            ::fcntl(read_end, F_SETFL, ::fcntl(read_end, F_GETFL) | O_NONBLOCK);
+            ::fcntl(read_end, F_SETFD, FD_CLOEXEC);
+        }
     }
     ~game_on_fifo() {
         finish(0);
-        for (const int fd : {read_end, write_end, error_read_end, error_write_end})
+        for (const int fd : {read_end, write_end, game_end, error_read_end, error_write_end})
             if (fd >= 0) ::close(fd);
     }
     game_on_fifo(const game_on_fifo&) = delete;
     game_on_fifo& operator=(const game_on_fifo&) = delete;
 
-    bool opened() const { return read_end >= 0 && write_end >= 0; }
+    bool opened() const {
+        return read_end >= 0 && (kind == game_output::pipe ? write_end >= 0 : game_end >= 0);
+    }
+    // The pipe holds at most `bytes` (a page at the least), as its reader may have it.
+    bool shrink(int bytes) { return ::fcntl(read_end, F_SETPIPE_SZ, bytes) >= 0; }
+    // Standard error goes to the same file as standard output, before start().
+    void error_with_output() { error_file = "&1"; }
     // The game's standard error goes into a pipe of the test's own, err.fifo, before start().
     bool error_on_a_pipe() {
         const std::string fifo = dir.file("err.fifo");
@@ -64,10 +103,10 @@ class game_on_fifo {
     // without spinning on a processor that the game's frames need.
     std::string read_as_it_comes() { return read_as_it_comes(read_end); }
     std::string read_error_as_it_comes() { return read_as_it_comes(error_read_end); }
-    // One step of a slow reader, as a pager or a busy terminal reads: at most 1 KiB, then 5 ms
-    // (or `pause_ms`).
-    std::string read_slowly(int pause_ms = 5) {
-        std::string got = read(1024);
+    // One step of a slow reader, as a pager or a busy terminal reads: at most 1 KiB (or `bytes`),
+    // then 5 ms (or `pause_ms`).
+    std::string read_slowly(int pause_ms = 5, std::size_t bytes = 1024) {
+        std::string got = read(bytes);
         std::this_thread::sleep_for(std::chrono::milliseconds(pause_ms));
         return got;
     }
@@ -84,17 +123,29 @@ class game_on_fifo {
     // SIGINT: the game starts with it, SIGHUP and SIGPIPE at their default, as from a player's
     // terminal.
     void start(const std::string& arguments = "", const std::string& launcher = "") {
+        // A socket or a terminal is the descriptor the game inherits, which bash names by its
+        // number, however large.
+        const std::string output =
+            kind == game_output::pipe ? "out.fifo" : "&" + std::to_string(game_end);
         dir.write("run.sh", "env --default-signal=INT,HUP,PIPE " + launcher +
-                                " \"$1\" -skip-starter -windowed -transparent " + arguments +
-                                " > out.fifo 2> " + error_file + " &\n"
+                                " \"$1\" -skip-starter -windowed -transparent " + arguments + " >" +
+                                output + " 2>" + error_file +
+                                " &\n"
                                 "echo $! > game.pid\n"
                                 "wait $!\n");
+        if (game_end >= 0) ::fcntl(game_end, F_SETFD, 0);
         runner = std::thread([this] {
             const int status = std::system(
-                under_display(dir, "sh run.sh '" OSSAWAY_EXECUTABLE "' > script.txt 2>&1").c_str());
+                under_display(dir, "bash run.sh '" OSSAWAY_EXECUTABLE "' > script.txt 2>&1")
+                    .c_str());
             exit_status = WIFEXITED(status) ? WEXITSTATUS(status) : -1000;
             ended = true;
         });
+        if (game_end < 0) return;
+        // Once the game holds it, the file ends when the game and its programs have closed it.
+        wait_until([this] { return !dir.read("game.pid").empty(); });
+        ::close(game_end);
+        game_end = -1;
     }
     bool running() const { return runner.joinable() && !ended; }
     // Sends `signal` to the game, once it has started.
@@ -157,8 +208,11 @@ class game_on_fifo {
     }
 
     const temp_folder& dir;
+    const game_output kind;
     int read_end = -1;
     int write_end = -1;
+    // The game's end of a socket or a terminal, until the game holds it.
+    int game_end = -1;
     int error_read_end = -1;
     int error_write_end = -1;
     std::string error_file = "err.txt";

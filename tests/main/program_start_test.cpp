@@ -56,21 +56,31 @@ testing::AssertionResult holds_in_order(const std::vector<std::string>& lines, l
            << "line " << line(next) << " is missing, out of order or cut";
 }
 
-// Standard output and error are two pipes, one read as it comes, the other never (a launcher that
+// Standard output and error are two files, one read as it comes, the other never (a launcher that
 // reads only one of them; `| less` left on its first screen). The title writes 200 KB to the
 // stalled one, then starts a program once an update for 10 updates: the game waits for that
-// reader once, says so once, and starts the later programs without waiting.
+// reader once, on a pipe, and says so once; the later programs start without a wait, and the end
+// says how many programs went ahead of that file's lines and how many of them waited. A socket's
+// reader counts as stalled only after 5 s in which it took nothing, so that a slow one is not
+// taken for stopped: the programs wait for it until then, at most 2 s each.
 TEST(ProgramStart, WaitsNotAgainForAReaderThatTookNothing) {
     if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const struct {
         const char* name;
         bool error_stalls;  // else standard output stalls
+        game_output output;
         const char* program;
+        int waits;  // at most
     } cases[] = {
-        {"os.execute beside a stalled standard error", true, "os.execute('true')"},
-        {"io.popen beside a stalled standard error", true, "io.popen('true'):close()"},
-        {"os.execute beside a stalled standard output", false, "os.execute('true')"},
-        {"io.popen beside a stalled standard output", false, "io.popen('true'):close()"},
+        {"os.execute beside a stalled standard error", true, game_output::pipe,
+         "os.execute('true')", 1},
+        {"io.popen beside a stalled standard error", true, game_output::pipe,
+         "io.popen('true'):close()", 1},
+        {"os.execute beside a stalled standard output", false, game_output::pipe,
+         "os.execute('true')", 1},
+        {"io.popen beside a stalled standard output", false, game_output::pipe,
+         "io.popen('true'):close()", 1},
+        {"os.execute beside a stalled socket", false, game_output::socket, "os.execute('true')", 3},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -86,7 +96,7 @@ TEST(ProgramStart, WaitsNotAgainForAReaderThatTookNothing) {
                              c.program + " end\n    " + read_stream +
                              ":write('- game: read ', update, '\\n')\n"
                              "    if update == 11 then exit() end");
-        game_on_fifo game(dir);
+        game_on_fifo game(dir, c.output);
         ASSERT_TRUE(game.opened());
         ASSERT_TRUE(game.error_on_a_pipe());
         game.start();
@@ -98,11 +108,18 @@ TEST(ProgramStart, WaitsNotAgainForAReaderThatTookNothing) {
                                    [](long n) { return "- game: read " + std::to_string(n); }));
         const std::string trace = dir.read(trace_file);
         const std::string stalled_name = c.error_stalls ? "standard error" : "standard output";
-        EXPECT_EQ(lines_holding(trace, "programs that scripts start"), 1) << trace;
-        EXPECT_THAT(trace, HasSubstr("! log: " + stalled_name +
-                                     " took nothing for 2 s: programs that scripts start do not "
-                                     "wait for it while it takes nothing, and their output may "
-                                     "come before the game's earlier lines\n"));
+        const std::string stall = c.output == game_output::socket ? "5" : "2";
+        EXPECT_EQ(lines_holding(trace, "programs that scripts start do not wait"), 1) << trace;
+        EXPECT_THAT(trace, HasSubstr("! log: " + stalled_name + " took nothing for " + stall +
+                                     " s: programs that scripts start do not wait for it while "
+                                     "it takes nothing, and their output may come before the "
+                                     "game's earlier lines\n"));
+        const std::string ahead = "! log: programs that scripts started began before " +
+                                  stalled_name + " had taken the game's earlier lines 10 times, ";
+        ASSERT_THAT(trace, HasSubstr(ahead));
+        const long long waits = number_after(trace, ahead);
+        EXPECT_GE(waits, 1);
+        EXPECT_LE(waits, c.waits);
     }
 }
 

@@ -149,14 +149,14 @@ TEST_P(LargeWrite, ArrivesWholeOrIsRefusedAndCounted) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StandardOutputPipe, LargeWrite,
-    testing::Combine(testing::Values(2000000LL, 100000000LL), testing::Bool()),
-    [](const testing::TestParamInfo<std::tuple<long long, bool>>& info) {
-        return std::string(std::get<0>(info.param) < 64LL << 20 ? "TwoMegabytes"
-                                                               : "OverTheQueuesBound") +
-               (std::get<1>(info.param) ? "SlowReader" : "FullSpeedReader");
-    });
+INSTANTIATE_TEST_SUITE_P(StandardOutputPipe, LargeWrite,
+                         testing::Combine(testing::Values(2000000LL, 100000000LL), testing::Bool()),
+                         [](const testing::TestParamInfo<std::tuple<long long, bool>>& info) {
+                             return std::string(std::get<0>(info.param) < 64LL << 20
+                                                    ? "TwoMegabytes"
+                                                    : "OverTheQueuesBound") +
+                                    (std::get<1>(info.param) ? "SlowReader" : "FullSpeedReader");
+                         });
 
 // A log line that comes while a script's line is unfinished waits behind it: the reader gets
 // both lines whole.
@@ -379,37 +379,96 @@ TEST(StandardOutputPipe, AProgramsLinesFollowTheGamesEarlierLines) {
                           "that its output follows them"));
 }
 
+// Standard output and error are one file (a terminal, `2>&1`), read at full speed from a pipe, a
+// socket or a terminal: the script writes 5,000 lines to each in turn, then starts a program that
+// says a line. Each line reaches the reader as soon as it can read it, whichever stream wrote it:
+// the program's start finds them all written and waits for nothing, and every line arrives whole,
+// in order, the program's after them.
+TEST(StandardOutputPipe, LinesOfBothStreamsInOneFileGoOutAtOnce) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
+    for (const game_output reader :
+         {game_output::pipe, game_output::socket, game_output::terminal}) {
+        SCOPED_TRACE(static_cast<int>(reader));
+        temp_folder dir;
+        write_title_game(dir,
+                         "    if update ~= 2 then return end\n"
+                         "    for n = 1, 5000 do\n"
+                         "        io.stdout:write('- game: out ', n, '\\n')\n"
+                         "        io.stderr:write('- game: err ', n, '\\n')\n"
+                         "    end\n"
+                         "    os.execute('echo \"- program: P\"')\n"
+                         "    exit()");
+        game_on_fifo game(dir, reader);
+        ASSERT_TRUE(game.opened());
+        game.error_with_output();
+        game.start();
+        std::string got;
+        while (game.running()) got += game.read_as_it_comes();
+        ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+        got += game.read();
+        std::vector<std::string> lines = game_lines(got);
+        std::vector<std::string> expected;
+        for (int n = 1; n <= 5000; ++n) {
+            expected.push_back("- game: out " + std::to_string(n));
+            expected.push_back("- game: err " + std::to_string(n));
+        }
+        EXPECT_TRUE(lines == expected) << lines.size() << " lines";
+        const std::vector<std::string> all = split_lines(got);
+        const auto last = std::find(all.begin(), all.end(), "- game: err 5000");
+        EXPECT_NE(std::find(last, all.end(), "- program: P"), all.end());
+        const std::string trace = dir.read(trace_file);
+        for (const char* held : {"is slow", "took nothing", "began before"})
+            EXPECT_THAT(trace, testing::Not(HasSubstr(held)));
+    }
+}
+
 // When neither trace.txt (at its 8 MiB bound, or a folder of that name) nor standard output
-// (a reader that stopped reading) takes lines, standard error says so once; a reader that
-// resumes is told how many lines it missed.
+// (a reader that stopped reading) takes lines, standard error says so once, of the log's lines
+// and of a script's prints alike (which trace.txt never takes: it can fill only with the log's);
+// a reader that resumes is told how many lines it missed.
 // Each row is a game of its own, each writing some 80 MB, so that none takes long at load.
-class NoSinkTakesLines : public testing::TestWithParam<std::tuple<bool, bool>> {};
+struct no_sink_row {
+    const char* name;
+    bool folder;   // else trace.txt at its bound
+    bool resumes;  // else the reader never reads
+    bool prints;   // else the log's lines
+};
+
+void PrintTo(const no_sink_row& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class NoSinkTakesLines : public testing::TestWithParam<no_sink_row> {};
 
 TEST_P(NoSinkTakesLines, StandardErrorSaysSoOnce) {
     if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const std::string said =
         "! log: neither the trace log nor standard output takes lines now; lines are lost until "
         "standard output takes lines again";
-    const bool folder = std::get<0>(GetParam());
-    const bool resumes = std::get<1>(GetParam());
+    const no_sink_row& row = GetParam();
     EXPECT_THAT(folded_readme(), HasSubstr("(\"" + said +
                                            "\", when `trace.txt` is full or cannot "
                                            "be opened and the reader stopped reading"));
     temp_folder dir;
-    if (folder) std::filesystem::create_directories(dir.file(trace_file));
+    if (row.folder) std::filesystem::create_directories(dir.file(trace_file));
     // 100 updates of 400 distinct lines of over 2,000 bytes: past trace.txt's bound and
     // the queue's; then a line an update, until the test says stop.
+    const std::string say = row.prints ? "print('! ' .. " : "WARN(";
     write_title_game(dir,
                      "    if update <= 100 then\n"
                      "        for line = 1, 400 do\n"
-                     "            WARN('game: u ' .. update .. ' l ' .. line .. ' ' .. "
-                     "string.rep('y', 2000))\n"
-                     "        end\n"
-                     "        return\n"
-                     "    end\n"
-                     "    if update == 101 then io.open('light', 'w'):close() end\n"
-                     "    WARN('game: light ' .. update)\n"
-                     "    if exists('stop') then exit() end");
+                     "            " +
+                         say +
+                         "'game: u ' .. update .. ' l ' .. line .. ' ' .. "
+                         "string.rep('y', 2000))\n"
+                         "        end\n"
+                         "        return\n"
+                         "    end\n"
+                         "    if update == 101 then io.open('light', 'w'):close() end\n"
+                         "    " +
+                         say +
+                         "'game: light ' .. update)\n"
+                         "    if exists('stop') then exit() end");
     game_on_fifo game(dir);
     ASSERT_TRUE(game.opened());
     game.start();
@@ -417,7 +476,7 @@ TEST_P(NoSinkTakesLines, StandardErrorSaysSoOnce) {
         return std::filesystem::exists(dir.file("light")) && game.holds("err.txt", said);
     })) << dir.read("err.txt");
     std::string got;
-    if (resumes) {
+    if (row.resumes) {
         ASSERT_TRUE(game.wait_until([&] {
             got += game.read();
             return got.find("! game: light") != std::string::npos;
@@ -432,7 +491,7 @@ TEST_P(NoSinkTakesLines, StandardErrorSaysSoOnce) {
                       [](const std::string& line) { return line.rfind("! log: neither", 0) == 0; }),
         1)
         << dir.read("err.txt");
-    if (!resumes) return;
+    if (!row.resumes) return;
     // A short line may find room that a long one did not: each count says what was
     // missed since the one before.
     const std::string resumed = "! log: standard output takes lines again after missing ";
@@ -446,11 +505,18 @@ TEST_P(NoSinkTakesLines, StandardErrorSaysSoOnce) {
     EXPECT_GE(missed, 100 * 400 - heavy_taken) << got.substr(0, 400);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    StandardOutputPipe, NoSinkTakesLines, testing::Combine(testing::Bool(), testing::Bool()),
-    [](const testing::TestParamInfo<std::tuple<bool, bool>>& info) {
-        return std::string(std::get<0>(info.param) ? "TraceFolder" : "TraceAtItsBound") +
-               (std::get<1>(info.param) ? "ReaderResumes" : "ReaderNeverReads");
-    });
+const no_sink_row no_sink_rows[] = {
+    {"TraceFolderReaderNeverReads", true, false, false},
+    {"TraceFolderReaderResumes", true, true, false},
+    {"TraceAtItsBoundReaderNeverReads", false, false, false},
+    {"TraceAtItsBoundReaderResumes", false, true, false},
+    {"TraceFolderReaderNeverReadsPrints", true, false, true},
+    {"TraceFolderReaderResumesPrints", true, true, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(StandardOutputPipe, NoSinkTakesLines, testing::ValuesIn(no_sink_rows),
+                         [](const testing::TestParamInfo<no_sink_row>& info) {
+                             return info.param.name;
+                         });
 
 }  // namespace

@@ -10,8 +10,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <signal.h>
+
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 using testing::HasSubstr;
@@ -64,29 +67,222 @@ TEST(StandardOutputReader, APauseLosesNothingAndNoWordSaysSo) {
     EXPECT_THAT(errors, Not(HasSubstr("neither")));
 }
 
-// The game ends with 2 MB of lines queued for a reader that reads 1 KiB every 5 ms, and the reader
-// is killed during the end's wait: trace.txt says that standard output could take no more and
-// counts the lines it never got, as for a reader that stops.
+// What a count at the end says: the lines the reader never got the start of, and whether it got
+// only the start of one before them; -1 lines when there is no count.
+struct count_said {
+    long lines = -1;
+    bool cut = false;
+};
+
+count_said count_in(const std::string& trace) {
+    const std::string head = "! log: standard output took ";
+    const std::size_t at = trace.rfind(head);
+    if (at == std::string::npos) return {};
+    const std::string words =
+        trace.substr(at + head.size(), trace.find('\n', at) - at - head.size());
+    if (words == "none of its last line") return {1, false};
+    if (words == "only part of its last line") return {0, true};
+    if (words == "only part of a line, and none of the line after it") return {1, true};
+    const long number = std::atol(words.c_str() + words.find_first_of("0123456789"));
+    return {number, words.rfind("only part", 0) == 0};
+}
+
+// The log's own words in trace.txt, for a failure's message.
+std::string log_words(const std::string& trace) {
+    std::string words;
+    for (const std::string& line : split_lines(trace))
+        if (line.rfind("! log: ", 0) == 0) words += line + "\n";
+    return words;
+}
+
+// What the reader who got `got` never got, counted as the game should: every line of the stream
+// after the title's first line, which it got, is a line of the script's (`script_lines` in all) or
+// of the log, as trace.txt has them up to the game's last, but for the notes trace.txt alone
+// takes ("! log: ...").
+count_said never_got(const std::string& got, const std::string& trace, long script_lines) {
+    const std::string marker = "! game: title open\n";
+    const std::size_t got_at = got.find(marker);
+    const std::size_t trace_at = trace.find(marker);
+    if (got_at == std::string::npos || trace_at == std::string::npos) return {};
+    long stream = script_lines;
+    for (const std::string& line : split_lines(trace.substr(trace_at + marker.size()))) {
+        if (line.rfind("! log: ", 0) != 0) ++stream;
+        if (line == "- main: exiting") break;
+    }
+    const std::string after = got.substr(got_at + marker.size());
+    const long whole = static_cast<long>(std::count(after.begin(), after.end(), '\n'));
+    const bool cut = !after.empty() && after.back() != '\n';
+    return {stream - whole - (cut ? 1 : 0), cut};
+}
+
+// The title writes `lines` lines of `bytes` bytes, then ends.
+void write_title_game_ending_behind(const temp_folder& dir, long lines, int bytes) {
+    write_title_game(dir,
+                     "    if update == 2 then\n"
+                     "        for n = 1, " +
+                         std::to_string(lines) +
+                         " do\n"
+                         "            local head = '- game: ' .. n .. ' '\n"
+                         "            io.write(head, string.rep('w', " +
+                         std::to_string(bytes) +
+                         " - 1 - #head), '\\n')\n"
+                         "        end\n"
+                         "        exit()\n"
+                         "    end");
+}
+
+// The game ends with 2 to 3 MB of lines queued for a reader that reads 1 KiB every 5 ms, and the
+// reader is killed during the end's wait: trace.txt says that standard output could take no
+// more, and counts the lines the reader never got, the ones its pipe held unread included.
 TEST(StandardOutputReader, KilledDuringTheEndsWaitHasWhatItNeverGotCounted) {
     if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
+    const struct {
+        long lines;
+        int bytes;  // each line's, with its line end: longer or far shorter than the pipe holds
+    } cases[] = {{20, 100000}, {30000, 100}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.lines) + " lines of " + std::to_string(c.bytes));
+        temp_folder dir;
+        write_title_game_ending_behind(dir, c.lines, c.bytes);
+        game_on_fifo game(dir);
+        ASSERT_TRUE(game.opened());
+        game.start();
+        // The reader has the start-up's lines, and the game's end waits for it.
+        std::string got;
+        ASSERT_TRUE(game.wait_until([&] {
+            got += game.read_slowly();
+            return got.find("! game: title open\n") != std::string::npos &&
+                   game.holds(trace_file, "- main: exiting\n");
+        })) << dir.read(trace_file);
+        game.close_reader();
+        ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+        const std::string trace = dir.read(trace_file);
+        EXPECT_THAT(trace, HasSubstr("! log: standard output could not take a line (Broken pipe)"));
+        const count_said said = count_in(trace);
+        const count_said expected = never_got(got, trace, c.lines);
+        EXPECT_GT(said.lines, 0) << log_words(trace);
+        EXPECT_EQ(said.lines, expected.lines) << log_words(trace);
+        EXPECT_EQ(said.cut, expected.cut);
+    }
+}
+
+// The reader goes away during play after the first 4 KiB, as `| head` does: the game plays on
+// and ends with its status, and at the end trace.txt counts every line the reader never got,
+// those a pipe held unread included; a socket or a terminal drops what it held with its reader,
+// which the kernel counts no more, so their count is at most that.
+TEST(StandardOutputReader, GoneDuringPlayHasWhatItNeverGotCounted) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
+    const struct {
+        const char* name;
+        game_output reader;
+        const char* failure;
+    } cases[] = {
+        {"a pipe", game_output::pipe, "Broken pipe"},
+        // Its reader went with bytes unread in it.
+        {"a socket", game_output::socket, "Connection reset by peer"},
+        {"a terminal", game_output::terminal, "Input/output error"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_folder dir;
+        write_title_game(dir,
+                         "    if update == 2 then\n"
+                         "        for n = 1, 2000 do io.write('- game: q ', n, ' ', "
+                         "string.rep('q', 80), '\\n') end\n"
+                         "    elseif update == 3 then\n"
+                         "        for n = 1, 10 do io.write('- game: later ', n, '\\n') end\n"
+                         "        WARN('game: later')\n"
+                         "    elseif update == 4 then exit() end");
+        game_on_fifo game(dir, c.reader);
+        ASSERT_TRUE(game.opened());
+        game.start();
+        // The game's start-up lines, then 4 KiB of the script's.
+        std::string got;
+        const std::string marker = "! game: title open\n";
+        ASSERT_TRUE(game.wait_until([&] {
+            const std::size_t at = got.find(marker);
+            const std::size_t want =
+                at == std::string::npos ? got.size() + 64 : at + marker.size() + 4096;
+            got += game.read(want - std::min(want, got.size()));
+            return at != std::string::npos && got.size() >= want;
+        }));
+        game.close_reader();
+        ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+        const std::string trace = dir.read(trace_file);
+        EXPECT_THAT(trace, HasSubstr(std::string("! log: standard output could not take a line (") +
+                                     c.failure + ")"))
+            << log_words(trace);
+        const count_said said = count_in(trace);
+        const count_said expected = never_got(got, trace, 2010);
+        if (c.reader == game_output::pipe) {
+            EXPECT_EQ(said.lines, expected.lines) << log_words(trace);
+            EXPECT_EQ(said.cut, expected.cut);
+        } else {
+            EXPECT_GT(said.lines, 0) << log_words(trace);
+            EXPECT_LE(said.lines, expected.lines);
+        }
+    }
+}
+
+// A reader that reads 1 KiB every 5 ms, 1 MB behind when the game's window closes (5 s of its
+// reading, and more on a busy machine): with no quit signal it gets every line; after one quit
+// signal, or two, the end waits for it no longer than the shut-down's grace, and trace.txt counts
+// what it never got.
+struct quit_row {
+    const char* name;
+    game_output reader;
+    int quits;
+};
+
+void PrintTo(const quit_row& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class StandardOutputEndWithQuits : public testing::TestWithParam<quit_row> {};
+
+TEST_P(StandardOutputEndWithQuits, WaitsForAReadingReaderNoLongerThanTheGrace) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
+    const quit_row& row = GetParam();
     temp_folder dir;
-    write_title_game_ending_behind_2_mb(dir);
-    game_on_fifo game(dir);
+    constexpr long lines = 10000;
+    write_title_game_ending_behind(dir, lines, 100);
+    game_on_fifo game(dir, row.reader);
     ASSERT_TRUE(game.opened());
     game.start();
-    ASSERT_TRUE(game.wait_until([&] {
-        game.read_slowly();
-        return game.holds(trace_file, "- main: exiting\n");
-    })) << dir.read(trace_file);
-    game.close_reader();
+    std::string got;
+    bool signalled = row.quits == 0;
+    while (game.running()) {
+        got += game.read_slowly();
+        if (signalled || !game.holds(trace_file, "- main: exiting\n")) continue;
+        for (int quit = 0; quit < row.quits; ++quit) game.signal(SIGTERM);
+        signalled = true;
+    }
     ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+    for (std::string more = game.read(); !more.empty(); more = game.read()) got += more;
     const std::string trace = dir.read(trace_file);
-    EXPECT_THAT(trace, HasSubstr("! log: standard output could not take a line (Broken pipe)"));
-    EXPECT_THAT(split_lines(trace).back(),
-                testing::MatchesRegex("! log: standard output took (none of the last [1-9][0-9]* "
-                                      "lines|only part of a line, and none of the [0-9]+ lines "
-                                      "after it|only part of its last line)"));
+    const count_said said = count_in(trace);
+    if (row.quits == 0) {
+        EXPECT_EQ(said.lines, -1) << log_words(trace);
+        EXPECT_THAT(got, HasSubstr("- game: " + std::to_string(lines) + " "));
+        return;
+    }
+    const count_said expected = never_got(got, trace, lines);
+    EXPECT_GT(said.lines, 0) << log_words(trace);
+    EXPECT_EQ(said.lines, expected.lines) << log_words(trace);
+    EXPECT_EQ(said.cut, expected.cut);
 }
+
+const quit_row quit_rows[] = {
+    {"NoQuitOnAPipe", game_output::pipe, 0},          {"OneQuitOnAPipe", game_output::pipe, 1},
+    {"TwoQuitsOnAPipe", game_output::pipe, 2},        {"OneQuitOnASocket", game_output::socket, 1},
+    {"OneQuitOnATerminal", game_output::terminal, 1},
+};
+
+INSTANTIATE_TEST_SUITE_P(StandardOutputEndWithQuits, StandardOutputEndWithQuits,
+                         testing::ValuesIn(quit_rows),
+                         [](const testing::TestParamInfo<quit_row>& info) {
+                             return info.param.name;
+                         });
 
 // A print of two arguments, one of them 100 MB, and the same bytes through io.write: the queue
 // refuses both, larger than its 64 MiB, and once the script has let the text go the game that

@@ -324,10 +324,13 @@ TEST_F(LogStandardStreams, WhenNeitherSinkTakesLinesStandardErrorSaysSoOnce) {
 }
 
 // The end waits for a line on standard error that is under way, as it waits for standard
-// output's: standard error's reader, slow to make room for it, has it whole once the end is done.
+// output's: standard error's reader, slow to make room for it, has it whole once the end is done,
+// and after it the count of the lines standard output's reader never got, which the trace log
+// cannot take.
 TEST_F(LogStandardStreams, TheEndWaitsForStandardErrorsLineUnderWay) {
     const std::string said =
-        "! log: neither the trace log nor standard output takes lines; later lines are lost\n";
+        "! log: neither the trace log nor standard output takes lines; later lines are lost\n"
+        "! log: standard output took none of the last 2 lines\n";
     temp_folder dir;
     const std::string path = dir.file("trace.txt");
     std::filesystem::create_directories(path);
@@ -371,7 +374,8 @@ TEST_F(LogStandardStreams, TheEndWaitsForStandardErrorsLineUnderWay) {
         left = error.drain();
     }
     EXPECT_EQ(out_by_the_end, filled + said.size());
-    EXPECT_TRUE(left.ends_with(said)) << left.substr(left.size() - std::min(left.size(), std::size_t{200}));
+    EXPECT_TRUE(left.ends_with(said))
+        << left.substr(left.size() - std::min(left.size(), std::size_t{200}));
 }
 
 // A one-shot tool's lines wait for a reader that is slow to start: none is dropped, and its end

@@ -1,0 +1,106 @@
+#!/usr/bin/env bash
+# How fast the game's lines reach the readers a player pipes its output into, beside the same for
+# other builds:
+#   print to a pipe:       the title prints 10,000 lines an update for 50 updates into `cat`
+#   print to /dev/null:    the same with standard output on /dev/null
+#   57 MB to <reader>:     the title writes 600,000 lines of 95 bytes in one update and ends, into
+#                          cat, tee, grep --line-buffered, dd bs=4k, or a reader of 4 KiB reads
+# Each figure is the time from the script's first line (stamped from /proc/uptime) to the end of
+# the pipeline, the reader having read every line and the game ended: what a player waits. The
+# builds take turns, RUNS times (7), and each row gives each build's median and its ratio to the
+# first build's.
+#   bench/bench_stream_throughput.sh <build folder> [<build folder> ...]
+#   RUNS=7 bench/bench_stream_throughput.sh ../d0979fc/build build
+# The reader of 4 KiB reads is a few lines of python3.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+runs="${RUNS:-7}"
+[ $# -gt 0 ] || { echo "usage: $0 <build folder> [<build folder> ...]" >&2; exit 2; }
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# $1: the title's update (Lua, with `update` counting from 1 and `stamp()` noting the time).
+write_game() {
+  rm -rf "$work/game"
+  mkdir -p "$work/game/game"
+  : > "$work/game/game/ui_init.lua"
+  cat > "$work/game/game/title_ui.lua" <<LUA
+title_ui = {}
+function title_ui.open() end
+function title_ui.close() end
+local update = 0
+local function stamp()
+    local uptime = io.open('/proc/uptime')
+    local now = uptime:read('*n')
+    uptime:close()
+    local stamps = io.open('stamps', 'w')
+    stamps:write(now, '\\n')
+    stamps:close()
+end
+function title_ui.update(dt)
+    update = update + 1
+$1
+end
+LUA
+}
+
+printing="    if update == 2 then stamp() end
+    if update >= 2 and update <= 51 then
+        for n = 1, 10000 do print('- game: line', n) end
+    end
+    if update == 51 then exit() end"
+writing="    if update == 2 then
+        stamp()
+        local pad = string.rep('q', 80)
+        for n = 1, 600000 do io.write('- game: ', string.format('%06d', n), ' ', pad, '\\n') end
+        exit()
+    end"
+
+# The readers, as shell commands that read standard input to its end.
+declare -A readers=(
+  [cat]="cat > /dev/null"
+  [tee]="tee /dev/null > /dev/null"
+  [grep]="grep --line-buffered game > /dev/null"
+  [dd]="dd bs=4k of=/dev/null status=none"
+  [4k-reads]="python3 -c 'import os
+while os.read(0, 4096): pass'"
+)
+rows=("print to a pipe" "print to /dev/null" cat tee grep dd 4k-reads)
+
+# $1 build folder, $2 row: the seconds from the script's stamp to the pipeline's end.
+one_run() {
+  local exe game_run reader
+  exe="$(cd "$root" && realpath "$1")/ossaway"
+  game_run="cd '$work/game' && XDG_DATA_HOME='$work/game/xdg' SDL_AUDIODRIVER=dummy \
+'$root/tools/with-display.sh' '$exe' -transparent -skip-starter -windowed 2> /dev/null"
+  case "$2" in
+    "print to a pipe") write_game "$printing"; reader="cat > /dev/null" ;;
+    "print to /dev/null") write_game "$printing"; reader="" ;;
+    *) write_game "$writing"; reader="${readers[$2]}" ;;
+  esac
+  if [ -n "$reader" ]; then
+    bash -c "$game_run | $reader"
+  else
+    bash -c "$game_run > /dev/null"
+  fi
+  awk -v start="$(cat "$work/game/stamps")" '{ printf "%.2f", $1 - start }' /proc/uptime
+}
+
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+declare -A times
+for row in "${rows[@]}"; do
+  for run in $(seq 1 "$runs"); do
+    for build in "$@"; do
+      times["$row|$build"]+="$(one_run "$build" "$row") "
+    done
+  done
+  line=$(printf '%-20s' "$row")
+  first=""
+  for build in "$@"; do
+    m=$(tr ' ' '\n' <<<"${times["$row|$build"]}" | grep . | median)
+    [ -n "$first" ] || first="$m"
+    line+=$(printf '  %s: %6.2f s (x%.2f)' "$build" "$m" "$(awk -v a="$m" -v b="$first" 'BEGIN { print a / b }')")
+  done
+  echo "$line"
+done

@@ -1,0 +1,122 @@
+#include "util/log_reader_watch.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <linux/sockios.h>
+#include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// A write to a file that never holds its writer back (a regular file, /dev/null).
+constexpr std::size_t large_write = 64u << 10;
+// The most a pipe takes whole, never with another writer's bytes inside, whatever its room.
+constexpr std::size_t whole_write = PIPE_BUF;
+constexpr auto reader_stall = std::chrono::seconds(2);
+// A socket's count falls only once its reader has read the whole of one write: every 2.5 s for
+// one that takes 100 bytes every 60 ms.
+constexpr auto socket_stall = std::chrono::seconds(5);
+// A terminal without a count shows its reader's progress only each time the reader has emptied
+// it, about 20 KB: every 12 s for one that takes 100 bytes every 60 ms.
+constexpr auto terminal_stall = std::chrono::seconds(15);
+// The most of a pipe's last bytes kept, the most an unprivileged reader can make it hold.
+constexpr std::size_t most_kept = 1u << 20;
+
+}  // namespace
+
+std::size_t log_line_ends(const char* data, std::size_t size) {
+    std::size_t ends = 0;
+    for (const char* end = data + size; (data = static_cast<const char*>(std::memchr(
+                                             data, '\n', static_cast<std::size_t>(end - data))));
+         ++data)
+        ++ends;
+    return ends;
+}
+
+void log_line_tally::add(const char* data, std::size_t size) {
+    if (size == 0) return;
+    any = true;
+    ends += log_line_ends(data, size);
+    last = data[size - 1];
+}
+
+log_lines_left log_line_tally::result() const {
+    if (!any) return {};
+    return {ends + (last != '\n' ? 1 : 0) - (cut ? 1 : 0), cut};
+}
+
+void log_reader_watch::start(int descriptor) {
+    fd = descriptor;
+    struct stat file {};
+    type = ::fstat(fd, &file) == 0 ? file.st_mode & S_IFMT : 0;
+    terminal = ::isatty(fd) == 1;
+    terminal_counts = false;
+    unread_before_write = -1;
+    least_unread = -1;
+    tail.clear();
+    tail.shrink_to_fit();
+    const int holds = S_ISFIFO(type) ? ::fcntl(fd, F_GETPIPE_SZ) : 0;
+    tail_size =
+        S_ISFIFO(type) ? std::clamp<std::size_t>(holds > 0 ? holds : 0, 64u << 10, most_kept) : 0;
+}
+
+std::size_t log_reader_watch::write_limit() const {
+    if (S_ISFIFO(type) || S_ISSOCK(type) || terminal) return whole_write;
+    return large_write;
+}
+
+log_reader_watch::clock::duration log_reader_watch::stall() const {
+    if (terminal && !terminal_counts) return terminal_stall;
+    if (S_ISSOCK(type)) return socket_stall;
+    return reader_stall;
+}
+
+void log_reader_watch::before_write() {
+    unread_before_write = unread();
+}
+
+bool log_reader_watch::wrote(const char* data, std::size_t size) {
+    if (tail_size > 0) {
+        tail.append(data, size);
+        // Trimmed now and then, not at every write: at most one more copy of each byte.
+        if (tail.size() > 2 * tail_size) tail.erase(0, tail.size() - tail_size);
+    }
+    const long long before = unread_before_write;
+    least_unread = unread();
+    if (before < 0 || least_unread < 0) return true;
+    // A socket's count grows by a write's bytes and the kernel's cost of holding them.
+    return least_unread < before + static_cast<long long>(size);
+}
+
+long long log_reader_watch::unread() const {
+    int count = 0;
+    if (S_ISFIFO(type)) return ::ioctl(fd, FIONREAD, &count) == 0 && count >= 0 ? count : -1;
+    if (S_ISSOCK(type)) return ::ioctl(fd, SIOCOUTQ, &count) == 0 && count >= 0 ? count : -1;
+    if (!terminal || ::ioctl(fd, TIOCOUTQ, &count) != 0 || count < 0) return -1;
+    if (count > 0) terminal_counts = true;
+    return terminal_counts ? count : -1;
+}
+
+bool log_reader_watch::moved() {
+    const long long left = unread();
+    if (left < 0) return false;
+    const bool fell = left == 0 || (least_unread >= 0 && left < least_unread);
+    if (least_unread < 0 || left < least_unread) least_unread = left;
+    return fell;
+}
+
+log_line_tally log_reader_watch::unread_when_gone(char last_written) {
+    if (tail_size == 0) return log_line_tally(last_written);
+    const long long left = unread();
+    const std::size_t held =
+        left > 0 ? std::min(static_cast<std::size_t>(left), tail.size()) : std::size_t{0};
+    if (held == 0) return log_line_tally(last_written);
+    const std::size_t from = tail.size() - held;
+    log_line_tally tally(from > 0 ? tail[from - 1] : '\n');
+    tally.add(tail.data() + from, held);
+    return tally;
+}

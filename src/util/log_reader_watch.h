@@ -1,0 +1,88 @@
+// What the kernel says the reader of one of the game's standard streams has not read yet, so that
+// the log's writer judges the reader by what it takes, not by when a write returns: FIONREAD on a
+// pipe (bytes), SIOCOUTQ on a socket (bytes, or the kernel's buffers for them, which never grow by
+// less than a write's bytes and fall only once a whole write is read), TIOCOUTQ on a terminal. A
+// pseudo-terminal answers 0 whatever it holds and lets a blocked writer go on only once its
+// reader has emptied it (about 20 KB), so a terminal's count is believed only once it has been
+// above 0. A reader whose count moves in such steps is given longer before it counts as stalled:
+// 2 s on a pipe, 5 s on a socket, 15 s on a terminal without a count. A file of another kind (a
+// regular file, /dev/null)
+// never holds a writer back. The watch also sizes the writes, and keeps a pipe's last bytes
+// written, so that when its reader goes away the lines left unread in it are counted. Not
+// locked: the log's queue of the file calls it under its own lock, from any thread.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+// The lines a reader never got of a run of bytes, and whether it got only the start of the first.
+struct log_lines_left {
+    std::size_t lines = 0;
+    bool cut = false;
+};
+
+// Counts log_lines_left over runs of bytes in order, after the last byte the reader got.
+class log_line_tally {
+  public:
+    explicit log_line_tally(char last_got) : cut(last_got != '\n') {}
+    void add(const char* data, std::size_t size);
+    log_lines_left result() const;
+
+  private:
+    bool cut;
+    bool any = false;
+    char last = '\n';
+    std::size_t ends = 0;
+};
+
+// The line ends among `size` bytes, found as fast as memchr finds them.
+std::size_t log_line_ends(const char* data, std::size_t size);
+
+class log_reader_watch {
+  public:
+    using clock = std::chrono::steady_clock;
+
+    // Looks at `fd` as it is now; forgets what it saw of the file before.
+    void start(int fd);
+    // The most bytes one write to the file may take: a pipe takes a write of PIPE_BUF bytes whole
+    // and never with another writer's bytes inside; a socket or a terminal as small a one, so that
+    // a program's output lands between the game's lines; a file that never waits, 64 KiB.
+    std::size_t write_limit() const;
+    // How long the reader may take nothing while lines wait before it counts as stalled.
+    clock::duration stall() const;
+    // Before a write: what the file holds unread then.
+    void before_write();
+    // `size` bytes from `data` went out to the file: whether the reader took bytes meanwhile, as
+    // far as the kernel's count shows (what the file holds unread grew by less than the write),
+    // and for a file without a count, always.
+    bool wrote(const char* data, std::size_t size);
+    // Whether the reader took bytes since the last look, as far as the kernel's count shows: it
+    // holds less unread than at any look since the last write, or nothing (the reader waits for
+    // the game). A write under way, a program's bytes, and its reader taking them back to where
+    // they were, move nothing. A file without a count tells nothing here.
+    bool moved();
+    // The reader went away: a tally of what went out that it never read, as far as the kernel
+    // counts a pipe's unread bytes; what was never written is added to it. `last_written` is the
+    // last byte that went out.
+    log_line_tally unread_when_gone(char last_written);
+
+  private:
+    // The bytes the file holds unread, or -1 when its kind gives no count.
+    long long unread() const;
+
+    int fd = -1;
+    mode_t type = 0;
+    bool terminal = false;
+    // A terminal's count answered above 0 once: it counts.
+    mutable bool terminal_counts = false;
+    // What the file held unread before the write under way, and the least it held since the
+    // last write; -1 when unknown.
+    long long unread_before_write = -1;
+    long long least_unread = -1;
+    // A pipe's last bytes written, at least as many as it holds.
+    std::string tail;
+    std::size_t tail_size = 0;
+};

@@ -1,0 +1,211 @@
+// The log's watch on a reader, on real pipes, sockets and terminals: it sees a reader's step in
+// what the kernel says it holds unread, not in a write's return, and is not fooled by a write
+// under way or another writer's bytes; a pseudo-terminal, which counts nothing, is judged by
+// writes; the lines a gone reader left unread in a pipe are counted.
+#include "util/log_reader_watch.h"
+
+#include <fcntl.h>
+#include <pty.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <string>
+
+#include "support/temp_folder.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Two ends of a file of one kind: `write_end` the game's, `read_end` the reader's.
+struct ends {
+    int read_end = -1;
+    int write_end = -1;
+    ~ends() {
+        for (const int fd : {read_end, write_end})
+            if (fd >= 0) close(fd);
+    }
+};
+
+void make_pipe(ends& e) {
+    int fds[2];
+    ASSERT_EQ(pipe2(fds, O_CLOEXEC), 0);
+    e.read_end = fds[0];
+    e.write_end = fds[1];
+}
+
+void make_socket(ends& e) {
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
+    e.read_end = fds[0];
+    e.write_end = fds[1];
+}
+
+// Writes `text` through the watch, as the log's writer does.
+bool write_watched(log_reader_watch& watch, int fd, const std::string& text) {
+    watch.before_write();
+    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    return watch.wrote(text.data(), text.size());
+}
+
+void read_some(int fd, std::size_t bytes) {
+    std::string buffer(bytes, '\0');
+    EXPECT_EQ(read(fd, buffer.data(), bytes), static_cast<ssize_t>(bytes));
+}
+
+// Each kind of file: the most a write takes, and how long its reader may take nothing.
+TEST(LogReaderWatch, SizesWritesAndGivesTheReaderItsTimeByTheFilesKind) {
+    temp_folder dir;
+    ends piped, socketed;
+    make_pipe(piped);
+    make_socket(socketed);
+    int terminal = -1;
+    int master = -1;
+    ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    const int file = open(dir.file("out.txt").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    const struct {
+        const char* name;
+        int fd;
+        std::size_t write_limit;
+        std::chrono::seconds stall;
+    } cases[] = {
+        // a pipe takes 4 KiB whole, and counts its bytes exactly
+        {"pipe", piped.write_end, 4096, 2s},
+        // a socket's count falls a whole write at a time
+        {"socket", socketed.write_end, 4096, 5s},
+        // a pseudo-terminal counts nothing, and moves its writer an emptying at a time
+        {"terminal", terminal, 4096, 15s},
+        // a regular file never holds its writer back
+        {"regular file", file, 64u << 10, 2s},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        log_reader_watch watch;
+        watch.start(c.fd);
+        EXPECT_EQ(watch.write_limit(), c.write_limit);
+        EXPECT_EQ(watch.stall(), c.stall);
+    }
+    for (const int fd : {terminal, master, file}) close(fd);
+}
+
+// On a pipe and a socket: a write into a file whose reader took nothing moves nothing; the reader
+// taking bytes moves the watch, seen by a look between writes or by the next write; nothing left
+// unread means the reader waits for the game.
+TEST(LogReaderWatch, SeesTheReadersStepInWhatTheKernelHoldsUnread) {
+    for (const bool socket : {false, true}) {
+        SCOPED_TRACE(socket ? "socket" : "pipe");
+        ends e;
+        if (socket)
+            make_socket(e);
+        else
+            make_pipe(e);
+        log_reader_watch watch;
+        watch.start(e.write_end);
+        const std::string text = std::string(99, 'x') + "\n";
+        EXPECT_FALSE(write_watched(watch, e.write_end, text));
+        EXPECT_FALSE(write_watched(watch, e.write_end, text));
+        EXPECT_FALSE(watch.moved());
+        // The reader takes the first write whole: a socket's count falls a write at a time.
+        read_some(e.read_end, text.size());
+        EXPECT_TRUE(watch.moved());
+        EXPECT_FALSE(watch.moved());
+        // The reader takes the second write while a third is written.
+        watch.before_write();
+        read_some(e.read_end, text.size());
+        ASSERT_EQ(write(e.write_end, text.data(), text.size()),
+                  static_cast<ssize_t>(text.size()));
+        EXPECT_TRUE(watch.wrote(text.data(), text.size()));
+        read_some(e.read_end, text.size());
+        EXPECT_TRUE(watch.moved());
+        EXPECT_TRUE(watch.moved());
+    }
+}
+
+// Another writer's bytes in a pipe (a program the script started) raise what it holds, and the
+// reader taking as many bytes back to where it was is not seen as a step: the watch looks for
+// less unread than it has seen since the game's last write.
+TEST(LogReaderWatch, AnotherWritersBytesMoveNothing) {
+    ends e;
+    make_pipe(e);
+    log_reader_watch watch;
+    watch.start(e.write_end);
+    EXPECT_FALSE(write_watched(watch, e.write_end, std::string(99, 'x') + "\n"));
+    ASSERT_EQ(write(e.write_end, "B1\n", 3), 3);
+    EXPECT_FALSE(watch.moved());
+    read_some(e.read_end, 3);
+    EXPECT_FALSE(watch.moved());
+    read_some(e.read_end, 1);
+    EXPECT_TRUE(watch.moved());
+}
+
+// A write under way has its bytes in the pipe before it returns: a look then sees more unread,
+// and the write's return is no step of the reader's.
+TEST(LogReaderWatch, AWriteUnderWayIsNoStepOfTheReaders) {
+    ends e;
+    make_pipe(e);
+    log_reader_watch watch;
+    watch.start(e.write_end);
+    const std::string text = std::string(99, 'x') + "\n";
+    EXPECT_FALSE(write_watched(watch, e.write_end, text));
+    watch.before_write();
+    ASSERT_EQ(write(e.write_end, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    // Looked at by a wait before the write returned.
+    EXPECT_FALSE(watch.moved());
+    EXPECT_FALSE(watch.wrote(text.data(), text.size()));
+    EXPECT_FALSE(watch.moved());
+}
+
+// A pseudo-terminal answers that it holds nothing, whatever it holds: each write that went out is
+// the reader's step, and a look tells nothing.
+TEST(LogReaderWatch, ATerminalWithoutACountIsJudgedByItsWrites) {
+    int master = -1;
+    int terminal = -1;
+    ASSERT_EQ(openpty(&master, &terminal, nullptr, nullptr, nullptr), 0);
+    log_reader_watch watch;
+    watch.start(terminal);
+    EXPECT_TRUE(write_watched(watch, terminal, "- game: line\n"));
+    EXPECT_FALSE(watch.moved());
+    close(terminal);
+    close(master);
+}
+
+// The reader of a pipe goes away: the lines it left unread in the pipe are tallied, and the
+// writer's dropped bytes after them; a line it got the start of is told apart.
+TEST(LogReaderWatch, CountsTheLinesAGoneReaderLeftInAPipe) {
+    const auto old_handler = std::signal(SIGPIPE, SIG_IGN);
+    const struct {
+        const char* name;
+        std::size_t read;    // of "one\ntwo\nthree\n"
+        const char* queued;  // the writer's, never written
+        log_lines_left left;
+    } cases[] = {
+        {"nothing read", 0, "four\n", {4, false}},
+        {"a line read", 4, "four\n", {3, false}},
+        {"part of a line read", 6, "", {1, true}},
+        {"all read, part of a line queued", 14, "fo", {1, false}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ends e;
+        make_pipe(e);
+        log_reader_watch watch;
+        watch.start(e.write_end);
+        write_watched(watch, e.write_end, "one\ntwo\nthree\n");
+        if (c.read > 0) read_some(e.read_end, c.read);
+        close(e.read_end);
+        e.read_end = -1;
+        EXPECT_EQ(write(e.write_end, "x", 1), -1);
+        log_line_tally tally = watch.unread_when_gone('\n');
+        tally.add(c.queued, std::string(c.queued).size());
+        const log_lines_left left = tally.result();
+        EXPECT_EQ(left.lines, c.left.lines);
+        EXPECT_EQ(left.cut, c.left.cut);
+    }
+    std::signal(SIGPIPE, old_handler);
+}
+
+}  // namespace
