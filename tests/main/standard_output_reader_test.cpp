@@ -286,9 +286,12 @@ INSTANTIATE_TEST_SUITE_P(StandardOutputEndWithQuits, StandardOutputEndWithQuits,
 
 // A print of two arguments, one of them 100 MB, and the same bytes through io.write: the queue
 // refuses both, larger than its 64 MiB, and once the script has let the text go the game that
-// printed holds no more than the one that wrote, give or take 32 MB, where a print buffer kept for
+// printed holds no more than the one that wrote, give or take 48 MB, where a print buffer kept for
 // the next print held 95 MB more for the rest of the run. The script reads its resident memory
-// over 10 updates after the write and keeps the lowest.
+// over 10 updates after the write and keeps the lowest. Either game, the printing one or the
+// writing one alike, now and then keeps 35 MB more of its heap resident after its 100 MB string
+// is gone (glibc's heap, in which the string was built, is left as the collector's timing leaves
+// it): the bound is above that and below the buffer's 95 MB less that.
 TEST(StandardOutputReader, ALargePrintLeavesNoLargeBufferBehind) {
     if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const auto resident_after = [](const std::string& write) -> long long {
@@ -325,7 +328,7 @@ TEST(StandardOutputReader, ALargePrintLeavesNoLargeBufferBehind) {
     const long long printed = resident_after("print('x', text)");
     ASSERT_GT(written, 0);
     ASSERT_GT(printed, 0);
-    EXPECT_LT(printed, written + 32000000)
+    EXPECT_LT(printed, written + 48000000)
         << "the printing game held " << (printed - written) / 1000000 << " MB more";
 }
 
