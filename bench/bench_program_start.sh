@@ -19,30 +19,8 @@ runs="${RUNS:-3}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# $1: the title's update (Lua, with `update` counting from 1).
-write_game() {
-  rm -rf "$work/game"
-  mkdir -p "$work/game/game"
-  : > "$work/game/game/ui_init.lua"
-  cat > "$work/game/game/title_ui.lua" <<LUA
-title_ui = {}
-function title_ui.open() end
-function title_ui.close() end
-local update = 0
-local function stamp()
-    local uptime = io.open('/proc/uptime')
-    local now = uptime:read('*n')
-    uptime:close()
-    local stamps = io.open('stamps', 'a')
-    stamps:write(now, '\\n')
-    stamps:close()
-end
-function title_ui.update(dt)
-    update = update + 1
-$1
-end
-LUA
-}
+# write_game <folder> <update>
+source "$root/bench/title_game.sh"
 
 # Seconds between the first and the last line of the file, as /proc/uptime gives them.
 span() { awk 'NR == 1 { first = $1 } { last = $1 } END { printf "%.2f", last - first }' "$1"; }
@@ -58,7 +36,7 @@ stalled_run() {
   else
     call="io.popen('true'):close()"
   fi
-  write_game "    if update > 11 then return end
+  write_game "$work/game" "    if update > 11 then return end
     if update == 1 then $stalled:write(string.rep('z', 199999), '\\n') end
     if update >= 2 then $call stamp() end
     $other:write('- game: read ', update, '\\n')
@@ -85,7 +63,7 @@ stalled_run() {
 slow_reader_run() {
   local exe
   exe="$(cd "$root" && realpath "$1")/ossaway"
-  write_game "    if update == 2 then
+  write_game "$work/game" "    if update == 2 then
         for n = 1, 40000 do io.write('- game: q ', n, ' ', string.rep('q', 84), '\\n') end
         stamp()
         os.execute('true')

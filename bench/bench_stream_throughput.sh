@@ -19,30 +19,8 @@ runs="${RUNS:-7}"
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
-# $1: the title's update (Lua, with `update` counting from 1 and `stamp()` noting the time).
-write_game() {
-  rm -rf "$work/game"
-  mkdir -p "$work/game/game"
-  : > "$work/game/game/ui_init.lua"
-  cat > "$work/game/game/title_ui.lua" <<LUA
-title_ui = {}
-function title_ui.open() end
-function title_ui.close() end
-local update = 0
-local function stamp()
-    local uptime = io.open('/proc/uptime')
-    local now = uptime:read('*n')
-    uptime:close()
-    local stamps = io.open('stamps', 'w')
-    stamps:write(now, '\\n')
-    stamps:close()
-end
-function title_ui.update(dt)
-    update = update + 1
-$1
-end
-LUA
-}
+# write_game <folder> <update>
+source "$root/bench/title_game.sh"
 
 printing="    if update == 2 then stamp() end
     if update >= 2 and update <= 51 then
@@ -74,16 +52,16 @@ one_run() {
   game_run="cd '$work/game' && XDG_DATA_HOME='$work/game/xdg' SDL_AUDIODRIVER=dummy \
 '$root/tools/with-display.sh' '$exe' -transparent -skip-starter -windowed 2> /dev/null"
   case "$2" in
-    "print to a pipe") write_game "$printing"; reader="cat > /dev/null" ;;
-    "print to /dev/null") write_game "$printing"; reader="" ;;
-    *) write_game "$writing"; reader="${readers[$2]}" ;;
+    "print to a pipe") write_game "$work/game" "$printing"; reader="cat > /dev/null" ;;
+    "print to /dev/null") write_game "$work/game" "$printing"; reader="" ;;
+    *) write_game "$work/game" "$writing"; reader="${readers[$2]}" ;;
   esac
   if [ -n "$reader" ]; then
     bash -c "$game_run | $reader"
   else
     bash -c "$game_run > /dev/null"
   fi
-  awk -v start="$(cat "$work/game/stamps")" '{ printf "%.2f", $1 - start }' /proc/uptime
+  awk -v start="$(head -n 1 "$work/game/stamps")" '{ printf "%.2f", $1 - start }' /proc/uptime
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }

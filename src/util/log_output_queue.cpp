@@ -16,9 +16,10 @@ namespace {
 constexpr std::size_t piece = 64u << 10;
 // How often a wait looks at what the reader took, when the writer says nothing sooner.
 constexpr auto tick = std::chrono::milliseconds(100);
-// When the writer has written all there was, it lets the next additions gather for this long,
-// so that a script's many short writes go out in few writes and wake it seldom; the first line
-// after a quiet spell goes out at once, and lines that wait already go out without a pause.
+// After writing a short chunk the writer lets the next additions gather for this long, so that
+// a script's many short writes go out in few writes and wake it seldom; the first line after a
+// quiet spell goes out at once, and chunks that wait whole (lines written to standard output
+// and error in turn, one file) go out without a pause.
 constexpr auto gather = std::chrono::milliseconds(1);
 // After a wait before a program, the writer goes on this much longer to the end of a line longer
 // than a write: a slow reader that frees a pipe's page every 0.8 s gets the line's end out.
@@ -310,7 +311,9 @@ log_output_queue::programs_ahead log_output_queue::programs_went_ahead() const {
 }
 
 void log_output_queue::watch_reader_locked() {
-    if (watch.moved()) reader_moved_locked();
+    // A file that takes each write as it comes waits for nothing but the writer, which a busy
+    // machine may keep from running: only a write that does not return holds it.
+    if (watch.moved() || (!watch.holds_back() && !in_write)) reader_moved_locked();
 }
 
 void log_output_queue::reader_moved_locked() {
@@ -613,21 +616,32 @@ void log_output_queue::run() {
                 continue;
             }
             const std::size_t size = next_write(c.bytes, c.from, limit);
-            watch.before_write();
+            in_write = true;
             lock.unlock();
+            // What the file holds unread is looked at without the lock, which the threads that
+            // add lines want meanwhile.
+            const long long before = watch.unread();
             const ssize_t n = ::write(c.fd, c.bytes.data() + c.from, size);
-            const int error = n < 0 ? errno : 0;
+            const int error = n < 0 ? errno : n == 0 ? EIO : 0;
+            const long long after = n > 0 ? watch.unread() : -1;
             lock.lock();
+            in_write = false;
             if (n > 0) {
                 const std::size_t wrote = static_cast<std::size_t>(n);
-                if (watch.wrote(c.bytes.data() + c.from, wrote)) reader_moved_locked();
+                if (watch.wrote(c.bytes.data() + c.from, wrote, before, after))
+                    reader_moved_locked();
                 c.from += wrote;
                 queued -= wrote;
                 last_written = c.bytes[c.from - 1];
                 if (queued == 0) program_went_ahead = false;
-                if (waiters > 0) progress.notify_all();
-            } else if (n < 0 && (error == EINTR || error == EAGAIN || error == EWOULDBLOCK)) {
-                // A descriptor handed over non-blocking: its room is waited for, as a blocking
+                // Waits look at the reader every tick; one before a program wants the line's
+                // end, and a one-shot tool's additions want room, as soon as they come.
+                if (waiters > 0 && (program_runs || waits)) progress.notify_all();
+            }
+            if (error == 0) continue;
+            if (error == EINTR || error == EAGAIN ||
+                error == EWOULDBLOCK) {  // A descriptor handed over non-blocking: its room is
+                                         // waited for, as a blocking
                 // one's is; the wake-up signal ends that wait as it ends a write.
                 if (error != EINTR && !abandoning && !parked_locked()) {
                     lock.unlock();
@@ -636,7 +650,7 @@ void log_output_queue::run() {
                     lock.lock();
                 }
             } else {
-                failed = n == 0 ? EIO : error;
+                failed = error;
             }
         }
         writing = false;
@@ -650,8 +664,9 @@ void log_output_queue::run() {
             spares.push_back(std::move(c.bytes));
         }
         if (waiters > 0) progress.notify_all();
-        // Lines that wait already go out at once: only an empty queue gathers the next ones.
-        if (short_chunk && chunks.empty() && failed == 0 && !abandoning) {
+        // Chunks that wait whole (another descriptor's, or full) go out at once; the one that
+        // additions still grow, or none, gathers the next ones.
+        if (short_chunk && chunks.size() < 2 && failed == 0 && !abandoning) {
             lock.unlock();
             std::this_thread::sleep_for(gather);
             lock.lock();

@@ -235,7 +235,9 @@ class log_output_queue {
     bool refused = false;
     bool writer_started = false;
     bool writer_idle = false;
+    // The writer holds a chunk, and is inside a write of it.
     bool writing = false;
+    bool in_write = false;
     std::atomic<bool> abandoning{false};
     // A program a script started writes to the file: the writer stops at a line end.
     bool program_runs = false;

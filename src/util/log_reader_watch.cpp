@@ -55,7 +55,6 @@ void log_reader_watch::start(int descriptor) {
     type = ::fstat(fd, &file) == 0 ? file.st_mode & S_IFMT : 0;
     terminal = ::isatty(fd) == 1;
     terminal_counts = false;
-    unread_before_write = -1;
     least_unread = -1;
     tail.clear();
     tail.shrink_to_fit();
@@ -64,9 +63,12 @@ void log_reader_watch::start(int descriptor) {
         S_ISFIFO(type) ? std::clamp<std::size_t>(holds > 0 ? holds : 0, 64u << 10, most_kept) : 0;
 }
 
+bool log_reader_watch::holds_back() const {
+    return S_ISFIFO(type) || S_ISSOCK(type) || terminal || type == 0;
+}
+
 std::size_t log_reader_watch::write_limit() const {
-    if (S_ISFIFO(type) || S_ISSOCK(type) || terminal) return whole_write;
-    return large_write;
+    return holds_back() ? whole_write : large_write;
 }
 
 log_reader_watch::clock::duration log_reader_watch::stall() const {
@@ -75,21 +77,17 @@ log_reader_watch::clock::duration log_reader_watch::stall() const {
     return reader_stall;
 }
 
-void log_reader_watch::before_write() {
-    unread_before_write = unread();
-}
-
-bool log_reader_watch::wrote(const char* data, std::size_t size) {
+bool log_reader_watch::wrote(const char* data, std::size_t size, long long before,
+                             long long after) {
     if (tail_size > 0) {
         tail.append(data, size);
         // Trimmed now and then, not at every write: at most one more copy of each byte.
         if (tail.size() > 2 * tail_size) tail.erase(0, tail.size() - tail_size);
     }
-    const long long before = unread_before_write;
-    least_unread = unread();
-    if (before < 0 || least_unread < 0) return true;
+    least_unread = after;
+    if (before < 0 || after < 0) return true;
     // A socket's count grows by a write's bytes and the kernel's cost of holding them.
-    return least_unread < before + static_cast<long long>(size);
+    return after < before + static_cast<long long>(size);
 }
 
 long long log_reader_watch::unread() const {

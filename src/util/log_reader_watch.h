@@ -14,6 +14,7 @@
 
 #include <sys/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <string>
@@ -53,12 +54,17 @@ class log_reader_watch {
     std::size_t write_limit() const;
     // How long the reader may take nothing while lines wait before it counts as stalled.
     clock::duration stall() const;
-    // Before a write: what the file holds unread then.
-    void before_write();
-    // `size` bytes from `data` went out to the file: whether the reader took bytes meanwhile, as
-    // far as the kernel's count shows (what the file holds unread grew by less than the write),
-    // and for a file without a count, always.
-    bool wrote(const char* data, std::size_t size);
+    // The file has a reader that may hold a write back (a pipe, a socket, a terminal); a regular
+    // file or a device such as /dev/null takes each write as it comes.
+    bool holds_back() const;
+    // What the file holds unread, or -1 when its kind gives no count; on any thread, so that
+    // the writer looks before and after its write without the queue's lock.
+    long long unread() const;
+    // `size` bytes from `data` went out to the file, which held `before` unread before the write
+    // and `after` after it: whether the reader took bytes meanwhile, as far as the kernel's count
+    // shows (what the file holds unread grew by less than the write), and for a file without a
+    // count, always.
+    bool wrote(const char* data, std::size_t size, long long before, long long after);
     // Whether the reader took bytes since the last look, as far as the kernel's count shows: it
     // holds less unread than at any look since the last write, or nothing (the reader waits for
     // the game). A write under way, a program's bytes, and its reader taking them back to where
@@ -70,17 +76,12 @@ class log_reader_watch {
     log_line_tally unread_when_gone(char last_written);
 
   private:
-    // The bytes the file holds unread, or -1 when its kind gives no count.
-    long long unread() const;
-
     int fd = -1;
     mode_t type = 0;
     bool terminal = false;
-    // A terminal's count answered above 0 once: it counts.
-    mutable bool terminal_counts = false;
-    // What the file held unread before the write under way, and the least it held since the
-    // last write; -1 when unknown.
-    long long unread_before_write = -1;
+    // A terminal's count answered above 0 once: it counts. Set by whichever thread looks.
+    mutable std::atomic<bool> terminal_counts{false};
+    // The least the file held unread since the game's last write; -1 when unknown.
     long long least_unread = -1;
     // A pipe's last bytes written, at least as many as it holds.
     std::string tail;

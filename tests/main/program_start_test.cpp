@@ -44,18 +44,6 @@ std::string queue_lines(long lines) {
            "io.write(head, string.rep('q', 99 - #head), '\\n') end";
 }
 
-// Whether `lines` holds, each whole and in this order, the lines made by `line` from 1 to `count`.
-template <class Line>
-testing::AssertionResult holds_in_order(const std::vector<std::string>& lines, long count,
-                                        Line line) {
-    long next = 1;
-    for (const std::string& got : lines)
-        if (next <= count && got == line(next)) ++next;
-    if (next > count) return testing::AssertionSuccess();
-    return testing::AssertionFailure()
-           << "line " << line(next) << " is missing, out of order or cut";
-}
-
 // Standard output and error are two files, one read as it comes, the other never (a launcher that
 // reads only one of them; `| less` left on its first screen). The title writes 200 KB to the
 // stalled one, then starts a program once an update for 10 updates: the game waits for that

@@ -96,18 +96,6 @@ std::string title_script(const row& r) {
            "    elseif update == 23 then exit() end";
 }
 
-// Whether `lines` holds, each whole and in this order, the lines made by `line` from 1 to `count`.
-template <class Line>
-testing::AssertionResult holds_in_order(const std::vector<std::string>& lines, long count,
-                                        Line line) {
-    long next = 1;
-    for (const std::string& got : lines)
-        if (next <= count && got == line(next)) ++next;
-    if (next > count) return testing::AssertionSuccess();
-    return testing::AssertionFailure()
-           << "line " << line(next).substr(0, 40) << "... is missing, out of order or cut";
-}
-
 // `text` without the lines of the programs, wherever in it they are.
 std::string without_programs_lines(std::string text, char tag, long count) {
     for (long n = 1; n <= count; ++n) {

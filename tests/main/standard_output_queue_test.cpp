@@ -229,7 +229,7 @@ TEST(StandardOutputFullQueue, ARefusedPrintIsOneLineMissed) {
 TEST(StandardOutputFullQueue, TheGameLivesOnForItsReaderAndASecondCopyIsRefusedMeanwhile) {
     if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
-    write_title_game_ending_behind_2_mb(dir);
+    write_title_game_ending_behind(dir, 20, 100000);
     game_on_fifo game(dir);
     ASSERT_TRUE(game.opened());
     game.start();

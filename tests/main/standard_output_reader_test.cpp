@@ -115,22 +115,6 @@ count_said never_got(const std::string& got, const std::string& trace, long scri
     return {stream - whole - (cut ? 1 : 0), cut};
 }
 
-// The title writes `lines` lines of `bytes` bytes, then ends.
-void write_title_game_ending_behind(const temp_folder& dir, long lines, int bytes) {
-    write_title_game(dir,
-                     "    if update == 2 then\n"
-                     "        for n = 1, " +
-                         std::to_string(lines) +
-                         " do\n"
-                         "            local head = '- game: ' .. n .. ' '\n"
-                         "            io.write(head, string.rep('w', " +
-                         std::to_string(bytes) +
-                         " - 1 - #head), '\\n')\n"
-                         "        end\n"
-                         "        exit()\n"
-                         "    end");
-}
-
 // The game ends with 2 to 3 MB of lines queued for a reader that reads 1 KiB every 5 ms, and the
 // reader is killed during the end's wait: trace.txt says that standard output could take no
 // more, and counts the lines the reader never got, the ones its pipe held unread included.

@@ -2,8 +2,11 @@
 // its update runs the test's Lua, and the lines it writes carry numbers the test reads back.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/temp_folder.h"
 
@@ -28,16 +31,34 @@ inline void write_title_game(const temp_folder& dir, const std::string& update) 
                   update + "\nend\n");
 }
 
-// The title game whose second update writes 20 lines of 100 KB ("- game: N www..."), 2 MB that a
-// slow reader takes seconds to read, and then ends.
-inline void write_title_game_ending_behind_2_mb(const temp_folder& dir) {
-    write_title_game(
-        dir,
-        "    if update == 2 then\n"
-        "        for n = 1, 20 do io.write('- game: ', n, ' ', string.rep('w', 99990), "
-        "'\\n') end\n"
-        "        exit()\n"
-        "    end");
+// The title game whose second update writes `lines` lines of `bytes` bytes each, line end
+// included ("- game: N www..."), and then ends: 20 lines of 100 KB are 2 MB that a slow reader
+// takes seconds to read.
+inline void write_title_game_ending_behind(const temp_folder& dir, long lines, int bytes) {
+    write_title_game(dir,
+                     "    if update == 2 then\n"
+                     "        for n = 1, " +
+                         std::to_string(lines) +
+                         " do\n"
+                         "            local head = '- game: ' .. n .. ' '\n"
+                         "            io.write(head, string.rep('w', " +
+                         std::to_string(bytes) +
+                         " - 1 - #head), '\\n')\n"
+                         "        end\n"
+                         "        exit()\n"
+                         "    end");
+}
+
+// Whether `lines` holds, each whole and in this order, the lines made by `line` from 1 to `count`.
+template <class Line>
+testing::AssertionResult holds_in_order(const std::vector<std::string>& lines, long count,
+                                        Line line) {
+    long next = 1;
+    for (const std::string& got : lines)
+        if (next <= count && got == line(next)) ++next;
+    if (next > count) return testing::AssertionSuccess();
+    return testing::AssertionFailure()
+           << "line " << line(next).substr(0, 40) << " is missing, out of order or cut";
 }
 
 // The number in a line "<head>N" of `text`, or -1.

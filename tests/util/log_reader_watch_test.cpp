@@ -47,9 +47,9 @@ void make_socket(ends& e) {
 
 // Writes `text` through the watch, as the log's writer does.
 bool write_watched(log_reader_watch& watch, int fd, const std::string& text) {
-    watch.before_write();
+    const long long before = watch.unread();
     EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    return watch.wrote(text.data(), text.size());
+    return watch.wrote(text.data(), text.size(), before, watch.unread());
 }
 
 void read_some(int fd, std::size_t bytes) {
@@ -57,7 +57,8 @@ void read_some(int fd, std::size_t bytes) {
     EXPECT_EQ(read(fd, buffer.data(), bytes), static_cast<ssize_t>(bytes));
 }
 
-// Each kind of file: the most a write takes, and how long its reader may take nothing.
+// Each kind of file: the most a write takes, how long its reader may take nothing, and whether it
+// has a reader that may hold a write back at all.
 TEST(LogReaderWatch, SizesWritesAndGivesTheReaderItsTimeByTheFilesKind) {
     temp_folder dir;
     ends piped, socketed;
@@ -72,15 +73,16 @@ TEST(LogReaderWatch, SizesWritesAndGivesTheReaderItsTimeByTheFilesKind) {
         int fd;
         std::size_t write_limit;
         std::chrono::seconds stall;
+        bool holds_back;
     } cases[] = {
         // a pipe takes 4 KiB whole, and counts its bytes exactly
-        {"pipe", piped.write_end, 4096, 2s},
+        {"pipe", piped.write_end, 4096, 2s, true},
         // a socket's count falls a whole write at a time
-        {"socket", socketed.write_end, 4096, 5s},
+        {"socket", socketed.write_end, 4096, 5s, true},
         // a pseudo-terminal counts nothing, and moves its writer an emptying at a time
-        {"terminal", terminal, 4096, 15s},
+        {"terminal", terminal, 4096, 15s, true},
         // a regular file never holds its writer back
-        {"regular file", file, 64u << 10, 2s},
+        {"regular file", file, 64u << 10, 2s, false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -88,6 +90,7 @@ TEST(LogReaderWatch, SizesWritesAndGivesTheReaderItsTimeByTheFilesKind) {
         watch.start(c.fd);
         EXPECT_EQ(watch.write_limit(), c.write_limit);
         EXPECT_EQ(watch.stall(), c.stall);
+        EXPECT_EQ(watch.holds_back(), c.holds_back);
     }
     for (const int fd : {terminal, master, file}) close(fd);
 }
@@ -114,11 +117,10 @@ TEST(LogReaderWatch, SeesTheReadersStepInWhatTheKernelHoldsUnread) {
         EXPECT_TRUE(watch.moved());
         EXPECT_FALSE(watch.moved());
         // The reader takes the second write while a third is written.
-        watch.before_write();
+        const long long before = watch.unread();
         read_some(e.read_end, text.size());
-        ASSERT_EQ(write(e.write_end, text.data(), text.size()),
-                  static_cast<ssize_t>(text.size()));
-        EXPECT_TRUE(watch.wrote(text.data(), text.size()));
+        ASSERT_EQ(write(e.write_end, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        EXPECT_TRUE(watch.wrote(text.data(), text.size(), before, watch.unread()));
         read_some(e.read_end, text.size());
         EXPECT_TRUE(watch.moved());
         EXPECT_TRUE(watch.moved());
@@ -151,11 +153,11 @@ TEST(LogReaderWatch, AWriteUnderWayIsNoStepOfTheReaders) {
     watch.start(e.write_end);
     const std::string text = std::string(99, 'x') + "\n";
     EXPECT_FALSE(write_watched(watch, e.write_end, text));
-    watch.before_write();
+    const long long before = watch.unread();
     ASSERT_EQ(write(e.write_end, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     // Looked at by a wait before the write returned.
     EXPECT_FALSE(watch.moved());
-    EXPECT_FALSE(watch.wrote(text.data(), text.size()));
+    EXPECT_FALSE(watch.wrote(text.data(), text.size(), before, watch.unread()));
     EXPECT_FALSE(watch.moved());
 }
 
