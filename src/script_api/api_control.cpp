@@ -95,8 +95,16 @@ int script_reload_game(lua_State* L) {
     return 0;
 }
 
+// A word no mode answers to closes the current mode and leaves none, so that the game shows
+// and does nothing until a quit: seldom what a script meant, so the word is named.
 int script_set_playmode(lua_State* L) {
-    playmode::set_mode(playmode::mode_type(text_arg(L, 1)));
+    const std::string word = text_arg(L, 1);
+    const playmode::modes mode = playmode::mode_type(word);
+    if (mode == playmode::none)
+        log_report('*', "script set playmode fatal: unknown play mode ``", word,
+                   "'', which selects none: until a mode is set, no mode is updated, drawn or "
+                   "given input, and only a quit is taken");
+    playmode::set_mode(mode);
     return 0;
 }
 

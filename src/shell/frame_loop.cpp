@@ -92,6 +92,14 @@ void dump_frames(double dt, bool screenshot) {
     }
 }
 
+// The frame's mode while some mode is current. A script that switches to a word no mode
+// answers to (none) leaves no mode current: the frame's mode, closed, gets nothing more, not
+// even the rest of its frame, and later frames have none. A switch to another mode leaves the
+// frame's updates, drawing and first event with the frame's mode.
+play* while_a_mode_is_current(play* frame_mode) {
+    return playmode::cur_play() ? frame_mode : nullptr;
+}
+
 }  // namespace
 
 void take_frame_events(play* p) {
@@ -105,7 +113,7 @@ void take_frame_events(play* p) {
                    (event.key.keysym.sym == SDLK_F7 || event.key.keysym.sym == SDLK_F8 ||
                     event.key.keysym.sym == SDLK_F12)) {
             // Reserved for the shell's own debugging keys.
-        } else {
+        } else if (p) {
             p->notice(&event);
         }
         if (playmode::cur_play() != p) break;
@@ -120,16 +128,18 @@ void run_frame(screenshot_timer& timer, rngen& generator) {
     // A playback whose recording ended where this frame was to start: no update, drawing or
     // event of a frame the recorded run never ran, and the shut-down follows.
     if (control->frame_past_recording()) return;
-    // A script may have switched to a mode name that no mode answers to: the frame then has
-    // no mode to update, draw or hand events to, but time, audio and dumps go on.
-    play* p = playmode::cur_play();
+    play* const p = playmode::cur_play();
 
     const bool paused = framepause_flag;
     const frame_steps steps = compute_frame_steps(dt, goslow_flag, paused);
-    if (p)
-        for (int i = 0; i < steps.count; ++i) p->update(steps.step);
+    for (int i = 0; i < steps.count && while_a_mode_is_current(p); ++i) p->update(steps.step);
     if (paused) framepause_flag = false;
-    if (p) p->render();
+    if (play* const drawn = while_a_mode_is_current(p)) {
+        drawn->render();
+    } else {
+        // Nothing draws: an empty view, not the older frames that the buffers hold in turn.
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+    }
     SDL_GL_SwapBuffers();
 
     if (music) music->update(dt);
@@ -143,7 +153,9 @@ void run_frame(screenshot_timer& timer, rngen& generator) {
         dumpaudio_file.write(reinterpret_cast<const char*>(audio_dump.data()),
                              static_cast<std::streamsize>(audio_dump.size() * sizeof(short)));
 
-    if (p) take_frame_events(p);
+    // Without a mode the events are still taken, so that the close box and the quit signals
+    // end the game.
+    take_frame_events(while_a_mode_is_current(p));
     if (is_playback) take_playback_keys();
     control->frame_ended();
 }

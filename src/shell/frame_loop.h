@@ -30,8 +30,9 @@ struct screenshot_timer {
 int save_jpeg(const std::string& name, int width, int height, const unsigned char* pixels);
 
 // Hands the frame's events from `control` to the mode: a window close sets quit_flag and
-// quit_event_flag, key-downs of F7, F8 and F12 are dropped, the rest go to the mode's notice;
-// taking stops for this frame once the current mode is no longer `mode`.
+// quit_event_flag, key-downs of F7, F8 and F12 are dropped, the rest go to the mode's notice
+// (dropped too when `mode` is null: no mode is current); taking stops for this frame once the
+// current mode is no longer `mode`.
 void take_frame_events(play* mode);
 
 // One frame: the reset that reset_flag asks for, the controller's frame time as mode updates,

@@ -4,7 +4,6 @@
 #include "shell/play_explore.h"
 #include "shell/play_story.h"
 #include "shell/play_title.h"
-#include "util/log.h"
 
 namespace playmode {
 
@@ -29,10 +28,6 @@ play* object_of(modes mode) {
         default:
             return nullptr;
     }
-}
-
-bool is_known(modes mode) {
-    return mode == explore_mode || mode == build_mode || mode == title_mode || mode == story_mode;
 }
 
 // The old object goes first: its UI context must give up its name before the new one
@@ -78,11 +73,6 @@ play* cur_play() {
 
 void set_mode(modes mode) {
     if (mode == cur_mode) return;
-    if (!is_known(mode)) {
-        log_report('*', "playmode set mode fatal: unknown play mode ", static_cast<int>(mode),
-                   ", the current mode stays");
-        return;
-    }
     if (play* old = object_of(cur_mode)) old->close();
     cur_mode = mode;
     if (play* now = object_of(mode)) now->open();

@@ -34,9 +34,9 @@ play_title* title_play();
 modes mode_type(const std::string& name);
 // The object of the current mode; null for none or a mode not yet made.
 play* cur_play();
-// Nothing when `mode` is current. An unknown mode (none included: it is what an unknown
-// name gives) is reported and the current mode stays. Otherwise closes the current mode's
-// object and opens the new one's, each when it exists.
+// Nothing when `mode` is current. Otherwise closes the current mode's object and opens the
+// new one's, each when it exists. None (what an unknown name gives) leaves no mode current:
+// the frame loop then updates, draws and offers events to nothing, but still takes a quit.
 void set_mode(modes mode);
 
 // The reset's rebuild: deletes (without closing) and remakes explore, build and story,

@@ -99,6 +99,18 @@ TEST_F(FrameEvents, AModeChangeLeavesTheRestForTheNextFrameAndTheNewMode) {
     EXPECT_EQ(story.keys, (std::vector<int>{SDLK_b}));
 }
 
+// With no mode current (a script set a word no mode answers to) a quit still ends the game, and
+// the other events are taken and dropped.
+TEST_F(FrameEvents, WithNoModeAQuitStillEndsTheGameAndTheRestIsDropped) {
+    values.set(playmode::cur_mode, playmode::none);
+    events.events = {key_down(SDLK_a), quit_event(), key_down(SDLK_b)};
+    take_frame_events(playmode::cur_play());
+    EXPECT_TRUE(quit_flag);
+    EXPECT_TRUE(events.events.empty());
+    EXPECT_TRUE(title.keys.empty());
+    EXPECT_TRUE(story.keys.empty());
+}
+
 // SDL's queue through its window-less driver, and the flags the playback keys change.
 class PlaybackKeys : public testing::Test {
   protected:

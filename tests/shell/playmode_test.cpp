@@ -2,6 +2,9 @@
 // explore modes running their recorder scripts.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "play_modes_fixture.h"
 #include "shell/play.h"
 #include "shell/play_explore.h"
@@ -51,18 +54,47 @@ TEST_F(playmode_test, SwitchClosesTheOldModeThenOpensTheNew) {
     }
 }
 
-TEST_F(playmode_test, UnknownNameIsReportedAndKeepsTheCurrentMode) {
+std::string unknown_mode_line(const std::string& word) {
+    return "* script set playmode fatal: unknown play mode ``" + word +
+           "'', which selects none: until a mode is set, no mode is updated, drawn or given "
+           "input, and only a quit is taken";
+}
+
+// A word no mode answers to closes the current mode and leaves none, named in a line; from
+// none, a known mode opens with nothing to close, and a reset makes the title current again.
+TEST_F(playmode_test, UnknownNameClosesTheCurrentModeAndLeavesNone) {
+    struct step {
+        const char* lua;
+        const char* calls;
+        playmode::modes now;
+        const char* unknown_word;  // the word its line names, or null for no line
+    };
+    const step steps[] = {
+        {"set_playmode('story')", "title.close story.open", playmode::story_mode, nullptr},
+        // Exact case only.
+        {"set_playmode('Title')", "story.close", playmode::none, "Title"},
+        // Already none: nothing to close, but the word is still named.
+        {"set_playmode()", "", playmode::none, ""},
+        {"set_playmode('explore')", "explore.open", playmode::explore_mode, nullptr},
+        {"set_playmode('')", "explore.close", playmode::none, ""},
+    };
     playmode::init(L);
     take_calls();
     take_log();
-    for (const char* lua : {"set_playmode('Story')", "set_playmode('')", "set_playmode()"}) {
-        run_lua(lua);
-        EXPECT_EQ(take_calls(), "") << lua;
-        EXPECT_EQ(playmode::cur_mode, playmode::title_mode) << lua;
-        EXPECT_TRUE(logged(
-            take_log(), "* playmode set mode fatal: unknown play mode 0, the current mode stays"))
-            << lua;
+    for (const step& s : steps) {
+        run_lua(s.lua);
+        EXPECT_EQ(take_calls(), s.calls) << s.lua;
+        EXPECT_EQ(playmode::cur_mode, s.now) << s.lua;
+        const std::vector<std::string> log = take_log();
+        if (s.unknown_word)
+            EXPECT_TRUE(logged(log, unknown_mode_line(s.unknown_word))) << s.lua;
+        else
+            EXPECT_TRUE(log.empty()) << s.lua << log.front();
     }
+    EXPECT_EQ(playmode::cur_play(), nullptr);
+    playmode::init(L);
+    EXPECT_EQ(take_calls(), "explore.init title.open");
+    EXPECT_EQ(playmode::cur_play(), playmode::title);
 }
 
 TEST_F(playmode_test, ResetDuringExploreDropsItUnclosedAndOpensTheTitle) {
