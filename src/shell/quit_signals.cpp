@@ -12,7 +12,8 @@
 namespace {
 
 constexpr long long nanoseconds_a_second = 1'000'000'000;
-// How long the shut-down runs as after exit() once a quit signal came, before its waits are cut.
+// How long the shut-down runs as after exit() once the game took a quit signal's quit, before
+// its waits are cut.
 constexpr long long shut_down_grace_ns = 3 * nanoseconds_a_second;
 
 // Any thread may take the signal; lock-free atomics are safe in a handler and seen by all.
@@ -20,8 +21,10 @@ std::atomic<bool> quit_pending{false};
 // The same, but never taken back by a poll: for the tools, which read no events.
 std::atomic<bool> quit_signalled{false};
 std::atomic<int> quits_signalled{0};
-// The first signal's time on CLOCK_MONOTONIC, set before the count above counts it; 0 before.
-std::atomic<long long> first_signal_ns{0};
+// When the game took the first signal's quit, on CLOCK_MONOTONIC; 0 before. The grace counts
+// from here, not from the signal: a signal held while a script's program runs is taken only
+// after the program, however long it runs on.
+std::atomic<long long> quit_taken_ns{0};
 std::atomic<bool> shutting_down{false};
 // The quit signals counted when a script's program started; main thread.
 int quits_when_the_program_started = 0;
@@ -35,8 +38,16 @@ long long monotonic_ns() {
     return now.tv_sec * nanoseconds_a_second + now.tv_nsec;
 }
 
+// The quit is taken at `now` unless it was taken before; when it was taken. Async-signal-safe.
+long long take_quit(long long now) {
+    long long taken = 0;
+    return quit_taken_ns.compare_exchange_strong(taken, now) ? now : taken;
+}
+
 // The ticks as the quit stands: from the first signal until the shut-down begins, and in the
-// shut-down from 3 s after that signal, or at once from a second one. Async-signal-safe. A
+// shut-down from 3 s after the game took the quit, or at once from a second signal; the log's
+// end is told when that grace ends. A first signal that no poll took before the shut-down is
+// taken as the shut-down begins, or as it comes during the shut-down. Async-signal-safe. A
 // signal on another thread, or one that interrupts this call, may change the quit between its
 // reading and the timer's setting: the call then aims again, so the last setting follows the
 // last change.
@@ -45,11 +56,15 @@ void aim_ticks() {
         const int signals = quits_signalled.load();
         const bool closing = shutting_down.load();
         if (signals == 0) return;
-        if (signals == 1 && closing) {
-            const long long first = first_signal_ns.load() + shut_down_grace_ns;
-            main_thread_ticks_start_at(
-                {first / nanoseconds_a_second, static_cast<long>(first % nanoseconds_a_second)});
+        if (!closing) {
+            main_thread_ticks_start();
+        } else if (signals == 1) {
+            const long long grace_end = take_quit(monotonic_ns()) + shut_down_grace_ns;
+            log_quit_grace_ends(grace_end);
+            main_thread_ticks_start_at({grace_end / nanoseconds_a_second,
+                                        static_cast<long>(grace_end % nanoseconds_a_second)});
         } else {
+            log_quit_grace_ends(monotonic_ns());
             main_thread_ticks_start();
         }
         if (quits_signalled.load() == signals && shutting_down.load() == closing) return;
@@ -57,8 +72,6 @@ void aim_ticks() {
 }
 
 void note_quit() {
-    long long unset = 0;
-    first_signal_ns.compare_exchange_strong(unset, monotonic_ns());
     quits_signalled.fetch_add(1);
     quit_pending.store(true);
     quit_signalled.store(true);
@@ -79,7 +92,7 @@ void quit_signals_install() {
     quit_pending.store(false);
     quit_signalled.store(false);
     quits_signalled.store(0);
-    first_signal_ns.store(0);
+    quit_taken_ns.store(0);
     shutting_down.store(false);
     main_thread_ticks_prepare();
     // Not restarted: the call the signal interrupts fails, and the main thread goes on to read
@@ -124,7 +137,10 @@ int poll_sdl_event(SDL_Event* event) {
         SDL_Event quit{};
         quit.type = SDL_QUIT;
         // A full queue refuses the event: the signal waits for the next poll, not forgotten.
-        if (SDL_PushEvent(&quit) != 0) quit_pending.store(true);
+        if (SDL_PushEvent(&quit) != 0)
+            quit_pending.store(true);
+        else
+            take_quit(monotonic_ns());
     }
     return SDL_PollEvent(event);
 }

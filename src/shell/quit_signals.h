@@ -8,8 +8,10 @@
 // its output, a named pipe), the call fails with EINTR, at once or at the next of the ticks that
 // a quit signal starts (shell/main_thread_ticks.h), so that the flag is read. The shut-down then
 // runs as after the game's own quit, every call getting its whole answer (a close that reads a
-// program's output, then saves), unless it still runs 3 s after the first signal, or a second
-// signal comes: the ticks then cut whatever it waits on, so that it ends all the same.
+// program's output, then saves), unless it still runs 3 s after the game took the quit, or a
+// second signal comes: the ticks then cut whatever it waits on, so that it ends all the same.
+// The 3 s count from the poll that turned the signal into the quit event, not from the signal,
+// which a script's program holds for as long as it runs (os.execute waits for it whole).
 #pragma once
 
 #include "SDL.h"
@@ -18,8 +20,9 @@
 // nohup, say); SIGHUP also stays as it is when something else caught it already. After SDL_Init,
 // on the main thread.
 void quit_signals_install();
-// The frame loop is over: from here the ticks wait for 3 s after the first quit signal, one that
-// comes later included, and a second signal starts them at once.
+// The frame loop is over: from here the ticks wait for 3 s after the game took the first quit
+// signal's quit (from here for one that no poll took, from its coming for one that comes later),
+// and a second signal starts them at once. The log's end hears when that grace ends.
 void quit_signals_shut_down_begins();
 // A program that a script runs is about to start. Main thread.
 void quit_signals_program_starts();
@@ -35,5 +38,6 @@ void quit_signals_remove();
 // Whether a quit signal came since quit_signals_install; polls do not take it back. For the
 // one-shot tools, which read no events.
 bool quit_signal_came();
-// SDL_PollEvent, with a quit signal that came since the last call queued first as a quit event.
+// SDL_PollEvent, with a quit signal that came since the last call queued first as a quit event:
+// the game takes the quit there.
 int poll_sdl_event(SDL_Event* event);

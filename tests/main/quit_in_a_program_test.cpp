@@ -3,6 +3,7 @@
 // stop) is such a quit, although the C library's system() would ignore it in the game meanwhile.
 // A terminal's Ctrl-C goes to the game and to the program alike: the program's end by it is the
 // player's quit, and one quit only, so that the shut-down's waits run as after any first quit.
+// The shut-down's grace counts from the frame that takes the quit, however long the program ran.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -48,13 +49,16 @@ TEST(QuitInAProgram, CtrlCWhileOsExecuteRunsEndsTheGameAfterTheProgram) {
                                    "shut-down's waits run as after any first quit signal"));
 }
 
-TEST(QuitInAProgram, SigintToTheGameAloneEndsItAfterTheProgram) {
+// The program runs on 4 s past the signal, longer than the shut-down's grace: the grace counts
+// from the frame that takes the quit, after the program, so the close still gets its whole answer.
+TEST(QuitInAProgram, SigintToTheGameAloneEndsItAfterTheProgramWithTheWholeGrace) {
     if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     temp_folder dir;
-    // The program runs until the test makes the file "go", after the signal went to the game.
+    // The program's 4 s start once the test makes the file "go", after the signal went to the
+    // game.
     write_quit_game(dir,
                     "report(os.execute(\"echo '- game: program runs'; "
-                    "until [ -e go ]; do sleep 0.05; done\"))",
+                    "until [ -e go ]; do sleep 0.05; done; sleep 4\"))",
                     close_reading_a_program);
     std::string output;
     const int status =
@@ -72,9 +76,15 @@ TEST(QuitInAProgram, SigintToTheGameAloneEndsItAfterTheProgram) {
                 testing::HasSubstr("so SIGTERM, SIGINT and SIGHUP sent to the game alone (`kill "
                                    "-INT`, `timeout -s INT`, a launcher's stop) end it after the "
                                    "program, with its closing save and status 0"));
-    EXPECT_THAT(folded_section("## Packing and shipping a game"),
-                testing::HasSubstr("a SIGTERM, SIGINT or SIGHUP that comes meanwhile ends the "
-                                   "game after the program"));
+    EXPECT_THAT(folded_readme(),
+                testing::HasSubstr("The 3 s count from the frame in which the game takes the quit "
+                                   "(its \"- main: got sdl quit command\" line), not from the "
+                                   "signal"));
+    const std::string shipping = folded_section("## Packing and shipping a game");
+    EXPECT_THAT(shipping, testing::HasSubstr("a SIGTERM, SIGINT or SIGHUP that comes meanwhile "
+                                             "ends the game after the program"));
+    EXPECT_THAT(shipping, testing::HasSubstr("The 3 s count from the frame in which the game "
+                                             "takes the quit"));
 }
 
 }  // namespace
