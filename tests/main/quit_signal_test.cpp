@@ -327,11 +327,12 @@ TEST_P(QuitSignalInAToolsWait, EndsItWithTheToolsStatusAndTheCount) {
     ASSERT_TRUE(game.wait_until([&] { return game.holds(trace_file, tool.start_line); }))
         << dir.read("script.txt");
     game.signal(signal);
-    // Generous on a loaded machine; a tool held in its wait never ends at all.
-    game.wait_until([] { return false; }, 20);
-    EXPECT_FALSE(game.running()) << "still waiting 20 s after the signal";
+    // The wait is over once the trace log counts what the reader never took, its last line; a
+    // tool held in its wait never writes it (and is stopped when the test ends).
+    ASSERT_TRUE(game.wait_until([&] {
+        return game.holds(trace_file, "! log: standard output took none of the last ");
+    })) << dir.read(trace_file);
     EXPECT_EQ(game.finish(), 0) << dir.read("script.txt");
-    EXPECT_THAT(dir.read(trace_file), HasSubstr("! log: standard output took none of the last "));
     EXPECT_THAT(folded_readme(),
                 HasSubstr("a quit signal (SIGTERM, SIGINT, SIGHUP) ends that wait in each of them "
                           "alike"));
