@@ -1,6 +1,6 @@
 // A playback that falls out of step skips through the recorded frames, each with its wait,
 // inside one frame of the game: F12 and a quit stop it there, not at the recording's end. The
-// recording is built here, start-up and a few thousand frames without events, for a game whose
+// recording is built here, start-up and thousands of frames without events, for a game whose
 // first frame asks for the save slots, which the recording does not hold there. Each run waits
 // for the game's own lines, never for a time.
 #include <gmock/gmock.h>
@@ -22,9 +22,10 @@ namespace {
 
 using namespace playcontroller_replay_types;
 
-// About half a minute of skipping at the playback's pace, which waits 20 ms less the time
-// since the last frame.
-constexpr int recorded_frames = 3000;
+// Ten minutes of skipping at the playback's pace, which waits 20 ms less the time since the
+// last frame: longer than the driver waits for any game's end, so only a stop ends the skip
+// before the recording's end, however slowly the machine runs the test's steps.
+constexpr int recorded_frames = 30000;
 
 // The start-up, a first frame without events, then the frames; the recording just ends.
 std::string skipped_recording() {
