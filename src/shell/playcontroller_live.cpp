@@ -146,7 +146,7 @@ int playcontroller_live::randomize_game_seed() {
 }
 
 void playcontroller_live::start() {
-    last_ticks = SDL_GetTicks();
+    last_ticks = clock.ticks();
 }
 
 uint32_t playcontroller_live::frame_minimum_ms() {
@@ -155,9 +155,10 @@ uint32_t playcontroller_live::frame_minimum_ms() {
 
 double playcontroller_live::next_frame() {
     key_states = SDL_GetKeyState(&key_count);
-    const uint32_t now = SDL_GetTicks();
+    const uint32_t now = clock.ticks();
     const uint32_t elapsed = now - last_ticks;
-    if (elapsed < frame_minimum_ms()) SDL_Delay(frame_minimum_ms() - elapsed);
+    // The wait counts in the next frame's time, which is read from this frame's reading on.
+    if (elapsed < frame_minimum_ms()) clock.delay(frame_minimum_ms() - elapsed);
     last_ticks = now;
     return elapsed / 1000.0;
 }

@@ -7,9 +7,16 @@
 
 #include "shell/playcontroller.h"
 
+// Where the live controller reads the time in milliseconds and waits: SDL's clock in the game;
+// a test may hand it a clock of its own, so that frame times are checked without waiting.
+struct frame_clock {
+    uint32_t (*ticks)() = SDL_GetTicks;
+    void (*delay)(uint32_t ms) = SDL_Delay;
+};
+
 class playcontroller_live : public playcontroller {
   public:
-    playcontroller_live() = default;
+    explicit playcontroller_live(frame_clock clock = {}) : clock(clock) {}
 
     std::vector<saveslot> get_saveslots() override;
     void load_saveslot(int slot, lua_State* L) override;
@@ -29,6 +36,7 @@ class playcontroller_live : public playcontroller {
     static uint32_t frame_minimum_ms();
 
   private:
+    frame_clock clock;
     uint32_t last_ticks = 0;
     // Null until the first next_frame: get_key_state answers false until then.
     const Uint8* key_states = nullptr;

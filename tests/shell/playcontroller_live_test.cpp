@@ -1,9 +1,11 @@
 // The live controller's answers from real SDL state (dummy video driver): the mouse relative
-// to the letterboxed view, arrow keys answered by their layout letters, the time seed and a
-// long frame reported whole.
+// to the letterboxed view, arrow keys answered by their layout letters, the time seed; and
+// from a test's clock, the frame times and the waits toward the frame minimum.
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <numeric>
+#include <vector>
 
 #include "SDL.h"
 #include "shell/globals.h"
@@ -13,6 +15,23 @@
 #include "render/screen_geometry.h"
 
 namespace {
+
+// A clock that stands still until a test moves it; a wait moves it by the time waited.
+struct test_clock {
+    static inline uint32_t now = 0;
+    static inline std::vector<uint32_t> waits;
+    static uint32_t ticks() { return now; }
+    static void delay(uint32_t ms) {
+        waits.push_back(ms);
+        now += ms;
+    }
+    // Set to `start`, no wait yet.
+    static frame_clock at(uint32_t start) {
+        now = start;
+        waits.clear();
+        return {ticks, delay};
+    }
+};
 
 class playcontroller_live_test : public shell_fixture {
   protected:
@@ -76,9 +95,41 @@ TEST_F(playcontroller_live_test, GameSeedIsTheCalendarTime) {
 }
 
 TEST_F(playcontroller_live_test, LongFrameIsReportedWithoutAWait) {
-    live.start();
-    SDL_Delay(70);
-    EXPECT_GE(live.next_frame(), 0.070);
+    playcontroller_live timed(test_clock::at(1000));
+    timed.start();
+    test_clock::now += 70;
+    EXPECT_DOUBLE_EQ(timed.next_frame(), 0.070);
+    EXPECT_TRUE(test_clock::waits.empty());
+}
+
+// Each frame reports the time since the frame before read the clock, so the reports add up to
+// the clock's time; a frame shorter than the minimum waits the rest, which the next frame
+// reports.
+TEST_F(playcontroller_live_test, FramesAddUpToTheClocksTimeAndShortOnesWaitTheRest) {
+    for (const bool slow : {false, true}) {
+        SCOPED_TRACE(slow ? "-goslow" : "at full speed");
+        goslow_flag = slow;
+        const uint32_t minimum = slow ? 50 : 25;
+        EXPECT_EQ(playcontroller_live::frame_minimum_ms(), minimum);
+        playcontroller_live timed(test_clock::at(5000));
+        timed.start();
+        std::vector<double> reported;
+        uint32_t last_reading = 0;
+        for (int frame = 0; frame < 6; ++frame) {
+            test_clock::now += 10;  // the frame's work
+            last_reading = test_clock::now;
+            reported.push_back(timed.next_frame());
+        }
+        // A frame of 10 ms waits; the next one reports that wait with its own work, the
+        // minimum, and needs none.
+        const double short_frame = 0.010, waited_frame = minimum / 1000.0;
+        EXPECT_EQ(reported, (std::vector<double>{short_frame, waited_frame, short_frame,
+                                                 waited_frame, short_frame, waited_frame}));
+        EXPECT_EQ(test_clock::waits, std::vector<uint32_t>(3, minimum - 10));
+        EXPECT_DOUBLE_EQ(std::accumulate(reported.begin(), reported.end(), 0.0),
+                         (last_reading - 5000) / 1000.0);
+    }
+    goslow_flag = false;
 }
 
 }  // namespace

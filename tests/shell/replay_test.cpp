@@ -195,33 +195,6 @@ TEST_F(replay_test, RecordedSessionPlaysBackWithIdenticalAnswers) {
         EXPECT_EQ(line.find("error in replay command stream"), std::string::npos) << line;
 }
 
-// Each call reports the time since the previous call's tick reading, so the reports add
-// up to the wall time, and a call that measured less than the minimum sleeps the rest.
-TEST_F(replay_test, LiveFramesAddUpToTheWallTime) {
-    for (bool slow : {false, true}) {
-        goslow_flag = slow;
-        playcontroller_live live;
-        EXPECT_EQ(playcontroller_live::frame_minimum_ms(), slow ? 50u : 25u);
-        // start() reads the clock between these two readings; the tick may turn between them.
-        const Uint32 t0 = SDL_GetTicks();
-        live.start();
-        const Uint32 started = SDL_GetTicks();
-        double total = 0;
-        Uint32 before_last = started;
-        for (int frame = 0; frame < 6; ++frame) {
-            SDL_Delay(10);
-            before_last = SDL_GetTicks();
-            total += live.next_frame();
-        }
-        const Uint32 after = SDL_GetTicks();
-        EXPECT_GE(total * 1000 + 0.5, before_last - started);
-        EXPECT_LE(total * 1000 - 0.5, after - t0);
-        // Six frames of 10 ms work took at least three minimum frames.
-        EXPECT_GE(after - t0, 3 * playcontroller_live::frame_minimum_ms());
-    }
-    goslow_flag = false;
-}
-
 TEST_F(replay_test, PlaybackMouseIsAMaskRelativeToTheView) {
     {
         playcontroller_live live;
