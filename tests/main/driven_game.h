@@ -119,6 +119,15 @@ inline void add_page_font(glob_bytes::archive& data) {
              "    glyph_65 = square})\n");
 }
 
+// The game's trace log in `dir`: every report line the game wrote, each written to the file as
+// it came. Standard output passes the same lines on through a writer of its own, whose wait at
+// the end a quit signal cuts short and a kill cuts off, so a test that ends a game that way reads
+// what the game said here. A script's own writes (`print`, the sample's "- game: " lines) are on
+// standard output only.
+inline std::string game_trace(const temp_folder& dir) {
+    return dir.read("xdg/Ossaway/2002/trace.txt");
+}
+
 // What a run of the game without a display gave: its exit status and its output.
 struct run_result {
     int exit_code;

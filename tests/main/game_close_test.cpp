@@ -69,12 +69,14 @@ INSTANTIATE_TEST_SUITE_P(GameClose, GameCloseMidGame,
 TEST_F(GameClose, AFailedSaveIsSaidAndTheGameGoesOn) {
     // A folder where the slot's ".part" file goes: no save of slot 1 can be written.
     std::filesystem::create_directories(slot_path() + ".part");
+    // Closed by its close box: no quit signal cuts standard output's end short, and the sample's
+    // own lines are on standard output alone.
     ASSERT_EQ(play_new_game({"key:Escape", "wait:- game: Save failed: slot 1 was not saved",
                              "down:Right", "wait:- game: walk RIGHT from", "up:Right",
-                             "wait:- game: stop RIGHT at", "signal:TERM"}),
+                             "wait:- game: stop RIGHT at", close_box}),
               0)
         << output;
-    // The game ended from the signal, not from a quit after the save, and said nothing false.
+    // The game ended from the close, not from a quit after the save, and said nothing false.
     EXPECT_THAT(output, HasSubstr("- main: got sdl quit command, exiting..."));
     EXPECT_THAT(output, Not(HasSubstr("Game saved")));
     const size_t closed = output.find("- game: explore close");
@@ -215,6 +217,7 @@ TEST_P(SeriousErrorPageClose, EndsTheRunWithStatusZero) {
     write_game(run);
     std::string output;
     ASSERT_EQ(drive(dir, run.steps, output), 0) << output;
+    output = game_trace(dir);
     size_t at = 0;
     for (const std::string& lines : run.in_order) {
         const size_t found = output.find(lines, at);
@@ -238,7 +241,7 @@ TEST_F(SeriousErrorPageClose, APlaybackOfARunEndedOnADamagedSlotsPageEndsBeforeI
     write_game(run);
     std::string recorded;
     ASSERT_EQ(drive(dir, run.steps, recorded, "-record replay.dat"), 0) << recorded;
-    ASSERT_THAT(recorded, HasSubstr(page_shown + closed_by_quit));
+    ASSERT_THAT(game_trace(dir), HasSubstr(page_shown + closed_by_quit));
     std::string played;
     ASSERT_EQ(drive(dir, {}, played, "-playback replay.dat"), 0) << played;
     EXPECT_THAT(played, HasSubstr("- main: entering control loop\n"
@@ -335,6 +338,7 @@ TEST_P(DeletedSpriteAtTheEnd, EndsWithoutAFaultLine) {
     write_game(run);
     std::string output;
     ASSERT_EQ(drive(dir, run.steps, output, "-goslow"), 0) << output;
+    output = game_trace(dir);
     const size_t deleted = output.find("! game: shot54 deleted");
     ASSERT_NE(deleted, std::string::npos) << output;
     // The area was closed at shut-down with the deleted sprite still listed.

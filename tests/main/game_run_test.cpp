@@ -466,7 +466,7 @@ TEST_F(GameRun, CtrlCAndTermCloseTheSetupDialogAndEndTheProgram) {
         const game_run r =
             play("-windowed", {"window:Ossaway - Setup Options", std::string("signal:") + signal});
         EXPECT_EQ(r.exit_code, 0) << r.output;
-        expect_in_order(r.output, {"- main: opening starter", "! main: exiting from starter"});
+        expect_in_order(trace(), {"- main: opening starter", "! main: exiting from starter"});
     }
 }
 

@@ -124,7 +124,8 @@ TEST_F(guide_runs, WhatRunsAfterExitAndTheOneSaveAreAsTheGuideSays) {
                                            "' . -transparent -skip-starter -windowed -- " +
                                                each.steps)
                             .c_str());
-        const std::string output = dir.read("out.txt");
+        // One run ends by SIGTERM: what the game said is read where a quit signal cuts nothing.
+        const std::string output = game_trace(dir);
         ASSERT_EQ(status_of(status), 0) << output;
         EXPECT_EQ(count_of(output, "! game: update after exit"), each.updates_after) << output;
         EXPECT_EQ(output.find("! game: key after exit b") != std::string::npos, each.keys_after)

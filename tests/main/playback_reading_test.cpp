@@ -218,6 +218,7 @@ TEST_P(LongLookAhead, TakesAQuit) {
     const std::vector<std::string> steps = {"wait:! game: waiting", "signal:TERM", "touch:go"};
     std::string played;
     ASSERT_EQ(drive(dir, steps, played, "-playback replay.dat"), 0) << played;
+    played = game_trace(dir);
     EXPECT_THAT(played, HasSubstr("- playcontroller playback: stopped while looking ahead through "
                                   "the recording; it reads nothing more of it\n"))
         << played;

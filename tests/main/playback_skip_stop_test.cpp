@@ -107,6 +107,7 @@ TEST_P(PlaybackSkipStop, EndsTheSkipAtOnce) {
     std::vector<std::string> steps = {"wait:" + skip_started};
     steps.insert(steps.end(), stop.steps.begin(), stop.steps.end());
     ASSERT_EQ(drive(dir, steps, output, "-playback replay.rpl"), 0) << after_the_skip(output);
+    output = game_trace(dir);
     const std::string shown = after_the_skip(output);
     EXPECT_EQ(output.find(recording_end), std::string::npos) << shown;
     const size_t stopped = output.find(stopped_in_skip);

@@ -111,11 +111,15 @@ TEST_P(RecordingOfAKilledRun, HoldsTheFramesUpToTheKillAndPlaysToAFramesStart) {
                     recorded, "-transparent -record rec.rpl", launcher),
               128 + run.signal)
         << recorded;
+    // A kill leaves the lines standard output had yet to pass on unwritten: the trace log has
+    // every one.
+    recorded = game_trace(dir);
     EXPECT_EQ(caught_signals(recorded) & crash_signals, 0u) << recorded;
     const int recorded_updates = last_update(recorded);
 
     std::string played;
     ASSERT_EQ(drive(dir, {}, played, "-transparent -playback rec.rpl"), 0) << played;
+    played = game_trace(dir);
     EXPECT_THAT(played, HasSubstr(run.playback_end)) << played;
     const int played_updates = last_update(played);
     // The frame the kill came in runs no update.
@@ -277,6 +281,7 @@ TEST_P(RecordingKilledInAFrame, LeavesTheWholeFramesBeforeItAndNothingOfIt) {
                     "-transparent -record rec.rpl"),
               128 + SIGKILL)
         << recorded;
+    recorded = game_trace(dir);
     const std::string left = dir.read("rec.rpl");
     const replay_commands read = read_replay_commands(left);
     EXPECT_TRUE(read.whole);
@@ -289,6 +294,7 @@ TEST_P(RecordingKilledInAFrame, LeavesTheWholeFramesBeforeItAndNothingOfIt) {
 
     std::string played;
     ASSERT_EQ(drive(dir, {}, played, "-transparent -playback rec.rpl"), 0) << played;
+    played = game_trace(dir);
     const std::vector<std::string> recorded_updates = update_lines(recorded);
     const std::vector<std::string> played_updates = update_lines(played);
     ASSERT_EQ(recorded_updates.size(), static_cast<std::size_t>(stuck_at));
@@ -357,6 +363,7 @@ TEST_P(RecordingKilledInAFramesWrite, PlaysTheWholeFramesAndNoneOfTheFrameInPart
                         recorded, "-transparent -goslow -record rec.rpl"),
                   128 + SIGKILL)
             << recorded;
+        recorded = game_trace(dir);
         const held_frames held = frames_held(dir.read("rec.rpl"));
         cut_frames += held.part ? 1 : 0;
         const std::vector<std::string> recorded_updates = update_lines(recorded);
@@ -364,6 +371,7 @@ TEST_P(RecordingKilledInAFramesWrite, PlaysTheWholeFramesAndNoneOfTheFrameInPart
 
         std::string played;
         ASSERT_EQ(drive(dir, {}, played, "-transparent -goslow -playback rec.rpl"), 0) << played;
+        played = game_trace(dir);
         // The updates of the whole frames, with nothing of the frame the file holds in part.
         EXPECT_EQ(update_lines(played),
                   std::vector<std::string>(recorded_updates.begin(),

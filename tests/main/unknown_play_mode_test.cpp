@@ -44,8 +44,9 @@ void write_switching_game(const temp_folder& dir) {
 }
 
 // The switch closed the title inside the call, no update came after it, and the quit ended the
-// game as it does in play.
-void expect_closed_without_updates_then_quit(const std::string& output) {
+// game as it does in play: in the trace log of the run in `dir`.
+void expect_closed_without_updates_then_quit(const temp_folder& dir) {
+    const std::string output = game_trace(dir);
     const std::string switched =
         "! game: switching\n"
         "* script set playmode fatal: unknown play mode ``nonsense'', which selects none: until a "
@@ -71,10 +72,10 @@ TEST_P(UnknownPlayMode, ClosesTheModeAndTheGameStillEnds) {
                     "-transparent -record replay.rpl"),
               0)
         << recorded;
-    expect_closed_without_updates_then_quit(recorded);
+    expect_closed_without_updates_then_quit(dir);
     std::string played;
     ASSERT_EQ(drive(dir, {}, played, "-transparent -playback replay.rpl"), 0) << played;
-    expect_closed_without_updates_then_quit(played);
+    expect_closed_without_updates_then_quit(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(UnknownPlayMode, UnknownPlayMode,
