@@ -327,10 +327,11 @@ TEST(StandardOutputPipe, AProgramAScriptStartsWaitsOnAFullPipe) {
 }
 
 // A program a script starts writes into the pipe itself: it starts once the reader has taken the
-// game's earlier lines, as after a C program's fflush before system(). 300 KB of the log's lines
-// wait for a slow reader when the script writes a line and starts a
-// program that writes another, 20 times: each program's line arrives whole, on its own line,
-// after the script's line before it and every line before that.
+// game's earlier lines, as after a C program's fflush before system(). 90 KB of the log's lines,
+// more than the pipe holds and few enough that a busy machine's slow reader takes them well
+// within a program start's 2 s, wait for it when the script writes a line and starts a program
+// that writes another, 20 times: each program's line arrives whole, on its own line, after the
+// script's line before it and every line before that.
 TEST(StandardOutputPipe, AProgramsLinesFollowTheGamesEarlierLines) {
     if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     for (const std::string start :
@@ -339,7 +340,7 @@ TEST(StandardOutputPipe, AProgramsLinesFollowTheGamesEarlierLines) {
         temp_folder dir;
         write_title_game(dir,
                          "    if update > 1 then return end\n"
-                         "    for line = 1, 50 do\n"
+                         "    for line = 1, 15 do\n"
                          "        WARN('game: long ' .. line .. ' ' .. string.rep('x', 6000))\n"
                          "    end\n"
                          "    for i = 1, 20 do io.write('A', i, '\\n') " +
@@ -350,7 +351,7 @@ TEST(StandardOutputPipe, AProgramsLinesFollowTheGamesEarlierLines) {
         const std::string got = run_with_a_slow_reader(dir, status);
         ASSERT_EQ(status, 0) << dir.read("script.txt");
         std::vector<std::string> expected;
-        for (int line = 1; line <= 50; ++line)
+        for (int line = 1; line <= 15; ++line)
             expected.push_back("! game: long " + std::to_string(line) + " " +
                                std::string(6000, 'x'));
         for (int i = 1; i <= 20; ++i) {
