@@ -583,6 +583,30 @@ void log_output_queue::start_writer_locked() {
     thread.detach();
 }
 
+std::size_t log_output_queue::write_some(const chunk& c, std::size_t limit, bool run_of_writes,
+                                         char last, int& error) {
+    error = 0;
+    std::size_t done = 0;
+    while (c.from + done < c.bytes.size() && done < piece && !abandoning) {
+        if (done > 0) {
+            if (!run_of_writes || (program_runs && last == '\n')) break;
+            // A chunk's last write that ends inside a line goes out from the loop under the
+            // lock, which joins that line with its end in the next chunk.
+            if (c.bytes.size() - c.from - done <= limit && c.bytes.back() != '\n') break;
+        }
+        const std::size_t size = next_write(c.bytes, c.from + done, limit);
+        const ssize_t n = ::write(c.fd, c.bytes.data() + c.from + done, size);
+        if (n <= 0) {
+            error = n == 0 ? EIO : errno;
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+        last = c.bytes[c.from + done - 1];
+        if (run_of_writes) watch.went_out(static_cast<std::size_t>(n));
+    }
+    return done;
+}
+
 void log_output_queue::run() {
     // Named, so that a profile or `top -H` tells it from the game's own threads.
     ::pthread_setname_np(::pthread_self(), own_fd == STDOUT_FILENO ? "log stdout" : "log stderr");
@@ -615,19 +639,20 @@ void log_output_queue::run() {
                 chunks.pop_front();
                 continue;
             }
-            const std::size_t size = next_write(c.bytes, c.from, limit);
+            // A pipe, which counts what its reader took, gets a run of writes without the lock,
+            // which the threads that add lines want meanwhile; another file one write, looked at
+            // before and after it.
+            const bool run_of_writes = watch.counts_exactly();
+            const char last = last_written;
             in_write = true;
             lock.unlock();
-            // What the file holds unread is looked at without the lock, which the threads that
-            // add lines want meanwhile.
-            const long long before = watch.unread();
-            const ssize_t n = ::write(c.fd, c.bytes.data() + c.from, size);
-            const int error = n < 0 ? errno : n == 0 ? EIO : 0;
-            const long long after = n > 0 ? watch.unread() : -1;
+            const long long before = run_of_writes ? -1 : watch.unread();
+            int error = 0;
+            const std::size_t wrote = write_some(c, limit, run_of_writes, last, error);
+            const long long after = run_of_writes || wrote == 0 ? -1 : watch.unread();
             lock.lock();
             in_write = false;
-            if (n > 0) {
-                const std::size_t wrote = static_cast<std::size_t>(n);
+            if (wrote > 0) {
                 if (watch.wrote(c.bytes.data() + c.from, wrote, before, after))
                     reader_moved_locked();
                 c.from += wrote;
@@ -639,9 +664,8 @@ void log_output_queue::run() {
                 if (waiters > 0 && (program_runs || waits)) progress.notify_all();
             }
             if (error == 0) continue;
-            if (error == EINTR || error == EAGAIN ||
-                error == EWOULDBLOCK) {  // A descriptor handed over non-blocking: its room is
-                                         // waited for, as a blocking
+            if (error == EINTR || error == EAGAIN || error == EWOULDBLOCK) {
+                // A descriptor handed over non-blocking: its room is waited for, as a blocking
                 // one's is; the wake-up signal ends that wait as it ends a write.
                 if (error != EINTR && !abandoning && !parked_locked()) {
                     lock.unlock();

@@ -193,6 +193,13 @@ class log_output_queue {
     // counted as missed, with what the reader left unread in the file.
     void writer_failed_locked(chunk& c, int error);
     void start_writer_locked();
+    // Writes `c` from its `from` on without the queue's lock, in writes of at most `limit` bytes
+    // that end at a line end where they can: one write, or with `run_of_writes` more, until a
+    // piece (64 KiB) went out, the chunk is written, or the writer must stop: the end gives up on
+    // the reader, or a program runs and the file ends with a line (`last` is the last byte
+    // written before). The bytes written; in `error` the errno of a write that failed, or 0.
+    std::size_t write_some(const chunk& c, std::size_t limit, bool run_of_writes, char last,
+                           int& error);
     void run();
 
     const int own_fd;
@@ -239,8 +246,9 @@ class log_output_queue {
     bool writing = false;
     bool in_write = false;
     std::atomic<bool> abandoning{false};
-    // A program a script started writes to the file: the writer stops at a line end.
-    bool program_runs = false;
+    // A program a script started writes to the file: the writer stops at a line end. The writer
+    // reads it between the writes of a run without the lock.
+    std::atomic<bool> program_runs{false};
     // A wait before a program left bytes behind since the queue was last empty.
     bool program_went_ahead = false;
     programs_ahead ahead;

@@ -56,11 +56,13 @@ void log_reader_watch::start(int descriptor) {
     terminal = ::isatty(fd) == 1;
     terminal_counts = false;
     least_unread = -1;
-    tail.clear();
-    tail.shrink_to_fit();
+    written = 0;
+    taken = 0;
     const int holds = S_ISFIFO(type) ? ::fcntl(fd, F_GETPIPE_SZ) : 0;
-    tail_size =
-        S_ISFIFO(type) ? std::clamp<std::size_t>(holds > 0 ? holds : 0, 64u << 10, most_kept) : 0;
+    std::vector<char>(
+        S_ISFIFO(type) ? std::clamp<std::size_t>(holds > 0 ? holds : 0, 64u << 10, most_kept) : 0)
+        .swap(tail);
+    tail_end = 0;
 }
 
 bool log_reader_watch::holds_back() const {
@@ -77,13 +79,30 @@ log_reader_watch::clock::duration log_reader_watch::stall() const {
     return reader_stall;
 }
 
+bool log_reader_watch::counts_exactly() const {
+    return S_ISFIFO(type);
+}
+
+void log_reader_watch::went_out(std::size_t size) {
+    written.fetch_add(size, std::memory_order_release);
+}
+
 bool log_reader_watch::wrote(const char* data, std::size_t size, long long before,
                              long long after) {
-    if (tail_size > 0) {
-        tail.append(data, size);
-        // Trimmed now and then, not at every write: at most one more copy of each byte.
-        if (tail.size() > 2 * tail_size) tail.erase(0, tail.size() - tail_size);
+    if (!tail.empty()) {
+        // Only the last bytes can still be in the pipe.
+        const std::size_t kept = std::min(size, tail.size());
+        data += size - kept;
+        tail_end += size - kept;
+        for (std::size_t done = 0; done < kept;) {
+            const std::size_t at = static_cast<std::size_t>(tail_end % tail.size());
+            const std::size_t part = std::min(kept - done, tail.size() - at);
+            std::memcpy(tail.data() + at, data + done, part);
+            done += part;
+            tail_end += part;
+        }
     }
+    if (counts_exactly()) return moved();
     least_unread = after;
     if (before < 0 || after < 0) return true;
     // A socket's count grows by a write's bytes and the kernel's cost of holding them.
@@ -100,6 +119,20 @@ long long log_reader_watch::unread() const {
 }
 
 bool log_reader_watch::moved() {
+    if (counts_exactly()) {
+        // What went out is read before the count: a write that returns in between is counted
+        // in the pipe and not yet as gone out, which lowers what the reader seems to have
+        // taken, never raises it.
+        const unsigned long long out = written.load(std::memory_order_acquire);
+        const long long left = unread();
+        if (left < 0) return false;
+        const long long taken_now = static_cast<long long>(out) - left;
+        // The most seen, not the last: a program's bytes lower it until the reader has read
+        // past them.
+        if (left > 0 && taken_now <= taken) return false;
+        taken = std::max(taken, taken_now);
+        return true;
+    }
     const long long left = unread();
     if (left < 0) return false;
     const bool fell = left == 0 || (least_unread >= 0 && left < least_unread);
@@ -108,13 +141,20 @@ bool log_reader_watch::moved() {
 }
 
 log_line_tally log_reader_watch::unread_when_gone(char last_written) {
-    if (tail_size == 0) return log_line_tally(last_written);
+    if (tail.empty()) return log_line_tally(last_written);
     const long long left = unread();
+    const std::size_t in_ring =
+        static_cast<std::size_t>(std::min<unsigned long long>(tail_end, tail.size()));
     const std::size_t held =
-        left > 0 ? std::min(static_cast<std::size_t>(left), tail.size()) : std::size_t{0};
+        left > 0 ? std::min(static_cast<std::size_t>(left), in_ring) : std::size_t{0};
     if (held == 0) return log_line_tally(last_written);
-    const std::size_t from = tail.size() - held;
-    log_line_tally tally(from > 0 ? tail[from - 1] : '\n');
-    tally.add(tail.data() + from, held);
+    // The unread bytes are the ring's last `held`, in one or two runs.
+    const unsigned long long from = tail_end - held;
+    const auto byte_at = [&](unsigned long long at) { return tail[at % tail.size()]; };
+    log_line_tally tally(from > 0 && held < in_ring ? byte_at(from - 1) : '\n');
+    const std::size_t start = static_cast<std::size_t>(from % tail.size());
+    const std::size_t first = std::min(held, tail.size() - start);
+    tally.add(tail.data() + start, first);
+    tally.add(tail.data(), held - first);
     return tally;
 }

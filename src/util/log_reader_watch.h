@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstddef>
 #include <string>
+#include <vector>
 
 // The lines a reader never got of a run of bytes, and whether it got only the start of the first.
 struct log_lines_left {
@@ -57,18 +58,24 @@ class log_reader_watch {
     // The file has a reader that may hold a write back (a pipe, a socket, a terminal); a regular
     // file or a device such as /dev/null takes each write as it comes.
     bool holds_back() const;
+    // A pipe counts its bytes exactly: what went out less what it holds unread is what its
+    // reader took, so the writer need not look at it around each write, and tells each write as
+    // it returns (went_out) without the queue's lock. Another file is looked at around each write.
+    bool counts_exactly() const;
+    void went_out(std::size_t size);
     // What the file holds unread, or -1 when its kind gives no count; on any thread, so that
     // the writer looks before and after its write without the queue's lock.
     long long unread() const;
-    // `size` bytes from `data` went out to the file, which held `before` unread before the write
-    // and `after` after it: whether the reader took bytes meanwhile, as far as the kernel's count
-    // shows (what the file holds unread grew by less than the write), and for a file without a
-    // count, always.
+    // `size` bytes from `data` went out to the file: whether the reader took bytes meanwhile, as
+    // far as the kernel's count shows. A pipe is looked at now; another file held `before` unread
+    // before the write and `after` after it, and its reader took bytes when that grew by less
+    // than the write; for a file without a count, always.
     bool wrote(const char* data, std::size_t size, long long before, long long after);
     // Whether the reader took bytes since the last look, as far as the kernel's count shows: it
-    // holds less unread than at any look since the last write, or nothing (the reader waits for
-    // the game). A write under way, a program's bytes, and its reader taking them back to where
-    // they were, move nothing. A file without a count tells nothing here.
+    // has taken more of the pipe's bytes than at any look before, or the file holds less unread
+    // than at any look since the last write, or nothing (the reader waits for the game). A write
+    // under way, a program's bytes, and its reader taking them back to where they were, move
+    // nothing. A file without a count tells nothing here.
     bool moved();
     // The reader went away: a tally of what went out that it never read, as far as the kernel
     // counts a pipe's unread bytes; what was never written is added to it. `last_written` is the
@@ -83,7 +90,12 @@ class log_reader_watch {
     mutable std::atomic<bool> terminal_counts{false};
     // The least the file held unread since the game's last write; -1 when unknown.
     long long least_unread = -1;
-    // A pipe's last bytes written, at least as many as it holds.
-    std::string tail;
-    std::size_t tail_size = 0;
+    // A pipe's bytes that went out, told by the writer without the lock, and the most of them
+    // its reader was seen to have taken.
+    std::atomic<unsigned long long> written{0};
+    long long taken = 0;
+    // A pipe's last bytes written, as many as it holds, in a ring: `tail_end` bytes went into it
+    // in all.
+    std::vector<char> tail;
+    unsigned long long tail_end = 0;
 };

@@ -45,10 +45,16 @@ void make_socket(ends& e) {
     e.write_end = fds[1];
 }
 
+// Writes `text` to `fd`, and tells the watch as the log's writer does once the write returned.
+void write_out(log_reader_watch& watch, int fd, const std::string& text) {
+    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    if (watch.counts_exactly()) watch.went_out(text.size());
+}
+
 // Writes `text` through the watch, as the log's writer does.
 bool write_watched(log_reader_watch& watch, int fd, const std::string& text) {
     const long long before = watch.unread();
-    EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+    write_out(watch, fd, text);
     return watch.wrote(text.data(), text.size(), before, watch.unread());
 }
 
@@ -119,7 +125,7 @@ TEST(LogReaderWatch, SeesTheReadersStepInWhatTheKernelHoldsUnread) {
         // The reader takes the second write while a third is written.
         const long long before = watch.unread();
         read_some(e.read_end, text.size());
-        ASSERT_EQ(write(e.write_end, text.data(), text.size()), static_cast<ssize_t>(text.size()));
+        write_out(watch, e.write_end, text);
         EXPECT_TRUE(watch.wrote(text.data(), text.size(), before, watch.unread()));
         read_some(e.read_end, text.size());
         EXPECT_TRUE(watch.moved());
@@ -157,6 +163,7 @@ TEST(LogReaderWatch, AWriteUnderWayIsNoStepOfTheReaders) {
     ASSERT_EQ(write(e.write_end, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     // Looked at by a wait before the write returned.
     EXPECT_FALSE(watch.moved());
+    watch.went_out(text.size());
     EXPECT_FALSE(watch.wrote(text.data(), text.size(), before, watch.unread()));
     EXPECT_FALSE(watch.moved());
 }
@@ -206,6 +213,25 @@ TEST(LogReaderWatch, CountsTheLinesAGoneReaderLeftInAPipe) {
         const log_lines_left left = tally.result();
         EXPECT_EQ(left.lines, c.left.lines);
         EXPECT_EQ(left.cut, c.left.cut);
+    }
+    // More went out than the watch keeps of a pipe's bytes, the lines it holds unread taking up
+    // the end of what it keeps and its start again.
+    {
+        ends e;
+        make_pipe(e);
+        log_reader_watch watch;
+        watch.start(e.write_end);
+        const std::string line = std::string(99, 'l') + "\n";
+        std::string lines;
+        for (int n = 0; n < 400; ++n) lines += line;
+        write_watched(watch, e.write_end, lines + lines.substr(0, 200 * line.size()));
+        read_some(e.read_end, 400 * line.size());
+        write_watched(watch, e.write_end, lines);
+        close(e.read_end);
+        e.read_end = -1;
+        const log_lines_left left = watch.unread_when_gone('\n').result();
+        EXPECT_EQ(left.lines, 600u);
+        EXPECT_FALSE(left.cut);
     }
     std::signal(SIGPIPE, old_handler);
 }
