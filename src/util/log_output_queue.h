@@ -2,24 +2,25 @@
 // one thread of the queue's own, so that the threads that add to it (the log's lines, a script's
 // writes) never wait on a reader: a pager left on its first screen, a stalled socket, a terminal
 // stopped with Ctrl-S. When descriptors 1 and 2 are one file, one queue takes both, in the order
-// written; when they are two files, each has a queue and a writer of its own, so that a reader
-// who stops reading one holds that one only. The writer writes the descriptors as the game was
-// given them, with plain blocking writes, so that the programs a script starts inherit them
-// untouched. Each write ends at a line end where it can, and to a pipe, a socket or a terminal
-// takes at most 4 KiB, which a pipe takes whole: no other writer's bytes (a program that a script
-// starts) land inside it. The reader is judged by what the kernel says it has not read yet
-// (log_reader_watch.h), looked at by whichever thread waits for it, whether or not a write
-// returned: one that took nothing for 2 s while lines wait is stalled, and a wait given up on it
-// is not waited again until it takes bytes. Before a program that a script starts, the writer
-// stops at a line end (before_program), so that the program's output lands between whole lines.
-// The queue is bounded: an addition that does not fit is refused whole and its lines are counted
-// as missed; the next addition it takes starts with a line that says how many ("takes lines
-// again after missing N"), and the trace log is told through notes the log collects. A log line
-// that comes while a script's line is unfinished is held behind it until the line ends or the
-// frame does. A descriptor that fails (its reader gone, a full disk) takes nothing more until
-// start(), and what its reader never got is counted, the lines a pipe held unread included. Each
-// object lives for the whole process: its thread may still be inside a write when the process
-// exits. Every member is safe on any thread.
+// written; when they are two files, each has a queue and a writer of its own, so that a reader who
+// stops reading one holds that one only. The writer writes the descriptors as the game was given
+// them, with plain blocking writes, so that the programs a script starts inherit them untouched.
+// Each write ends at a line end where it can, and to a pipe, a socket or a terminal takes at most 4
+// KiB, which a pipe takes whole: no other writer's bytes (a program that a script starts) land
+// inside it. A pipe gets a run of such writes without the lock, so that a reader at full speed gets
+// them nearly as fast as larger ones. The reader is judged by what the kernel says it has not read
+// yet (log_reader_watch.h), looked at by whichever thread waits for it, whether or not a write
+// returned: one that took nothing for 2 s while lines wait is stalled, and a wait given up on it is
+// not waited again until it takes bytes. Before a program that a script starts, the writer stops at
+// a line end (before_program), so that the program's output lands between whole lines. The queue is
+// bounded: an addition that does not fit is refused whole and its lines are counted as missed; the
+// next addition it takes starts with a line that says how many ("takes lines again after missing
+// N"), and the trace log is told through notes the log collects. A log line that comes while a
+// script's line is unfinished is held behind it until the line ends or the frame does. A descriptor
+// that fails (its reader gone, a full disk) takes nothing more until start(), and what its reader
+// never got is counted, the lines a pipe held unread included. Each object lives for the whole
+// process: its thread may still be inside a write when the process exits. Every member is safe on
+// any thread.
 #pragma once
 
 #include <pthread.h>
