@@ -20,9 +20,10 @@
 // nohup, say); SIGHUP also stays as it is when something else caught it already. After SDL_Init,
 // on the main thread.
 void quit_signals_install();
-// The frame loop is over: from here the ticks wait for 3 s after the game took the first quit
-// signal's quit (from here for one that no poll took, from its coming for one that comes later),
-// and a second signal starts them at once. The log's end hears when that grace ends.
+// The frame loop is over, or a one-shot tool runs: from here the ticks wait for 3 s after the
+// game took the first quit signal's quit (from here for one that no poll took, from its coming
+// for one that comes later), and a second signal starts them at once. The log's end hears when
+// that grace ends.
 void quit_signals_shut_down_begins();
 // A program that a script runs is about to start. Main thread.
 void quit_signals_program_starts();

@@ -117,6 +117,9 @@ template <class Tool>
 int run_oneshot_tool(Tool tool) {
     standard_streams_waiting_again();
     quit_signals_install();
+    // A tool is all shut-down: it takes a quit as it comes, and its waits for the reader end the
+    // grace after it, as the game's end does.
+    quit_signals_shut_down_begins();
     return quit_early(tool());
 }
 
@@ -439,8 +442,10 @@ int control_open() {
                      "control open fatal: could not initialize playback controller for dumping");
             return -1;
         }
-        // A listing a reader should get whole, not one that a slow reader would cut.
+        // A listing a reader should get whole, not one that a slow reader would cut; like a
+        // tool's, its run is all shut-down, whose grace a quit starts.
         standard_streams_waiting_again();
+        quit_signals_shut_down_begins();
         log_line('-', "control open: dumping...");
         // Through C stdio's stdout, which goes into the log's queue: the listing keeps its place
         // among the log's lines, and waits for room as the log's lines do.

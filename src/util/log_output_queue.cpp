@@ -56,14 +56,17 @@ int write_at_once(int fd, const char* data, std::size_t size) {
     return 0;
 }
 
-// How much of `bytes` from `from` on one write takes: at most `limit` bytes, up to the last line
-// end among them when there is one, so that a write that a pipe takes whole ends a line.
-std::size_t next_write(const std::string& bytes, std::size_t from, std::size_t limit) {
-    const std::size_t left = bytes.size() - from;
+// How much of `bytes` from `from` up to `end` one write takes: at most `limit` bytes, up to the
+// last line end among them when there is one, so that a write that a pipe takes whole ends a line.
+std::size_t next_write(const std::string& bytes, std::size_t from, std::size_t end,
+                       std::size_t limit) {
+    const std::size_t left = end - from;
     if (left <= limit) return left;
-    const void* end = ::memrchr(bytes.data() + from, '\n', limit);
-    return end ? static_cast<std::size_t>(static_cast<const char*>(end) - (bytes.data() + from)) + 1
-               : limit;
+    const void* line_end = ::memrchr(bytes.data() + from, '\n', limit);
+    return line_end ? static_cast<std::size_t>(static_cast<const char*>(line_end) -
+                                               (bytes.data() + from)) +
+                          1
+                    : limit;
 }
 
 // A refused write loses its lines: its line ends, or one when it has none.
@@ -126,8 +129,11 @@ void log_output_queue::note_for_trace_locked(const std::string& note) {
 }
 
 void log_output_queue::fail_locked(int fd, int error) {
+    // Standard error on standard output's file fails with it: they are one file.
+    if (with_error) fd = own_fd;
     if (failure[fd] != 0) return;
     failure[fd] = error;
+    if (with_error) failure[STDERR_FILENO] = error;
     if (fd != own_fd) return;
     const std::string where = own_fd == STDOUT_FILENO ? ", lines go to the trace log only"
                                                       : ", lines written there are lost";
@@ -154,7 +160,8 @@ log_output_queue::outcome log_output_queue::admit_locked(std::unique_lock<std::m
     if (direct || room_locked(lock, resumed.size() + size)) {
         if (failure[fd] != 0) return outcome::lost;
         if (!resumed.empty()) note_for_trace_locked(resumed);
-        missed_lines = 0;
+        // The count goes out with this addition; a file that failed keeps counting to the end.
+        if (failure[own_fd] == 0) missed_lines = 0;
         return outcome::queued;
     }
     if (missed_lines == 0) {
@@ -172,7 +179,8 @@ log_output_queue::outcome log_output_queue::admit_locked(std::unique_lock<std::m
 log_output_queue::outcome log_output_queue::add_lines(const std::string& lines) {
     std::unique_lock<std::mutex> lock(m);
     std::string resumed;
-    const outcome result = admit_locked(lock, own_fd, lines.size(), 1, resumed);
+    const outcome result = admit_locked(lock, own_fd, lines.size(),
+                                        log_line_ends(lines.data(), lines.size()), resumed);
     if (result == outcome::lost) count_lost_locked(log_line_ends(lines.data(), lines.size()));
     if (result != outcome::queued) return result;
     if (direct) {
@@ -296,6 +304,21 @@ bool log_output_queue::parked_locked() const {
     return program_runs && last_written == '\n';
 }
 
+void log_output_queue::release_open_line_locked() {
+    if (!open_line) return;
+    open_line = false;
+    if (writer_idle) {
+        writer_idle = false;
+        work.notify_one();
+    }
+}
+
+bool log_output_queue::holding_open_line_locked() const {
+    if (!open_line || chunks.size() != 1) return false;
+    const chunk& last = chunks.front();
+    return !std::memchr(last.bytes.data() + last.from, '\n', last.bytes.size() - last.from);
+}
+
 bool log_output_queue::pending_locked() const {
     return !chunks.empty() || writing;
 }
@@ -348,6 +371,8 @@ log_output_queue::before log_output_queue::before_program(clock::time_point unti
     say = false;
     if (direct) return before::out;
     ++waiters;
+    // As C's fflush before system(): the script's unfinished line goes out before the program.
+    release_open_line_locked();
     watch_reader_locked();
     bool waited = false;
     bool quitting = false;
@@ -376,9 +401,11 @@ log_output_queue::before log_output_queue::before_program(clock::time_point unti
         // A writer in the middle of a line longer than a write goes on to its end a little
         // longer, so that the program's output follows it: the writer stops at the line's end.
         const auto line_end_by = clock::now() + to_a_line_end;
-        while (last_written != '\n' && pending_locked() && !stalled_known &&
-               clock::now() < line_end_by)
+        while (last_written != '\n' && pending_locked() && !stalled_known && !quitting &&
+               clock::now() < line_end_by) {
             progress.wait_until(lock, line_end_by);
+            quitting = quit_ends_wait_locked(clock::time_point::min());
+        }
     }
     --waiters;
     return result;
@@ -388,6 +415,9 @@ void log_output_queue::after_program() {
     std::lock_guard<std::mutex> lock(m);
     if (!program_runs) return;
     program_runs = false;
+    // A file without a count shows its reader's steps only in the writer's writes, which stopped
+    // while the program ran: its reader's time to take the rest starts now.
+    if (watch.unread() < 0) moved_at = clock::now();
     work.notify_one();
 }
 
@@ -396,10 +426,10 @@ log_output_queue::left_out log_output_queue::finish(clock::time_point since) {
     end_frame_locked();
     left_out left;
     if (!drain_locked(lock, since)) left = abandon_locked(lock);
-    // A descriptor that failed, before the end or during its wait, counted what its reader never
-    // got as it failed, and counts every line given to it since.
-    if (failure[own_fd] != 0) return {missed_lines, cut_at_failure};
     missed_lines += left.lines;
+    // A file that failed, before the end or during its wait, counted what its reader never got
+    // as it failed, and counts every line given to it since.
+    if (failure[own_fd] != 0) return {missed_lines, cut_at_failure || left.cut};
     return left;
 }
 
@@ -425,6 +455,7 @@ void log_output_queue::append_locked(int fd, const char* data, std::size_t size,
         chunks.back().bytes.assign(data, size);
     }
     if (line_end) chunks.back().bytes.push_back('\n');
+    open_line = chunks.back().bytes.back() != '\n';
     queued += total;
     start_writer_locked();
     // One wake-up for the writer's whole wait, not one for every addition until it runs.
@@ -446,7 +477,15 @@ void log_output_queue::add_log_lines_locked(const std::string& lines) {
 }
 
 void log_output_queue::end_frame_locked() {
+    release_open_line_locked();
     if (held.empty()) return;
+    if (failure[own_fd] != 0) {
+        count_lost_locked(log_line_ends(held.data(), held.size()));
+        queued -= held.size();
+        held.clear();
+        unfinished_fd = 0;
+        return;
+    }
     // The line end is the log's own: no byte of the script's is changed, and its next write
     // starts a line after the log's.
     append_locked(unfinished_fd, "\n", 1);
@@ -480,6 +519,7 @@ bool log_output_queue::room_locked(std::unique_lock<std::mutex>& lock, std::size
 }
 
 bool log_output_queue::drain_locked(std::unique_lock<std::mutex>& lock, clock::time_point since) {
+    release_open_line_locked();
     watch_reader_locked();
     // A reader that a wait gave up on, and that took nothing since, is not waited for again.
     if (stalled_known && !waits) return !pending_locked();
@@ -538,14 +578,13 @@ void log_output_queue::drop_locked(std::deque<chunk>& dropping, log_line_tally& 
 
 void log_output_queue::writer_failed_locked(chunk& c, int error) {
     const int fd = c.fd;
-    // The file's first failure counts what its reader left unread in it (a pipe's bytes); when
-    // standard error, the same file, fails after it, those are counted already.
-    const bool first = failure[STDOUT_FILENO] == 0 && failure[STDERR_FILENO] == 0;
+    // The file's first failure counts what its reader left unread in it (a pipe's bytes).
+    const bool first = failure[with_error ? own_fd : fd] == 0;
     fail_locked(fd, error);
     std::deque<chunk> dropping;
     dropping.push_back(std::move(c));
     for (auto at = chunks.begin(); at != chunks.end();) {
-        if (at->fd != fd) {
+        if (at->fd != fd && !with_error) {
             ++at;
             continue;
         }
@@ -583,25 +622,26 @@ void log_output_queue::start_writer_locked() {
     thread.detach();
 }
 
-std::size_t log_output_queue::write_some(const chunk& c, std::size_t limit, bool run_of_writes,
-                                         char last, int& error) {
+std::size_t log_output_queue::write_some(const chunk& c, std::size_t end, std::size_t limit,
+                                         bool run_of_writes, int& error) {
     error = 0;
     std::size_t done = 0;
-    while (c.from + done < c.bytes.size() && done < piece && !abandoning) {
+    while (c.from + done < end && done < piece && !abandoning) {
         if (done > 0) {
-            if (!run_of_writes || (program_runs && last == '\n')) break;
+            if (!run_of_writes || (program_runs && last_written == '\n')) break;
             // A chunk's last write that ends inside a line goes out from the loop under the
             // lock, which joins that line with its end in the next chunk.
-            if (c.bytes.size() - c.from - done <= limit && c.bytes.back() != '\n') break;
+            if (end - c.from - done <= limit && c.bytes[end - 1] != '\n') break;
         }
-        const std::size_t size = next_write(c.bytes, c.from + done, limit);
+        const std::size_t size = next_write(c.bytes, c.from + done, end, limit);
         const ssize_t n = ::write(c.fd, c.bytes.data() + c.from + done, size);
         if (n <= 0) {
             error = n == 0 ? EIO : errno;
             break;
         }
         done += static_cast<std::size_t>(n);
-        last = c.bytes[c.from + done - 1];
+        // Seen as it goes by a wait before a program, for the line the writer is in.
+        last_written = c.bytes[c.from + done - 1];
         if (run_of_writes) watch.went_out(static_cast<std::size_t>(n));
     }
     return done;
@@ -617,7 +657,7 @@ void log_output_queue::run() {
     std::unique_lock<std::mutex> lock(m);
     for (;;) {
         // Idle is said at every wait, so that the next addition wakes it.
-        while (chunks.empty() || abandoning || parked_locked()) {
+        while (chunks.empty() || abandoning || parked_locked() || holding_open_line_locked()) {
             writer_idle = true;
             work.wait(lock);
         }
@@ -642,13 +682,23 @@ void log_output_queue::run() {
             // A pipe, which counts what its reader took, gets a run of writes without the lock,
             // which the threads that add lines want meanwhile; another file one write, looked at
             // before and after it.
+            // A script's line that is not ended yet waits in the queue for its end, or for the
+            // frame's, lest another writer's bytes land inside it.
+            std::size_t end = c.bytes.size();
+            if (open_line && chunks.empty() && c.bytes.back() != '\n') {
+                const void* line_end =
+                    ::memrchr(c.bytes.data() + c.from, '\n', c.bytes.size() - c.from);
+                if (!line_end) break;
+                end =
+                    static_cast<std::size_t>(static_cast<const char*>(line_end) - c.bytes.data()) +
+                    1;
+            }
             const bool run_of_writes = watch.counts_exactly();
-            const char last = last_written;
             in_write = true;
             lock.unlock();
             const long long before = run_of_writes ? -1 : watch.unread();
             int error = 0;
-            const std::size_t wrote = write_some(c, limit, run_of_writes, last, error);
+            const std::size_t wrote = write_some(c, end, limit, run_of_writes, error);
             const long long after = run_of_writes || wrote == 0 ? -1 : watch.unread();
             lock.lock();
             in_write = false;
@@ -657,7 +707,6 @@ void log_output_queue::run() {
                     reader_moved_locked();
                 c.from += wrote;
                 queued -= wrote;
-                last_written = c.bytes[c.from - 1];
                 if (queued == 0) program_went_ahead = false;
                 // Waits look at the reader every tick; one before a program wants the line's
                 // end, and a one-shot tool's additions want room, as soon as they come.

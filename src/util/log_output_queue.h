@@ -10,17 +10,17 @@
 // inside it. A pipe gets a run of such writes without the lock, so that a reader at full speed gets
 // them nearly as fast as larger ones. The reader is judged by what the kernel says it has not read
 // yet (log_reader_watch.h), looked at by whichever thread waits for it, whether or not a write
-// returned: one that took nothing for 2 s while lines wait is stalled, and a wait given up on it is
-// not waited again until it takes bytes. Before a program that a script starts, the writer stops at
-// a line end (before_program), so that the program's output lands between whole lines. The queue is
-// bounded: an addition that does not fit is refused whole and its lines are counted as missed; the
-// next addition it takes starts with a line that says how many ("takes lines again after missing
-// N"), and the trace log is told through notes the log collects. A log line that comes while a
-// script's line is unfinished is held behind it until the line ends or the frame does. A descriptor
-// that fails (its reader gone, a full disk) takes nothing more until start(), and what its reader
-// never got is counted, the lines a pipe held unread included. Each object lives for the whole
-// process: its thread may still be inside a write when the process exits. Every member is safe on
-// any thread.
+// returned: one that took nothing for 2 s (5 s on a socket, 15 s on a terminal that gives no count)
+// while lines wait is stalled, and a wait given up on it is not waited again until it takes bytes.
+// Before a program that a script starts, the writer stops at a line end (before_program), so that
+// the program's output lands between whole lines. The queue is bounded: an addition that does not
+// fit is refused whole and its lines are counted as missed; the next addition it takes starts with
+// a line that says how many ("takes lines again after missing N"), and the trace log is told
+// through notes the log collects. A log line that comes while a script's line is unfinished is held
+// behind it until the line ends or the frame does. A descriptor that fails (its reader gone, a full
+// disk) takes nothing more until start(), and what its reader never got is counted, the lines a
+// pipe held unread included. Each object lives for the whole process: its thread may still be
+// inside a write when the process exits. Every member is safe on any thread.
 #pragma once
 
 #include <pthread.h>
@@ -113,8 +113,8 @@ class log_output_queue {
     // it takes a line: peek, then drop what was told once the trace log took it.
     std::string trace_notes() const;
     void drop_trace_notes(std::size_t told);
-    // How long the reader may take nothing while lines wait before it counts as stalled: 2 s, or
-    // longer for a terminal that gives no count of what it holds.
+    // How long the reader may take nothing while lines wait before it counts as stalled: 2 s, 5 s
+    // on a socket, whose count falls a whole write at a time, 15 s on a terminal without a count.
     clock::duration stall() const;
     programs_ahead programs_went_ahead() const;
 
@@ -182,6 +182,10 @@ class log_output_queue {
     bool drain_locked(std::unique_lock<std::mutex>& lock, clock::time_point since);
     // The writer stops before its next write: a program runs, and the file ends with a line.
     bool parked_locked() const;
+    // The frame ended, or a wait wants everything out: an unfinished line goes out as it is.
+    void release_open_line_locked();
+    // All the writer has is the start of an unfinished line, which it holds.
+    bool holding_open_line_locked() const;
     // Interrupts the writer's write, again and again until it has left it (a signal may come
     // just before the writer enters its write).
     void interrupt_writer_locked(std::unique_lock<std::mutex>& lock);
@@ -194,12 +198,12 @@ class log_output_queue {
     // counted as missed, with what the reader left unread in the file.
     void writer_failed_locked(chunk& c, int error);
     void start_writer_locked();
-    // Writes `c` from its `from` on without the queue's lock, in writes of at most `limit` bytes
-    // that end at a line end where they can: one write, or with `run_of_writes` more, until a
-    // piece (64 KiB) went out, the chunk is written, or the writer must stop: the end gives up on
-    // the reader, or a program runs and the file ends with a line (`last` is the last byte
-    // written before). The bytes written; in `error` the errno of a write that failed, or 0.
-    std::size_t write_some(const chunk& c, std::size_t limit, bool run_of_writes, char last,
+    // Writes `c` from its `from` up to `end` without the queue's lock, in writes of at most
+    // `limit` bytes that end at a line end where they can: one write, or with `run_of_writes`
+    // more, until a piece (64 KiB) went out, `end` is reached, or the writer must stop: the end
+    // gives up on the reader, or a program runs and the file ends with a line. The bytes
+    // written; in `error` the errno of a write that failed, or 0.
+    std::size_t write_some(const chunk& c, std::size_t end, std::size_t limit, bool run_of_writes,
                            int& error);
     void run();
 
@@ -229,8 +233,13 @@ class log_output_queue {
     // The reader got only the start of a line when the descriptor failed.
     bool cut_at_failure = false;
     std::string notes;
-    // The last byte written to the file, to tell whether what is left starts in a line.
-    char last_written = '\n';
+    // The last byte written to the file, to tell whether what is left starts in a line; set by
+    // the writer after each write, without the lock in a run of writes.
+    std::atomic<char> last_written{'\n'};
+    // The last byte queued ended no line, and no frame's end or wait for the reader came since:
+    // the writer holds that unfinished line until its end comes, lest another writer's bytes
+    // land inside it.
+    bool open_line = false;
     log_reader_watch watch;
     // When the reader last took bytes, or when bytes began to wait after none did.
     clock::time_point moved_at = clock::now();

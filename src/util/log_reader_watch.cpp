@@ -57,7 +57,10 @@ void log_reader_watch::start(int descriptor) {
     terminal_counts = false;
     least_unread = -1;
     written = 0;
-    taken = 0;
+    // What a pipe holds already is not the game's: its reader taking it is a step of its own.
+    taken = S_ISFIFO(type) ? -std::max(unread(), 0LL) : 0;
+    looked_out = 0;
+    looked_left = -1;
     const int holds = S_ISFIFO(type) ? ::fcntl(fd, F_GETPIPE_SZ) : 0;
     std::vector<char>(
         S_ISFIFO(type) ? std::clamp<std::size_t>(holds > 0 ? holds : 0, 64u << 10, most_kept) : 0)
@@ -127,9 +130,14 @@ bool log_reader_watch::moved() {
         const long long left = unread();
         if (left < 0) return false;
         const long long taken_now = static_cast<long long>(out) - left;
+        // Less in the pipe than at the last look, with nothing of the game's gone out since: the
+        // reader took bytes, a program's too.
+        const bool fell = out == looked_out && looked_left >= 0 && left < looked_left;
+        looked_out = out;
+        looked_left = left;
         // The most seen, not the last: a program's bytes lower it until the reader has read
         // past them.
-        if (left > 0 && taken_now <= taken) return false;
+        if (left > 0 && taken_now <= taken && !fell) return false;
         taken = std::max(taken, taken_now);
         return true;
     }
@@ -142,7 +150,9 @@ bool log_reader_watch::moved() {
 
 log_line_tally log_reader_watch::unread_when_gone(char last_written) {
     if (tail.empty()) return log_line_tally(last_written);
-    const long long left = unread();
+    // What the pipe holds beyond what the game wrote and its reader was not seen to take is
+    // another writer's.
+    const long long left = std::min(unread(), static_cast<long long>(written.load()) - taken);
     const std::size_t in_ring =
         static_cast<std::size_t>(std::min<unsigned long long>(tail_end, tail.size()));
     const std::size_t held =

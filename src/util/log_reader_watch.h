@@ -9,7 +9,8 @@
 // regular file, /dev/null)
 // never holds a writer back. The watch also sizes the writes, and keeps a pipe's last bytes
 // written, so that when its reader goes away the lines left unread in it are counted. Not
-// locked: the log's queue of the file calls it under its own lock, from any thread.
+// locked: the log's queue of the file calls it under its own lock, from any thread, but for
+// unread() and went_out(), which its writer calls between its writes without the lock.
 #pragma once
 
 #include <sys/types.h>
@@ -94,6 +95,9 @@ class log_reader_watch {
     // its reader was seen to have taken.
     std::atomic<unsigned long long> written{0};
     long long taken = 0;
+    // What had gone out, and what the pipe held, at the last look.
+    unsigned long long looked_out = 0;
+    long long looked_left = -1;
     // A pipe's last bytes written, as many as it holds, in a ring: `tail_end` bytes went into it
     // in all.
     std::vector<char> tail;

@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <thread>
@@ -152,6 +153,17 @@ class game_on_fifo {
     void signal(int signal) {
         ASSERT_TRUE(wait_until([this] { return !dir.read("game.pid").empty(); }));
         ::kill(std::atoi(dir.read("game.pid").c_str()), signal);
+    }
+    // Whether `signal`, sent to the game, waits for a thread of it to take it, as the kernel
+    // shows it: two of one kind sent before the first is taken are one.
+    bool signal_pending(int signal) const {
+        std::ifstream status("/proc/" + std::to_string(std::atoi(dir.read("game.pid").c_str())) +
+                             "/status");
+        std::string line;
+        while (std::getline(status, line))
+            if (line.rfind("ShdPnd:", 0) == 0)
+                return (std::stoull(line.substr(7), nullptr, 16) >> (signal - 1) & 1) != 0;
+        return false;
     }
     // Waits while the game runs until `ready` answers true, at most `seconds`; whether it did.
     bool wait_until(const std::function<bool()>& ready, double seconds = 120) {

@@ -261,6 +261,34 @@ TEST(QuitSignalInATool, StopsAListingWhoseReaderStoppedReading) {
     EXPECT_FALSE(std::filesystem::exists(dir.file(dump.temporary)));
 }
 
+// A listing's reader that reads, 1 KiB every 10 ms, 1.3 MB of it (13 s of its reading):
+// a quit signal ends the tool's wait for it no later than the grace after it, as at the game's
+// end, however steadily it reads; the listing is cut short and says so, with status -1.
+TEST(QuitSignalInATool, EndsTheWaitForAReaderThatReadsWithinTheGrace) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
+    const stopped_tool& dump = stopped_tools[1];
+    constexpr int frames = 70000;
+    temp_folder dir;
+    copy_sample_archives(dir);
+    write_long_recording(dir.file("replay.rpl"), frames);
+    const std::string trace_file = "xdg/Ossaway/2002/trace.txt";
+    game_on_fifo game(dir);
+    ASSERT_TRUE(game.opened());
+    game.start(dump.arguments);
+    std::string got;
+    bool signalled = false;
+    while (game.running()) {
+        got += game.read_slowly(10);
+        if (signalled || !game.holds(trace_file, dump.working)) continue;
+        game.signal(SIGTERM);
+        signalled = true;
+    }
+    EXPECT_EQ(game.finish(), 255) << dir.read("script.txt");
+    got += game.read();
+    EXPECT_THAT(dir.read(trace_file), HasSubstr(std::string(dump.line) + "\n"));
+    EXPECT_THAT(got, Not(HasSubstr(std::to_string(8 + 12 * (frames - 1)) + ",next_frame")));
+}
+
 // A listing sent into a file on a disk that fills up loses its rest: the tool says so, with a
 // failing status, and the copy it listed from goes all the same.
 TEST(ToolOnAFullDisk, DumpReplaySaysItsListingIsCutShort) {

@@ -38,12 +38,16 @@ enum class programs {
     beside,      // a program left running in the background writes 3,000 lines meanwhile
 };
 
+// A pipe as the reader left it: shrunk to 4 KiB, as a reader may shrink it, or full of another
+// writer's bytes (a command before the game in the same pipeline) when the game starts.
+enum class pipe_setup { as_given, shrunk, filled_first };
+
 struct row {
     const char* name;
     int line_bytes;  // each of the game's lines with its line end; 0: 80 to 900, mixed
     game_output reader;
     pace reading;
-    bool pipe_shrunk;  // to 4 KiB, as a reader may shrink it
+    pipe_setup pipe;
     programs started;
     int queued;  // lines the game writes before the programs, that a slow reader keeps waiting
 };
@@ -90,8 +94,12 @@ std::string title_script(const row& r) {
            "        for k = 1, " +
            lines_an_update + " do\n" + "            local n = (update - 3) * " + lines_an_update +
            " + k\n"
-           "            io.write(line('A', n, " +
-           bytes + "))\n            " + program +
+           "            local later = line('A', n, " +
+           bytes +
+           ")\n"
+           // In two writes, as a script may write a line: its start waits for its end.
+           "            io.write(later:sub(1, 5)) io.write(later:sub(6))\n            " +
+           program +
            "\n        end\n"
            "    elseif update == 23 then exit() end";
 }
@@ -115,9 +123,10 @@ TEST_P(StandardOutputPaces, EveryLineArrivesWholeAndNoWordSaysOtherwise) {
     write_title_game(dir, title_script(r));
     game_on_fifo game(dir, r.reader);
     ASSERT_TRUE(game.opened());
-    if (r.pipe_shrunk) {
+    if (r.pipe == pipe_setup::shrunk) {
         ASSERT_TRUE(game.shrink(4096));
     }
+    if (r.pipe == pipe_setup::filled_first) game.fill();
     game.start();
     std::string got;
     bool resumed = false;
@@ -177,36 +186,36 @@ TEST_P(StandardOutputPaces, EveryLineArrivesWholeAndNoWordSaysOtherwise) {
 // Each line length, reader, pace and kind of program in some row, the slow paces with more
 // lines queued than the reader's file holds, so that the game's lines wait for it.
 const row rows[] = {
-    {"LinesOf100OnAPipeAtFullSpeed", 100, game_output::pipe, pace::full_speed, false,
+    {"LinesOf100OnAPipeAtFullSpeed", 100, game_output::pipe, pace::full_speed, pipe_setup::as_given,
      programs::os_execute, 2000},
-    {"LinesOf700OnAPipeAKiBEvery200ms", 700, game_output::pipe, pace::kib_every_200_ms, false,
-     programs::os_execute, 100},
-    {"LinesOf1500OnASocketAKiBEvery50ms", 1500, game_output::socket, pace::kib_every_50_ms, false,
-     programs::io_popen, 60},
-    {"LinesOf2100OnAPipeAKiBEvery200ms", 2100, game_output::pipe, pace::kib_every_200_ms, false,
-     programs::os_execute, 40},
+    {"LinesOf700OnAPipeAKiBEvery200ms", 700, game_output::pipe, pace::kib_every_200_ms,
+     pipe_setup::as_given, programs::os_execute, 100},
+    {"LinesOf1500OnASocketAKiBEvery50ms", 1500, game_output::socket, pace::kib_every_50_ms,
+     pipe_setup::as_given, programs::io_popen, 60},
+    {"LinesOf2100OnAPipeAKiBEvery200ms", 2100, game_output::pipe, pace::kib_every_200_ms,
+     pipe_setup::as_given, programs::os_execute, 40},
     {"LinesOf2100OnAPipeShrunkAKiBEvery200ms", 2100, game_output::pipe, pace::kib_every_200_ms,
-     true, programs::io_popen, 5},
-    {"LinesOf5000OnAPipeAKiBEvery50ms", 5000, game_output::pipe, pace::kib_every_50_ms, false,
-     programs::os_execute, 20},
-    {"MixedLinesOnATerminalAKiBEvery200ms", 0, game_output::terminal, pace::kib_every_200_ms, false,
-     programs::os_execute, 40},
-    {"LinesOf100OnAPipeAtFullSpeedBesideAProgram", 100, game_output::pipe, pace::full_speed, false,
-     programs::beside, 2000},
+     pipe_setup::shrunk, programs::io_popen, 5},
+    {"LinesOf5000OnAPipeAKiBEvery50ms", 5000, game_output::pipe, pace::kib_every_50_ms,
+     pipe_setup::as_given, programs::os_execute, 20},
+    {"MixedLinesOnATerminalAKiBEvery200ms", 0, game_output::terminal, pace::kib_every_200_ms,
+     pipe_setup::as_given, programs::os_execute, 40},
+    {"LinesOf100OnAPipeAtFullSpeedBesideAProgram", 100, game_output::pipe, pace::full_speed,
+     pipe_setup::as_given, programs::beside, 2000},
     {"LinesOf1500OnAPipeAKiBEvery50msBesideAProgram", 1500, game_output::pipe,
-     pace::kib_every_50_ms, false, programs::beside, 100},
-    {"LinesOf100OnASocket100BytesEvery60ms", 100, game_output::socket, pace::bytes_100_every_60_ms,
-     false, programs::os_execute, 300},
+     pace::kib_every_50_ms, pipe_setup::as_given, programs::beside, 100},
+    {"LinesOf100OnASocketAKiBEvery200ms", 100, game_output::socket, pace::kib_every_200_ms,
+     pipe_setup::as_given, programs::os_execute, 300},
     {"LinesOf700OnATerminalAtFullSpeedBesideAProgram", 700, game_output::terminal, pace::full_speed,
-     false, programs::beside, 100},
+     pipe_setup::as_given, programs::beside, 100},
     {"LinesOf100OnAPipeShrunk100BytesEvery60ms", 100, game_output::pipe,
-     pace::bytes_100_every_60_ms, true, programs::io_popen, 40},
-    {"MixedLinesOnAPipeStalledThenResumed", 0, game_output::pipe, pace::stalled_then_resumed, false,
-     programs::os_execute, 400},
+     pace::bytes_100_every_60_ms, pipe_setup::shrunk, programs::io_popen, 40},
+    {"MixedLinesOnAPipeStalledThenResumed", 0, game_output::pipe, pace::stalled_then_resumed,
+     pipe_setup::as_given, programs::os_execute, 400},
     {"LinesOf2100OnASocketStalledThenResumed", 2100, game_output::socket,
-     pace::stalled_then_resumed, false, programs::io_popen, 40},
-    {"MixedLinesOnATerminal100BytesEvery60ms", 0, game_output::terminal,
-     pace::bytes_100_every_60_ms, false, programs::io_popen, 30},
+     pace::stalled_then_resumed, pipe_setup::as_given, programs::io_popen, 40},
+    {"MixedLinesOnAPipeFilledFirstAKiBEvery50ms", 0, game_output::pipe, pace::kib_every_50_ms,
+     pipe_setup::filled_first, programs::os_execute, 200},
 };
 
 INSTANTIATE_TEST_SUITE_P(StandardOutputPaces, StandardOutputPaces, testing::ValuesIn(rows),

@@ -83,8 +83,9 @@ count_said count_in(const std::string& trace) {
     if (words == "none of its last line") return {1, false};
     if (words == "only part of its last line") return {0, true};
     if (words == "only part of a line, and none of the line after it") return {1, true};
-    const long number = std::atol(words.c_str() + words.find_first_of("0123456789"));
-    return {number, words.rfind("only part", 0) == 0};
+    const std::size_t digits = words.find_first_of("0123456789");
+    if (digits == std::string::npos) return {};
+    return {std::atol(words.c_str() + digits), words.rfind("only part", 0) == 0};
 }
 
 // The log's own words in trace.txt, for a failure's message.
@@ -159,12 +160,15 @@ TEST(StandardOutputReader, GoneDuringPlayHasWhatItNeverGotCounted) {
     const struct {
         const char* name;
         game_output reader;
+        bool error_too;  // standard error is the same pipe
         const char* failure;
     } cases[] = {
-        {"a pipe", game_output::pipe, "Broken pipe"},
+        {"a pipe", game_output::pipe, false, "Broken pipe"},
+        // The script's lines to standard error are lines the reader never got too.
+        {"a pipe that standard error shares", game_output::pipe, true, "Broken pipe"},
         // Its reader went with bytes unread in it.
-        {"a socket", game_output::socket, "Connection reset by peer"},
-        {"a terminal", game_output::terminal, "Input/output error"},
+        {"a socket", game_output::socket, false, "Connection reset by peer"},
+        {"a terminal", game_output::terminal, false, "Input/output error"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -174,11 +178,15 @@ TEST(StandardOutputReader, GoneDuringPlayHasWhatItNeverGotCounted) {
                          "        for n = 1, 2000 do io.write('- game: q ', n, ' ', "
                          "string.rep('q', 80), '\\n') end\n"
                          "    elseif update == 3 then\n"
-                         "        for n = 1, 10 do io.write('- game: later ', n, '\\n') end\n"
+                         "        for n = 1, 10 do\n"
+                         "            io.write('- game: later ', n, '\\n')\n"
+                         "            io.stderr:write('- game: error ', n, '\\n')\n"
+                         "        end\n"
                          "        WARN('game: later')\n"
                          "    elseif update == 4 then exit() end");
         game_on_fifo game(dir, c.reader);
         ASSERT_TRUE(game.opened());
+        if (c.error_too) game.error_with_output();
         game.start();
         // The game's start-up lines, then 4 KiB of the script's.
         std::string got;
@@ -197,7 +205,7 @@ TEST(StandardOutputReader, GoneDuringPlayHasWhatItNeverGotCounted) {
                                      c.failure + ")"))
             << log_words(trace);
         const count_said said = count_in(trace);
-        const count_said expected = never_got(got, trace, 2010);
+        const count_said expected = never_got(got, trace, c.error_too ? 2020 : 2010);
         if (c.reader == game_output::pipe) {
             EXPECT_EQ(said.lines, expected.lines) << log_words(trace);
             EXPECT_EQ(said.cut, expected.cut);
@@ -208,7 +216,7 @@ TEST(StandardOutputReader, GoneDuringPlayHasWhatItNeverGotCounted) {
     }
 }
 
-// A reader that reads 1 KiB every 5 ms, 1 MB behind when the game's window closes (5 s of its
+// A reader that reads 1 KiB every 10 ms, 1 MB behind when the game's window closes (10 s of its
 // reading, and more on a busy machine): with no quit signal it gets every line; after one quit
 // signal, or two, the end waits for it no longer than the shut-down's grace, and trace.txt counts
 // what it never got.
@@ -236,9 +244,13 @@ TEST_P(StandardOutputEndWithQuits, WaitsForAReadingReaderNoLongerThanTheGrace) {
     std::string got;
     bool signalled = row.quits == 0;
     while (game.running()) {
-        got += game.read_slowly();
+        got += game.read_slowly(10);
         if (signalled || !game.holds(trace_file, "- main: exiting\n")) continue;
-        for (int quit = 0; quit < row.quits; ++quit) game.signal(SIGTERM);
+        for (int quit = 0; quit < row.quits; ++quit) {
+            // The next once the game took this one.
+            game.signal(SIGTERM);
+            ASSERT_TRUE(game.wait_until([&] { return !game.signal_pending(SIGTERM); }));
+        }
         signalled = true;
     }
     ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");

@@ -133,21 +133,30 @@ TEST(LogReaderWatch, SeesTheReadersStepInWhatTheKernelHoldsUnread) {
     }
 }
 
-// Another writer's bytes in a pipe (a program the script started) raise what it holds, and the
-// reader taking as many bytes back to where it was is not seen as a step: the watch looks for
-// less unread than it has seen since the game's last write.
-TEST(LogReaderWatch, AnotherWritersBytesMoveNothing) {
-    ends e;
-    make_pipe(e);
-    log_reader_watch watch;
-    watch.start(e.write_end);
-    EXPECT_FALSE(write_watched(watch, e.write_end, std::string(99, 'x') + "\n"));
-    ASSERT_EQ(write(e.write_end, "B1\n", 3), 3);
-    EXPECT_FALSE(watch.moved());
-    read_some(e.read_end, 3);
-    EXPECT_FALSE(watch.moved());
-    read_some(e.read_end, 1);
-    EXPECT_TRUE(watch.moved());
+// Another writer's bytes in a pipe (a program the script started, or one that wrote before the
+// game) raise what it holds, which moves nothing; the reader taking bytes is a step, another
+// writer's too, looked at between the game's writes or at its next.
+TEST(LogReaderWatch, AnotherWritersBytesAreTheReadersStepsToo) {
+    for (const bool before_the_game : {false, true}) {
+        SCOPED_TRACE(before_the_game ? "written before the game" : "a program's");
+        ends e;
+        make_pipe(e);
+        log_reader_watch watch;
+        if (before_the_game) {
+            ASSERT_EQ(write(e.write_end, "B1\n", 3), 3);
+        }
+        watch.start(e.write_end);
+        EXPECT_FALSE(write_watched(watch, e.write_end, std::string(99, 'x') + "\n"));
+        if (!before_the_game) {
+            ASSERT_EQ(write(e.write_end, "B1\n", 3), 3);
+        }
+        EXPECT_FALSE(watch.moved());
+        read_some(e.read_end, 3);
+        EXPECT_TRUE(watch.moved());
+        EXPECT_FALSE(watch.moved());
+        read_some(e.read_end, 3);
+        EXPECT_TRUE(write_watched(watch, e.write_end, std::string(99, 'x') + "\n"));
+    }
 }
 
 // A write under way has its bytes in the pipe before it returns: a look then sees more unread,
@@ -219,6 +228,9 @@ TEST(LogReaderWatch, CountsTheLinesAGoneReaderLeftInAPipe) {
     {
         ends e;
         make_pipe(e);
+        // Sized as the watch expects, and never waited on: a write the pipe cannot take fails.
+        ASSERT_GE(fcntl(e.write_end, F_SETPIPE_SZ, 64 << 10), 64 << 10);
+        ASSERT_EQ(fcntl(e.write_end, F_SETFL, O_NONBLOCK), 0);
         log_reader_watch watch;
         watch.start(e.write_end);
         const std::string line = std::string(99, 'l') + "\n";
