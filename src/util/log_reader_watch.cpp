@@ -61,9 +61,13 @@ void log_reader_watch::start(int descriptor) {
     taken = S_ISFIFO(type) ? -std::max(unread(), 0LL) : 0;
     looked_out = 0;
     looked_left = -1;
+    // One byte more than the pipe holds: the byte before a full pipe's first tells whether its
+    // reader took the start of the line that goes on there.
     const int holds = S_ISFIFO(type) ? ::fcntl(fd, F_GETPIPE_SZ) : 0;
     std::vector<char>(
-        S_ISFIFO(type) ? std::clamp<std::size_t>(holds > 0 ? holds : 0, 64u << 10, most_kept) : 0)
+        S_ISFIFO(type)
+            ? std::clamp<std::size_t>(holds > 0 ? holds : 0, 64u << 10, most_kept) + 1
+            : 0)
         .swap(tail);
     tail_end = 0;
 }

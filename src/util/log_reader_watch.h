@@ -98,8 +98,8 @@ class log_reader_watch {
     // What had gone out, and what the pipe held, at the last look.
     unsigned long long looked_out = 0;
     long long looked_left = -1;
-    // A pipe's last bytes written, as many as it holds, in a ring: `tail_end` bytes went into it
-    // in all.
+    // A pipe's last bytes written, one more than it holds, in a ring: `tail_end` bytes went into
+    // it in all.
     std::vector<char> tail;
     unsigned long long tail_end = 0;
 };

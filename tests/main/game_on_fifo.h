@@ -81,8 +81,8 @@ class game_on_fifo {
     bool opened() const {
         return read_end >= 0 && (kind == game_output::pipe ? write_end >= 0 : game_end >= 0);
     }
-    // The pipe holds at most `bytes` (a page at the least), as its reader may have it.
-    bool shrink(int bytes) { return ::fcntl(read_end, F_SETPIPE_SZ, bytes) >= 0; }
+    // The pipe holds `bytes` (a page at the least), as its reader may have it.
+    bool set_pipe_size(int bytes) { return ::fcntl(read_end, F_SETPIPE_SZ, bytes) >= bytes; }
     // Standard error goes to the same file as standard output, before start().
     void error_with_output() { error_file = "&1"; }
     // The game's standard error goes into a pipe of the test's own, err.fifo, before start().

@@ -124,7 +124,7 @@ TEST_P(StandardOutputPaces, EveryLineArrivesWholeAndNoWordSaysOtherwise) {
     game_on_fifo game(dir, r.reader);
     ASSERT_TRUE(game.opened());
     if (r.pipe == pipe_setup::shrunk) {
-        ASSERT_TRUE(game.shrink(4096));
+        ASSERT_TRUE(game.set_pipe_size(4096));
     }
     if (r.pipe == pipe_setup::filled_first) game.fill();
     game.start();

@@ -245,6 +245,27 @@ TEST(LogReaderWatch, CountsTheLinesAGoneReaderLeftInAPipe) {
         EXPECT_EQ(left.lines, 600u);
         EXPECT_FALSE(left.cut);
     }
+    // The pipe holds all it can, every page of it full, and its reader took the start of the line
+    // that its first page goes on with: that line is told apart from the ones it never got.
+    {
+        ends e;
+        make_pipe(e);
+        ASSERT_GE(fcntl(e.write_end, F_SETPIPE_SZ, 64 << 10), 64 << 10);
+        ASSERT_EQ(fcntl(e.write_end, F_SETFL, O_NONBLOCK), 0);
+        log_reader_watch watch;
+        watch.start(e.write_end);
+        std::string lines;
+        for (int n = 0; n < 70; ++n) lines += std::string(999, 'l') + "\n";
+        // Four lines and 96 bytes of the fifth, a page, then sixteen pages more.
+        write_watched(watch, e.write_end, lines.substr(0, 4096));
+        read_some(e.read_end, 4096);
+        write_watched(watch, e.write_end, lines.substr(4096, 64 << 10));
+        close(e.read_end);
+        e.read_end = -1;
+        const log_lines_left left = watch.unread_when_gone('\n').result();
+        EXPECT_EQ(left.lines, 65u);
+        EXPECT_TRUE(left.cut);
+    }
     std::signal(SIGPIPE, old_handler);
 }
 
