@@ -458,8 +458,11 @@ void log_output_queue::append_locked(int fd, const char* data, std::size_t size,
     open_line = chunks.back().bytes.back() != '\n';
     queued += total;
     start_writer_locked();
-    // One wake-up for the writer's whole wait, not one for every addition until it runs.
-    if (writer_idle) {
+    // One wake-up for the writer's whole wait, not one for every addition until it runs, and
+    // none for a piece of the line it waits to see ended (a script writes a line in pieces).
+    const bool line_still_open =
+        writer_holds_line && chunks.size() == 1 && !line_end && !::memchr(data, '\n', size);
+    if (writer_idle && !line_still_open) {
         writer_idle = false;
         work.notify_one();
     }
@@ -642,7 +645,9 @@ std::size_t log_output_queue::write_some(const chunk& c, std::size_t end, std::s
         done += static_cast<std::size_t>(n);
         // Seen as it goes by a wait before a program, for the line the writer is in.
         last_written = c.bytes[c.from + done - 1];
-        if (run_of_writes) watch.went_out(static_cast<std::size_t>(n));
+        if (run_of_writes)
+            watch.went_out(c.bytes.data() + c.from + done - static_cast<std::size_t>(n),
+                           static_cast<std::size_t>(n));
     }
     return done;
 }
@@ -659,9 +664,11 @@ void log_output_queue::run() {
         // Idle is said at every wait, so that the next addition wakes it.
         while (chunks.empty() || abandoning || parked_locked() || holding_open_line_locked()) {
             writer_idle = true;
+            writer_holds_line = !chunks.empty() && !abandoning && !parked_locked();
             work.wait(lock);
         }
         writer_idle = false;
+        writer_holds_line = false;
         chunk c = std::move(chunks.front());
         chunks.pop_front();
         writing = true;
@@ -694,17 +701,24 @@ void log_output_queue::run() {
                     1;
             }
             const bool run_of_writes = watch.counts_exactly();
+            const unsigned long long looks_before = watch.looks();
             in_write = true;
             lock.unlock();
             const long long before = run_of_writes ? -1 : watch.unread();
             int error = 0;
             const std::size_t wrote = write_some(c, end, limit, run_of_writes, error);
             const long long after = run_of_writes || wrote == 0 ? -1 : watch.unread();
+            // A pipe is looked at after the run, and the look judged under the lock, unless a
+            // wait judged a look of its own meanwhile.
+            const log_reader_watch::pipe_look seen =
+                run_of_writes && wrote > 0 ? watch.look() : log_reader_watch::pipe_look{};
             lock.lock();
             in_write = false;
             if (wrote > 0) {
-                if (watch.wrote(c.bytes.data() + c.from, wrote, before, after))
-                    reader_moved_locked();
+                const bool moved = run_of_writes
+                                       ? watch.looks() == looks_before && watch.moved(seen)
+                                       : watch.wrote(wrote, before, after);
+                if (moved) reader_moved_locked();
                 c.from += wrote;
                 queued -= wrote;
                 if (queued == 0) program_went_ahead = false;

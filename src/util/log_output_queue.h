@@ -252,6 +252,8 @@ class log_output_queue {
     bool refused = false;
     bool writer_started = false;
     bool writer_idle = false;
+    // The idle writer waits for the end of the script's open line, the queue's one chunk.
+    bool writer_holds_line = false;
     // The writer holds a chunk, and is inside a write of it.
     bool writing = false;
     bool in_write = false;

@@ -64,10 +64,9 @@ void log_reader_watch::start(int descriptor) {
     // One byte more than the pipe holds: the byte before a full pipe's first tells whether its
     // reader took the start of the line that goes on there.
     const int holds = S_ISFIFO(type) ? ::fcntl(fd, F_GETPIPE_SZ) : 0;
-    std::vector<char>(
-        S_ISFIFO(type)
-            ? std::clamp<std::size_t>(holds > 0 ? holds : 0, 64u << 10, most_kept) + 1
-            : 0)
+    std::vector<char>(S_ISFIFO(type)
+                          ? std::clamp<std::size_t>(holds > 0 ? holds : 0, 64u << 10, most_kept) + 1
+                          : 0)
         .swap(tail);
     tail_end = 0;
 }
@@ -90,12 +89,7 @@ bool log_reader_watch::counts_exactly() const {
     return S_ISFIFO(type);
 }
 
-void log_reader_watch::went_out(std::size_t size) {
-    written.fetch_add(size, std::memory_order_release);
-}
-
-bool log_reader_watch::wrote(const char* data, std::size_t size, long long before,
-                             long long after) {
+void log_reader_watch::went_out(const char* data, std::size_t size) {
     if (!tail.empty()) {
         // Only the last bytes can still be in the pipe.
         const std::size_t kept = std::min(size, tail.size());
@@ -109,6 +103,10 @@ bool log_reader_watch::wrote(const char* data, std::size_t size, long long befor
             tail_end += part;
         }
     }
+    written.fetch_add(size, std::memory_order_release);
+}
+
+bool log_reader_watch::wrote(std::size_t size, long long before, long long after) {
     if (counts_exactly()) return moved();
     least_unread = after;
     if (before < 0 || after < 0) return true;
@@ -125,26 +123,34 @@ long long log_reader_watch::unread() const {
     return terminal_counts ? count : -1;
 }
 
+log_reader_watch::pipe_look log_reader_watch::look() const {
+    // What went out is read before the count: a write that returns in between is counted in the
+    // pipe and not yet as gone out, which lowers what the reader seems to have taken, never
+    // raises it.
+    const unsigned long long out = written.load(std::memory_order_acquire);
+    return {out, unread()};
+}
+
+bool log_reader_watch::moved(pipe_look seen) {
+    ++judged_looks;
+    const unsigned long long out = seen.out;
+    const long long left = seen.left;
+    if (left < 0) return false;
+    const long long taken_now = static_cast<long long>(out) - left;
+    // Less in the pipe than at the last look, with nothing of the game's gone out since: the
+    // reader took bytes, a program's too.
+    const bool fell = out == looked_out && looked_left >= 0 && left < looked_left;
+    looked_out = out;
+    looked_left = left;
+    // The most seen, not the last: a program's bytes lower it until the reader has read past
+    // them.
+    if (left > 0 && taken_now <= taken && !fell) return false;
+    taken = std::max(taken, taken_now);
+    return true;
+}
+
 bool log_reader_watch::moved() {
-    if (counts_exactly()) {
-        // What went out is read before the count: a write that returns in between is counted
-        // in the pipe and not yet as gone out, which lowers what the reader seems to have
-        // taken, never raises it.
-        const unsigned long long out = written.load(std::memory_order_acquire);
-        const long long left = unread();
-        if (left < 0) return false;
-        const long long taken_now = static_cast<long long>(out) - left;
-        // Less in the pipe than at the last look, with nothing of the game's gone out since: the
-        // reader took bytes, a program's too.
-        const bool fell = out == looked_out && looked_left >= 0 && left < looked_left;
-        looked_out = out;
-        looked_left = left;
-        // The most seen, not the last: a program's bytes lower it until the reader has read
-        // past them.
-        if (left > 0 && taken_now <= taken && !fell) return false;
-        taken = std::max(taken, taken_now);
-        return true;
-    }
+    if (counts_exactly()) return moved(look());
     const long long left = unread();
     if (left < 0) return false;
     const bool fell = left == 0 || (least_unread >= 0 && left < least_unread);

@@ -6,11 +6,11 @@
 // reader has emptied it (about 20 KB), so a terminal's count is believed only once it has been
 // above 0. A reader whose count moves in such steps is given longer before it counts as stalled:
 // 2 s on a pipe, 5 s on a socket, 15 s on a terminal without a count. A file of another kind (a
-// regular file, /dev/null)
-// never holds a writer back. The watch also sizes the writes, and keeps a pipe's last bytes
-// written, so that when its reader goes away the lines left unread in it are counted. Not
-// locked: the log's queue of the file calls it under its own lock, from any thread, but for
-// unread() and went_out(), which its writer calls between its writes without the lock.
+// regular file, /dev/null) never holds a writer back. The watch also sizes the writes, and keeps
+// a pipe's last bytes written, so that when its reader goes away the lines left unread in it are
+// counted. Not locked: the log's queue of the file calls it under its own lock, from any thread,
+// but for unread(), look() and went_out(), which its writer calls between its writes without the
+// lock.
 #pragma once
 
 #include <sys/types.h>
@@ -61,23 +61,36 @@ class log_reader_watch {
     bool holds_back() const;
     // A pipe counts its bytes exactly: what went out less what it holds unread is what its
     // reader took, so the writer need not look at it around each write, and tells each write as
-    // it returns (went_out) without the queue's lock. Another file is looked at around each write.
+    // it returns (went_out), keeping its bytes, without the queue's lock. Another file is looked
+    // at around each write.
     bool counts_exactly() const;
-    void went_out(std::size_t size);
+    // The writer's alone, and the only thread that touches the pipe's kept bytes while it runs.
+    void went_out(const char* data, std::size_t size);
     // What the file holds unread, or -1 when its kind gives no count; on any thread, so that
     // the writer looks before and after its write without the queue's lock.
     long long unread() const;
-    // `size` bytes from `data` went out to the file: whether the reader took bytes meanwhile, as
-    // far as the kernel's count shows. A pipe is looked at now; another file held `before` unread
-    // before the write and `after` after it, and its reader took bytes when that grew by less
-    // than the write; for a file without a count, always.
-    bool wrote(const char* data, std::size_t size, long long before, long long after);
+    // `size` bytes went out to the file: whether the reader took bytes meanwhile, as far as the
+    // kernel's count shows. A pipe is looked at now; another file held `before` unread before
+    // the write and `after` after it, and its reader took bytes when that grew by less than the
+    // write; for a file without a count, always.
+    bool wrote(std::size_t size, long long before, long long after);
     // Whether the reader took bytes since the last look, as far as the kernel's count shows: it
     // has taken more of the pipe's bytes than at any look before, or the file holds less unread
     // than at any look since the last write, or nothing (the reader waits for the game). A write
     // under way, a program's bytes, and its reader taking them back to where they were, move
     // nothing. A file without a count tells nothing here.
     bool moved();
+    // A pipe's look, taken on any thread without the lock (the count is a system call, which
+    // waits for the pipe's own lock while its reader reads), and judged as moved() judges one
+    // under it. `looks()` counts the judged looks: one taken before another was judged is
+    // older news, which the writer drops.
+    struct pipe_look {
+        unsigned long long out = 0;
+        long long left = -1;
+    };
+    pipe_look look() const;
+    bool moved(pipe_look seen);
+    unsigned long long looks() const { return judged_looks; }
     // The reader went away: a tally of what went out that it never read, as far as the kernel
     // counts a pipe's unread bytes; what was never written is added to it. `last_written` is the
     // last byte that went out.
@@ -98,6 +111,7 @@ class log_reader_watch {
     // What had gone out, and what the pipe held, at the last look.
     unsigned long long looked_out = 0;
     long long looked_left = -1;
+    unsigned long long judged_looks = 0;
     // A pipe's last bytes written, one more than it holds, in a ring: `tail_end` bytes went into
     // it in all.
     std::vector<char> tail;

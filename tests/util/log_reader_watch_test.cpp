@@ -48,14 +48,14 @@ void make_socket(ends& e) {
 // Writes `text` to `fd`, and tells the watch as the log's writer does once the write returned.
 void write_out(log_reader_watch& watch, int fd, const std::string& text) {
     EXPECT_EQ(write(fd, text.data(), text.size()), static_cast<ssize_t>(text.size()));
-    if (watch.counts_exactly()) watch.went_out(text.size());
+    if (watch.counts_exactly()) watch.went_out(text.data(), text.size());
 }
 
 // Writes `text` through the watch, as the log's writer does.
 bool write_watched(log_reader_watch& watch, int fd, const std::string& text) {
     const long long before = watch.unread();
     write_out(watch, fd, text);
-    return watch.wrote(text.data(), text.size(), before, watch.unread());
+    return watch.wrote(text.size(), before, watch.unread());
 }
 
 void read_some(int fd, std::size_t bytes) {
@@ -126,7 +126,7 @@ TEST(LogReaderWatch, SeesTheReadersStepInWhatTheKernelHoldsUnread) {
         const long long before = watch.unread();
         read_some(e.read_end, text.size());
         write_out(watch, e.write_end, text);
-        EXPECT_TRUE(watch.wrote(text.data(), text.size(), before, watch.unread()));
+        EXPECT_TRUE(watch.wrote(text.size(), before, watch.unread()));
         read_some(e.read_end, text.size());
         EXPECT_TRUE(watch.moved());
         EXPECT_TRUE(watch.moved());
@@ -172,8 +172,8 @@ TEST(LogReaderWatch, AWriteUnderWayIsNoStepOfTheReaders) {
     ASSERT_EQ(write(e.write_end, text.data(), text.size()), static_cast<ssize_t>(text.size()));
     // Looked at by a wait before the write returned.
     EXPECT_FALSE(watch.moved());
-    watch.went_out(text.size());
-    EXPECT_FALSE(watch.wrote(text.data(), text.size(), before, watch.unread()));
+    watch.went_out(text.data(), text.size());
+    EXPECT_FALSE(watch.wrote(text.size(), before, watch.unread()));
     EXPECT_FALSE(watch.moved());
 }
 
