@@ -38,6 +38,14 @@ void make_pipe(ends& e) {
     e.write_end = fds[1];
 }
 
+// A pipe of 64 KiB, sized as the watch expects, and never waited on: a write it cannot take
+// fails.
+void make_unwaited_pipe(ends& e) {
+    make_pipe(e);
+    ASSERT_GE(fcntl(e.write_end, F_SETPIPE_SZ, 64 << 10), 64 << 10);
+    ASSERT_EQ(fcntl(e.write_end, F_SETFL, O_NONBLOCK), 0);
+}
+
 void make_socket(ends& e) {
     int fds[2];
     ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, fds), 0);
@@ -227,10 +235,7 @@ TEST(LogReaderWatch, CountsTheLinesAGoneReaderLeftInAPipe) {
     // the end of what it keeps and its start again.
     {
         ends e;
-        make_pipe(e);
-        // Sized as the watch expects, and never waited on: a write the pipe cannot take fails.
-        ASSERT_GE(fcntl(e.write_end, F_SETPIPE_SZ, 64 << 10), 64 << 10);
-        ASSERT_EQ(fcntl(e.write_end, F_SETFL, O_NONBLOCK), 0);
+        make_unwaited_pipe(e);
         log_reader_watch watch;
         watch.start(e.write_end);
         const std::string line = std::string(99, 'l') + "\n";
@@ -249,9 +254,7 @@ TEST(LogReaderWatch, CountsTheLinesAGoneReaderLeftInAPipe) {
     // that its first page goes on with: that line is told apart from the ones it never got.
     {
         ends e;
-        make_pipe(e);
-        ASSERT_GE(fcntl(e.write_end, F_SETPIPE_SZ, 64 << 10), 64 << 10);
-        ASSERT_EQ(fcntl(e.write_end, F_SETFL, O_NONBLOCK), 0);
+        make_unwaited_pipe(e);
         log_reader_watch watch;
         watch.start(e.write_end);
         std::string lines;
