@@ -19,9 +19,9 @@
 // takes lines again its first line, and the trace log, say how many it missed; a line the queue
 // holds is not lost, however long its reader takes. What a stalled file never got, or a file whose
 // reader went away, is counted at the end under its own name, in the trace log or, when that
-// takes no line, on standard error. Standard output holds the log's lines and the
-// scripts' own writes in the order they were written, none inside another: a log line that comes
-// while a script's line is unfinished waits behind it until it ends, or until the frame does
+// takes no line, on standard error. Standard output holds the log's lines and the scripts' own
+// writes in the order they were written, none inside another: a log line that comes while a
+// script's line is unfinished waits behind it until it ends, or until the frame does
 // (log_frame_ended). A program that gives std::cout a buffer of its own (a test keeping the log
 // in memory) gets the lines there instead. Standard output that fails (its reader gone: a pager the
 // player quit, `| head`; a full disk), or that was closed when the game started, is written no more

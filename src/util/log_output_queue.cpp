@@ -313,10 +313,17 @@ void log_output_queue::release_open_line_locked() {
     }
 }
 
+std::size_t log_output_queue::writable_end_locked(const chunk& c, bool ends_queue) const {
+    const std::size_t end = c.bytes.size();
+    if (!open_line || !ends_queue || c.bytes.back() == '\n') return end;
+    const void* line_end = ::memrchr(c.bytes.data() + c.from, '\n', end - c.from);
+    return line_end
+               ? static_cast<std::size_t>(static_cast<const char*>(line_end) - c.bytes.data()) + 1
+               : c.from;
+}
+
 bool log_output_queue::holding_open_line_locked() const {
-    if (!open_line || chunks.size() != 1) return false;
-    const chunk& last = chunks.front();
-    return !std::memchr(last.bytes.data() + last.from, '\n', last.bytes.size() - last.from);
+    return chunks.size() == 1 && writable_end_locked(chunks.front(), true) == chunks.front().from;
 }
 
 bool log_output_queue::pending_locked() const {
@@ -686,20 +693,11 @@ void log_output_queue::run() {
                 chunks.pop_front();
                 continue;
             }
+            const std::size_t end = writable_end_locked(c, chunks.empty());
+            if (end == c.from) break;
             // A pipe, which counts what its reader took, gets a run of writes without the lock,
             // which the threads that add lines want meanwhile; another file one write, looked at
             // before and after it.
-            // A script's line that is not ended yet waits in the queue for its end, or for the
-            // frame's, lest another writer's bytes land inside it.
-            std::size_t end = c.bytes.size();
-            if (open_line && chunks.empty() && c.bytes.back() != '\n') {
-                const void* line_end =
-                    ::memrchr(c.bytes.data() + c.from, '\n', c.bytes.size() - c.from);
-                if (!line_end) break;
-                end =
-                    static_cast<std::size_t>(static_cast<const char*>(line_end) - c.bytes.data()) +
-                    1;
-            }
             const bool run_of_writes = watch.counts_exactly();
             const unsigned long long looks_before = watch.looks();
             in_write = true;

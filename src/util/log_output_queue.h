@@ -184,6 +184,10 @@ class log_output_queue {
     bool parked_locked() const;
     // The frame ended, or a wait wants everything out: an unfinished line goes out as it is.
     void release_open_line_locked();
+    // Where the writer may write `c` up to: all of it, but for the script's unfinished line when
+    // `c` ends the queue (`ends_queue`), which waits for its end, or the frame's, lest another
+    // writer's bytes land inside it; `c.from` when all of `c` is that line.
+    std::size_t writable_end_locked(const chunk& c, bool ends_queue) const;
     // All the writer has is the start of an unfinished line, which it holds.
     bool holding_open_line_locked() const;
     // Interrupts the writer's write, again and again until it has left it (a signal may come
