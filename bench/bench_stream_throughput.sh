@@ -52,7 +52,7 @@ one_run() {
   game_run="cd '$work/game' && XDG_DATA_HOME='$work/game/xdg' SDL_AUDIODRIVER=dummy \
 '$root/tools/with-display.sh' '$exe' -transparent -skip-starter -windowed 2> /dev/null"
   case "$2" in
-    "print to a pipe") write_game "$work/game" "$printing"; reader="cat > /dev/null" ;;
+    "print to a pipe") write_game "$work/game" "$printing"; reader="${readers[cat]}" ;;
     "print to /dev/null") write_game "$work/game" "$printing"; reader="" ;;
     *) write_game "$work/game" "$writing"; reader="${readers[$2]}" ;;
   esac

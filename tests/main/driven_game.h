@@ -21,8 +21,7 @@
 
 // Whether the tools that drive a game (xdotool, Xvfb) are installed.
 inline bool can_drive() {
-    return std::system(
-               "command -v xdotool >/dev/null && command -v Xvfb >/dev/null") == 0;
+    return std::system("command -v xdotool >/dev/null && command -v Xvfb >/dev/null") == 0;
 }
 
 // The packed sample game's three archives, copied into `dir`.
@@ -37,8 +36,7 @@ inline void copy_sample_archives(const temp_folder& dir) {
 inline std::string under_display(const temp_folder& dir, const std::string& command,
                                  const std::string& environment = "") {
     return "cd '" + dir.path().string() + "' && env XDG_DATA_HOME='" + dir.file("xdg") +
-           "' SDL_AUDIODRIVER=dummy " + environment +
-           " '" OSSAWAY_WITH_DISPLAY "' " + command;
+           "' SDL_AUDIODRIVER=dummy " + environment + " '" OSSAWAY_WITH_DISPLAY "' " + command;
 }
 
 // The lines the scripts wrote, in order: their say lines, or with "! game: " their WARN lines.
@@ -68,6 +66,9 @@ inline std::vector<std::string> into_explore(const std::vector<std::string>& the
     steps.insert(steps.end(), then.begin(), then.end());
     return steps;
 }
+
+// A driver step that closes the game's window by its close box, as a player's click does.
+inline const std::string close_box = "closebox:" OSSAWAY_CLOSE_BOX;
 
 // Runs the game in `dir` with the driver's steps, with -skip-starter and -windowed; the exit
 // status (the driver's 99 when a step or the game's end took more than a minute) and the

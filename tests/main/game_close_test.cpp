@@ -26,8 +26,6 @@ using testing::Not;
 
 namespace {
 
-const std::string close_box = "closebox:" OSSAWAY_CLOSE_BOX;
-
 class GameClose : public testing::Test {
   protected:
     void SetUp() override {

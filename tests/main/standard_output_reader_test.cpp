@@ -254,7 +254,7 @@ TEST_P(StandardOutputEndWithQuits, WaitsForAReadingReaderNoLongerThanTheGrace) {
         signalled = true;
     }
     ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
-    for (std::string more = game.read(); !more.empty(); more = game.read()) got += more;
+    got += game.read();
     const std::string trace = dir.read(trace_file);
     const count_said said = count_in(trace);
     if (row.quits == 0) {

@@ -72,17 +72,17 @@ TEST_P(UnknownPlayMode, ClosesTheModeAndTheGameStillEnds) {
                     "-transparent -record replay.rpl"),
               0)
         << recorded;
-    expect_closed_without_updates_then_quit(dir);
+    ASSERT_NO_FATAL_FAILURE(expect_closed_without_updates_then_quit(dir));
     std::string played;
     ASSERT_EQ(drive(dir, {}, played, "-transparent -playback replay.rpl"), 0) << played;
-    expect_closed_without_updates_then_quit(dir);
+    ASSERT_NO_FATAL_FAILURE(expect_closed_without_updates_then_quit(dir));
 }
 
 INSTANTIATE_TEST_SUITE_P(UnknownPlayMode, UnknownPlayMode,
-                         testing::Values("closebox:" OSSAWAY_CLOSE_BOX, "signal:TERM"),
+                         testing::Values(close_box, "signal:TERM"),
                          [](const testing::TestParamInfo<std::string>& info) {
-                             return info.param.rfind("closebox:", 0) == 0 ? std::string("CloseBox")
-                                                                          : std::string("Term");
+                             return info.param == close_box ? std::string("CloseBox")
+                                                            : std::string("Term");
                          });
 
 }  // namespace

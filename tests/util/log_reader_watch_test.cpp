@@ -41,7 +41,7 @@ void make_pipe(ends& e) {
 // A pipe of 64 KiB, sized as the watch expects, and never waited on: a write it cannot take
 // fails.
 void make_unwaited_pipe(ends& e) {
-    make_pipe(e);
+    ASSERT_NO_FATAL_FAILURE(make_pipe(e));
     ASSERT_GE(fcntl(e.write_end, F_SETPIPE_SZ, 64 << 10), 64 << 10);
     ASSERT_EQ(fcntl(e.write_end, F_SETFL, O_NONBLOCK), 0);
 }
@@ -117,9 +117,9 @@ TEST(LogReaderWatch, SeesTheReadersStepInWhatTheKernelHoldsUnread) {
         SCOPED_TRACE(socket ? "socket" : "pipe");
         ends e;
         if (socket)
-            make_socket(e);
+            ASSERT_NO_FATAL_FAILURE(make_socket(e));
         else
-            make_pipe(e);
+            ASSERT_NO_FATAL_FAILURE(make_pipe(e));
         log_reader_watch watch;
         watch.start(e.write_end);
         const std::string text = std::string(99, 'x') + "\n";
@@ -148,7 +148,7 @@ TEST(LogReaderWatch, AnotherWritersBytesAreTheReadersStepsToo) {
     for (const bool before_the_game : {false, true}) {
         SCOPED_TRACE(before_the_game ? "written before the game" : "a program's");
         ends e;
-        make_pipe(e);
+        ASSERT_NO_FATAL_FAILURE(make_pipe(e));
         log_reader_watch watch;
         if (before_the_game) {
             ASSERT_EQ(write(e.write_end, "B1\n", 3), 3);
@@ -171,7 +171,7 @@ TEST(LogReaderWatch, AnotherWritersBytesAreTheReadersStepsToo) {
 // and the write's return is no step of the reader's.
 TEST(LogReaderWatch, AWriteUnderWayIsNoStepOfTheReaders) {
     ends e;
-    make_pipe(e);
+    ASSERT_NO_FATAL_FAILURE(make_pipe(e));
     log_reader_watch watch;
     watch.start(e.write_end);
     const std::string text = std::string(99, 'x') + "\n";
@@ -217,7 +217,7 @@ TEST(LogReaderWatch, CountsTheLinesAGoneReaderLeftInAPipe) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         ends e;
-        make_pipe(e);
+        ASSERT_NO_FATAL_FAILURE(make_pipe(e));
         log_reader_watch watch;
         watch.start(e.write_end);
         write_watched(watch, e.write_end, "one\ntwo\nthree\n");
@@ -235,7 +235,7 @@ TEST(LogReaderWatch, CountsTheLinesAGoneReaderLeftInAPipe) {
     // the end of what it keeps and its start again.
     {
         ends e;
-        make_unwaited_pipe(e);
+        ASSERT_NO_FATAL_FAILURE(make_unwaited_pipe(e));
         log_reader_watch watch;
         watch.start(e.write_end);
         const std::string line = std::string(99, 'l') + "\n";
@@ -254,7 +254,7 @@ TEST(LogReaderWatch, CountsTheLinesAGoneReaderLeftInAPipe) {
     // that its first page goes on with: that line is told apart from the ones it never got.
     {
         ends e;
-        make_unwaited_pipe(e);
+        ASSERT_NO_FATAL_FAILURE(make_unwaited_pipe(e));
         log_reader_watch watch;
         watch.start(e.write_end);
         std::string lines;
