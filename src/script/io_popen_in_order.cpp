@@ -4,6 +4,33 @@
 
 namespace {
 
+// Lua's own close of a program's file (pclose), which waits for the program to end. Lua's io
+// library calls a file's close from its environment's "__close" as a plain C function, without
+// upvalues: every io.popen file has the same one.
+lua_CFunction lua_pclose_file = nullptr;
+
+// The close of an io.popen file: the game waits for the program, whose output may fill the game's
+// standard output meanwhile, so the reader's time stands still until it ends.
+int close_program_waited(lua_State* L) {
+    const log_program_waited waited;
+    return lua_pclose_file(L);
+}
+
+// Gives the program's file at `index` the close above, keeping Lua's own for it.
+void close_waits_for_program(lua_State* L, int index) {
+    if (!lua_isuserdata(L, index)) return;
+    lua_getfenv(L, index);
+    lua_getfield(L, -1, "__close");
+    const lua_CFunction own = lua_tocfunction(L, -1);
+    lua_pop(L, 2);
+    if (own == nullptr || own == close_program_waited) return;
+    lua_pclose_file = own;
+    lua_newtable(L);
+    lua_pushcfunction(L, close_program_waited);
+    lua_setfield(L, -2, "__close");
+    lua_setfenv(L, index);
+}
+
 // Upvalue: Lua's own io.popen, which keeps the io library's environment (how its files close).
 int io_popen_in_order(lua_State* L) {
     // Checked here as Lua's own checks them, so that a wrong argument is named as io.popen's and
@@ -17,6 +44,7 @@ int io_popen_in_order(lua_State* L) {
         lua_insert(L, 1);
         lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
     }
+    close_waits_for_program(L, 1);
     return lua_gettop(L);
 }
 

@@ -238,16 +238,23 @@ void restart_bounds_locked(bool fold) {
 }
 
 // The words of the last line on a file whose reader stalls to the end: `missed` lines it never
-// got the start of, after the one it got only the start of when `cut`.
-std::string missed_to_the_end(const std::string& name, std::size_t missed, bool cut) {
+// got the start of, after the one it got only the start of when `cut`; a count that is a bound
+// says so, and, at most, leaves open which line the reader got part of.
+std::string missed_to_the_end(const std::string& name, std::size_t missed, bool cut,
+                              log_count_bound bound) {
     const std::string head = "! log: " + name + " took ";
-    const std::string count = std::to_string(missed);
+    if (bound == log_count_bound::at_most)
+        return head + "none or only part of at most the last " +
+               std::to_string(missed + (cut ? 1 : 0)) + " lines (a program wrote to it too)";
+    const bool exact = bound == log_count_bound::exact;
+    const std::string count = (exact ? "" : "at least ") + std::to_string(missed);
     if (!cut)
-        return head +
-               (missed == 1 ? "none of its last line" : "none of the last " + count + " lines");
+        return head + (missed == 1 && exact ? "none of its last line"
+                                            : "none of " + std::string(exact ? "" : "at least ") +
+                                                  "the last " + std::to_string(missed) + " lines");
     if (missed == 0) return head + "only part of its last line";
     return head + "only part of a line, and none of the " +
-           (missed == 1 ? std::string("line") : count + " lines") + " after it";
+           (missed == 1 && exact ? std::string("line") : count + " lines") + " after it";
 }
 
 // Whether the trace log took `lines` (lines without their last line end) whole.
@@ -282,7 +289,7 @@ void finish_stream_locked(log_output_queue& stream, const std::string& name,
     const bool counted = stream.missed() > 0 || left.cut;
     if (counted) {
         if (!words.empty()) words += "\n";
-        words += missed_to_the_end(name, stream.missed(), left.cut);
+        words += missed_to_the_end(name, stream.missed(), left.cut, left.bound);
     }
     if (words.empty()) return;
     const stream_notes told = peek_stream_notes();
@@ -403,6 +410,16 @@ log_program_starts::log_program_starts() {
 log_program_starts::~log_program_starts() {
     output_queue().after_program();
     own_error_queue().after_program();
+}
+
+log_program_waited::log_program_waited() {
+    output_queue().program_waited_begins();
+    own_error_queue().program_waited_begins();
+}
+
+log_program_waited::~log_program_waited() {
+    output_queue().program_waited_ends();
+    own_error_queue().program_waited_ends();
 }
 
 void log_quit_signalled() {

@@ -90,6 +90,16 @@ class log_program_starts {
     log_program_starts(const log_program_starts&) = delete;
     log_program_starts& operator=(const log_program_starts&) = delete;
 };
+// While it lives, the game waits for a program that a script started (the close of an io.popen
+// file) and that may write to the game's standard output and error: their readers' time stands
+// still, as while os.execute runs one. Main thread.
+class log_program_waited {
+  public:
+    log_program_waited();
+    ~log_program_waited();
+    log_program_waited(const log_program_waited&) = delete;
+    log_program_waited& operator=(const log_program_waited&) = delete;
+};
 // Whether standard output took, whole, every line and write given to it since the log started:
 // none refused, none lost to a failure, none still queued. For a one-shot tool's verdict, after
 // log_standard_streams_drain.

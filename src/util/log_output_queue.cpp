@@ -1,7 +1,9 @@
 #include "util/log_output_queue.h"
 
+#include <linux/kcmp.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -69,9 +71,27 @@ std::size_t next_write(const std::string& bytes, std::size_t from, std::size_t e
                     : limit;
 }
 
+// How much of `bytes` from `at` on a line that goes on into them takes to its end, when that fits
+// in `room` bytes: up to their first line end, or all of them when they have none; 0 when the line
+// is longer.
+std::size_t line_end_within(const std::string& bytes, std::size_t at, std::size_t room) {
+    const char* from = bytes.data() + at;
+    const std::size_t size = bytes.size() - at;
+    const void* end = std::memchr(from, '\n', std::min(size, room));
+    if (end) return static_cast<std::size_t>(static_cast<const char*>(end) - from) + 1;
+    return size <= room ? size : 0;
+}
+
 // A refused write loses its lines: its line ends, or one when it has none.
 std::size_t lines_lost(const char* data, std::size_t size, bool line_end) {
     return std::max<std::size_t>(1, log_line_ends(data, size) + (line_end ? 1 : 0));
+}
+
+// Whether descriptors `a` and `b` share one open file (a shell's `2>&1`), so that a write to
+// either lands at the same place, as the kernel says; false when it cannot say.
+bool same_open_file(int a, int b) {
+    const pid_t self = ::getpid();
+    return ::syscall(SYS_kcmp, self, self, KCMP_FILE, a, b) == 0;
 }
 
 long long steady_ns(std::chrono::steady_clock::time_point at) {
@@ -108,6 +128,10 @@ void log_output_queue::start(bool at_once, bool takes_error) {
     moved_at = clock::now();
     stalled_known = false;
     program_runs = false;
+    programs_waited_for = 0;
+    others_wrote = false;
+    count_bound = log_count_bound::exact;
+    one_description = takes_error && same_open_file(STDOUT_FILENO, STDERR_FILENO);
     program_went_ahead = false;
     ahead = {};
 }
@@ -297,6 +321,7 @@ void log_output_queue::counts_told() {
     std::lock_guard<std::mutex> lock(m);
     missed_lines = 0;
     cut_at_failure = false;
+    count_bound = log_count_bound::exact;
     ahead = {};
 }
 
@@ -398,6 +423,8 @@ log_output_queue::before log_output_queue::before_program(clock::time_point unti
         watch_reader_locked();
     }
     program_runs = true;
+    others_wrote = true;
+    program_waited_begins_locked();
     before result = before::out;
     if (pending_locked()) {
         result = stalled_known ? before::stalled : before::slow;
@@ -422,10 +449,32 @@ void log_output_queue::after_program() {
     std::lock_guard<std::mutex> lock(m);
     if (!program_runs) return;
     program_runs = false;
-    // A file without a count shows its reader's steps only in the writer's writes, which stopped
-    // while the program ran: its reader's time to take the rest starts now.
-    if (watch.unread() < 0) moved_at = clock::now();
+    program_waited_ends_locked();
     work.notify_one();
+}
+
+void log_output_queue::program_waited_begins() {
+    std::lock_guard<std::mutex> lock(m);
+    program_waited_begins_locked();
+}
+
+void log_output_queue::program_waited_ends() {
+    std::lock_guard<std::mutex> lock(m);
+    program_waited_ends_locked();
+}
+
+void log_output_queue::program_waited_begins_locked() {
+    if (programs_waited_for++ == 0) program_waited_since = clock::now();
+}
+
+void log_output_queue::program_waited_ends_locked() {
+    if (programs_waited_for == 0 || --programs_waited_for > 0) return;
+    // The reader's time stood still while the game waited for the program, whose output fills
+    // the file whatever the reader does: what it took nothing for before goes on from there,
+    // and it took bytes at the latest now if it took any meanwhile.
+    const auto now = clock::now();
+    moved_at = std::min(now, moved_at + (now - program_waited_since));
+    watch.program_ended();
 }
 
 log_output_queue::left_out log_output_queue::finish(clock::time_point since) {
@@ -436,13 +485,16 @@ log_output_queue::left_out log_output_queue::finish(clock::time_point since) {
     missed_lines += left.lines;
     // A file that failed, before the end or during its wait, counted what its reader never got
     // as it failed, and counts every line given to it since.
-    if (failure[own_fd] != 0) return {missed_lines, cut_at_failure || left.cut};
+    if (failure[own_fd] != 0) return {missed_lines, cut_at_failure || left.cut, count_bound};
     return left;
 }
 
 void log_output_queue::append_locked(int fd, const char* data, std::size_t size, bool line_end) {
     const std::size_t total = size + (line_end ? 1 : 0);
     if (total == 0) return;
+    // Both streams' bytes to one open file go out in the same writes, as large as one stream's:
+    // through either descriptor they land at the same place.
+    if (one_description) fd = own_fd;
     // Bytes that begin to wait after none did: the reader's time to take them starts now.
     if (queued == 0) moved_at = clock::now();
     // Short additions share a chunk; a long one is not copied again as the chunk grows.
@@ -602,11 +654,12 @@ void log_output_queue::writer_failed_locked(chunk& c, int error) {
         at = chunks.erase(at);
     }
     log_line_tally tally =
-        first ? watch.unread_when_gone(last_written) : log_line_tally(last_written);
+        first ? watch.unread_when_gone(last_written, others_wrote) : log_line_tally(last_written);
     drop_locked(dropping, tally);
     const left_out left = tally.result();
     if (first) {
         cut_at_failure = left.cut;
+        count_bound = left.bound;
         missed_lines += left.lines;
     } else {
         missed_lines += left.lines + (left.cut ? 1 : 0);
@@ -684,14 +737,19 @@ void log_output_queue::run() {
         while (c.from < c.bytes.size() && failed == 0 && !abandoning && !parked_locked()) {
             // A line that goes on in the next chunk (the writer took this one while a script was
             // in the middle of its line) goes out in one write with its end, lest another
-            // writer's bytes land inside it; a long next chunk is not copied for it.
-            if (c.bytes.size() - c.from <= limit && c.bytes.back() != '\n' && !chunks.empty() &&
-                chunks.front().fd == c.fd &&
-                chunks.front().bytes.size() - chunks.front().from < piece) {
-                const chunk& next = chunks.front();
-                c.bytes.append(next.bytes, next.from);
-                chunks.pop_front();
-                continue;
+            // writer's bytes land inside it: the next chunk's bytes up to that end are joined to
+            // this one's, however long the rest of that chunk grew meanwhile.
+            if (c.bytes.size() - c.from < limit && c.bytes.back() != '\n' && !chunks.empty() &&
+                chunks.front().fd == c.fd) {
+                chunk& next = chunks.front();
+                const std::size_t joined =
+                    line_end_within(next.bytes, next.from, limit - (c.bytes.size() - c.from));
+                if (joined > 0) {
+                    c.bytes.append(next.bytes, next.from, joined);
+                    next.from += joined;
+                    if (next.from == next.bytes.size()) chunks.pop_front();
+                    continue;
+                }
             }
             const std::size_t end = writable_end_locked(c, chunks.empty());
             if (end == c.from) break;

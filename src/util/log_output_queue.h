@@ -3,8 +3,9 @@
 // writes) never wait on a reader: a pager left on its first screen, a stalled socket, a terminal
 // stopped with Ctrl-S. When descriptors 1 and 2 are one file, one queue takes both, in the order
 // written; when they are two files, each has a queue and a writer of its own, so that a reader who
-// stops reading one holds that one only. The writer writes the descriptors as the game was given
-// them, with plain blocking writes, so that the programs a script starts inherit them untouched.
+// stops reading one holds that one only; when they are one open file (`2>&1`), both go out in the
+// same writes. The writer writes the descriptors as the game was given them, with plain blocking
+// writes, so that the programs a script starts inherit them untouched.
 // Each write ends at a line end where it can, and to a pipe, a socket or a terminal takes at most 4
 // KiB, which a pipe takes whole: no other writer's bytes (a program that a script starts) land
 // inside it. A pipe gets a run of such writes without the lock, so that a reader at full speed gets
@@ -12,14 +13,15 @@
 // yet (log_reader_watch.h), looked at by whichever thread waits for it, whether or not a write
 // returned: one that took nothing for 2 s (5 s on a socket, 15 s on a terminal that gives no count)
 // while lines wait is stalled, and a wait given up on it is not waited again until it takes bytes.
-// Before a program that a script starts, the writer stops at a line end (before_program), so that
-// the program's output lands between whole lines. The queue is bounded: an addition that does not
+// That time stands still while the game waits for a program, whose output may fill the file
+// whatever the reader does. Before a program that a script starts, the writer stops at a line end
+// (before_program), so that the program's output lands between whole lines. The queue is bounded: an addition that does not
 // fit is refused whole and its lines are counted as missed; the next addition it takes starts with
 // a line that says how many ("takes lines again after missing N"), and the trace log is told
 // through notes the log collects. A log line that comes while a script's line is unfinished is held
 // behind it until the line ends or the frame does. A descriptor that fails (its reader gone, a full
 // disk) takes nothing more until start(), and what its reader never got is counted, the lines a
-// pipe held unread included. Each object lives for the whole process: its thread may still be
+// pipe held unread included: exactly, or as a bound where a program may have written there too. Each object lives for the whole process: its thread may still be
 // inside a write when the process exits. Every member is safe on any thread.
 #pragma once
 
@@ -139,6 +141,11 @@ class log_output_queue {
     before before_program(clock::time_point until, bool& say);
     // The program has started (io.popen) or ended (os.execute): the writer goes on.
     void after_program();
+    // The game waits for a program that may write to the file (before_program to after_program,
+    // or the close of an io.popen program): its output fills the file whatever the reader does, so
+    // the reader's time stands still meanwhile.
+    void program_waited_begins();
+    void program_waited_ends();
     // drain(), then what was not written is dropped, chunk by chunk, and counted: returned, and
     // added to missed().
     left_out finish(clock::time_point since = clock::now());
@@ -173,6 +180,8 @@ class log_output_queue {
     bool room_locked(std::unique_lock<std::mutex>& lock, std::size_t size);
     // Bytes wait to be written, or are being written.
     bool pending_locked() const;
+    void program_waited_begins_locked();
+    void program_waited_ends_locked();
     // Looks at what the kernel says the reader has not read: when it took bytes, it is reading.
     void watch_reader_locked();
     void reader_moved_locked();
@@ -265,6 +274,16 @@ class log_output_queue {
     // A program a script started writes to the file: the writer stops at a line end. The writer
     // reads it between the writes of a run without the lock.
     std::atomic<bool> program_runs{false};
+    // Programs the game waits for run, since this time: the reader's time stands still.
+    int programs_waited_for = 0;
+    clock::time_point program_waited_since;
+    // A program started since start() may write into the file too: what a pipe holds unread when
+    // its reader goes is then at most the game's, and the count a bound.
+    bool others_wrote = false;
+    log_count_bound count_bound = log_count_bound::exact;
+    // Standard error is written through standard output's descriptor, the two being one open
+    // file: its bytes share the chunks, and the writes, of standard output's.
+    bool one_description = false;
     // A wait before a program left bytes behind since the queue was last empty.
     bool program_went_ahead = false;
     programs_ahead ahead;

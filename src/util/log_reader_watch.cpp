@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -23,8 +24,21 @@ constexpr auto socket_stall = std::chrono::seconds(5);
 // A terminal without a count shows its reader's progress only each time the reader has emptied
 // it, about 20 KB: every 12 s for one that takes 100 bytes every 60 ms.
 constexpr auto terminal_stall = std::chrono::seconds(15);
-// The most of a pipe's last bytes kept, the most an unprivileged reader can make it hold.
-constexpr std::size_t most_kept = 1u << 20;
+// The most a pipe's reader can make it hold without privileges, where the system does not say.
+constexpr std::size_t pipe_max_size = 1u << 20;
+// The most of a pipe's last bytes kept, whatever the system lets a pipe hold.
+constexpr std::size_t most_kept = 16u << 20;
+
+// The most an unprivileged reader can make a pipe hold, as the system says now.
+std::size_t most_held() {
+    std::FILE* file = std::fopen("/proc/sys/fs/pipe-max-size", "re");
+    unsigned long size = pipe_max_size;
+    if (file) {
+        if (std::fscanf(file, "%lu", &size) != 1) size = pipe_max_size;
+        std::fclose(file);
+    }
+    return std::clamp<std::size_t>(size, 64u << 10, most_kept);
+}
 
 }  // namespace
 
@@ -46,7 +60,7 @@ void log_line_tally::add(const char* data, std::size_t size) {
 
 log_lines_left log_line_tally::result() const {
     if (!any) return {};
-    return {ends + (last != '\n' ? 1 : 0) - (cut ? 1 : 0), cut};
+    return {ends + (last != '\n' ? 1 : 0) - (cut ? 1 : 0), cut, bound};
 }
 
 void log_reader_watch::start(int descriptor) {
@@ -61,13 +75,11 @@ void log_reader_watch::start(int descriptor) {
     taken = S_ISFIFO(type) ? -std::max(unread(), 0LL) : 0;
     looked_out = 0;
     looked_left = -1;
-    // One byte more than the pipe holds: the byte before a full pipe's first tells whether its
-    // reader took the start of the line that goes on there.
+    // One byte more than the pipe can be made to hold: the byte before a full pipe's first tells
+    // whether its reader took the start of the line that goes on there.
     const int holds = S_ISFIFO(type) ? ::fcntl(fd, F_GETPIPE_SZ) : 0;
-    std::vector<char>(S_ISFIFO(type)
-                          ? std::clamp<std::size_t>(holds > 0 ? holds : 0, 64u << 10, most_kept) + 1
-                          : 0)
-        .swap(tail);
+    tail_size = S_ISFIFO(type) ? std::max<std::size_t>(holds > 0 ? holds : 0, most_held()) + 1 : 0;
+    tail.reset(tail_size > 0 ? new char[tail_size] : nullptr);
     tail_end = 0;
 }
 
@@ -90,15 +102,15 @@ bool log_reader_watch::counts_exactly() const {
 }
 
 void log_reader_watch::went_out(const char* data, std::size_t size) {
-    if (!tail.empty()) {
+    if (tail) {
         // Only the last bytes can still be in the pipe.
-        const std::size_t kept = std::min(size, tail.size());
+        const std::size_t kept = std::min(size, tail_size);
         data += size - kept;
         tail_end += size - kept;
         for (std::size_t done = 0; done < kept;) {
-            const std::size_t at = static_cast<std::size_t>(tail_end % tail.size());
-            const std::size_t part = std::min(kept - done, tail.size() - at);
-            std::memcpy(tail.data() + at, data + done, part);
+            const std::size_t at = static_cast<std::size_t>(tail_end % tail_size);
+            const std::size_t part = std::min(kept - done, tail_size - at);
+            std::memcpy(tail.get() + at, data + done, part);
             done += part;
             tail_end += part;
         }
@@ -158,23 +170,39 @@ bool log_reader_watch::moved() {
     return fell;
 }
 
-log_line_tally log_reader_watch::unread_when_gone(char last_written) {
-    if (tail.empty()) return log_line_tally(last_written);
+void log_reader_watch::program_ended() {
+    if (!counts_exactly()) return;
+    const pipe_look now = look();
+    if (now.left < 0) return;
+    taken = std::min(taken, static_cast<long long>(now.out) - now.left);
+    looked_out = now.out;
+    looked_left = now.left;
+}
+
+log_line_tally log_reader_watch::unread_when_gone(char last_written, bool others_wrote) {
+    if (!tail) return log_line_tally(last_written);
     // What the pipe holds beyond what the game wrote and its reader was not seen to take is
     // another writer's.
-    const long long left = std::min(unread(), static_cast<long long>(written.load()) - taken);
+    const long long unread_now = unread();
+    const long long left = std::min(unread_now, static_cast<long long>(written.load()) - taken);
     const std::size_t in_ring =
-        static_cast<std::size_t>(std::min<unsigned long long>(tail_end, tail.size()));
+        static_cast<std::size_t>(std::min<unsigned long long>(tail_end, tail_size));
     const std::size_t held =
         left > 0 ? std::min(static_cast<std::size_t>(left), in_ring) : std::size_t{0};
     if (held == 0) return log_line_tally(last_written);
+    // A program's bytes in the pipe make what it holds more than the game's; a pipe made to hold
+    // more than the ring kept (by a privileged reader) holds lines the ring no longer has.
+    const bool ring_short = tail_end > tail_size && static_cast<std::size_t>(left) > in_ring;
+    const log_count_bound bound = others_wrote ? log_count_bound::at_most
+                                  : ring_short ? log_count_bound::at_least
+                                               : log_count_bound::exact;
     // The unread bytes are the ring's last `held`, in one or two runs.
     const unsigned long long from = tail_end - held;
-    const auto byte_at = [&](unsigned long long at) { return tail[at % tail.size()]; };
-    log_line_tally tally(from > 0 && held < in_ring ? byte_at(from - 1) : '\n');
-    const std::size_t start = static_cast<std::size_t>(from % tail.size());
-    const std::size_t first = std::min(held, tail.size() - start);
-    tally.add(tail.data() + start, first);
-    tally.add(tail.data(), held - first);
+    const auto byte_at = [&](unsigned long long at) { return tail[at % tail_size]; };
+    log_line_tally tally(from > 0 && held < in_ring ? byte_at(from - 1) : '\n', bound);
+    const std::size_t start = static_cast<std::size_t>(from % tail_size);
+    const std::size_t first = std::min(held, tail_size - start);
+    tally.add(tail.get() + start, first);
+    tally.add(tail.get(), held - first);
     return tally;
 }

@@ -18,24 +18,31 @@
 #include <atomic>
 #include <chrono>
 #include <cstddef>
+#include <memory>
 #include <string>
-#include <vector>
+
+// How far a count of lines is known: exactly, or only as a bound on either side.
+enum class log_count_bound { exact, at_most, at_least };
 
 // The lines a reader never got of a run of bytes, and whether it got only the start of the first.
+// A count that is a bound says so; which line the reader got part of is then not known.
 struct log_lines_left {
     std::size_t lines = 0;
     bool cut = false;
+    log_count_bound bound = log_count_bound::exact;
 };
 
 // Counts log_lines_left over runs of bytes in order, after the last byte the reader got.
 class log_line_tally {
   public:
-    explicit log_line_tally(char last_got) : cut(last_got != '\n') {}
+    explicit log_line_tally(char last_got, log_count_bound bound = log_count_bound::exact)
+        : cut(last_got != '\n'), bound(bound) {}
     void add(const char* data, std::size_t size);
     log_lines_left result() const;
 
   private:
     bool cut;
+    log_count_bound bound;
     bool any = false;
     char last = '\n';
     std::size_t ends = 0;
@@ -91,10 +98,15 @@ class log_reader_watch {
     pipe_look look() const;
     bool moved(pipe_look seen);
     unsigned long long looks() const { return judged_looks; }
+    // A program ended that the game waited for: what the reader takes from here on, of the bytes
+    // the program left in the pipe too, is its step, however far the program's bytes lowered
+    // what the reader seems to have taken.
+    void program_ended();
     // The reader went away: a tally of what went out that it never read, as far as the kernel
     // counts a pipe's unread bytes; what was never written is added to it. `last_written` is the
-    // last byte that went out.
-    log_line_tally unread_when_gone(char last_written);
+    // last byte that went out. `others_wrote`: a program may have written into the pipe too, so
+    // that what it holds unread is at most the game's; the tally is then a bound.
+    log_line_tally unread_when_gone(char last_written, bool others_wrote = false);
 
   private:
     int fd = -1;
@@ -112,8 +124,10 @@ class log_reader_watch {
     unsigned long long looked_out = 0;
     long long looked_left = -1;
     unsigned long long judged_looks = 0;
-    // A pipe's last bytes written, one more than it holds, in a ring: `tail_end` bytes went into
-    // it in all.
-    std::vector<char> tail;
+    // A pipe's last bytes written, one more than the most it can be made to hold, in a ring, so
+    // that a reader that grows its pipe is counted as well: `tail_end` bytes went into it in all.
+    // Its pages are touched only as bytes come.
+    std::unique_ptr<char[]> tail;
+    std::size_t tail_size = 0;
     unsigned long long tail_end = 0;
 };
