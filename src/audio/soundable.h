@@ -15,13 +15,10 @@
 #include "util/particle.h"
 #include "util/ref.h"
 #include "util/rngen.h"
-#include "util/tracer.h"
 #include "util/vecco.h"
 
 class soundable {
   public:
-    TRACER_STRUCT(soundable);
-
     ref<particle> body;
     vecco<double, 3> position{0.0, 0.0, 0.0};
     ref<ridaz_voice> voice;

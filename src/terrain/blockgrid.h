@@ -72,7 +72,6 @@ class blockgrid {
     // stack bottom first). A section keeps no vertices: a grid of five million blocks would
     // need gigabytes of them, more than the frame that made them could afford to fill.
     struct block_section {
-        TRACER_STRUCT(block_section);
         bool rendered = false;
         vecco<double, 3> centre;
         double radius = 0;

@@ -7,11 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "util/tracer.h"
-
 class gl_buffer {
   public:
-    TRACER_STRUCT(gl_buffer);
     std::uint32_t gl_name = 0;  // 0 until the first fill
 
     gl_buffer() = default;
