@@ -36,6 +36,12 @@ enum class programs {
     os_execute,  // "echo B<n>" after each of 20 of the game's lines
     io_popen,    // the same through io.popen(..., 'w')
     beside,      // a program left running in the background writes 3,000 lines meanwhile
+    // 3 programs, one an update, each of which writes the row's flood_lines lines of about 100
+    // bytes (more than a pipe holds, one line a write) while the game's lines still wait, and 3
+    // of the game's lines after each; the game ends the next update. Each program runs for as
+    // long as the slow reader takes to read its output: a run of the reader's, not a stall.
+    os_execute_flood,
+    io_popen_flood,  // the same through io.popen(..., 'w'):close()
 };
 
 // A pipe as the reader left it: shrunk to 4 KiB, as a reader may shrink it, or full of another
@@ -50,6 +56,7 @@ struct row {
     pipe_setup pipe;
     programs started;
     int queued;  // lines the game writes before the programs, that a slow reader keeps waiting
+    long flood_lines = 0;  // the lines each flooding program writes
 };
 
 void PrintTo(const row& r, std::ostream* out) {
@@ -71,7 +78,48 @@ std::string game_line(char tag, long n, int bytes) {
     return head + std::string(bytes - 1 - head.size(), static_cast<char>(tag - 'A' + 'a'));
 }
 
+bool floods(programs started) {
+    return started == programs::os_execute_flood || started == programs::io_popen_flood;
+}
+
+// The line `n` of all that the flooding programs of `r` write, in order: the program's number,
+// the line's number in it, and 90 b's.
+std::string flood_line(const row& r, long n) {
+    return "B" + std::to_string((n - 1) / r.flood_lines + 1) + "." +
+           std::to_string((n - 1) % r.flood_lines + 1) + " " + std::string(90, 'b');
+}
+
+// The title for the flooding programs: the queued lines, then the programs, each followed by 3
+// of the game's lines; the shell's echo writes each of its lines in one write, which a pipe
+// takes whole, so that the game's lines land between whole lines of the program's.
+std::string flood_script(const row& r) {
+    const std::string bytes = std::to_string(r.line_bytes);
+    const std::string command = "'i=0; while [ $i -lt " + std::to_string(r.flood_lines) +
+                                " ]; do i=$((i+1)); echo B' .. (update - 2) .. '.$i " +
+                                std::string(90, 'b') + "; done'";
+    const std::string program = r.started == programs::os_execute_flood
+                                    ? "os.execute(" + command + ")"
+                                    : "io.popen(" + command + ", 'w'):close()";
+    return std::string("    ") + line_maker +
+           "    if update == 2 then\n"
+           "        for n = 1, " +
+           std::to_string(r.queued) + " do io.write(line('Q', n, " + bytes +
+           ")) end\n"
+           "    elseif update >= 3 and update <= 5 then\n"
+           "        " +
+           program +
+           "\n"
+           "        for k = 1, 3 do\n"
+           "            local later = line('A', (update - 3) * 3 + k, " +
+           bytes +
+           ")\n"
+           "            io.write(later:sub(1, 5)) io.write(later:sub(6))\n"
+           "        end\n"
+           "    elseif update == 6 then exit() end";
+}
+
 std::string title_script(const row& r) {
+    if (floods(r.started)) return flood_script(r);
     const std::string bytes = std::to_string(r.line_bytes);
     std::string program;
     if (r.started == programs::os_execute) program = "os.execute('echo B' .. n)";
@@ -158,10 +206,13 @@ TEST_P(StandardOutputPaces, EveryLineArrivesWholeAndNoWordSaysOtherwise) {
     }
     got += game.read();
 
-    const long game_lines = beside ? 200 : 20;
+    const bool flood = floods(r.started);
+    const long game_lines = beside ? 200 : flood ? 9 : 20;
     const char program_tag = beside ? 'P' : 'B';
-    const long program_lines = beside ? 3000 : 20;
-    const auto program_line = [&](long n) { return program_tag + std::to_string(n); };
+    const long program_lines = beside ? 3000 : flood ? 3 * r.flood_lines : 20;
+    const auto program_line = [&](long n) {
+        return flood ? flood_line(r, n) : program_tag + std::to_string(n);
+    };
     const auto queued_line = [&](long n) { return game_line('Q', n, r.line_bytes); };
     const auto later_line = [&](long n) { return game_line('A', n, r.line_bytes); };
     const std::vector<std::string> lines = split_lines(got);
@@ -216,6 +267,16 @@ const row rows[] = {
      pace::stalled_then_resumed, pipe_setup::as_given, programs::io_popen, 40},
     {"MixedLinesOnAPipeFilledFirstAKiBEvery50ms", 0, game_output::pipe, pace::kib_every_50_ms,
      pipe_setup::filled_first, programs::os_execute, 200},
+    // A program's run beside a slow reader is not the reader's stall: 100 KB a program at 1 KiB
+    // every 50 ms, 69 KB at every 200 ms (on a socket too), more than its file holds.
+    {"LinesOf2100OnAPipeAKiBEvery50msBetweenFloodingOsExecutes", 2100, game_output::pipe,
+     pace::kib_every_50_ms, pipe_setup::as_given, programs::os_execute_flood, 85, 1000},
+    {"LinesOf2100OnAPipeAKiBEvery50msBetweenFloodingIoPopens", 2100, game_output::pipe,
+     pace::kib_every_50_ms, pipe_setup::as_given, programs::io_popen_flood, 85, 1000},
+    {"LinesOf2100OnAPipeAKiBEvery200msBetweenFloodingOsExecutes", 2100, game_output::pipe,
+     pace::kib_every_200_ms, pipe_setup::as_given, programs::os_execute_flood, 40, 700},
+    {"LinesOf2100OnASocketAKiBEvery200msBetweenFloodingOsExecutes", 2100, game_output::socket,
+     pace::kib_every_200_ms, pipe_setup::as_given, programs::os_execute_flood, 30, 700},
 };
 
 INSTANTIATE_TEST_SUITE_P(StandardOutputPaces, StandardOutputPaces, testing::ValuesIn(rows),
