@@ -83,6 +83,16 @@ class game_on_fifo {
     }
     // The pipe holds `bytes` (a page at the least), as its reader may have it.
     bool set_pipe_size(int bytes) { return ::fcntl(read_end, F_SETPIPE_SZ, bytes) >= bytes; }
+    // The terminal stops its output as a player's Ctrl-S stops it, before start(): IXON set (raw
+    // mode clears it, and a ^S is then a byte like any other) and ^S typed, so that every write
+    // to it waits for a Ctrl-Q that never comes, whether or not its reader reads.
+    bool stop_terminal() {
+        termios mode{};
+        if (kind != game_output::terminal || ::tcgetattr(game_end, &mode) != 0) return false;
+        mode.c_iflag |= IXON;
+        const char stop = '\x13';
+        return ::tcsetattr(game_end, TCSANOW, &mode) == 0 && ::write(read_end, &stop, 1) == 1;
+    }
     // Standard error goes to the same file as standard output, before start().
     void error_with_output() { error_file = "&1"; }
     // The game's standard error goes into a pipe of the test's own, err.fifo, before start().

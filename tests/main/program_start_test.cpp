@@ -50,7 +50,11 @@ std::string queue_lines(long lines) {
 // reader once, on a pipe, and says so once; the later programs start without a wait, and the end
 // says how many programs went ahead of that file's lines and how many of them waited. A socket's
 // reader counts as stalled only after 5 s in which it took nothing, so that a slow one is not
-// taken for stopped: the programs wait for it until then, at most 2 s each.
+// taken for stopped: the programs wait for it until then, at most 2 s each. A terminal, which
+// gives no count, the same after 15 s, whether nobody reads it or Ctrl-S stopped it: 300 KB, then
+// 20 programs, of which 8 at most wait (7 whole waits of 2 s, and one to the 15 s). The time the
+// programs run is not the reader's time to take bytes again: a wait given up stays given up.
+// No program starts after the one whose wait gave up on the reader waits.
 TEST(ProgramStart, WaitsNotAgainForAReaderThatTookNothing) {
     if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const struct {
@@ -58,7 +62,10 @@ TEST(ProgramStart, WaitsNotAgainForAReaderThatTookNothing) {
         bool error_stalls;  // else standard output stalls
         game_output output;
         const char* program;
-        int waits;  // at most
+        int waits;             // at most
+        int starts = 10;       // one an update
+        long queued = 200000;  // bytes to the stalled file before them
+        bool ctrl_s = false;   // a terminal stopped by Ctrl-S, whose reader reads it
     } cases[] = {
         {"os.execute beside a stalled standard error", true, game_output::pipe,
          "os.execute('true')", 1},
@@ -69,45 +76,72 @@ TEST(ProgramStart, WaitsNotAgainForAReaderThatTookNothing) {
         {"io.popen beside a stalled standard output", false, game_output::pipe,
          "io.popen('true'):close()", 1},
         {"os.execute beside a stalled socket", false, game_output::socket, "os.execute('true')", 3},
+        {"os.execute beside a terminal nobody reads", false, game_output::terminal,
+         "os.execute('true')", 8, 20, 300000},
+        {"os.execute beside a terminal stopped by Ctrl-S", false, game_output::terminal,
+         "os.execute('true')", 8, 20, 300000, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         temp_folder dir;
         const std::string stalled_stream = c.error_stalls ? "io.stderr" : "io.stdout";
         const std::string read_stream = c.error_stalls ? "io.stdout" : "io.stderr";
-        write_title_game(dir,
-                         "    if update > 11 then return end\n"
-                         "    if update == 1 then " +
-                             stalled_stream +
-                             ":write(string.rep('z', 199999), '\\n') end\n"
-                             "    if update >= 2 then " +
-                             c.program + " end\n    " + read_stream +
-                             ":write('- game: read ', update, '\\n')\n"
-                             "    if update == 11 then exit() end");
+        const std::string last = std::to_string(c.starts + 1);
+        write_title_game(dir, "    if update > " + last +
+                                  " then return end\n"
+                                  "    if update == 1 then " +
+                                  stalled_stream + ":write(string.rep('z', " +
+                                  std::to_string(c.queued - 1) +
+                                  "), '\\n') end\n"
+                                  "    if update >= 2 then WARN('game: start ' .. (update - 1)) " +
+                                  c.program + " end\n    " + read_stream +
+                                  ":write('- game: read ', update, '\\n')\n"
+                                  "    if update == " +
+                                  last + " then exit() end");
         game_on_fifo game(dir, c.output);
         ASSERT_TRUE(game.opened());
         ASSERT_TRUE(game.error_on_a_pipe());
+        if (c.ctrl_s) {
+            ASSERT_TRUE(game.stop_terminal());
+        }
         game.start();
         std::string got;
-        while (game.running()) got += c.error_stalls ? game.read() : game.read_error();
+        // What a terminal stopped by Ctrl-S gave its reader, who reads it as it comes.
+        std::string stopped_got;
+        while (game.running()) {
+            got += c.error_stalls ? game.read() : game.read_error();
+            if (c.ctrl_s) stopped_got += game.read();
+        }
         ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
         got += c.error_stalls ? game.read() : game.read_error();
-        EXPECT_TRUE(holds_in_order(split_lines(got), 11,
+        if (c.ctrl_s) stopped_got += game.read();
+        EXPECT_EQ(stopped_got, "") << "the terminal was not stopped";
+        EXPECT_TRUE(holds_in_order(split_lines(got), c.starts + 1,
                                    [](long n) { return "- game: read " + std::to_string(n); }));
         const std::string trace = dir.read(trace_file);
         const std::string stalled_name = c.error_stalls ? "standard error" : "standard output";
-        const std::string stall = c.output == game_output::socket ? "5" : "2";
+        const std::string stall = c.output == game_output::socket     ? "5"
+                                  : c.output == game_output::terminal ? "15"
+                                                                      : "2";
         EXPECT_EQ(lines_holding(trace, "programs that scripts start do not wait"), 1) << trace;
-        EXPECT_THAT(trace, HasSubstr("! log: " + stalled_name + " took nothing for " + stall +
-                                     " s: programs that scripts start do not wait for it while "
-                                     "it takes nothing, and their output may come before the "
-                                     "game's earlier lines\n"));
+        const std::string stalled_words =
+            "! log: " + stalled_name + " took nothing for " + stall +
+            " s: programs that scripts start do not wait for it while it takes nothing, and "
+            "their output may come before the game's earlier lines\n";
+        EXPECT_THAT(trace, HasSubstr(stalled_words));
         const std::string ahead = "! log: programs that scripts started began before " +
-                                  stalled_name + " had taken the game's earlier lines 10 times, ";
+                                  stalled_name + " had taken the game's earlier lines " +
+                                  std::to_string(c.starts) + " times, ";
         ASSERT_THAT(trace, HasSubstr(ahead));
         const long long waits = number_after(trace, ahead);
         EXPECT_GE(waits, 1);
         EXPECT_LE(waits, c.waits);
+        // The starts up to the one whose wait gave up on the reader (its words come before its
+        // program): none after it waited.
+        const std::size_t stalled_at = trace.find(stalled_words);
+        if (stalled_at != std::string::npos) {
+            EXPECT_LE(waits, lines_holding(trace.substr(0, stalled_at), "! game: start "));
+        }
     }
 }
 
