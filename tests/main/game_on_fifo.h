@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -92,6 +93,11 @@ class game_on_fifo {
         mode.c_iflag |= IXON;
         const char stop = '\x13';
         return ::tcsetattr(game_end, TCSANOW, &mode) == 0 && ::write(read_end, &stop, 1) == 1;
+    }
+    // What the pipe holds unread, as the kernel counts it; -1 when it gives no count.
+    long unread() const {
+        int count = 0;
+        return ::ioctl(read_end, FIONREAD, &count) == 0 ? count : -1;
     }
     // Standard error goes to the same file as standard output, before start().
     void error_with_output() { error_file = "&1"; }

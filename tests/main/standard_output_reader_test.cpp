@@ -68,10 +68,12 @@ TEST(StandardOutputReader, APauseLosesNothingAndNoWordSaysSo) {
 }
 
 // What a count at the end says: the lines the reader never got the start of, and whether it got
-// only the start of one before them; -1 lines when there is no count.
+// only the start of one before them; -1 lines when there is no count. A bound, said where a
+// program wrote to the same pipe, is the most lines the reader got none or only part of.
 struct count_said {
     long lines = -1;
     bool cut = false;
+    bool bound = false;
 };
 
 count_said count_in(const std::string& trace) {
@@ -83,9 +85,10 @@ count_said count_in(const std::string& trace) {
     if (words == "none of its last line") return {1, false};
     if (words == "only part of its last line") return {0, true};
     if (words == "only part of a line, and none of the line after it") return {1, true};
+    const bool bound = words.rfind("none or only part of at most ", 0) == 0;
     const std::size_t digits = words.find_first_of("0123456789");
-    if (digits == std::string::npos) return {};
-    return {std::atol(words.c_str() + digits), words.rfind("only part", 0) == 0};
+    if (digits == std::string::npos) return bound ? count_said{1, false, true} : count_said{};
+    return {std::atol(words.c_str() + digits), !bound && words.rfind("only part", 0) == 0, bound};
 }
 
 // The log's own words in trace.txt, for a failure's message.
@@ -116,45 +119,85 @@ count_said never_got(const std::string& got, const std::string& trace, long scri
     return {stream - whole - (cut ? 1 : 0), cut};
 }
 
+// What the reader got of the game's bytes, a program's lines of '~' taken out with their line
+// ends: the game writes whole lines at a time to a pipe, so no program's bytes land inside one.
+std::string without_program_lines(const std::string& got) {
+    std::string game;
+    for (const char byte : got)
+        if (byte != '~' && (byte != '\n' || (!game.empty() && game.back() != '\n'))) game += byte;
+    return game;
+}
+
+// Whether the count holds for `truth`, what the reader never got: an exact count is the truth,
+// and a bound, said only where a program wrote to the pipe too, is at least every line the
+// reader got none or only part of.
+testing::AssertionResult count_holds(const count_said& said, const count_said& truth,
+                                     bool program_wrote) {
+    const auto failure = [&] {
+        return testing::AssertionFailure()
+               << (said.bound ? "at most " : "exactly ") << said.lines << " lines"
+               << (said.cut ? " after a cut one" : "") << " said, where the reader never got "
+               << truth.lines << (truth.cut ? " after a cut one" : "");
+    };
+    if (said.bound && (!program_wrote || said.lines < truth.lines + (truth.cut ? 1 : 0)))
+        return failure();
+    if (!said.bound && (said.lines != truth.lines || said.cut != truth.cut)) return failure();
+    return testing::AssertionSuccess();
+}
+
 // The game ends with 2 to 3 MB of lines queued for a reader that reads 1 KiB every 5 ms, and the
 // reader is killed during the end's wait: trace.txt says that standard output could take no
-// more, and counts the lines the reader never got, the ones its pipe held unread included.
+// more, and counts exactly the lines the reader never got, the ones its pipe held unread included,
+// however much the reader grew its pipe after the game started.
 TEST(StandardOutputReader, KilledDuringTheEndsWaitHasWhatItNeverGotCounted) {
     if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
+    constexpr long pipe_held_at_start = 64 << 10;
     const struct {
         long lines;
         int bytes;  // each line's, with its line end: longer or far shorter than the pipe holds
-    } cases[] = {{20, 100000}, {30000, 100}};
+        // The reader grows its pipe to this once the game wrote its first line; 0: it does not.
+        int grown_to;
+    } cases[] = {
+        {20, 100000, 0},
+        {30000, 100, 0},
+        // Killed with far more unread in its pipe than the pipe held when the game started.
+        {30000, 100, 1 << 20},
+    };
     for (const auto& c : cases) {
-        SCOPED_TRACE(std::to_string(c.lines) + " lines of " + std::to_string(c.bytes));
+        SCOPED_TRACE(std::to_string(c.lines) + " lines of " + std::to_string(c.bytes) +
+                     ", the pipe grown to " + std::to_string(c.grown_to));
         temp_folder dir;
         write_title_game_ending_behind(dir, c.lines, c.bytes);
         game_on_fifo game(dir);
         ASSERT_TRUE(game.opened());
         game.start();
-        // The reader has the start-up's lines, and the game's end waits for it.
+        // The reader has the start-up's lines, and the game's end waits for it; a grown pipe
+        // holds more than it held at the start.
         std::string got;
+        bool grown = false;
         ASSERT_TRUE(game.wait_until([&] {
             got += game.read_slowly();
+            if (c.grown_to > 0 && !grown && !got.empty()) grown = game.set_pipe_size(c.grown_to);
             return got.find("! game: title open\n") != std::string::npos &&
-                   game.holds(trace_file, "- main: exiting\n");
+                   game.holds(trace_file, "- main: exiting\n") &&
+                   (c.grown_to == 0 || game.unread() > pipe_held_at_start);
         })) << dir.read(trace_file);
+        EXPECT_EQ(grown, c.grown_to > 0);
         game.close_reader();
         ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
         const std::string trace = dir.read(trace_file);
         EXPECT_THAT(trace, HasSubstr("! log: standard output could not take a line (Broken pipe)"));
         const count_said said = count_in(trace);
-        const count_said expected = never_got(got, trace, c.lines);
         EXPECT_GT(said.lines, 0) << log_words(trace);
-        EXPECT_EQ(said.lines, expected.lines) << log_words(trace);
-        EXPECT_EQ(said.cut, expected.cut);
+        EXPECT_TRUE(count_holds(said, never_got(got, trace, c.lines), false)) << log_words(trace);
     }
 }
 
 // The reader goes away during play after the first 4 KiB, as `| head` does: the game plays on
 // and ends with its status, and at the end trace.txt counts every line the reader never got,
 // those a pipe held unread included; a socket or a terminal drops what it held with its reader,
-// which the kernel counts no more, so their count is at most that.
+// which the kernel counts no more, so their count is at most that. Where a program that the
+// script started writes to the same pipe, the count says it is at most so many, or is exact.
 TEST(StandardOutputReader, GoneDuringPlayHasWhatItNeverGotCounted) {
     if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const struct {
@@ -162,41 +205,60 @@ TEST(StandardOutputReader, GoneDuringPlayHasWhatItNeverGotCounted) {
         game_output reader;
         bool error_too;  // standard error is the same pipe
         const char* failure;
+        // A program the script starts with io.popen(..., 'w') before its lines, which writes
+        // lines of '~' into the same file; the reader goes once it got some of them.
+        const char* program;
     } cases[] = {
-        {"a pipe", game_output::pipe, false, "Broken pipe"},
+        {"a pipe", game_output::pipe, false, "Broken pipe", nullptr},
         // The script's lines to standard error are lines the reader never got too.
-        {"a pipe that standard error shares", game_output::pipe, true, "Broken pipe"},
+        {"a pipe that standard error shares", game_output::pipe, true, "Broken pipe", nullptr},
+        // What the kernel counts unread in the pipe is the program's bytes too: a count of the
+        // game's lines alone is at most that, and says so.
+        {"a pipe that a program writes to", game_output::pipe, false, "Broken pipe",
+         "yes '~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~' | head -c 1000000"},
         // Its reader went with bytes unread in it.
-        {"a socket", game_output::socket, false, "Connection reset by peer"},
-        {"a terminal", game_output::terminal, false, "Input/output error"},
+        {"a socket", game_output::socket, false, "Connection reset by peer", nullptr},
+        {"a terminal", game_output::terminal, false, "Input/output error", nullptr},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         temp_folder dir;
-        write_title_game(dir,
-                         "    if update == 2 then\n"
-                         "        for n = 1, 2000 do io.write('- game: q ', n, ' ', "
-                         "string.rep('q', 80), '\\n') end\n"
-                         "    elseif update == 3 then\n"
-                         "        for n = 1, 10 do\n"
-                         "            io.write('- game: later ', n, '\\n')\n"
-                         "            io.stderr:write('- game: error ', n, '\\n')\n"
-                         "        end\n"
-                         "        WARN('game: later')\n"
-                         "    elseif update == 4 then exit() end");
+        const std::string start_program =
+            c.program ? "        program = io.popen([[" + std::string(c.program) + "]], 'w')\n"
+                      : "";
+        write_title_game(dir, "    if update == 2 then\n" + start_program +
+                                  "        for n = 1, 2000 do io.write('- game: q ', n, ' ', "
+                                  "string.rep('q', 80), '\\n') end\n"
+                                  "    elseif update == 3 then\n"
+                                  "        for n = 1, 10 do\n"
+                                  "            io.write('- game: later ', n, '\\n')\n"
+                                  "            io.stderr:write('- game: error ', n, '\\n')\n"
+                                  "        end\n"
+                                  "        WARN('game: later')\n"
+                                  "    elseif update == 4 then\n"
+                                  "        if program then program:close() end\n"
+                                  "        exit()\n"
+                                  "    end");
         game_on_fifo game(dir, c.reader);
         ASSERT_TRUE(game.opened());
         if (c.error_too) game.error_with_output();
         game.start();
-        // The game's start-up lines, then 4 KiB of the script's.
+        // The game's start-up lines, then 4 KiB of the script's, and on, 1 KiB at a time, until
+        // the program's lines came too.
         std::string got;
         const std::string marker = "! game: title open\n";
+        const auto enough = [&](std::size_t at) {
+            return at != std::string::npos && got.size() >= at + marker.size() + 4096 &&
+                   (!c.program || got.find('~', at) != std::string::npos);
+        };
         ASSERT_TRUE(game.wait_until([&] {
             const std::size_t at = got.find(marker);
-            const std::size_t want =
-                at == std::string::npos ? got.size() + 64 : at + marker.size() + 4096;
-            got += game.read(want - std::min(want, got.size()));
-            return at != std::string::npos && got.size() >= want;
+            if (enough(at)) return true;
+            const std::size_t want = at == std::string::npos
+                                         ? got.size() + 64
+                                         : std::max(at + marker.size() + 4096, got.size() + 1024);
+            got += game.read(want - got.size());
+            return enough(got.find(marker));
         }));
         game.close_reader();
         ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
@@ -205,14 +267,13 @@ TEST(StandardOutputReader, GoneDuringPlayHasWhatItNeverGotCounted) {
                                      c.failure + ")"))
             << log_words(trace);
         const count_said said = count_in(trace);
-        const count_said expected = never_got(got, trace, c.error_too ? 2020 : 2010);
-        if (c.reader == game_output::pipe) {
-            EXPECT_EQ(said.lines, expected.lines) << log_words(trace);
-            EXPECT_EQ(said.cut, expected.cut);
-        } else {
-            EXPECT_GT(said.lines, 0) << log_words(trace);
+        const count_said expected =
+            never_got(without_program_lines(got), trace, c.error_too ? 2020 : 2010);
+        EXPECT_GT(said.lines, 0) << log_words(trace);
+        if (c.reader == game_output::pipe)
+            EXPECT_TRUE(count_holds(said, expected, c.program != nullptr)) << log_words(trace);
+        else
             EXPECT_LE(said.lines, expected.lines);
-        }
     }
 }
 
@@ -262,10 +323,8 @@ TEST_P(StandardOutputEndWithQuits, WaitsForAReadingReaderNoLongerThanTheGrace) {
         EXPECT_THAT(got, HasSubstr("- game: " + std::to_string(lines) + " "));
         return;
     }
-    const count_said expected = never_got(got, trace, lines);
     EXPECT_GT(said.lines, 0) << log_words(trace);
-    EXPECT_EQ(said.lines, expected.lines) << log_words(trace);
-    EXPECT_EQ(said.cut, expected.cut);
+    EXPECT_TRUE(count_holds(said, never_got(got, trace, lines), false)) << log_words(trace);
 }
 
 const quit_row quit_rows[] = {
