@@ -7,15 +7,27 @@
 #                          cat, tee, grep --line-buffered, dd bs=4k, or a reader of 4 KiB reads
 # Each figure is the time from the script's first line (stamped from /proc/uptime) to the end of
 # the pipeline, the reader having read every line and the game ended: what a player waits. The
-# builds take turns, RUNS times (7), and each row gives each build's median and its ratio to the
-# first build's.
-#   bench/bench_stream_throughput.sh <build folder> [<build folder> ...]
-#   RUNS=7 bench/bench_stream_throughput.sh ../d0979fc/build build
-# The reader of 4 KiB reads is a few lines of python3.
+# games take turns, RUNS times (7), and each row of the table gives each game's median and the
+# ratio of each later game's to the first's. A game is a build folder or an executable (a relative
+# path is taken from the tree's top), named in the table's head by the argument or by the name
+# before a '='.
+#   bench/bench_stream_throughput.sh [<name>=]<build folder or executable> ...
+#   RUNS=7 bench/bench_stream_throughput.sh before=../d0979fc/build now=build
+# The reader of 4 KiB reads is a few lines of python3. bench/bench_stream_against.sh builds an
+# older commit's game and runs this with it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 runs="${RUNS:-7}"
-[ $# -gt 0 ] || { echo "usage: $0 <build folder> [<build folder> ...]" >&2; exit 2; }
+[ $# -gt 0 ] || { echo "usage: $0 [<name>=]<build folder or executable> ..." >&2; exit 2; }
+names=()
+games=()
+for game in "$@"; do
+  if [[ "$game" == *=* ]]; then names+=("${game%%=*}"); game="${game#*=}"; else names+=("$game"); fi
+  game="$(cd "$root" && realpath "$game")"
+  [ -d "$game" ] && game="$game/ossaway"
+  [ -x "$game" ] || { echo "$0: no game at $game" >&2; exit 2; }
+  games+=("$game")
+done
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
 
@@ -45,10 +57,9 @@ while os.read(0, 4096): pass'"
 )
 rows=("print to a pipe" "print to /dev/null" cat tee grep dd 4k-reads)
 
-# $1 build folder, $2 row: the seconds from the script's stamp to the pipeline's end.
+# $1 executable, $2 row: the seconds from the script's stamp to the pipeline's end.
 one_run() {
-  local exe game_run reader
-  exe="$(cd "$root" && realpath "$1")/ossaway"
+  local exe="$1" game_run reader
   game_run="cd '$work/game' && XDG_DATA_HOME='$work/game/xdg' SDL_AUDIODRIVER=dummy \
 '$root/tools/with-display.sh' '$exe' -transparent -skip-starter -windowed 2> /dev/null"
   case "$2" in
@@ -66,19 +77,28 @@ one_run() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
+head=$(printf '%-20s' case)
+for game in "${!games[@]}"; do head+=$(printf '  %14s' "${names[$game]}"); done
+for game in "${!games[@]}"; do
+  [ "$game" -eq 0 ] || head+=$(printf '  %14s' "${names[$game]}/${names[0]}")
+done
+echo "$head"
 declare -A times
 for row in "${rows[@]}"; do
-  for run in $(seq 1 "$runs"); do
-    for build in "$@"; do
-      times["$row|$build"]+="$(one_run "$build" "$row") "
+  for _ in $(seq 1 "$runs"); do
+    for game in "${!games[@]}"; do
+      times["$row|$game"]+="$(one_run "${games[$game]}" "$row") "
     done
   done
   line=$(printf '%-20s' "$row")
-  first=""
-  for build in "$@"; do
-    m=$(tr ' ' '\n' <<<"${times["$row|$build"]}" | grep . | median)
-    [ -n "$first" ] || first="$m"
-    line+=$(printf '  %s: %6.2f s (x%.2f)' "$build" "$m" "$(awk -v a="$m" -v b="$first" 'BEGIN { print a / b }')")
+  medians=()
+  for game in "${!games[@]}"; do
+    medians+=("$(tr ' ' '\n' <<<"${times["$row|$game"]}" | grep . | median)")
+    line+=$(printf '  %12.2f s' "${medians[$game]}")
+  done
+  for game in "${!games[@]}"; do
+    [ "$game" -eq 0 ] ||
+      line+=$(printf '  %14.2f' "$(awk -v a="${medians[$game]}" -v b="${medians[0]}" 'BEGIN { print a / b }')")
   done
   echo "$line"
 done
