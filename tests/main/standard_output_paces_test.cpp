@@ -282,4 +282,106 @@ const row rows[] = {
 INSTANTIATE_TEST_SUITE_P(StandardOutputPaces, StandardOutputPaces, testing::ValuesIn(rows),
                          [](const testing::TestParamInfo<row>& info) { return info.param.name; });
 
+// A program that floods the game's file beside it (`yes` through `head -c 2000000`, 2 MB), while
+// the game writes 60 KB of lines an update for 40 updates, each line in three writes as a script
+// may write it (io.write(head, body, '\n')), and the reader takes 4 KiB every 5 ms: every line of
+// the game's, of up to 4 KiB, reaches the reader whole, with no byte of the program's inside it,
+// however the program's own lines are cut.
+struct flood_row {
+    const char* name;
+    int line_bytes;  // each of the game's lines with its line end
+    game_output reader;
+    bool popen;  // the program started by io.popen(..., 'w'), else by os.execute('... &')
+};
+
+void PrintTo(const flood_row& r, std::ostream* out) {
+    *out << r.name;
+}
+
+constexpr int flood_updates = 40;
+
+int flood_lines_an_update(const flood_row& r) {
+    return 60000 / r.line_bytes;
+}
+
+std::string flood_script(const flood_row& r) {
+    const std::string program = "(yes " + std::string(99, 'P') + " | head -c 2000000; echo P-end)";
+    const std::string start =
+        r.popen ? "flood = io.popen('" + program + "', 'w')" : "os.execute('" + program + " &')";
+    const std::string lines = std::to_string(flood_lines_an_update(r));
+    return "    if update == 2 then\n"
+           "        " +
+           start +
+           "\n"
+           "    elseif update >= 3 and update < " +
+           std::to_string(3 + flood_updates) +
+           " then\n"
+           "        for k = 1, " +
+           lines +
+           " do\n"
+           "            local n = (update - 3) * " +
+           lines +
+           " + k\n"
+           "            local head = 'A' .. n .. ' '\n"
+           "            io.write(head, string.rep('a', " +
+           std::to_string(r.line_bytes) +
+           " - 1 - #head), '\\n')\n"
+           "        end\n"
+           "    elseif update == " +
+           std::to_string(3 + flood_updates) + " then exit() end";
+}
+
+class ProgramBesideTheGame : public testing::TestWithParam<flood_row> {};
+
+TEST_P(ProgramBesideTheGame, WritesNothingInsideTheGamesLines) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
+    const flood_row& r = GetParam();
+    temp_folder dir;
+    write_title_game(dir, flood_script(r));
+    game_on_fifo game(dir, r.reader);
+    ASSERT_TRUE(game.opened());
+    game.start();
+    std::string got;
+    while (game.running()) got += game.read_slowly(5, 4096);
+    ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+    // The program may write on after the game's end.
+    for (int empty_steps = 0; got.find("P-end\n") == std::string::npos && empty_steps < 1000;) {
+        const std::string more = game.read_as_it_comes();
+        empty_steps = more.empty() ? empty_steps + 1 : 0;
+        got += more;
+    }
+    got += game.read();
+    EXPECT_THAT(got, HasSubstr("P-end\n"));
+
+    // Each of the game's lines, in order, whole: its line end right after its last byte.
+    const long count = static_cast<long>(flood_lines_an_update(r)) * flood_updates;
+    long cut = 0;
+    long first_cut = 0;
+    std::size_t from = 0;
+    for (long n = 1; n <= count; ++n) {
+        const std::string line = game_line('A', n, r.line_bytes) + "\n";
+        const std::size_t at = got.find(line, from);
+        if (at == std::string::npos) {
+            if (cut++ == 0) first_cut = n;
+            continue;
+        }
+        from = at + line.size();
+    }
+    EXPECT_EQ(cut, 0) << "of " << count << " lines, the first line A" << first_cut;
+    const std::string trace = dir.read(trace_file);
+    for (const char* words : {"lost", "took none", "took only part", "missing"})
+        EXPECT_THAT(trace, Not(HasSubstr(words)));
+}
+
+const flood_row flood_rows[] = {
+    {"LinesOf1500OnAPipeBesideAnIoPopen", 1500, game_output::pipe, true},
+    {"LinesOf2100OnAPipeBesideABackgroundProgram", 2100, game_output::pipe, false},
+    {"LinesOf1500OnASocketBesideAnIoPopen", 1500, game_output::socket, true},
+};
+
+INSTANTIATE_TEST_SUITE_P(StandardOutputPaces, ProgramBesideTheGame, testing::ValuesIn(flood_rows),
+                         [](const testing::TestParamInfo<flood_row>& info) {
+                             return info.param.name;
+                         });
+
 }  // namespace
