@@ -21,6 +21,7 @@
 #include "render/shadowmap.h"
 #include "script/game_include.h"
 #include "script/game_rn.h"
+#include "script/io_flush_line.h"
 #include "script/io_popen_in_order.h"
 #include "script/os_execute_quit.h"
 #include "script/regular_file_io.h"
@@ -406,6 +407,7 @@ int script_open(game_function_registrar register_game_functions) {
     log_line('-', "main: opening script");
     script_state = luaL_newstate();
     luaL_openlibs(script_state);
+    open_io_flush_line(script_state);
     open_regular_file_io(script_state);
     open_os_execute_quit(script_state,
                          {quit_signals_program_starts, quit_signals_program_interrupted});

@@ -434,6 +434,11 @@ void log_frame_ended() {
     output_queue().end_frame();
 }
 
+void log_script_flushed() {
+    output_queue().flush_line();
+    if (!error_is_output) own_error_queue().flush_line();
+}
+
 namespace {
 
 // A script's line that standard output's queue refused: when the trace log takes no line either,

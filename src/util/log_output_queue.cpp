@@ -297,6 +297,11 @@ void log_output_queue::end_frame() {
     end_frame_locked();
 }
 
+void log_output_queue::flush_line() {
+    std::lock_guard<std::mutex> lock(m);
+    release_open_line_locked();
+}
+
 void log_output_queue::wait_for_room_always() {
     std::lock_guard<std::mutex> lock(m);
     waits = true;

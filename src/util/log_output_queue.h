@@ -96,6 +96,10 @@ class log_output_queue {
     // The frame's end: log lines held behind a script's unfinished line go out after it, on a
     // line of their own.
     void end_frame();
+    // A script flushed its stream or reads standard input: its unfinished line goes out as it is,
+    // as C stdio's flush writes it, so that a prompt shows before the read. The log lines held
+    // behind it stay there until its end, or the frame's.
+    void flush_line();
     // From here on an addition that does not fit waits for room, until a quit signal, and the
     // waits for the reader last for as long as it takes bytes: for a one-shot tool, whose reader
     // should get its output whole however slowly it reads.

@@ -3,8 +3,9 @@
 // test may fill it before the game starts, read it at a pace of its own, or not at all. The game
 // runs under a private X server with -skip-starter -windowed -transparent, its standard error in
 // err.txt, in a pipe of the test's own too (error_on_a_pipe), or in the same file as its standard
-// output; the test waits for the lines the game writes in its files, never for a time, and a
-// game that does not end within its bound is stopped, so that a failing run ends.
+// output, and its standard input /dev/null or its socket or terminal, which the test types into;
+// the test waits for the lines the game writes in its files, never for a time, and a game that
+// does not end within its bound is stopped, so that a failing run ends.
 #pragma once
 
 #include <fcntl.h>
@@ -101,6 +102,13 @@ class game_on_fifo {
     }
     // Standard error goes to the same file as standard output, before start().
     void error_with_output() { error_file = "&1"; }
+    // The game's standard input is its socket or terminal too, which the test writes to
+    // (write_input), before start(); else it is /dev/null.
+    void input_from_output() { input_too = true; }
+    // Writes `text` to the game's standard input, as a player types it; whether it took it all.
+    bool write_input(const std::string& text) {
+        return ::write(read_end, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    }
     // The game's standard error goes into a pipe of the test's own, err.fifo, before start().
     bool error_on_a_pipe() {
         const std::string fifo = dir.file("err.fifo");
@@ -144,9 +152,11 @@ class game_on_fifo {
         // number, however large.
         const std::string output =
             kind == game_output::pipe ? "out.fifo" : "&" + std::to_string(game_end);
+        const std::string input =
+            input_too && game_end >= 0 ? " <&" + std::to_string(game_end) : "";
         dir.write("run.sh", "env --default-signal=INT,HUP,PIPE " + launcher +
                                 " \"$1\" -skip-starter -windowed -transparent " + arguments + " >" +
-                                output + " 2>" + error_file +
+                                output + " 2>" + error_file + input +
                                 " &\n"
                                 "echo $! > game.pid\n"
                                 "wait $!\n");
@@ -244,6 +254,7 @@ class game_on_fifo {
     int error_read_end = -1;
     int error_write_end = -1;
     std::string error_file = "err.txt";
+    bool input_too = false;
     std::thread runner;
     std::atomic<bool> ended{false};
     std::atomic<int> exit_status{-1000};
