@@ -432,6 +432,8 @@ void log_quit_grace_ends(long long monotonic_ns) {
 
 void log_frame_ended() {
     output_queue().end_frame();
+    // A script's unfinished line on standard error's own file goes out at the frame's end too.
+    if (!error_is_output) own_error_queue().end_frame();
 }
 
 void log_script_flushed() {

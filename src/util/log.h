@@ -111,8 +111,8 @@ void log_quit_signalled();
 // counts): the end's wait for a reader that is still reading ends there too, and at once for a
 // time already past (a second quit signal). Safe in a signal handler.
 void log_quit_grace_ends(long long monotonic_ns);
-// The frame's end: log lines held behind a script's unfinished line go out after it, on a line
-// of their own.
+// The frame's end: a script's unfinished line on either file goes out, and log lines held behind
+// it go out after it, on a line of their own.
 void log_frame_ended();
 // A script flushed standard output or error, or reads standard input: the unfinished line it
 // left on either goes out as it is, as C stdio's flush or a read of standard input writes it, so

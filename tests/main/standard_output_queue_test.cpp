@@ -93,6 +93,33 @@ TEST(StandardStreamsApart, AStalledOneHoldsOnlyItself) {
                             "queue and a writer of its own"));
 }
 
+// Standard error on a file of its own gets a script's unfinished line at the frame's end, as
+// standard output does: a progress word written without a line end shows while the game plays on,
+// not at its end. The game plays until the test, which saw the word, says stop.
+TEST(StandardStreamsApart, StandardErrorsUnfinishedLineGoesOutAtTheFramesEnd) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
+    temp_folder dir;
+    write_title_game(dir,
+                     "    if update == 2 then io.stderr:write('- game: loading... ') end\n"
+                     "    if update > 2 and exists('seen.txt') then exit() end");
+    game_on_fifo game(dir);
+    ASSERT_TRUE(game.opened());
+    ASSERT_TRUE(game.error_on_a_pipe());
+    game.start();
+    std::string got;
+    const bool shown = game.wait_until(
+        [&] {
+            got += game.read_error();
+            return got.find("- game: loading... ") != std::string::npos;
+        },
+        30);
+    EXPECT_TRUE(shown) << got;
+    // Said all the same, so that a failing game ends.
+    dir.write("seen.txt", "");
+    while (game.running()) game.read_error_as_it_comes();
+    EXPECT_EQ(game.finish(), 0) << dir.read("script.txt");
+}
+
 // trace.txt takes no lines (a folder in its place, or full at its bound) and standard output's
 // reader stops reading, long before the queue is full: the queue holds every line, so standard
 // error says nothing of lost lines while the game plays; at the end, which trace.txt cannot take
