@@ -177,6 +177,8 @@ void log_reader_watch::program_ended() {
     taken = std::min(taken, static_cast<long long>(now.out) - now.left);
     looked_out = now.out;
     looked_left = now.left;
+    // A look taken before this one, while the program still wrote, is older news.
+    ++judged_looks;
 }
 
 log_line_tally log_reader_watch::unread_when_gone(char last_written, bool others_wrote) {

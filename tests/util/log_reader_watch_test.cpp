@@ -199,6 +199,30 @@ TEST(LogReaderWatch, ATerminalWithoutACountIsJudgedByItsWrites) {
     close(master);
 }
 
+// A program the game waited for kept the pipe full while its reader read: once it ended, the
+// reader's taking of the program's bytes left in the pipe is its step while the game writes on,
+// though what it seems to have taken of the game's stays below what it was seen to take before
+// the program.
+TEST(LogReaderWatch, AfterAProgramTheReaderTakingItsBytesIsAStep) {
+    ends e;
+    ASSERT_NO_FATAL_FAILURE(make_unwaited_pipe(e));
+    log_reader_watch watch;
+    watch.start(e.write_end);
+    write_out(watch, e.write_end, std::string(1000, 'g') + "\n");
+    read_some(e.read_end, 1001);
+    EXPECT_TRUE(watch.moved());
+    // The program's bytes, another writer's, read in part while it ran.
+    EXPECT_EQ(write(e.write_end, std::string(8000, 'p').data(), 8000), 8000);
+    read_some(e.read_end, 3000);
+    EXPECT_FALSE(watch.moved()) << "another writer's bytes lower what the reader seems to take";
+    watch.program_ended();
+    // The game writes on meanwhile, so that the pipe's count does not simply fall.
+    write_out(watch, e.write_end, std::string(1000, 'g') + "\n");
+    read_some(e.read_end, 1000);
+    EXPECT_TRUE(watch.moved());
+    EXPECT_FALSE(watch.moved());
+}
+
 // The reader of a pipe goes away: the lines it left unread in the pipe are tallied, and the
 // writer's dropped bytes after them; a line it got the start of is told apart.
 TEST(LogReaderWatch, CountsTheLinesAGoneReaderLeftInAPipe) {
@@ -268,6 +292,39 @@ TEST(LogReaderWatch, CountsTheLinesAGoneReaderLeftInAPipe) {
         const log_lines_left left = watch.unread_when_gone('\n').result();
         EXPECT_EQ(left.lines, 65u);
         EXPECT_TRUE(left.cut);
+    }
+    // The reader grew its pipe to 1 MiB after the start, and left 300 KB of lines in it: every
+    // one is counted, exactly.
+    {
+        ends e;
+        ASSERT_NO_FATAL_FAILURE(make_unwaited_pipe(e));
+        log_reader_watch watch;
+        watch.start(e.write_end);
+        ASSERT_GE(fcntl(e.read_end, F_SETPIPE_SZ, 1 << 20), 1 << 20);
+        const std::string line = std::string(99, 'l') + "\n";
+        for (int n = 0; n < 3000; ++n) write_out(watch, e.write_end, line);
+        close(e.read_end);
+        e.read_end = -1;
+        const log_lines_left left = watch.unread_when_gone('\n').result();
+        EXPECT_EQ(left.lines, 3000u);
+        EXPECT_EQ(left.bound, log_count_bound::exact);
+    }
+    // A program wrote into the pipe beside the game's lines: what the pipe holds is at most the
+    // game's, and the count says it is a bound, at least the lines the reader never got.
+    {
+        ends e;
+        ASSERT_NO_FATAL_FAILURE(make_unwaited_pipe(e));
+        log_reader_watch watch;
+        watch.start(e.write_end);
+        write_out(watch, e.write_end, "one\ntwo\n");
+        EXPECT_EQ(write(e.write_end, "program\n", 8), 8);
+        write_out(watch, e.write_end, "three\n");
+        read_some(e.read_end, 4);
+        close(e.read_end);
+        e.read_end = -1;
+        const log_lines_left left = watch.unread_when_gone('\n', true).result();
+        EXPECT_EQ(left.bound, log_count_bound::at_most);
+        EXPECT_GE(left.lines + (left.cut ? 1 : 0), 2u);
     }
     std::signal(SIGPIPE, old_handler);
 }
