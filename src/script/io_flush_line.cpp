@@ -1,7 +1,9 @@
 #include "script/io_flush_line.h"
 
 #include <cstdio>
+#include <optional>
 
+#include "script/io_popen_in_order.h"
 #include "util/log.h"
 
 namespace {
@@ -94,11 +96,15 @@ int refused_format(lua_State* L, int first, const char*& why) {
 // refused one, stopping at the first that fails, and raises its error only if none did: so
 // does this, the error raised here, where it names the read and the script's line as Lua's own
 // does (raised inside the read called from here, it would name neither).
-int read_as_lua(lua_State* L, std::FILE* stream, int first) {
+int read_as_lua(lua_State* L, std::FILE* stream, int first, bool of_program) {
     const char* why = nullptr;
     const int refused = refused_format(L, first, why);
     if (refused == first) return luaL_argerror(L, refused, why);
     if (stream == stdin) log_script_flushed();
+    // A read of a program's output waits for the program, which may fill the game's standard
+    // output and error meanwhile: that is not their readers' time.
+    std::optional<log_program_waited> waited;
+    if (of_program) waited.emplace();
     if (refused == 0) return call_wrapped(L);
     lua_settop(L, refused - 1);
     const int answers = call_wrapped(L);
@@ -109,12 +115,16 @@ int read_as_lua(lua_State* L, std::FILE* stream, int first) {
 
 // Upvalues: Lua's io.read, the io library's environment.
 int io_read(lua_State* L) {
-    return read_as_lua(L, default_file(L, default_input), 1);
+    std::FILE* stream = default_file(L, default_input);
+    lua_rawgeti(L, lua_upvalueindex(2), default_input);
+    const bool of_program = is_program_file(L, -1);
+    lua_pop(L, 1);
+    return read_as_lua(L, stream, 1, of_program);
 }
 
 // Upvalue: Lua's read method.
 int file_read(lua_State* L) {
-    return read_as_lua(L, method_file(L), 2);
+    return read_as_lua(L, method_file(L), 2, is_program_file(L, 1));
 }
 
 // Upvalues: Lua's iterator over standard input's lines, and standard input's file.
@@ -137,21 +147,35 @@ int standard_input_line(lua_State* L) {
     return lua_error(L);
 }
 
+// Upvalue: Lua's iterator over the lines of a program's output, each of which waits for the
+// program, as a read of it does.
+int program_line(lua_State* L) {
+    const log_program_waited waited;
+    lua_settop(L, 0);
+    lua_pushvalue(L, lua_upvalueindex(1));
+    lua_call(L, 0, LUA_MULTRET);
+    return lua_gettop(L);
+}
+
 // The iterator at the top of the stack, which Lua's lines made: when it reads standard input, it
-// is replaced by one that writes out the script's unfinished line before each line it reads.
+// is replaced by one that writes out the script's unfinished line before each line it reads, and
+// when it reads a program's output, by one that waits for the program as a read does.
 void flush_before_lines(lua_State* L) {
     if (!lua_iscfunction(L, -1) || lua_getupvalue(L, -1, 1) == nullptr) return;
-    if (!is_file(L, -1) || stream_at(L, -1) != stdin) {
-        lua_pop(L, 1);
+    if (is_file(L, -1) && stream_at(L, -1) == stdin) {
+        lua_pushcclosure(L, standard_input_line, 2);
         return;
     }
-    lua_pushcclosure(L, standard_input_line, 2);
+    const bool of_program = is_program_file(L, -1);
+    lua_pop(L, 1);
+    if (of_program) lua_pushcclosure(L, program_line, 1);
 }
 
 // Upvalues: Lua's io.lines, the io library's environment.
 int io_lines(lua_State* L) {
     // The checks of Lua's own io.lines over the default input, here so that their errors name
-    // it and the script's line.
+    // it and the script's line when a script calls this directly (the regular-file guard over
+    // io.lines calls it from C, and they then name '?', as Lua's own io.lines under it did).
     if (lua_gettop(L) == 0) {
         lua_rawgeti(L, lua_upvalueindex(2), default_input);
         if (stream_at(L, -1) == nullptr) luaL_error(L, "attempt to use a closed file");

@@ -5,9 +5,11 @@
 // waits for its answer. A flush is io.flush of a default output that is standard output, or the
 // flush method of standard output or error; a read of standard input is io.read of a default
 // input that is standard input, its read method, and each line that io.lines or its lines method
-// gives of it. A flush of another file, and a read of one, write out nothing. Each function
-// answers, reads its arguments and fails as Lua's own does: an argument error names it and the
-// script's line, and a read's formats before a refused one are read first.
+// gives of it. A flush of another file, and a read of one, write out nothing. A read of an io.popen
+// file's output, and each line its lines give, wait for the program (log_program_waited), as its
+// close does (io_popen_in_order.h). Each function answers, reads its arguments and fails as Lua's
+// own does: an argument error names it and the script's line, and a read's formats before a
+// refused one are read first.
 #pragma once
 
 #include "lua.hpp"

@@ -16,6 +16,9 @@ int close_program_waited(lua_State* L) {
     return lua_pclose_file(L);
 }
 
+// The environment every io.popen file is given: "__close" is close_program_waited.
+char program_file_environment;
+
 // Gives the program's file at `index` the close above, keeping Lua's own for it.
 void close_waits_for_program(lua_State* L, int index) {
     if (!lua_isuserdata(L, index)) return;
@@ -25,9 +28,17 @@ void close_waits_for_program(lua_State* L, int index) {
     lua_pop(L, 2);
     if (own == nullptr || own == close_program_waited) return;
     lua_pclose_file = own;
-    lua_newtable(L);
-    lua_pushcfunction(L, close_program_waited);
-    lua_setfield(L, -2, "__close");
+    lua_pushlightuserdata(L, &program_file_environment);
+    lua_rawget(L, LUA_REGISTRYINDEX);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        lua_newtable(L);
+        lua_pushcfunction(L, close_program_waited);
+        lua_setfield(L, -2, "__close");
+        lua_pushlightuserdata(L, &program_file_environment);
+        lua_pushvalue(L, -2);
+        lua_rawset(L, LUA_REGISTRYINDEX);
+    }
     lua_setfenv(L, index);
 }
 
@@ -49,6 +60,19 @@ int io_popen_in_order(lua_State* L) {
 }
 
 }  // namespace
+
+bool is_program_file(lua_State* L, int index) {
+    if (lua_type(L, index) != LUA_TUSERDATA) return false;
+    lua_getfenv(L, index);
+    if (!lua_istable(L, -1)) {
+        lua_pop(L, 1);
+        return false;
+    }
+    lua_getfield(L, -1, "__close");
+    const bool program = lua_tocfunction(L, -1) == close_program_waited;
+    lua_pop(L, 2);
+    return program;
+}
 
 void open_io_popen_in_order(lua_State* L) {
     lua_getglobal(L, "io");

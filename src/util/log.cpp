@@ -237,24 +237,28 @@ void restart_bounds_locked(bool fold) {
     quit.grace_end_ns = 0;
 }
 
+// "its last line" or "the last N lines".
+std::string last_lines(std::size_t lines) {
+    return lines == 1 ? "its last line" : "the last " + std::to_string(lines) + " lines";
+}
+
 // The words of the last line on a file whose reader stalls to the end: `missed` lines it never
-// got the start of, after the one it got only the start of when `cut`; a count that is a bound
-// says so, and, at most, leaves open which line the reader got part of.
+// got the start of, after the one it got only the start of when `cut`. A count that is a bound
+// says so, and then names no line the reader got part of.
 std::string missed_to_the_end(const std::string& name, std::size_t missed, bool cut,
                               log_count_bound bound) {
     const std::string head = "! log: " + name + " took ";
+    const std::size_t lines = missed + (cut ? 1 : 0);
     if (bound == log_count_bound::at_most)
-        return head + "none or only part of at most the last " +
-               std::to_string(missed + (cut ? 1 : 0)) + " lines (a program wrote to it too)";
-    const bool exact = bound == log_count_bound::exact;
-    const std::string count = (exact ? "" : "at least ") + std::to_string(missed);
-    if (!cut)
-        return head + (missed == 1 && exact ? "none of its last line"
-                                            : "none of " + std::string(exact ? "" : "at least ") +
-                                                  "the last " + std::to_string(missed) + " lines");
+        return head + "none or only part of at most " + last_lines(lines) +
+               " (a program wrote to it too)";
+    if (bound == log_count_bound::at_least)
+        return head + (cut ? "none or only part of " : "none of ") + last_lines(lines) +
+               ", nor perhaps of lines before " + (lines == 1 ? "it" : "them");
+    if (!cut) return head + "none of " + last_lines(missed);
     if (missed == 0) return head + "only part of its last line";
     return head + "only part of a line, and none of the " +
-           (missed == 1 && exact ? std::string("line") : count + " lines") + " after it";
+           (missed == 1 ? std::string("line") : std::to_string(missed) + " lines") + " after it";
 }
 
 // Whether the trace log took `lines` (lines without their last line end) whole.

@@ -128,6 +128,7 @@ void log_output_queue::start(bool at_once, bool takes_error) {
     moved_at = clock::now();
     stalled_known = false;
     program_runs = false;
+    programs_running = 0;
     programs_waited_for = 0;
     others_wrote = false;
     count_bound = log_count_bound::exact;
@@ -427,6 +428,7 @@ log_output_queue::before log_output_queue::before_program(clock::time_point unti
         progress.wait_for(lock, std::min<clock::duration>(tick, until - now));
         watch_reader_locked();
     }
+    ++programs_running;
     program_runs = true;
     others_wrote = true;
     program_waited_begins_locked();
@@ -452,8 +454,10 @@ log_output_queue::before log_output_queue::before_program(clock::time_point unti
 
 void log_output_queue::after_program() {
     std::lock_guard<std::mutex> lock(m);
-    if (!program_runs) return;
-    program_runs = false;
+    // One for each before_program that let a program start: a program started inside another's
+    // start (a finaliser's os.execute) ends before it.
+    if (programs_running == 0) return;
+    program_runs = --programs_running > 0;
     program_waited_ends_locked();
     work.notify_one();
 }
@@ -698,7 +702,7 @@ std::size_t log_output_queue::write_some(const chunk& c, std::size_t end, std::s
         if (done > 0) {
             if (!run_of_writes || (program_runs && last_written == '\n')) break;
             // A chunk's last write that ends inside a line goes out from the loop under the
-            // lock, which joins that line with its end in the next chunk.
+            // lock, which joins that line with its end in the next chunk when it fits a write.
             if (end - c.from - done <= limit && c.bytes[end - 1] != '\n') break;
         }
         const std::size_t size = next_write(c.bytes, c.from + done, end, limit);
@@ -740,24 +744,36 @@ void log_output_queue::run() {
         int failed = 0;
         const std::size_t limit = watch.write_limit();
         while (c.from < c.bytes.size() && failed == 0 && !abandoning && !parked_locked()) {
+            std::size_t end = writable_end_locked(c, chunks.empty());
+            if (end == c.from) break;
             // A line that goes on in the next chunk (the writer took this one while a script was
             // in the middle of its line) goes out in one write with its end, lest another
             // writer's bytes land inside it: the next chunk's bytes up to that end are joined to
-            // this one's, however long the rest of that chunk grew meanwhile.
-            if (c.bytes.size() - c.from < limit && c.bytes.back() != '\n' && !chunks.empty() &&
+            // the line, however long the rest of that chunk grew meanwhile, once the writer has
+            // written the whole lines before it.
+            if (end == c.bytes.size() && c.bytes.back() != '\n' && !chunks.empty() &&
                 chunks.front().fd == c.fd) {
+                const void* last_end = ::memrchr(c.bytes.data() + c.from, '\n', end - c.from);
+                const std::size_t line_from =
+                    last_end ? static_cast<std::size_t>(static_cast<const char*>(last_end) -
+                                                        c.bytes.data()) +
+                                   1
+                             : c.from;
                 chunk& next = chunks.front();
+                const std::size_t line = end - line_from;
                 const std::size_t joined =
-                    line_end_within(next.bytes, next.from, limit - (c.bytes.size() - c.from));
-                if (joined > 0) {
+                    line < limit ? line_end_within(next.bytes, next.from, limit - line) : 0;
+                if (joined > 0 && line_from == c.from) {
+                    // Less than a write is moved: a long chunk is never copied whole for it.
+                    c.bytes.erase(0, c.from);
+                    c.from = 0;
                     c.bytes.append(next.bytes, next.from, joined);
                     next.from += joined;
                     if (next.from == next.bytes.size()) chunks.pop_front();
                     continue;
                 }
+                if (joined > 0) end = line_from;
             }
-            const std::size_t end = writable_end_locked(c, chunks.empty());
-            if (end == c.from) break;
             // A pipe, which counts what its reader took, gets a run of writes without the lock,
             // which the threads that add lines want meanwhile; another file one write, looked at
             // before and after it.

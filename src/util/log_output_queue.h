@@ -158,7 +158,8 @@ class log_output_queue {
     struct chunk {
         int fd;
         std::string bytes;
-        // Written up to here: a chunk the writer stopped in goes back to the queue's front.
+        // Written up to here: a chunk the writer stopped in goes back to the queue's front; a
+        // queued chunk whose start the writer joined to the line before it starts after it.
         std::size_t from = 0;
     };
 
@@ -278,6 +279,8 @@ class log_output_queue {
     // A program a script started writes to the file: the writer stops at a line end. The writer
     // reads it between the writes of a run without the lock.
     std::atomic<bool> program_runs{false};
+    // Programs that before_program let start and after_program has not seen end.
+    int programs_running = 0;
     // Programs the game waits for run, since this time: the reader's time stands still.
     int programs_waited_for = 0;
     clock::time_point program_waited_since;

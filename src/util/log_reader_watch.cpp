@@ -78,7 +78,10 @@ void log_reader_watch::start(int descriptor) {
     // One byte more than the pipe can be made to hold: the byte before a full pipe's first tells
     // whether its reader took the start of the line that goes on there.
     const int holds = S_ISFIFO(type) ? ::fcntl(fd, F_GETPIPE_SZ) : 0;
-    tail_size = S_ISFIFO(type) ? std::max<std::size_t>(holds > 0 ? holds : 0, most_held()) + 1 : 0;
+    tail_size =
+        S_ISFIFO(type)
+            ? std::min(std::max<std::size_t>(holds > 0 ? holds : 0, most_held()), most_kept) + 1
+            : 0;
     tail.reset(tail_size > 0 ? new char[tail_size] : nullptr);
     tail_end = 0;
 }

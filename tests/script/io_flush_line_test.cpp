@@ -7,16 +7,14 @@
 #include <sys/stat.h>
 
 #include <poll.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <string>
-#include <thread>
 
 #include "script/regular_file_io.h"
-#include "support/standard_stream_on_pipe.h"
 #include "support/temp_folder.h"
 #include "util/log.h"
 
@@ -122,8 +120,48 @@ struct IoFlushLineLog : testing::Test {
     void TearDown() override { die_init_no_trace_file(); }
 };
 
+// Standard output on a socket of records (SOCK_SEQPACKET) for the life of the object, the log's
+// queue writing to it: each write of the log's writer arrives as a record of its own, so a line
+// written out before its end comes apart from it.
+class standard_output_on_records {
+  public:
+    standard_output_on_records() {
+        std::fflush(stdout);
+        int ends[2];
+        EXPECT_EQ(socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends), 0);
+        read_end = ends[0];
+        saved = dup(STDOUT_FILENO);
+        dup2(ends[1], STDOUT_FILENO);
+        close(ends[1]);
+        log_standard_streams_start();
+    }
+    ~standard_output_on_records() {
+        // The writer writes what it holds, then lets go of the socket.
+        log_standard_streams_start();
+        dup2(saved, STDOUT_FILENO);
+        close(saved);
+        log_standard_streams_start();
+        close(read_end);
+    }
+    standard_output_on_records(const standard_output_on_records&) = delete;
+    standard_output_on_records& operator=(const standard_output_on_records&) = delete;
+    // The next write's bytes, as soon as they come; empty after a minute without one.
+    std::string record() {
+        pollfd some{read_end, POLLIN, 0};
+        if (poll(&some, 1, 60000) != 1) return {};
+        char buffer[8192];
+        const ssize_t n = read(read_end, buffer, sizeof buffer);
+        return n > 0 ? std::string(buffer, static_cast<std::size_t>(n)) : std::string();
+    }
+
+  private:
+    int read_end = -1;
+    int saved = -1;
+};
+
 // A script's unfinished line on standard output (the log's queue holds it for its end) goes out
-// at a flush of standard output, and not at a flush of another file, nor at a read of one.
+// at a flush of standard output, and not at a flush of another file, nor at a read of one: then
+// it goes out with its end, in one write.
 TEST_F(IoFlushLineLog, AFlushOfStandardOutputWritesOutTheUnfinishedLine) {
     temp_folder dir;
     dir.write("f.txt", "one\n");
@@ -131,7 +169,7 @@ TEST_F(IoFlushLineLog, AFlushOfStandardOutputWritesOutTheUnfinishedLine) {
     luaL_openlibs(L);
     open_io_flush_line(L);
     {
-        standard_stream_on_pipe out(standard_stream_on_pipe::reader::drained);
+        standard_output_on_records out;
         const std::string prompt = "name? ";
         ASSERT_EQ(log_script_write(STDOUT_FILENO, prompt.data(), prompt.size()), prompt.size());
         const std::string others = "local f = io.open('" + dir.file("f.txt") +
@@ -140,13 +178,12 @@ TEST_F(IoFlushLineLog, AFlushOfStandardOutputWritesOutTheUnfinishedLine) {
                                    dir.file("g.txt") +
                                    "', 'w') g:flush() io.output(g) io.flush() g:close()\n";
         ASSERT_EQ(luaL_dostring(L, others.c_str()), 0) << lua_tostring(L, -1);
-        // Given time to write, the log's writer writes nothing of the line.
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        EXPECT_EQ(out.drain(), "");
+        const std::string end = "bob\n";
+        ASSERT_EQ(log_script_write(STDOUT_FILENO, end.data(), end.size()), end.size());
+        EXPECT_EQ(out.record(), prompt + end);
+        ASSERT_EQ(log_script_write(STDOUT_FILENO, prompt.data(), prompt.size()), prompt.size());
         ASSERT_EQ(luaL_dostring(L, "io.stdout:flush()"), 0) << lua_tostring(L, -1);
-        pollfd some{out.read_end_for_test(), POLLIN, 0};
-        ASSERT_EQ(poll(&some, 1, 60000), 1);
-        EXPECT_EQ(out.drain(), prompt);
+        EXPECT_EQ(out.record(), prompt);
         log_frame_ended();
     }
     lua_close(L);
