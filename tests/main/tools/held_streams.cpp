@@ -7,7 +7,8 @@
 //   ossaway_held_streams output <marker> -- <program> <arguments...>
 //       standard output is a socket whose reader copies what comes to this process's standard
 //       output up to the end of the first line that holds <marker>, then reads no more, as a
-//       service manager's log socket can: a blocking write waits for good once it is full
+//       service manager's log socket can: a blocking write waits for good once it is full, which
+//       its few KB are soon after the marker
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -75,6 +76,10 @@ int main(int argc, char** argv) {
     }
     // The program's end: a pipe's read end, or one end of the socket.
     const int own = ends[0], held = ends[1];
+    // The least a socket holds for a reader who stopped, a few KB: a program's output past the
+    // marker fills it at once, however slowly the program writes, and waits in the program.
+    const int least = 1;
+    if (output) setsockopt(own, SOL_SOCKET, SO_SNDBUF, &least, sizeof least);
     if (fork() == 0) {
         close(own);
         if (output) {
