@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "script/call_wrapped.h"
 #include "script/io_popen_in_order.h"
 #include "util/log.h"
 
@@ -11,15 +12,6 @@ namespace {
 // The io library's environment holds its default input and output files at these.
 constexpr int default_input = 1;
 constexpr int default_output = 2;
-
-// Calls upvalue 1, the function wrapped, with the whole stack; the count of its answers, which
-// take the stack's place.
-int call_wrapped(lua_State* L) {
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
-}
 
 bool is_file(lua_State* L, int index) {
     if (!lua_getmetatable(L, index)) return false;

@@ -1,5 +1,6 @@
 #include "script/io_popen_in_order.h"
 
+#include "script/call_wrapped.h"
 #include "util/log.h"
 
 namespace {
@@ -51,9 +52,7 @@ int io_popen_in_order(lua_State* L) {
     {
         // Until the program has started: a Lua error unwinds through it.
         const log_program_starts program;
-        lua_pushvalue(L, lua_upvalueindex(1));
-        lua_insert(L, 1);
-        lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
+        call_wrapped(L);
     }
     close_waits_for_program(L, 1);
     return lua_gettop(L);

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "script/call_wrapped.h"
 #include "script/fopen_mode.h"
 #include "script/regular_module_loaders.h"
 #include "util/log.h"
@@ -57,10 +58,7 @@ int regular_io_open(lua_State* L) {
             return 3;
         }
     }
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    return call_wrapped(L);
 }
 
 // io.lines, io.input, io.output, loadfile, dofile, package.loadlib: a name that is a pipe or a
@@ -96,10 +94,7 @@ int regular_name_guard(lua_State* L) {
             }
         }
     }
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_insert(L, 1);
-    lua_call(L, lua_gettop(L) - 1, LUA_MULTRET);
-    return lua_gettop(L);
+    return call_wrapped(L);
 }
 
 // Replaces table[name] (the table at the top of the stack) by the guard over it.
