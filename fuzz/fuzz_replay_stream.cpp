@@ -1,8 +1,12 @@
 // Replay files: unpacking, the command listing of "-dumpreplay" and a playback driven the
 // way the game drives it, until the stream ends, or until a data file fails to read in one of
 // its frames, followed by the shut-down's slot calls.
+#include <cstdio>
+#include <filesystem>
+
 #include "harness.h"
 #include "script/game_rn.h"
+#include "script_api/game.h"
 #include "shell/globals.h"
 #include "shell/playcontroller_live.h"
 #include "shell/playcontroller_playback.h"
@@ -56,6 +60,17 @@ void open_streams() {
     (void)opened;
 }
 
+// Records the driven calls into `path`, the scripts' calls going to the recorder too.
+void record_into(const std::string& path, lua_State* L) {
+    playcontroller_live live;
+    playcontroller_record record;
+    record.init(&live, path);
+    control = &record;
+    quit_flag = false;
+    drive(record, L, 6);
+    control = nullptr;
+}
+
 std::vector<std::string> seeds() {
     SDL_Init(SDL_INIT_TIMER);
     open_streams();
@@ -63,17 +78,29 @@ std::vector<std::string> seeds() {
     lua_State* L = fuzz::lua();
     fuzz::push_lua_value(L, "{new = true, n = 7}");
     lua_setglobal(L, "session_data");
-    {
-        playcontroller_live live;
-        playcontroller_record record;
-        record.init(&live, "seed.rpl");
-        quit_flag = false;
-        drive(record, L, 6);
+    record_into("seed.rpl", L);
+    // The load of an empty slot runs a new-game script that asks the controller for the e-mail,
+    // a key and the slots, saves and deletes a slot, and loads an empty slot of its own, which
+    // runs the script again: calls held ahead of the load, two deep.
+    std::remove((user_folder + "savegame1.dat").c_str());
+    std::filesystem::create_directories("game");
+    fuzz::write_file("game/session_data_newgame.lua",
+                     "if inner then session_data = {inner = get_usage_email()} return end\n"
+                     "inner = true load_saveslot(3) inner = false\n"
+                     "session_data = {deeper = session_data, key = get_key_state('b'),\n"
+                     "    slots = #get_saveslots()}\n"
+                     "set_usage_email('a@b') save_saveslot(2) del_saveslot(2)\n");
+    loader = &fuzz::loose_file_loader();
+    game::register_callbacks(L);
+    record_into("nested.rpl", L);
+    loader = nullptr;
+    std::vector<std::string> made;
+    for (const std::string& recording : {std::string("seed.rpl"), std::string("nested.rpl")}) {
+        made.push_back(fuzz::read_file(recording));
+        // The unpacked stream too, which mutations reach far more easily than the gzip form.
+        playcontroller_playback unpack;
+        if (unpack.init(recording) == 0) made.push_back(fuzz::read_file(recording + ".raw"));
     }
-    std::vector<std::string> made = {fuzz::read_file("seed.rpl")};
-    // The unpacked stream too, which mutations reach far more easily than the gzip form.
-    playcontroller_playback unpack;
-    if (unpack.init("seed.rpl") == 0) made.push_back(fuzz::read_file("seed.rpl.raw"));
     return made;
 }
 

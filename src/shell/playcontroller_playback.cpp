@@ -68,7 +68,7 @@ playcontroller_playback::recorded_run playcontroller_playback::look_ahead() {
 
 bool playcontroller_playback::recorded_next_is(int asked) {
     if (ended()) return false;
-    const int next = reader.read_int();
+    const int next = read_code();
     const bool same = next == asked || (is_save_command(asked) && is_save_command(next));
     // A command cut short is where the recording ends.
     if (input && !(same && reader.payload_cut(next))) input.seekg(-4, std::ios::cur);
@@ -104,7 +104,7 @@ bool playcontroller_playback::check_next_command(int expected, bool whole_frame)
     const auto cut_off = [&](int found) {
         return found == expected && (whole_frame ? reader.frame_cut() : reader.payload_cut(found));
     };
-    int found = reader.read_int();
+    int found = read_code();
     if (cut_off(found)) found = 0;
     // After a data failure the run may take another path than the recorded one (a quit in the
     // same frame included): skipping ahead would hand it answers of other frames.
@@ -132,10 +132,40 @@ bool playcontroller_playback::check_next_command(int expected, bool whole_frame)
             input.setstate(std::ios::failbit);
             return true;
         }
-        found = reader.read_int();
+        found = read_code();
         if (cut_off(found)) found = 0;
     }
     return true;
+}
+
+int playcontroller_playback::read_code() {
+    int code = reader.read_int();
+    // Each takes at least 8 bytes, or ends the stream, where every read gives 0.
+    while (code == ct_nested_calls) {
+        replay_nested_calls();
+        code = reader.read_int();
+    }
+    return code;
+}
+
+void playcontroller_playback::replay_nested_calls() {
+    const std::int64_t end = reader.nested_calls_end();
+    if (end == 0) return;  // the recording's end cuts them off
+    if (end < 0) return end_stream("nested calls' length out of range or unlike their commands");
+    reader.read_int();  // their length, which `end` holds
+    scratch_state scratch(luaL_newstate());
+    while (input && reader.position() < end) {
+        const int code = reader.peek_int();
+        if (listing) list_command(reader.position(), code);
+        SDL_Event event{};
+        // The recorded run's pick, which a script asked for inside the call, is taken without
+        // asking OpenGL: the playback made no pick of its own there.
+        if (code == ct_gl_render_mode)
+            replay_pick();
+        else
+            perform(code, scratch.get(), &event);
+    }
+    if (input && reader.position() != end) end_stream("nested calls unlike their length");
 }
 
 bool playcontroller_playback::perform(int code, lua_State* L, SDL_Event* event) {
@@ -174,6 +204,10 @@ bool playcontroller_playback::perform(int code, lua_State* L, SDL_Event* event) 
         case ct_get_key_state:
             get_key_state(-1);
             return true;
+        case ct_nested_calls:
+            reader.read_int();
+            replay_nested_calls();
+            return true;
         default:
             return false;
     }
@@ -188,18 +222,20 @@ void playcontroller_playback::skip_command(int code, lua_State* L, SDL_Event* ev
     input.setstate(std::ios::failbit);
 }
 
-bool playcontroller_playback::dump(std::FILE* listing, long long first, long long last) {
+bool playcontroller_playback::dump(std::FILE* file, long long first, long long last) {
     scratch_state scratch(luaL_newstate());
     playback_time_factor = 0;
+    const dump_listing range{file, first, last};
+    listing = &range;
     while (!quit_flag) {
-        if (quit_signal_came()) return false;
+        if (quit_signal_came()) break;
         const int code = reader.read_int();
         input.seekg(-4, std::ios::cur);
         const long long offset = input ? static_cast<long long>(input.tellg()) : -1;
         if (offset > last)
             quit_flag = true;
-        else if (offset > first)
-            std::fprintf(listing, "%lld,%s\n", offset, ct_to_name(code).c_str());
+        else
+            list_command(offset, code);
         SDL_Event event{};
         if (!perform(code, scratch.get(), &event)) {
             log_report('!', "playcontroller playback: error in command stream, found ", code);
@@ -207,9 +243,15 @@ bool playcontroller_playback::dump(std::FILE* listing, long long first, long lon
             break;
         }
     }
+    listing = nullptr;
     // A skip ahead in a damaged recording reads the player's keys, and may have stopped the
     // listing for the quit signal.
     return !quit_signal_came();
+}
+
+void playcontroller_playback::list_command(long long offset, int code) {
+    if (offset > listing->first && offset <= listing->last)
+        std::fprintf(listing->file, "%lld,%s\n", offset, ct_to_name(code).c_str());
 }
 
 void playcontroller_playback::start() {
@@ -331,13 +373,16 @@ bool playcontroller_playback::get_key_state(int) {
     return reader.read_int() != 0;
 }
 
-int playcontroller_playback::gl_render_mode(int mode) {
+int playcontroller_playback::replay_pick() {
     check_next_command(ct_gl_render_mode);
-    int recorded = reader.read_int();
-    if (!playcontroller_replay_reader::pick_count_in_range(recorded)) {
-        end_stream("pick hit count out of range");
-        recorded = 0;
-    }
+    const int recorded = reader.read_int();
+    if (playcontroller_replay_reader::pick_count_in_range(recorded)) return recorded;
+    end_stream("pick hit count out of range");
+    return 0;
+}
+
+int playcontroller_playback::gl_render_mode(int mode) {
+    const int recorded = replay_pick();
     const int actual = glRenderMode(static_cast<GLenum>(mode));
     if (actual != recorded)
         log_report('!', "playcontroller playback gl render mode warning: recorded pick ", recorded,

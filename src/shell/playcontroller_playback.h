@@ -58,9 +58,10 @@ class playcontroller_playback : public playcontroller {
     bool check_next_command(int expected, bool whole_frame = false);
     // Performs a command found in place of another; L and event are scratch records.
     void skip_command(int code, lua_State* L, SDL_Event* event);
-    // Lists into `listing` the commands at offsets after `first` up to `last`, a line each;
-    // false when a quit signal stopped it (after quit_signals_install).
-    bool dump(std::FILE* listing, long long first, long long last);
+    // Lists into `file` the commands at offsets after `first` up to `last`, a line each, those
+    // a nested_calls command carries among them; false when a quit signal stopped it (after
+    // quit_signals_install).
+    bool dump(std::FILE* file, long long first, long long last);
 
   private:
     // True once nothing more is to be read, the stream then left as at its end; a stop by
@@ -86,6 +87,17 @@ class playcontroller_playback : public playcontroller {
     // Performs the command whose code is next, as skip_command does; false for a code
     // that cannot be performed.
     bool perform(int code, lua_State* L, SDL_Event* event);
+    // The next command's code, after performing the nested calls recorded ahead of it.
+    int read_code();
+    // After a nested_calls code: performs the calls it carries, which the recorded run's call
+    // made (a load's new-game script) and the playback's does not, as a skip performs them (a
+    // seed is taken, a load goes into a scratch state), so the stream comes to that call's own
+    // command; in a dump, lists each. Damaged ones end the stream.
+    void replay_nested_calls();
+    // The recorded pick hit count, bounded.
+    int replay_pick();
+    // In a dump: the command's line, when its offset is in the listed range.
+    void list_command(long long offset, int code);
     void replay_start();
     // The recorded frame time; `whole_frame` as for check_next_command.
     double replay_next_frame(bool whole_frame);
@@ -102,4 +114,11 @@ class playcontroller_playback : public playcontroller {
     int mouse_y = 0;
     // The last next_frame met the recording's end (not a stop by the player) and quit.
     bool frame_unrecorded = false;
+    // Where a dump lists its commands, while it runs.
+    struct dump_listing {
+        std::FILE* file;
+        long long first;
+        long long last;
+    };
+    const dump_listing* listing = nullptr;
 };

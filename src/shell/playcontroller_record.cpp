@@ -18,6 +18,20 @@
 
 using namespace playcontroller_replay_types;
 
+// Every command but a script's overlong e-mail address fits in one nested_calls command: a
+// load is its code, its slot and a value record.
+static_assert(std::size_t{max_nested_calls_bytes} > 8 + lua_value_record_max_bytes);
+
+namespace {
+
+// Where the next byte goes, from the buffer itself: a stream's tellp costs a sentry each call,
+// and every recorded command takes this.
+std::streamoff write_position(std::stringstream& bytes) {
+    return bytes.rdbuf()->pubseekoff(0, std::ios::cur, std::ios::out);
+}
+
+}  // namespace
+
 playcontroller_record::~playcontroller_record() {
     if (!file_name.empty()) finish();
 }
@@ -167,18 +181,93 @@ void playcontroller_record::report_cut() {
                " bytes, kept uncompressed; a playback of it ends where it was cut");
 }
 
-void playcontroller_record::put_code(int code) {
-    fput_int(held, code);
+playcontroller_record::recorded_call::recorded_call(playcontroller_record& recorder, int code)
+    : recorder(recorder),
+      bytes(recorder.calls_in_progress == 0
+                ? recorder.held
+                : recorder.holds[recorder.calls_in_progress - 1]->bytes),
+      start(write_position(bytes)) {
+    if (recorder.holds.size() == recorder.calls_in_progress)
+        recorder.holds.push_back(std::make_unique<calls_made>());
+    ++recorder.calls_in_progress;
+    fput_int(bytes, code);
+}
+
+playcontroller_record::recorded_call::~recorded_call() {
+    calls_made& made = *recorder.holds[--recorder.calls_in_progress];
+    calls_made* const enclosing = recorder.calls_in_progress == 0
+                                      ? nullptr
+                                      : recorder.holds[recorder.calls_in_progress - 1].get();
+    if (!made.ends.empty() || made.bytes.fail()) recorder.put_ahead(bytes, start, made, enclosing);
+    // The end of a whole command is where the enclosing call's hold may be split.
+    if (enclosing) enclosing->ends.push_back(write_position(bytes));
+}
+
+void playcontroller_record::put_ahead(std::stringstream& out, std::streamoff start,
+                                      calls_made& made, calls_made* enclosing) {
+    const std::streamoff end = write_position(out);
+    if (out.fail() || made.bytes.fail() || start < 0 || end < start) {
+        // A hold that could not take a command (a value its bounds refused) loses it and what
+        // follows, as the frame's bytes do.
+        out.setstate(std::ios::failbit);
+    } else {
+        std::string command(static_cast<std::size_t>(end - start), '\0');
+        out.seekg(start);
+        out.read(command.data(), static_cast<std::streamsize>(command.size()));
+        out.seekp(start);
+        if (enclosing) {
+            // Inside another call they are that call's too, and go out with its own.
+            const std::string calls = made.bytes.str();
+            out.write(calls.data(), static_cast<std::streamsize>(calls.size()));
+            for (const std::streamoff call_end : made.ends)
+                enclosing->ends.push_back(start + call_end);
+        } else {
+            put_nested_calls(out, made);
+        }
+        out.write(command.data(), static_cast<std::streamsize>(command.size()));
+    }
+    made.bytes.str(std::string());
+    made.bytes.clear();
+    made.ends.clear();
+}
+
+void playcontroller_record::put_nested_calls(std::ostream& out, const calls_made& made) {
+    const std::string calls = made.bytes.str();
+    std::streamoff group = 0;  // where the commands not yet written begin
+    std::streamoff at = 0;     // where the next command begins
+    const auto wrap = [&](std::streamoff to) {
+        if (to > group) {
+            fput_int(out, ct_nested_calls);
+            fput_int(out, static_cast<int>(to - group));
+            out.write(calls.data() + group, static_cast<std::streamsize>(to - group));
+        }
+        group = to;
+    };
+    for (const std::streamoff end : made.ends) {
+        if (end - group > max_nested_calls_bytes) {
+            wrap(at);
+            if (end - at > max_nested_calls_bytes) {
+                // Longer than any nested_calls command may be (a script's e-mail address of tens
+                // of megabytes): it goes ahead unwrapped, as every such command went before they
+                // were held apart, and a playback meets it out of place and performs it as a skip
+                // ahead does, with the skip's two lines.
+                out.write(calls.data() + at, static_cast<std::streamsize>(end - at));
+                group = end;
+            }
+        }
+        at = end;
+    }
+    wrap(at);
 }
 
 void playcontroller_record::load_saveslot(int slot, lua_State* L) {
     if (!is_valid_saveslot(slot))
         return report_bad_saveslot("playcontroller record load saveslot", slot);
-    put_code(ct_load_saveslot);
-    fput_int(held, slot);
+    recorded_call call(*this, ct_load_saveslot);
+    fput_int(call.out(), slot);
     wrapped_controller->load_saveslot(slot, L);
     lua_getglobal(L, "session_data");
-    fput_lua_object(L, -1, held);
+    fput_lua_object(L, -1, call.out());
     lua_pop(L, 1);
 }
 
@@ -187,67 +276,69 @@ bool playcontroller_record::save_saveslot(int slot, lua_State* L) {
         report_bad_saveslot("playcontroller record save saveslot", slot);
         return false;
     }
-    put_code(ct_save_saveslot_answered);
-    fput_int(held, slot);
+    recorded_call call(*this, ct_save_saveslot_answered);
+    fput_int(call.out(), slot);
     const bool answer = wrapped_controller->save_saveslot(slot, L);
-    fput_int(held, answer ? 1 : 0);
+    fput_int(call.out(), answer ? 1 : 0);
     return answer;
 }
 
 void playcontroller_record::del_saveslot(int slot) {
     if (!is_valid_saveslot(slot))
         return report_bad_saveslot("playcontroller record del saveslot", slot);
-    put_code(ct_del_saveslot);
-    fput_int(held, slot);
+    recorded_call call(*this, ct_del_saveslot);
+    fput_int(call.out(), slot);
     wrapped_controller->del_saveslot(slot);
 }
 
 void playcontroller_record::set_usage_email(const std::string& address) {
-    put_code(ct_set_usage_email);
-    fput_string(held, address);
+    recorded_call call(*this, ct_set_usage_email);
+    fput_string(call.out(), address);
     wrapped_controller->set_usage_email(address);
 }
 
 std::string playcontroller_record::get_usage_email() {
-    put_code(ct_get_usage_email);
+    recorded_call call(*this, ct_get_usage_email);
     std::string answer = wrapped_controller->get_usage_email();
-    fput_string(held, answer);
+    fput_string(call.out(), answer);
     return answer;
 }
 
 std::vector<saveslot> playcontroller_record::get_saveslots() {
-    put_code(ct_get_saveslots);
+    recorded_call call(*this, ct_get_saveslots);
     std::vector<saveslot> slots = wrapped_controller->get_saveslots();
-    fput_int(held, static_cast<int>(slots.size()));
+    fput_int(call.out(), static_cast<int>(slots.size()));
     for (const saveslot& slot : slots) {
-        fput_string(held, slot.filename);
-        fput_int(held, slot.active ? 1 : 0);
+        fput_string(call.out(), slot.filename);
+        fput_int(call.out(), slot.active ? 1 : 0);
     }
     return slots;
 }
 
 void playcontroller_record::start() {
-    wrapped_controller->start();
-    put_code(ct_start);
+    {
+        recorded_call call(*this, ct_start);
+        wrapped_controller->start();
+    }
     // The first frame (a reset that loads the title or a world) is long: a run killed in it
     // still leaves start-up's answers, whose playback then ends before any frame.
     write_out();
 }
 
 double playcontroller_record::next_frame() {
+    recorded_call call(*this, ct_next_frame);
     const double answer = wrapped_controller->next_frame();
-    put_code(ct_next_frame);
-    fput_double(held, answer);
+    fput_double(call.out(), answer);
     return answer;
 }
 
 bool playcontroller_record::poll_event(SDL_Event* event) {
+    recorded_call call(*this, ct_poll_event);
     const bool answer = wrapped_controller->poll_event(event);
-    put_code(ct_poll_event);
-    fput_int(held, answer ? 1 : 0);
+    fput_int(call.out(), answer ? 1 : 0);
     if (!answer) return false;
-    fput_int(held, event->type);
-    write_event_fields(held, *event);
+    fput_int(call.out(), event->type);
+    write_event_fields(call.out(), *event);
     if (!is_described_event_type(event->type))
         log_report('!', "playcontroller record poll event warning: unsupported event type ",
                    static_cast<int>(event->type));
@@ -255,9 +346,9 @@ bool playcontroller_record::poll_event(SDL_Event* event) {
 }
 
 int playcontroller_record::randomize_game_seed() {
+    recorded_call call(*this, ct_randomize_game_seed);
     const int answer = wrapped_controller->randomize_game_seed();
-    put_code(ct_randomize_game_seed);
-    fput_int(held, answer);
+    fput_int(call.out(), answer);
     return answer;
 }
 
@@ -270,15 +361,15 @@ int playcontroller_record::get_mouse_state(int* x, int* y) {
 }
 
 bool playcontroller_record::get_key_state(int key) {
+    recorded_call call(*this, ct_get_key_state);
     const bool answer = wrapped_controller->get_key_state(key);
-    put_code(ct_get_key_state);
-    fput_int(held, answer ? 1 : 0);
+    fput_int(call.out(), answer ? 1 : 0);
     return answer;
 }
 
 int playcontroller_record::gl_render_mode(int mode) {
+    recorded_call call(*this, ct_gl_render_mode);
     const int answer = wrapped_controller->gl_render_mode(mode);
-    put_code(ct_gl_render_mode);
-    fput_int(held, answer);
+    fput_int(call.out(), answer);
     return answer;
 }

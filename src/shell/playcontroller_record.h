@@ -8,14 +8,19 @@
 // is one that cannot be compressed. Only the file it wrote is compressed: one deleted or
 // replaced while the game ran is reported and left as it is. A -record path that is no regular
 // file (a named pipe, a device) is refused without blocking, and the run goes on unrecorded.
-// Main thread only.
+// The commands a call makes through the controller while it is forwarded (a new-game script's,
+// run by a load) are held apart and written ahead of the call's own command, in nested_calls
+// commands; a call that made none is written as it always was. Main thread only.
 #pragma once
 
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <ios>
+#include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "shell/playcontroller.h"
 
@@ -44,7 +49,34 @@ class playcontroller_record : public playcontroller {
     void frame_ended() override;
 
   private:
-    void put_code(int code);
+    // One command, its code written at once and its payload by the operation, while its call is
+    // forwarded. The commands the call makes meanwhile go to a hold of their own; at the end they
+    // are put ahead of the command, which until then is the last thing written where it goes.
+    class recorded_call {
+      public:
+        recorded_call(playcontroller_record& recorder, int code);
+        ~recorded_call();
+        recorded_call(const recorded_call&) = delete;
+        recorded_call& operator=(const recorded_call&) = delete;
+        std::ostream& out() { return bytes; }
+
+      private:
+        playcontroller_record& recorder;
+        std::stringstream& bytes;  // the frame's bytes, or the hold of the call it is made in
+        std::streamoff start;      // where the command begins there
+    };
+    // The whole commands that a call in progress made, and where each of them ends.
+    struct calls_made {
+        std::stringstream bytes;
+        std::vector<std::streamoff> ends;
+    };
+    // Puts the commands `made` ahead of the command that starts at `start` in `out` and ends
+    // there, and empties `made`: wrapped in nested_calls commands where `out` is the frame's
+    // bytes; as they are where `out` is the hold of the `enclosing` call, which is wrapped whole.
+    void put_ahead(std::stringstream& out, std::streamoff start, calls_made& made,
+                   calls_made* enclosing);
+    // Writes `made` as nested_calls commands of at most max_nested_calls_bytes each.
+    static void put_nested_calls(std::ostream& out, const calls_made& made);
     // Writes the held bytes to the file with as few write(2) calls as the disk allows, and
     // empties the hold. After a write the disk refused, nothing more is written: the file
     // stays the run's first `landed` bytes.
@@ -65,10 +97,14 @@ class playcontroller_record : public playcontroller {
     playcontroller idle;
     playcontroller* wrapped_controller = &idle;
     std::string file_name;
-    std::ostringstream held;  // the bytes recorded since the last write-out
-    int file = -1;            // the replay file's descriptor while it is written
-    bool created = false;     // the replay file was made by init
-    bool refused = false;     // the path is no regular file, and init said so
+    std::stringstream held;  // the bytes recorded since the last write-out
+    // One hold for each call in progress, the outermost first; kept for the next calls, so
+    // that a call costs no allocation.
+    std::vector<std::unique_ptr<calls_made>> holds;
+    std::size_t calls_in_progress = 0;
+    int file = -1;         // the replay file's descriptor while it is written
+    bool created = false;  // the replay file was made by init
+    bool refused = false;  // the path is no regular file, and init said so
     bool write_failed = false;
     std::uintmax_t landed = 0;  // the bytes the file took
 };

@@ -22,9 +22,11 @@ namespace {
 
 constexpr int unpack_piece = 16384;
 
-// What a script's game function may ask of the controller, at shut-down too.
+// What a script's game function may ask of the controller, at shut-down too, and the calls
+// that a load's new-game script makes meanwhile.
 bool is_script_command(int code) {
     switch (code) {
+        case ct_nested_calls:
         case ct_load_saveslot:
         case ct_get_saveslots:
         case ct_del_saveslot:
@@ -292,6 +294,24 @@ playcontroller_replay_reader::payload playcontroller_replay_reader::skim_payload
         case ct_set_usage_email:
         case ct_get_usage_email:
             return take_text();
+        case ct_nested_calls: {
+            int length = 0;
+            if (!take_int(length)) return payload::cut;
+            if (length <= 0 || length > max_nested_calls_bytes) return payload::damaged;
+            if (length > left) return payload::cut;
+            // The bytes are there: a command that does not end inside them is damage.
+            std::int64_t inside = length;
+            while (inside > 0) {
+                if (inside < 4) return payload::damaged;
+                const int nested = read_int();
+                inside -= 4;
+                if (!is_command_code(nested) || nested == ct_nested_calls ||
+                    skim_payload(nested, inside) != payload::whole)
+                    return payload::damaged;
+            }
+            left -= length;
+            return payload::whole;
+        }
         case ct_randomize_game_seed:
         case ct_del_saveslot:
         case ct_save_saveslot:
@@ -313,6 +333,18 @@ bool playcontroller_replay_reader::payload_cut(int code) {
     if (look != payload::cut) return false;
     input.setstate(std::ios::failbit);
     return true;
+}
+
+std::int64_t playcontroller_replay_reader::nested_calls_end() {
+    const std::int64_t after_code = stream_buffer.position();
+    std::int64_t left = stream_bytes - after_code;
+    const payload look = skim_payload(ct_nested_calls, left);
+    input.clear();
+    stream_buffer.seek(after_code);
+    if (look == payload::whole) return stream_bytes - left;
+    if (look == payload::damaged) return -1;
+    input.setstate(std::ios::failbit);
+    return 0;
 }
 
 bool playcontroller_replay_reader::frame_cut() {

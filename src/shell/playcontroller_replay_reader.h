@@ -46,6 +46,13 @@ class playcontroller_replay_reader {
     // For the command whose code was just read: when its payload is cut off, the stream is left
     // failed, as at the recording's end, and true.
     bool payload_cut(int code);
+    // For a nested_calls command whose code was just read: the offset where the commands it
+    // carries end, when they are whole (each a command of its own kind, none of them nested_calls,
+    // the last ending where its length says); 0 when the recording's end cuts them off, the
+    // stream then left failed, as at the recording's end; -1 when they are damaged.
+    std::int64_t nested_calls_end();
+    // The offset of the next byte to read.
+    std::int64_t position() const { return stream_buffer.position(); }
     // As payload_cut, for a next_frame whose code was just read, over the whole frame it
     // starts: true when the recording ends inside it.
     bool frame_cut();

@@ -24,6 +24,7 @@ bool read_field(std::istream& in, int lo, int hi, int& value) {
 std::string ct_to_name(int code) {
     if (code >= ct_load_saveslot && code <= ct_get_key_state) return command_names[code];
     if (code == ct_save_saveslot_answered) return "save_saveslot_answered";
+    if (code == ct_nested_calls) return "nested_calls";
     return "command (" + itostr(code) + ")";
 }
 

@@ -27,13 +27,25 @@ enum command_types {
     // A save with its answer: the slot, then 1 when it was written, 0 when not. Recordings
     // made before saves answered hold ct_save_saveslot, which plays back as a save written.
     ct_save_saveslot_answered = 13,
+    // The commands that the next command's call made through the controller while it ran (a
+    // new-game script's, run by a load of an empty slot): an int, their length in bytes (1 to
+    // max_nested_calls_bytes), then that many bytes of whole commands, none of them this one.
+    // The command whose call made them follows in the form it has alone, so a call that made
+    // none is written as it always was. Its playback does not make them again (a load reads the
+    // value the script made), so they are performed as a skip performs them.
+    ct_nested_calls = 14,
 };
 
 constexpr int replay_release = 2002;
 
-// True for the codes a recorder writes (1 to 13).
+// The most bytes one nested_calls command carries, for the recorder and every reader: more
+// than any command but a script's e-mail address of tens of megabytes (a load's value record
+// is at most 20 MB), so the recorder splits longer runs of calls between whole commands.
+constexpr int max_nested_calls_bytes = 1 << 25;
+
+// True for the codes a recorder writes (1 to 14).
 inline bool is_command_code(int code) {
-    return code >= ct_load_saveslot && code <= ct_save_saveslot_answered;
+    return code >= ct_load_saveslot && code <= ct_nested_calls;
 }
 
 // Either form of a save: recordings made before saves answered hold the first.
@@ -41,7 +53,7 @@ inline bool is_save_command(int code) {
     return code == ct_save_saveslot || code == ct_save_saveslot_answered;
 }
 
-// The name messages print for a code: the operation's name for 1 to 11 and 13, otherwise
+// The name messages print for a code: the operation's name for 1 to 11, 13 and 14, otherwise
 // "command (" + code + ")".
 std::string ct_to_name(int code);
 

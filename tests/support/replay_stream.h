@@ -155,6 +155,9 @@ inline replay_commands read_replay_commands(const std::string& bytes) {
                     take_int();
                 }
                 break;
+            case 14:  // nested calls: their length; the calls follow as commands of their own
+                take_int();
+                break;
             default:
                 read.whole = false;
                 break;
