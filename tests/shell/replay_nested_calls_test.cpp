@@ -18,6 +18,7 @@
 #include "shell/playcontroller_replay_types.h"
 #include "shell_fixture.h"
 #include "support/replay_stream.h"
+#include "util/filehelp.h"
 #include "util/lua_value_record.h"
 
 namespace {
@@ -194,6 +195,35 @@ TEST_P(RecordingNestedCalls, WritesThemAheadOfTheLoadAndPlaysInStep) {
         EXPECT_EQ(line.find("error in"), std::string::npos) << line;
         EXPECT_EQ(line.find("fget lua object"), std::string::npos) << line;
     }
+}
+
+// The lengths of the nested_calls commands of a recorder's stream, in order.
+std::vector<int> nested_lengths(const std::string& bytes) {
+    std::vector<int> lengths;
+    for (const replay_command& command : read_replay_commands(bytes).commands) {
+        if (command.code != ct_nested_calls) continue;
+        std::istringstream length(bytes.substr(command.offset + 4, 4));
+        lengths.push_back(fget_int(length));
+    }
+    return lengths;
+}
+
+// Calls longer than one nested_calls command may carry go out in several, split between whole
+// commands, and the playback takes each: a save of a value of 15 MB, then three loads of it.
+TEST_F(RecordingNestedCalls, ALongRunOfCallsIsSplitAtTheLimit) {
+    write("game/session_data_newgame.lua",
+          "session_data = string.rep('x', 15000000)\n"
+          "save_saveslot(1)\n"
+          "for n = 1, 3 do load_saveslot(1) end\n"
+          "session_data = {fresh = true}\n");
+    const std::vector<std::string> recorded = record("split.rpl");
+    const std::string bytes = unpacked(folder.file("split.rpl"));
+    // The save's 12 bytes and two loads of 15,000,016 each, then the third load.
+    EXPECT_EQ(nested_lengths(bytes), (std::vector<int>{12 + 2 * 15000016, 15000016}));
+    take_log();
+    std::vector<std::string> log;
+    EXPECT_EQ(play("split.rpl", log), recorded);
+    for (const std::string& line : log) EXPECT_EQ(line.find("error in"), std::string::npos) << line;
 }
 
 INSTANTIATE_TEST_SUITE_P(RecordingNestedCalls, RecordingNestedCalls,
