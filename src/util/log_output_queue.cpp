@@ -414,8 +414,18 @@ log_output_queue::before log_output_queue::before_program(clock::time_point unti
     watch_reader_locked();
     bool waited = false;
     bool quitting = false;
+    const unsigned long long out_when_waited = written_out;
     // A reader known to take nothing is not waited for, however often programs start.
     while (pending_locked() && !stalled_known) {
+        // Until the writer has written in this wait, a file that holds nothing unread has a reader
+        // that waits for the game's writer (which held the script's unfinished line, or which a
+        // busy machine has not run yet), not the game for it: the reader's time starts when the
+        // lines reach it, and the wait's 2 s with it, so that the wait sees the reader's whole
+        // window and a reader that takes nothing is found stalled by this one wait. Not while the
+        // writer is stopped for a program (a start inside another's), which writes nothing until
+        // that program ends.
+        if (written_out == out_when_waited && !parked_locked() && watch.unread() == 0)
+            until = std::max(until, moved_at + watch.stall());
         const auto now = clock::now();
         if (now - moved_at >= watch.stall()) {
             stalled_known = true;
@@ -798,6 +808,7 @@ void log_output_queue::run() {
                 if (moved) reader_moved_locked();
                 c.from += wrote;
                 queued -= wrote;
+                written_out += wrote;
                 if (queued == 0) program_went_ahead = false;
                 // Waits look at the reader every tick; one before a program wants the line's
                 // end, and a one-shot tool's additions want room, as soon as they come.

@@ -137,11 +137,13 @@ class log_output_queue {
         slow,     // the reader takes bytes, but not all of them by the wait's end
     };
     // Before a program that a script starts writes to the same file: waits while the reader takes
-    // bytes, until everything went out, `until` at the latest, and not at all for a reader a wait
-    // gave up on that took nothing since; a quit signal ends the wait as in drain(). The writer
-    // then stops at a line end until after_program(), so that the program's output follows
-    // whole lines. Drops nothing. `say`: a word about it is due: the reader was found stalled by
-    // this wait, or the first wait since the queue was last empty left bytes behind.
+    // bytes, until everything went out, `until` at the latest (or stall() after the last look
+    // that found the reader waiting for the writer, its file holding nothing unread before the
+    // writer's first write in this wait), and not at all for a reader a wait gave up on that took
+    // nothing since; a quit signal ends the wait as in drain(). The writer then stops at a line
+    // end until after_program(), so that the program's output follows whole lines. Drops nothing.
+    // `say`: a word about it is due: the reader was found stalled by this wait, or the first wait
+    // since the queue was last empty left bytes behind.
     before before_program(clock::time_point until, bool& say);
     // The program has started (io.popen) or ended (os.execute): the writer goes on.
     void after_program();
@@ -261,6 +263,8 @@ class log_output_queue {
     log_reader_watch watch;
     // When the reader last took bytes, or when bytes began to wait after none did.
     clock::time_point moved_at = clock::now();
+    // Bytes the writer has written to the file, counted under the lock after each write or run.
+    unsigned long long written_out = 0;
     // A wait gave up on the reader, which took nothing for stall(), and it has taken nothing
     // since: it is not waited for again until it does.
     bool stalled_known = false;

@@ -54,7 +54,13 @@ std::string queue_lines(long lines) {
 // gives no count, the same after 15 s, whether nobody reads it or Ctrl-S stopped it: 300 KB, then
 // 20 programs, of which 8 at most wait (7 whole waits of 2 s, and one to the 15 s). The time the
 // programs run is not the reader's time to take bytes again: a wait given up stays given up.
-// No program starts after the one whose wait gave up on the reader waits.
+// No program starts after the one whose wait gave up on the reader waits. A reader whose pipe
+// holds nothing yet when the first start looks at it waits for the game's writer (a busy machine
+// that has not run it yet): its 2 s, and the wait's, start when the lines reach it, so that it
+// is still waited for once, however late they reach it. The last row makes that so at any load:
+// the stalled file's lines are an unfinished line in the first start's update, which the writer
+// holds until the start, after 160 KB of lines to the other file, whose reader takes them 1 KiB
+// every 5 ms, so that the start waits for that one first, for part of the 2 s.
 TEST(ProgramStart, WaitsNotAgainForAReaderThatTookNothing) {
     if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     const struct {
@@ -66,6 +72,10 @@ TEST(ProgramStart, WaitsNotAgainForAReaderThatTookNothing) {
         int starts = 10;       // one an update
         long queued = 200000;  // bytes to the stalled file before them
         bool ctrl_s = false;   // a terminal stopped by Ctrl-S, whose reader reads it
+        // Bytes of lines to standard output, the read file, which its reader takes slowly, before
+        // the stalled file's unfinished line in the first start's update; else 0, the stalled
+        // file's line in the first update.
+        long read_first = 0;
     } cases[] = {
         {"os.execute beside a stalled standard error", true, game_output::pipe,
          "os.execute('true')", 1},
@@ -80,6 +90,9 @@ TEST(ProgramStart, WaitsNotAgainForAReaderThatTookNothing) {
          "os.execute('true')", 8, 20, 300000},
         {"os.execute beside a terminal stopped by Ctrl-S", false, game_output::terminal,
          "os.execute('true')", 8, 20, 300000, true},
+        {"io.popen beside a standard error whose line reaches it at the start, after a slowly "
+         "read standard output",
+         true, game_output::pipe, "io.popen('true'):close()", 1, 10, 200000, false, 160000},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -87,12 +100,14 @@ TEST(ProgramStart, WaitsNotAgainForAReaderThatTookNothing) {
         const std::string stalled_stream = c.error_stalls ? "io.stderr" : "io.stdout";
         const std::string read_stream = c.error_stalls ? "io.stdout" : "io.stderr";
         const std::string last = std::to_string(c.starts + 1);
-        write_title_game(dir, "    if update > " + last +
-                                  " then return end\n"
-                                  "    if update == 1 then " +
-                                  stalled_stream + ":write(string.rep('z', " +
-                                  std::to_string(c.queued - 1) +
-                                  "), '\\n') end\n"
+        const std::string stalled_write =
+            c.read_first > 0
+                ? "    if update == 2 then " + queue_lines(c.read_first / 100) + " " +
+                      stalled_stream + ":write(string.rep('z', " + std::to_string(c.queued) +
+                      ")) end\n"
+                : "    if update == 1 then " + stalled_stream + ":write(string.rep('z', " +
+                      std::to_string(c.queued - 1) + "), '\\n') end\n";
+        write_title_game(dir, "    if update > " + last + " then return end\n" + stalled_write +
                                   "    if update >= 2 then WARN('game: start ' .. (update - 1)) " +
                                   c.program + " end\n    " + read_stream +
                                   ":write('- game: read ', update, '\\n')\n"
@@ -109,7 +124,9 @@ TEST(ProgramStart, WaitsNotAgainForAReaderThatTookNothing) {
         // What a terminal stopped by Ctrl-S gave its reader, who reads it as it comes.
         std::string stopped_got;
         while (game.running()) {
-            got += c.error_stalls ? game.read() : game.read_error();
+            got += c.read_first > 0 ? game.read_slowly()
+                   : c.error_stalls ? game.read()
+                                    : game.read_error();
             if (c.ctrl_s) stopped_got += game.read();
         }
         ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
