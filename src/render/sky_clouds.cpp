@@ -116,8 +116,11 @@ void sky::update(double dt) {
             init_puff(p, 3);
         filter_puff(p);
     }
-    std::sort(puffs.begin(), puffs.end(),
-              [](const puff& a, const puff& b) { return a.opacity > b.opacity; });
+    // Stable: puffs of equal opacity keep the order they had. Drawn through a puff picture, the
+    // first of two overlapping puffs shows its shape over the other's, so a sort free to swap
+    // equals would make a sky that stands still flicker at every update.
+    std::stable_sort(puffs.begin(), puffs.end(),
+                     [](const puff& a, const puff& b) { return a.opacity > b.opacity; });
 }
 
 namespace {

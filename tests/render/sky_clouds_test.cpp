@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
 #include "render/screen_geometry.h"
 #include "render/sky.h"
@@ -102,6 +103,25 @@ TEST_F(clouds, NoiseTravelsAtHalfTheWindAndPuffsSortByOpacity) {
     EXPECT_DOUBLE_EQ(s.layers[1].offset[0], -0.5);
     for (size_t i = 1; i < s.puffs.size(); ++i)
         EXPECT_GE(s.puffs[i - 1].opacity, s.puffs[i].opacity);
+}
+
+// With no wind and no cross-fade nothing changes, and the many puffs of equal opacity (a
+// base density of 1 makes most of them fully opaque) keep their drawing order too.
+TEST_F(clouds, AStillSkyKeepsItsPuffsInOrder) {
+    s.wind = vecco<double, 3>();
+    s.layer_rate = 0;
+    s.cloud_base = 1;
+    const auto sizes = [&] {
+        std::vector<double> each;
+        for (const sky::puff& p : s.puffs) each.push_back(p.size);
+        return each;
+    };
+    s.update(0.05);
+    const std::vector<double> first = sizes();
+    for (int update = 1; update < 4; ++update) {
+        s.update(0.05);
+        EXPECT_EQ(sizes(), first) << "update " << update;
+    }
 }
 
 TEST(sky_without_images, UpdatesWithoutLayersOrPuffs) {
