@@ -90,6 +90,12 @@ void tracer_dtor(std::string_view name, int& /*id*/, std::string_view debug) {
     if (int* count = traced_count(name)) --*count;
 }
 
+void tracer_add(std::string_view name, int n) {
+    if (!tracer_static_init_flag) return;
+    tracer_lock lock;
+    if (int* count = traced_count(name)) *count += n;
+}
+
 void tracer_setdebug(std::string_view name, std::string_view debug) {
     if (!tracer_static_init_flag || debug.empty()) return;
     tracer_lock lock;

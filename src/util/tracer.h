@@ -11,6 +11,11 @@ void tracer_enable(std::string_view name);
 int tracer_count(std::string_view name);
 void tracer_ctor(std::string_view name, int& id);
 void tracer_dtor(std::string_view name, int& id, std::string_view debug);
+// n instances of the class begin at once (-n end when n is negative), counted as that many
+// tracer_ctor or tracer_dtor calls would count them but under one lock: for things that come
+// and go by the thousand inside one call and carry no tracer member. An n of 0 counts nothing
+// and registers the class as a first instance does.
+void tracer_add(std::string_view name, int n);
 void tracer_setdebug(std::string_view name, std::string_view debug);
 void tracer_cleardebug(std::string_view name, std::string_view debug);
 void tracer_dump(bool instances);

@@ -2,9 +2,10 @@
 // node type and four function objects (end test, neighbours, heuristic, step cost) that
 // knows nothing of areas or gateways. No state survives a call. Main thread only.
 // Records live in one vector, the open set in one heap and the met nodes in one index, and
-// no leak-tracer lock is taken per node. A caller that searches often hands in a workspace
-// and an index it keeps, so that a search reuses their memory: fresh pages cost more here
-// than the search itself.
+// no leak-tracer lock is taken per node: the tracer hears of a search's records and ordering
+// once at its start and once at its end (traced_search). A caller that searches often hands
+// in a workspace and an index it keeps, so that a search reuses their memory: fresh pages
+// cost more here than the search itself.
 #pragma once
 
 #include <algorithm>
@@ -61,6 +62,24 @@ class ordered_index {
     std::map<Node, node_state> met;
 };
 
+// The leak tracer's counts of one search, changed at its start and at its end instead of per
+// record, where the tracer's lock would cost more than the node: the open set's ordering is
+// one live "astar_search_node_compare_fn" while the search runs. The records, held in the
+// workspace's vector and all ended with the search, are not counted one by one; their name
+// "astar_search_node" is registered with nothing added. Between searches, where scripts and
+// reports read the tracer on the main thread, both counts are back where they were, as
+// counting every record would leave them.
+class traced_search {
+  public:
+    traced_search() { tracer_add("astar_search_node_compare_fn", 1); }
+    ~traced_search() {
+        tracer_add("astar_search_node", 0);
+        tracer_add("astar_search_node_compare_fn", -1);
+    }
+    traced_search(const traced_search&) = delete;
+    traced_search& operator=(const traced_search&) = delete;
+};
+
 // The vectors of one search, kept by a caller between searches for their capacity only.
 template <class Node>
 struct workspace {
@@ -80,6 +99,7 @@ struct workspace {
 template <class Node, class End, class Nbr, class H, class G, class Index>
 void build_path(const Node& start, const End& end, const Nbr& neighbours, const H& h, const G& g,
                 Index& index, workspace<Node>& work, std::vector<Node>& path) {
+    const traced_search counted;
     path.clear();
     auto& records = work.records;
     auto& open = work.open;

@@ -1,8 +1,9 @@
 // The leak tracer of the real game counts a fixed set of classes and no others. A game that
-// makes a terrain, a block grid from its stack map, a sprite with a sound and a cube asks
-// tracer_count once frames have drawn them, dumps the tracer, and exits: the game's answers,
-// its dump and its shut-down report know only the named classes. The game says when it is
-// done; no step waits a time.
+// makes a terrain, a block grid from its stack map, a sprite with a sound and a cube, and
+// searches a path across its area, asks tracer_count once frames have drawn them, dumps the
+// tracer, and exits: the game's answers, its dump and its shut-down report know only the
+// named classes, and the search's as any other. The game says when it is done; no step waits
+// a time.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -47,6 +48,10 @@ const struct {
     {"terrain", 1},
     {"blockgrid", 1},
     {"renderable_cube", 1},
+    // The path search's records, ordering and end test, all ended with the search.
+    {"astar_search_node", 0},
+    {"astar_search_node_compare_fn", 0},
+    {"astar_end_point_fn", 0},
 };
 
 // The stack map of an 8 x 8 grid of the types air and stone whose cell (2, 3) holds two stone
@@ -61,8 +66,8 @@ std::string house_stackmap() {
 }
 
 // The game: its explore mode builds the scene in view of the camera, and its third update,
-// after two drawn frames, says each asked count and the grid's stack, dumps the tracer and
-// exits.
+// after two drawn frames, searches a path, says its length, each asked count and the grid's
+// stack, dumps the tracer and exits.
 void write_game(const temp_folder& dir) {
     std::string ask;
     for (const auto& each : asked)
@@ -94,7 +99,8 @@ void write_game(const temp_folder& dir) {
              "local update = 0\n"
              "function explore.update(dt)\n"
              "    update = update + 1\n"
-             "    if update == 3 then\n" +
+             "    if update == 3 then\n"
+             "        WARN('game: path ' .. #area_build_path('a', 0.5, 0.5, 0, 6.5, 0.5, 0))\n" +
                  ask +
                  "        WARN('game: house stack ' .. #blockgrid_get_stack('house', 2, 3))\n"
                  "        tracer_dump()\n"
@@ -122,6 +128,7 @@ TEST(TracerNames, OnlyTracedClassesAreCountedAndReported) {
     std::map<std::string, std::string> counts;
     int dumps = 0;
     bool cube_listed = false;
+    std::multiset<std::string> class_lines;
     const std::set<std::string> traced = traced_names();
     for (const std::string& line : split_lines(trace)) {
         if (line.rfind(count_head, 0) == 0) {
@@ -131,6 +138,7 @@ TEST(TracerNames, OnlyTracedClassesAreCountedAndReported) {
             const std::string name = line.substr(9, line.find(" count: ") - 9);
             EXPECT_EQ(traced.count(name), 1u) << line;
             cube_listed = cube_listed || line == "- class: renderable_cube count: 1";
+            class_lines.insert(line);
         } else if (line == "- tracer dump: finished") {
             ++dumps;
         }
@@ -138,6 +146,7 @@ TEST(TracerNames, OnlyTracedClassesAreCountedAndReported) {
     // The grid holds its stack map's blocks, so its sections were made; the soundable played
     // (the game has no sound files, so the loader names the sound it looked for).
     ASSERT_NE(trace.find("! game: house stack 2\n"), std::string::npos) << trace;
+    ASSERT_NE(trace.find("! game: path 7\n"), std::string::npos) << trace;
     ASSERT_NE(trace.find("* loader read fatal: couldn't find ``data/sound/beep.wav'' in any glob"),
               std::string::npos)
         << trace;
@@ -146,4 +155,8 @@ TEST(TracerNames, OnlyTracedClassesAreCountedAndReported) {
     // The script's dump while the cube lived, then the shut-down's.
     EXPECT_EQ(dumps, 2) << trace;
     EXPECT_TRUE(cube_listed) << trace;
+    // Both list the search's names, with nothing left alive.
+    for (const char* name :
+         {"astar_search_node", "astar_search_node_compare_fn", "astar_end_point_fn"})
+        EXPECT_EQ(class_lines.count("- class: " + std::string(name) + " count: 0"), 2u) << name;
 }

@@ -51,6 +51,11 @@ TEST_F(Tracer, SingleClassOnly) {
     EXPECT_EQ(tracer_count("tracer_test_a"), 1);
     EXPECT_EQ(tracer_count("tracer_test_b"), -1);
     EXPECT_EQ(b.tracer_struct.id, -1);
+    // Counted in bulk, a class is counted only as its instances would be.
+    tracer_add("tracer_test_a", 2);
+    tracer_add("tracer_test_b", 2);
+    EXPECT_EQ(tracer_count("tracer_test_a"), 3);
+    EXPECT_EQ(tracer_count("tracer_test_b"), -1);
     tracer_enable("tracer_test_a");
     EXPECT_EQ(tracer_count("tracer_test_a"), 0);
 }
@@ -68,6 +73,23 @@ TEST_F(Tracer, AllRegistersClassesOnFirstInstance) {
     }
     EXPECT_EQ(tracer_count("tracer_test_a"), 0);
     EXPECT_NE(dump(false).find("- class: tracer_test_a count: 0\n"), std::string::npos);
+}
+
+// Things counted in bulk register, count and show in the dump as instances one by one would.
+TEST_F(Tracer, AddCountsManyInstancesAtOnce) {
+    tracer_enable("all");
+    tracer_add("tracer_test_b", 0);
+    EXPECT_EQ(tracer_count("tracer_test_b"), 0);
+    tracer_add("tracer_test_a", 1000);
+    traced_a one;
+    EXPECT_EQ(one.tracer_struct.id, 1000);
+    tracer_add("tracer_test_a", -1000);
+    EXPECT_EQ(tracer_count("tracer_test_a"), 1);
+    EXPECT_EQ(dump(false),
+              "- tracer dump: types traced: 2\n"
+              "- class: tracer_test_a count: 1\n"
+              "- class: tracer_test_b count: 0\n"
+              "- tracer dump: finished\n");
 }
 
 TEST_F(Tracer, DerivedCountsUnderBothNames) {
@@ -150,6 +172,7 @@ TEST_F(Tracer, OffIgnoresEverything) {
     tracer_enable("all");
     tracer_close();
     traced_a ignored;
+    tracer_add("tracer_test_a", 3);
     EXPECT_EQ(tracer_count("tracer_test_a"), -1);
     EXPECT_EQ(dump(true), "- tracer dump: types traced: 0\n- tracer dump: finished\n");
     ::testing::internal::CaptureStdout();

@@ -175,18 +175,30 @@ TEST(astar, MatchesThePlainSearchOnRandomGraphs) {
     }
 }
 
+// The search's traced names, as the game traces every class: registered by the search, the
+// ordering counted while it runs, and every count back where it was once it has returned.
 TEST(astar, TracerCountsReturnAfterASearch) {
-    tracer_enable("astar_end_point_fn");
-    const int before = tracer_count("astar_end_point_fn");
+    tracer_close();
+    tracer_enable("all");
+    const char* const names[] = {"astar_end_point_fn", "astar_search_node",
+                                 "astar_search_node_compare_fn"};
+    for (const char* name : names) EXPECT_EQ(tracer_count(name), -1) << name;
     graph gr{{{0, {{1, 1}}}, {1, {{2, 1}}}}};
+    int ordering_while_searching = -1;
+    const auto neighbours = [&](int n, std::vector<int>& out) {
+        ordering_while_searching = tracer_count("astar_search_node_compare_fn");
+        gr(n, out);
+    };
     std::vector<int> path;
     {
         const astar::end_point_fn<int> end(2);
-        EXPECT_EQ(tracer_count("astar_end_point_fn"), before + 1);
-        astar::build_path(0, end, gr, graph_h{&gr}, graph_g{&gr}, path);
+        EXPECT_EQ(tracer_count("astar_end_point_fn"), 1);
+        astar::build_path(0, end, neighbours, graph_h{&gr}, graph_g{&gr}, path);
     }
     EXPECT_EQ(path, (std::vector<int>{0, 1, 2}));
-    EXPECT_EQ(tracer_count("astar_end_point_fn"), before);
+    EXPECT_EQ(ordering_while_searching, 1);
+    for (const char* name : names) EXPECT_EQ(tracer_count(name), 0) << name;
+    tracer_close();
 }
 
 }  // namespace
