@@ -1,9 +1,7 @@
 #include "util/log_output_queue.h"
 
-#include <linux/kcmp.h>
 #include <poll.h>
 #include <signal.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +9,8 @@
 #include <cstring>
 #include <system_error>
 #include <thread>
+
+#include "util/one_place_for_writes.h"
 
 namespace {
 
@@ -87,13 +87,6 @@ std::size_t lines_lost(const char* data, std::size_t size, bool line_end) {
     return std::max<std::size_t>(1, log_line_ends(data, size) + (line_end ? 1 : 0));
 }
 
-// Whether descriptors `a` and `b` share one open file (a shell's `2>&1`), so that a write to
-// either lands at the same place, as the kernel says; false when it cannot say.
-bool same_open_file(int a, int b) {
-    const pid_t self = ::getpid();
-    return ::syscall(SYS_kcmp, self, self, KCMP_FILE, a, b) == 0;
-}
-
 long long steady_ns(std::chrono::steady_clock::time_point at) {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(at.time_since_epoch()).count();
 }
@@ -132,7 +125,7 @@ void log_output_queue::start(bool at_once, bool takes_error) {
     programs_waited_for = 0;
     others_wrote = false;
     count_bound = log_count_bound::exact;
-    one_description = takes_error && same_open_file(STDOUT_FILENO, STDERR_FILENO);
+    through_one_descriptor = takes_error && one_place_for_writes(STDOUT_FILENO, STDERR_FILENO);
     program_went_ahead = false;
     ahead = {};
 }
@@ -511,9 +504,9 @@ log_output_queue::left_out log_output_queue::finish(clock::time_point since) {
 void log_output_queue::append_locked(int fd, const char* data, std::size_t size, bool line_end) {
     const std::size_t total = size + (line_end ? 1 : 0);
     if (total == 0) return;
-    // Both streams' bytes to one open file go out in the same writes, as large as one stream's:
-    // through either descriptor they land at the same place.
-    if (one_description) fd = own_fd;
+    // Both streams' bytes to one place go out in the same writes, as large as one stream's:
+    // through either descriptor they land where they would through the other.
+    if (through_one_descriptor) fd = own_fd;
     // Bytes that begin to wait after none did: the reader's time to take them starts now.
     if (queued == 0) moved_at = clock::now();
     // Short additions share a chunk; a long one is not copied again as the chunk grows.

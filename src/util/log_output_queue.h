@@ -3,9 +3,11 @@
 // writes) never wait on a reader: a pager left on its first screen, a stalled socket, a terminal
 // stopped with Ctrl-S. When descriptors 1 and 2 are one file, one queue takes both, in the order
 // written; when they are two files, each has a queue and a writer of its own, so that a reader who
-// stops reading one holds that one only; when they are one open file (`2>&1`), both go out in the
-// same writes. The writer writes the descriptors as the game was given them, with plain blocking
-// writes, so that the programs a script starts inherit them untouched.
+// stops reading one holds that one only; when a write through either lands where it would through
+// the other (one open file, `2>&1`; two opens that append, `>> log 2>> log`; one pipe), both go
+// out in the same writes, through standard output's descriptor. The writer writes the
+// descriptors as the game was given them, with plain blocking writes, so that the programs a
+// script starts inherit them untouched.
 // Each write ends at a line end where it can, and to a pipe, a socket or a terminal takes at most 4
 // KiB, which a pipe takes whole: no other writer's bytes (a program that a script starts) land
 // inside it. A pipe gets a run of such writes without the lock, so that a reader at full speed gets
@@ -292,9 +294,10 @@ class log_output_queue {
     // its reader goes is then at most the game's, and the count a bound.
     bool others_wrote = false;
     log_count_bound count_bound = log_count_bound::exact;
-    // Standard error is written through standard output's descriptor, the two being one open
-    // file: its bytes share the chunks, and the writes, of standard output's.
-    bool one_description = false;
+    // Standard error is written through standard output's descriptor, a write through either
+    // landing where it would through the other (one_place_for_writes.h): its bytes share the
+    // chunks, and the writes, of standard output's.
+    bool through_one_descriptor = false;
     // A wait before a program left bytes behind since the queue was last empty.
     bool program_went_ahead = false;
     programs_ahead ahead;

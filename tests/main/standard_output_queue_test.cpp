@@ -287,73 +287,93 @@ TEST(StandardOutputFullQueue, TheGameLivesOnForItsReaderAndASecondCopyIsRefusedM
                             "meanwhile"));
 }
 
-// Standard output and error are one regular file (`> log 2>&1`), and the script writes lines of
-// 100 bytes to each in turn, 10,000 to each an update (the same ones each update) for 60 updates:
-// the file gets every line, in the order written, as two files would, and no word says that one
-// was refused or missed. Both streams' bytes go out in writes as large as one stream's would.
+// Standard output and error are one regular file, and the script writes lines of 100 bytes to
+// each in turn, 10,000 to each an update (the same ones each update) for 60 updates: the file gets
+// every line, in the order written, as two files would, and no word says that one was refused or
+// missed. Both streams' bytes go out in writes as large as one stream's would, however the shell
+// opened the file, as long as a write through either lands where it would through the other.
 TEST(StandardStreamsOneFile, AFloodToBothStreamsReachesARegularFileWhole) {
     if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
+    const struct {
+        const char* name;
+        const char* streams;   // the shell's redirections
+        const char* launcher;  // what the game runs under
+    } cases[] = {
+        {"one open file", "> log 2>&1", ""},
+        // As a player appends both streams to one log by name: two opens, each write at the end.
+        {"two opens that append", ">> log 2>> log", ""},
+        // As in a container whose seccomp profile refuses kcmp: the game tells one open file
+        // from two by what else the kernel says.
+        {"one open file, kcmp refused", "> log 2>&1", "'" OSSAWAY_KCMP_REFUSED "' "},
+    };
     const int updates = 60;
     const int lines = 10000;
     const std::string pad(70, 'x');
-    temp_folder dir;
-    // The lines are made once, so that the script writes them as fast as it can. The frame of
-    // exit() runs its remaining updates: those say nothing more.
-    write_title_game(dir, "    if update > " + std::to_string(updates) +
-                              " then return end\n"
-                              "    if update == 1 then\n"
-                              "        outs, errs = {}, {}\n"
-                              "        for n = 1, " +
-                              std::to_string(lines) +
-                              " do\n"
-                              "            outs[n] = '- game: out ' .. n .. ' ' .. '" +
-                              pad +
-                              "' .. '\\n'\n"
-                              "            errs[n] = '- game: err ' .. n .. ' ' .. '" +
-                              pad +
-                              "' .. '\\n'\n"
-                              "        end\n"
-                              "    end\n"
-                              "    local out, err = io.stdout, io.stderr\n"
-                              "    for n = 1, " +
-                              std::to_string(lines) +
-                              " do\n"
-                              "        out:write(outs[n])\n"
-                              "        err:write(errs[n])\n"
-                              "    end\n"
-                              "    if update == " +
-                              std::to_string(updates) + " then exit() end");
-    const int status = std::system(
-        under_display(dir, "'" OSSAWAY_EXECUTABLE
-                           "' -skip-starter -windowed -transparent > log 2>&1 < /dev/null")
-            .c_str());
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << dir.read("log").substr(0, 2000);
-    const std::string log = dir.read("log");
-    // The game's lines, each compared with the one due there.
-    long got = 0;
-    long wrong = 0;
-    std::string first_wrong;
-    for (std::size_t at = 0; at < log.size();) {
-        std::size_t end = log.find('\n', at);
-        if (end == std::string::npos) end = log.size();
-        const std::string_view line(log.data() + at, end - at);
-        at = end + 1;
-        if (!line.starts_with("- game: ")) continue;
-        const std::string due = std::string("- game: ") + (got % 2 == 0 ? "out " : "err ") +
-                                std::to_string(got / 2 % lines + 1) + " " + pad;
-        if (line != due && wrong++ == 0)
-            first_wrong =
-                "line " + std::to_string(got + 1) + ": " + std::string(line.substr(0, 40));
-        ++got;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        temp_folder dir;
+        // The lines are made once, so that the script writes them as fast as it can. The frame
+        // of exit() runs its remaining updates: those say nothing more.
+        write_title_game(dir, "    if update > " + std::to_string(updates) +
+                                  " then return end\n"
+                                  "    if update == 1 then\n"
+                                  "        outs, errs = {}, {}\n"
+                                  "        for n = 1, " +
+                                  std::to_string(lines) +
+                                  " do\n"
+                                  "            outs[n] = '- game: out ' .. n .. ' ' .. '" +
+                                  pad +
+                                  "' .. '\\n'\n"
+                                  "            errs[n] = '- game: err ' .. n .. ' ' .. '" +
+                                  pad +
+                                  "' .. '\\n'\n"
+                                  "        end\n"
+                                  "    end\n"
+                                  "    local out, err = io.stdout, io.stderr\n"
+                                  "    for n = 1, " +
+                                  std::to_string(lines) +
+                                  " do\n"
+                                  "        out:write(outs[n])\n"
+                                  "        err:write(errs[n])\n"
+                                  "    end\n"
+                                  "    if update == " +
+                                  std::to_string(updates) + " then exit() end");
+        const int status = std::system(
+            under_display(dir, std::string(c.launcher) +
+                                   "'" OSSAWAY_EXECUTABLE
+                                   "' -skip-starter -windowed -transparent < /dev/null " +
+                                   c.streams)
+                .c_str());
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << dir.read("log").substr(0, 2000);
+        const std::string log = dir.read("log");
+        // The game's lines, each compared with the one due there.
+        long got = 0;
+        long wrong = 0;
+        std::string first_wrong;
+        for (std::size_t at = 0; at < log.size();) {
+            std::size_t end = log.find('\n', at);
+            if (end == std::string::npos) end = log.size();
+            const std::string_view line(log.data() + at, end - at);
+            at = end + 1;
+            if (!line.starts_with("- game: ")) continue;
+            const std::string due = std::string("- game: ") + (got % 2 == 0 ? "out " : "err ") +
+                                    std::to_string(got / 2 % lines + 1) + " " + pad;
+            if (line != due && wrong++ == 0)
+                first_wrong =
+                    "line " + std::to_string(got + 1) + ": " + std::string(line.substr(0, 40));
+            ++got;
+        }
+        EXPECT_EQ(got, 2L * updates * lines);
+        EXPECT_EQ(wrong, 0) << first_wrong;
+        const std::string trace = dir.read(trace_file);
+        // Searched, not shown: the file holds 120 MB.
+        for (const char* words : {"could not take", "missing", "missed", "took none", "lost"}) {
+            EXPECT_EQ(log.find(words), std::string::npos) << "the file says " << words;
+            EXPECT_EQ(trace.find(words), std::string::npos) << "trace.txt says " << words;
+        }
     }
-    EXPECT_EQ(got, 2L * updates * lines);
-    EXPECT_EQ(wrong, 0) << first_wrong;
-    const std::string trace = dir.read(trace_file);
-    // Searched, not shown: the file holds 120 MB.
-    for (const char* words : {"could not take", "missing", "missed", "took none", "lost"}) {
-        EXPECT_EQ(log.find(words), std::string::npos) << "the file says " << words;
-        EXPECT_EQ(trace.find(words), std::string::npos) << "trace.txt says " << words;
-    }
+    EXPECT_TRUE(readme_says("two opens of one file that both append, as `>> log 2>> log` gives"));
 }
 
 }  // namespace
