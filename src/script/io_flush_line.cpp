@@ -1,7 +1,6 @@
 #include "script/io_flush_line.h"
 
 #include <cstdio>
-#include <optional>
 
 #include "script/call_wrapped.h"
 #include "script/io_popen_in_order.h"
@@ -12,6 +11,19 @@ namespace {
 // The io library's environment holds its default input and output files at these.
 constexpr int default_input = 1;
 constexpr int default_output = 2;
+
+// Lua's own functions that the ones here wrap, the io library's C functions, which are the same
+// in every state. Each wrapper runs Lua's own in its own call (call_wrapped.h) and reads no
+// upvalue, so that the regular-file guard over io.lines runs that one in its call in turn.
+struct lua_io_functions {
+    lua_CFunction io_flush = nullptr;
+    lua_CFunction io_read = nullptr;
+    lua_CFunction io_lines = nullptr;
+    lua_CFunction flush = nullptr;
+    lua_CFunction read = nullptr;
+    lua_CFunction lines = nullptr;
+};
+lua_io_functions lua_own;
 
 bool is_file(lua_State* L, int index) {
     if (!lua_getmetatable(L, index)) return false;
@@ -26,22 +38,14 @@ std::FILE* stream_at(lua_State* L, int index) {
     return *static_cast<std::FILE**>(lua_touserdata(L, index));
 }
 
-// A method's file, with the errors of Lua's own check.
-std::FILE* method_file(lua_State* L) {
-    std::FILE* stream = *static_cast<std::FILE**>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
-    if (stream == nullptr) luaL_error(L, "attempt to use a closed file");
-    return stream;
-}
-
-// The default input or output file, with the error of Lua's own look-up; upvalue 2 is the io
-// library's environment.
-std::FILE* default_file(lua_State* L, int which) {
-    lua_rawgeti(L, lua_upvalueindex(2), which);
-    std::FILE* stream = stream_at(L, -1);
+// Whether the value at `index` has the io library's environment, which every wrapper here runs
+// with: a file that io.open, io.lines, io.input or io.output made, a regular file, which needs
+// none of the work here. Standard input, output and error, and io.popen's files, have others.
+bool of_the_library(lua_State* L, int index) {
+    lua_getfenv(L, index);
+    const bool library = lua_rawequal(L, -1, LUA_ENVIRONINDEX) != 0;
     lua_pop(L, 1);
-    if (stream == nullptr)
-        luaL_error(L, "standard %s file is closed", which == default_input ? "input" : "output");
-    return stream;
+    return library;
 }
 
 // The game's standard output and error are the log's streams (util/log_script_stream.h), which
@@ -50,162 +54,138 @@ bool is_standard_output(std::FILE* stream) {
     return stream == stdout || stream == stderr;
 }
 
-// Upvalues: Lua's io.flush, the io library's environment.
 int io_flush(lua_State* L) {
-    const bool standard = is_standard_output(default_file(L, default_output));
-    const int answers = call_wrapped(L);
-    if (standard) log_script_flushed();
-    return answers;
-}
-
-// Upvalue: Lua's flush method.
-int file_flush(lua_State* L) {
-    const bool standard = is_standard_output(method_file(L));
-    const int answers = call_wrapped(L);
-    if (standard) log_script_flushed();
-    return answers;
-}
-
-// The first of the formats from `first` on that Lua's read refuses, and why; 0 when it refuses
-// none.
-int refused_format(lua_State* L, int first, const char*& why) {
-    for (int n = first; n <= lua_gettop(L); ++n) {
-        if (lua_type(L, n) == LUA_TNUMBER) continue;
-        const char* format = lua_tostring(L, n);
-        if (format == nullptr || format[0] != '*') {
-            why = "invalid option";
-            return n;
-        }
-        if (format[1] != 'n' && format[1] != 'l' && format[1] != 'a') {
-            why = "invalid format";
-            return n;
-        }
-    }
-    return 0;
-}
-
-// Lua's read of `stream`, the formats from `first` on. Lua's own reads the formats before a
-// refused one, stopping at the first that fails, and raises its error only if none did: so
-// does this, the error raised here, where it names the read and the script's line as Lua's own
-// does (raised inside the read called from here, it would name neither).
-int read_as_lua(lua_State* L, std::FILE* stream, int first, bool of_program) {
-    const char* why = nullptr;
-    const int refused = refused_format(L, first, why);
-    if (refused == first) return luaL_argerror(L, refused, why);
-    if (stream == stdin) log_script_flushed();
-    // A read of a program's output waits for the program, which may fill the game's standard
-    // output and error meanwhile: that is not their readers' time.
-    std::optional<log_program_waited> waited;
-    if (of_program) waited.emplace();
-    if (refused == 0) return call_wrapped(L);
-    lua_settop(L, refused - 1);
-    const int answers = call_wrapped(L);
-    for (int i = 1; i <= answers; ++i)
-        if (lua_isnil(L, i)) return answers;
-    return luaL_argerror(L, refused, why);
-}
-
-// Upvalues: Lua's io.read, the io library's environment.
-int io_read(lua_State* L) {
-    std::FILE* stream = default_file(L, default_input);
-    lua_rawgeti(L, lua_upvalueindex(2), default_input);
-    const bool of_program = is_program_file(L, -1);
+    lua_rawgeti(L, LUA_ENVIRONINDEX, default_output);
+    const bool standard = is_standard_output(stream_at(L, -1));
     lua_pop(L, 1);
-    return read_as_lua(L, stream, 1, of_program);
+    const int answers = lua_own.io_flush(L);
+    if (standard) log_script_flushed();
+    return answers;
 }
 
-// Upvalue: Lua's read method.
-int file_read(lua_State* L) {
-    return read_as_lua(L, method_file(L), 2, is_program_file(L, 1));
+int file_flush(lua_State* L) {
+    const bool standard = is_file(L, 1) && is_standard_output(stream_at(L, 1));
+    const int answers = lua_own.flush(L);
+    if (standard) log_script_flushed();
+    return answers;
 }
 
-// Upvalues: Lua's iterator over standard input's lines, and standard input's file.
-int standard_input_line(lua_State* L) {
-    // Lua's own checks this first, with this error.
-    if (stream_at(L, lua_upvalueindex(2)) == nullptr)
-        return luaL_error(L, "file is already closed");
-    log_script_flushed();
-    lua_settop(L, 0);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    const int status = lua_pcall(L, 0, LUA_MULTRET, 0);
-    if (status == 0) return lua_gettop(L);
-    // A read that failed: raised inside the iterator called from here, its message lacks the
-    // script's line that Lua's own gives it.
-    if (status == LUA_ERRRUN && lua_type(L, -1) == LUA_TSTRING) {
-        luaL_where(L, 1);
-        lua_insert(L, -2);
-        lua_concat(L, 2);
+// What a read of a file needs before Lua's own reads it.
+enum class read_needs { nothing, flush_first, program_waited };
+
+// A read of the file at `index`: of standard input, it writes out the script's unfinished line
+// first; of a program's output, it waits for the program, which may fill the game's standard
+// output and error meanwhile, and that is not their readers' time. A closed file is Lua's own
+// to refuse.
+read_needs needs_of(lua_State* L, int index) {
+    std::FILE* stream = stream_at(L, index);
+    if (stream == stdin) return read_needs::flush_first;
+    if (stream == nullptr || of_the_library(L, index) || !is_program_file(L, index))
+        return read_needs::nothing;
+    return read_needs::program_waited;
+}
+
+// Whether Lua's read refuses the first of its formats, at `first`, and so reads nothing.
+bool first_format_refused(lua_State* L, int first) {
+    if (lua_gettop(L) < first || lua_type(L, first) == LUA_TNUMBER) return false;
+    const char* format = lua_tostring(L, first);
+    return format == nullptr || format[0] != '*' ||
+           (format[1] != 'n' && format[1] != 'l' && format[1] != 'a');
+}
+
+// Lua's own read, `own`, its formats from `first` on, after what it `needs`; a read that
+// refuses its first format reads nothing, and writes out and waits for nothing.
+int read_as_needed(lua_State* L, lua_CFunction own, read_needs needs, int first) {
+    if (needs == read_needs::nothing || first_format_refused(L, first)) return own(L);
+    if (needs == read_needs::flush_first) {
+        log_script_flushed();
+        return own(L);
     }
-    return lua_error(L);
+    const log_program_waited waited;
+    return own(L);
 }
 
-// Upvalue: Lua's iterator over the lines of a program's output, each of which waits for the
+int io_read(lua_State* L) {
+    // The default input is always a file: io.input takes nothing else.
+    lua_rawgeti(L, LUA_ENVIRONINDEX, default_input);
+    const read_needs needs = needs_of(L, lua_gettop(L));
+    lua_pop(L, 1);
+    return read_as_needed(L, lua_own.io_read, needs, 1);
+}
+
+int file_read(lua_State* L) {
+    // A regular file's read, the common one, is Lua's own after one look at its environment.
+    if (of_the_library(L, 1) || !is_file(L, 1)) return lua_own.read(L);
+    return read_as_needed(L, lua_own.read, needs_of(L, 1), 2);
+}
+
+// Upvalues: standard input's file and whether to close it at the end, as Lua's iterator over
+// its lines holds them, then that iterator, which runs in this call.
+int standard_input_line(lua_State* L) {
+    // Lua's own refuses a closed file before it reads: nothing is written out then.
+    if (stream_at(L, lua_upvalueindex(1)) != nullptr) log_script_flushed();
+    return call_wrapped(L, 3);
+}
+
+// Upvalues: as standard_input_line's, of a program's output, each line of which waits for the
 // program, as a read of it does.
 int program_line(lua_State* L) {
     const log_program_waited waited;
-    lua_settop(L, 0);
-    lua_pushvalue(L, lua_upvalueindex(1));
-    lua_call(L, 0, LUA_MULTRET);
-    return lua_gettop(L);
+    return call_wrapped(L, 3);
 }
 
 // The iterator at the top of the stack, which Lua's lines made: when it reads standard input, it
 // is replaced by one that writes out the script's unfinished line before each line it reads, and
-// when it reads a program's output, by one that waits for the program as a read does.
-void flush_before_lines(lua_State* L) {
-    if (!lua_iscfunction(L, -1) || lua_getupvalue(L, -1, 1) == nullptr) return;
-    if (is_file(L, -1) && stream_at(L, -1) == stdin) {
-        lua_pushcclosure(L, standard_input_line, 2);
+// when it reads a program's output, by one that waits for the program as a read does. Lua's
+// iterator holds the file and whether to close it at the end; the one in its place holds them
+// too, for Lua's to run in its call.
+void wrap_lines(lua_State* L) {
+    const int iterator = lua_gettop(L);
+    if (!lua_iscfunction(L, iterator) || lua_getupvalue(L, iterator, 1) == nullptr) return;
+    lua_CFunction line = nullptr;
+    if (is_file(L, -1)) {
+        if (stream_at(L, -1) == stdin)
+            line = standard_input_line;
+        else if (is_program_file(L, -1))
+            line = program_line;
+    }
+    if (line == nullptr || lua_getupvalue(L, iterator, 3) != nullptr) {
+        lua_settop(L, iterator);
         return;
     }
-    const bool of_program = is_program_file(L, -1);
-    lua_pop(L, 1);
-    if (of_program) lua_pushcclosure(L, program_line, 1);
+    lua_getupvalue(L, iterator, 2);
+    lua_pushvalue(L, iterator);
+    lua_pushcclosure(L, line, 3);
+    lua_replace(L, iterator);
 }
 
-// Upvalues: Lua's io.lines, the io library's environment.
 int io_lines(lua_State* L) {
-    // The checks of Lua's own io.lines over the default input, here so that their errors name
-    // it and the script's line when a script calls this directly (the regular-file guard over
-    // io.lines calls it from C, and they then name '?', as Lua's own io.lines under it did).
-    if (lua_gettop(L) == 0) {
-        lua_rawgeti(L, lua_upvalueindex(2), default_input);
-        if (stream_at(L, -1) == nullptr) luaL_error(L, "attempt to use a closed file");
-        lua_pop(L, 1);
-    } else if (lua_isnil(L, 1)) {
-        // Lua's own then looks for a file as its first argument.
-        luaL_checkudata(L, 1, LUA_FILEHANDLE);
-    }
-    call_wrapped(L);
-    lua_settop(L, 1);
-    flush_before_lines(L);
+    lua_own.io_lines(L);
+    wrap_lines(L);
     return 1;
 }
 
-// Upvalue: Lua's lines method.
 int file_lines(lua_State* L) {
-    method_file(L);
-    call_wrapped(L);
-    lua_settop(L, 1);
-    flush_before_lines(L);
+    lua_own.lines(L);
+    wrap_lines(L);
     return 1;
 }
 
-// Replaces table[name] (the table at the top of the stack) by `wrapper` over it, with the io
-// library's environment as its second upvalue when `environment` is not 0.
-void wrap(lua_State* L, const char* name, lua_CFunction wrapper, int environment = 0) {
-    lua_getfield(L, -1, name);
-    if (!lua_isfunction(L, -1)) {
-        lua_pop(L, 1);
-        return;
-    }
-    int upvalues = 1;
-    if (environment != 0) {
-        lua_pushvalue(L, environment);
-        ++upvalues;
-    }
-    lua_pushcclosure(L, wrapper, upvalues);
-    lua_setfield(L, -2, name);
+// Replaces table[name] (the table at `table`), when it is Lua's own function, one that reads no
+// upvalue, by `wrapper`, with the io library's environment (at `environment`); `own` keeps Lua's.
+void wrap(lua_State* L, int table, const char* name, lua_CFunction wrapper, lua_CFunction& own,
+          int environment) {
+    const int top = lua_gettop(L);
+    lua_getfield(L, table, name);
+    const lua_CFunction found = lua_tocfunction(L, -1);
+    const bool upvalues = lua_getupvalue(L, -1, 1) != nullptr;
+    lua_settop(L, top);
+    if (found == nullptr || found == wrapper || upvalues) return;
+    own = found;
+    lua_pushcfunction(L, wrapper);
+    lua_pushvalue(L, environment);
+    lua_setfenv(L, -2);
+    lua_setfield(L, table, name);
 }
 
 }  // namespace
@@ -213,25 +193,22 @@ void wrap(lua_State* L, const char* name, lua_CFunction wrapper, int environment
 void open_io_flush_line(lua_State* L) {
     const int top = lua_gettop(L);
     lua_getglobal(L, "io");
-    if (lua_istable(L, -1)) {
-        // Lua's own io.read holds the library's environment, as each of its io functions does.
-        lua_getfield(L, -1, "read");
-        if (lua_iscfunction(L, -1)) {
-            lua_getfenv(L, -1);
-            lua_replace(L, -2);
-            const int environment = lua_gettop(L);
-            lua_pushvalue(L, -2);
-            wrap(L, "flush", io_flush, environment);
-            wrap(L, "read", io_read, environment);
-            wrap(L, "lines", io_lines, environment);
+    const int io = lua_gettop(L);
+    // Lua's own io.read holds the library's environment, as each of its io functions does.
+    if (lua_istable(L, io)) lua_getfield(L, io, "read");
+    if (lua_iscfunction(L, -1)) {
+        lua_getfenv(L, -1);
+        const int environment = lua_gettop(L);
+        wrap(L, io, "flush", io_flush, lua_own.io_flush, environment);
+        wrap(L, io, "read", io_read, lua_own.io_read, environment);
+        wrap(L, io, "lines", io_lines, lua_own.io_lines, environment);
+        luaL_getmetatable(L, LUA_FILEHANDLE);
+        const int methods = lua_gettop(L);
+        if (lua_istable(L, methods)) {
+            wrap(L, methods, "flush", file_flush, lua_own.flush, environment);
+            wrap(L, methods, "read", file_read, lua_own.read, environment);
+            wrap(L, methods, "lines", file_lines, lua_own.lines, environment);
         }
-    }
-    lua_settop(L, top);
-    luaL_getmetatable(L, LUA_FILEHANDLE);
-    if (lua_istable(L, -1)) {
-        wrap(L, "flush", file_flush);
-        wrap(L, "read", file_read);
-        wrap(L, "lines", file_lines);
     }
     lua_settop(L, top);
 }

@@ -43,19 +43,21 @@ void close_waits_for_program(lua_State* L, int index) {
     lua_setfenv(L, index);
 }
 
-// Upvalue: Lua's own io.popen, which keeps the io library's environment (how its files close).
+// Upvalue: Lua's own io.popen, run in this call with its environment, the one its files get (how
+// they close).
 int io_popen_in_order(lua_State* L) {
-    // Checked here as Lua's own checks them, so that a wrong argument is named as io.popen's and
-    // waits for nothing.
+    // Checked here as Lua's own checks them, so that a wrong argument waits for nothing.
     luaL_checkstring(L, 1);
     luaL_optstring(L, 2, "r");
+    int answers = 0;
     {
         // Until the program has started: a Lua error unwinds through it.
         const log_program_starts program;
-        call_wrapped(L);
+        answers = call_wrapped(L);
     }
-    close_waits_for_program(L, 1);
-    return lua_gettop(L);
+    // The file, or nil and why not.
+    close_waits_for_program(L, lua_gettop(L) - answers + 1);
+    return answers;
 }
 
 }  // namespace
@@ -74,9 +76,12 @@ bool is_program_file(lua_State* L, int index) {
 }
 
 void open_io_popen_in_order(lua_State* L) {
+    const int top = lua_gettop(L);
     lua_getglobal(L, "io");
     lua_getfield(L, -1, "popen");
-    lua_pushcclosure(L, io_popen_in_order, 1);
-    lua_setfield(L, -2, "popen");
-    lua_pop(L, 1);
+    if (lua_iscfunction(L, -1)) {
+        push_wrapper(L, io_popen_in_order, 1);
+        lua_setfield(L, -2, "popen");
+    }
+    lua_settop(L, top);
 }

@@ -100,14 +100,14 @@ int regular_name_guard(lua_State* L) {
 // Replaces table[name] (the table at the top of the stack) by the guard over it.
 void guard(lua_State* L, const char* name, int flags, int refusal, const char* operation) {
     lua_getfield(L, -1, name);
-    if (!lua_isfunction(L, -1)) {
+    if (!lua_iscfunction(L, -1)) {
         lua_pop(L, 1);
         return;
     }
     lua_pushinteger(L, flags);
     lua_pushinteger(L, refusal);
     lua_pushstring(L, operation);
-    lua_pushcclosure(L, regular_name_guard, 4);
+    push_wrapper(L, regular_name_guard, 4);
     lua_setfield(L, -2, name);
 }
 
@@ -123,12 +123,8 @@ void open_regular_file_io(lua_State* L) {
     lua_getglobal(L, "io");
     if (lua_istable(L, -1)) {
         lua_getfield(L, -1, "open");
-        if (lua_isfunction(L, -1)) {
-            lua_getfenv(L, -1);
-            lua_insert(L, -2);
-            lua_pushcclosure(L, regular_io_open, 1);  // the original is its upvalue
-            lua_insert(L, -2);
-            lua_setfenv(L, -2);
+        if (lua_iscfunction(L, -1)) {
+            push_wrapper(L, regular_io_open, 1);
             lua_setfield(L, -2, "open");
         } else {
             lua_pop(L, 1);

@@ -61,6 +61,12 @@ log_output_queue& error_queue() {
     return error_is_output.load() ? output_queue() : own_error_queue();
 }
 
+// Set after a script's write that leaves its line unfinished, cleared before log_script_flushed
+// writes such lines out: while it is clear, no queue holds one, and a read of standard input, a
+// hot call, costs this look alone. Set after the write, so that a flush that clears it between
+// the two writes that line out.
+std::atomic<bool> script_line_may_be_open{false};
+
 // Descriptor 1 was closed when the process started and holds /dev/null: set once, before threads.
 bool standard_output_closed_at_start = false;
 
@@ -441,6 +447,9 @@ void log_frame_ended() {
 }
 
 void log_script_flushed() {
+    if (!script_line_may_be_open.load(std::memory_order_acquire) ||
+        !script_line_may_be_open.exchange(false))
+        return;
     output_queue().flush_line();
     if (!error_is_output) own_error_queue().flush_line();
 }
@@ -459,6 +468,9 @@ bool queue_script_write(int fd, const char* data, std::size_t size, bool line_en
     log_output_queue& stream = fd == STDOUT_FILENO ? output_queue() : error_queue();
     int error = 0;
     const auto outcome = stream.add_script(fd, data, size, error, line_end);
+    if (!line_end && size > 0 && data[size - 1] != '\n' &&
+        !script_line_may_be_open.load(std::memory_order_relaxed))
+        script_line_may_be_open.store(true, std::memory_order_release);
     if (outcome == log_output_queue::outcome::queued) return true;
     if (outcome == log_output_queue::outcome::full && &stream == &output_queue())
         script_line_refused();

@@ -116,7 +116,8 @@ void log_quit_grace_ends(long long monotonic_ns);
 void log_frame_ended();
 // A script flushed standard output or error, or reads standard input: the unfinished line it
 // left on either goes out as it is, as C stdio's flush or a read of standard input writes it, so
-// that a prompt shows before the game waits for its answer.
+// that a prompt shows before the game waits for its answer. When no script's write has left a
+// line unfinished since its last call, it costs a look at one flag.
 void log_script_flushed();
 // A script's write to standard output (fd 1) or error (fd 2), queued in its place among the
 // log's lines, never waiting: the size when it was queued whole, else 0 and errno: EAGAIN when

@@ -53,6 +53,13 @@ const blocked_wait blocked_waits[] = {
     // A pipe held open with no line in it, as a terminal where nothing was typed.
     {"ReadOfASilentInput", "WARN('game: waiting') report(io.read('*l'))", "input",
      "! game: waiting", "answered nil, Interrupted system call"},
+    // The lines of a program that writes nothing: the interrupted read raises its error, which
+    // names the script's line as Lua's own does. The script lets the program end after it.
+    {"LinesOfASilentProgram",
+     "WARN('game: waiting') local p = io.popen('until [ -e go ]; do sleep 0.05; done')\n"
+     "    report(pcall(assert(loadstring('for line in (...):lines() do end', '=case')), p))\n"
+     "    io.open('go', 'w'):close() p:close()",
+     "", "! game: waiting", "answered false, case:1: Interrupted system call"},
     // The starter's say() into a log socket whose reader stopped reading: the reader stops
     // after the line that says so. The large write that follows, which the socket cannot take,
     // is queued whole, and the next one behind it: neither waits, and at the quit the end

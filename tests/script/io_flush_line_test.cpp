@@ -1,7 +1,8 @@
 // io.flush, io.read, io.lines and the files' flush, read and lines, which write out a script's
 // unfinished line on standard output when they flush it or read standard input, answer as Lua's
 // own do: what they read, their failures and their argument errors alike, each error naming the
-// function and the script's line. A flush of another file writes out nothing.
+// function and the script's line, alone and under the game's other wrappers. A flush of another
+// file writes out nothing.
 #include "script/io_flush_line.h"
 
 #include <sys/stat.h>
@@ -14,6 +15,8 @@
 
 #include <string>
 
+#include "script/io_popen_in_order.h"
+#include "script/os_execute_quit.h"
 #include "script/regular_file_io.h"
 #include "support/temp_folder.h"
 #include "util/log.h"
@@ -92,6 +95,47 @@ INSTANTIATE_TEST_SUITE_P(
         "io.stdout.flush(1)",
         "(function() io.output(G) io.output():close() return io.flush() end)()",
         "(function() local f = io.open(G, 'w') f:close() return f:flush() end)()"));
+
+// With every wrapper the game puts over Lua's io and os functions, in the game's order, each
+// wrapper running the one under it in its own call: the lines of a program's output, the guard
+// that takes regular files only by name over io.lines and the others, io.popen and os.execute
+// answer as Lua's own do, and each error names the function and the script's line.
+class IoAsTheGameOpensIt : public IoFlushLine {
+  protected:
+    void SetUp() override {
+        IoFlushLine::SetUp();
+        open_regular_file_io(lua);
+        open_os_execute_quit(lua, {[] {}, [] {}});
+        open_io_popen_in_order(lua);
+    }
+};
+
+TEST_P(IoAsTheGameOpensIt, AnswersAsLua) {
+    const std::string wrapped = answer(lua, dir, GetParam());
+    EXPECT_EQ(wrapped, answer(plain, dir, GetParam()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Calls, IoAsTheGameOpensIt,
+    testing::Values(
+        "(function() local p = io.popen('echo a; echo b') local got = {} "
+        "for l in p:lines() do got[#got + 1] = l end p:close() return unpack(got) end)()",
+        "(function() local p = io.popen('echo a') local it = p:lines() p:close() "
+        "return it() end)()",
+        "(function() io.input(io.popen('echo a; echo b')) local got = {} "
+        "for l in io.lines() do got[#got + 1] = l end return unpack(got) end)()",
+        "(function() io.input(io.popen('echo a')) io.input():close() return io.lines() end)()",
+        "(function() io.input(io.popen('echo a')) return io.read('*l', '*l') end)()",
+        "(function() io.input(io.popen('echo a')) io.input():close() return io.read() end)()",
+        "io.popen('echo a'):read('*l', '*q')", "io.popen('echo a'):read({})",
+        "(function() local p = io.popen('echo a') p:close() return p:read() end)()",
+        "(function() local p = io.popen('echo a') p:close() return p:lines() end)()",
+        "(function() local f = io.open(F) local it = f:lines() f:close() return it() end)()",
+        "io.open('/'):lines()()", "io.type(io.popen('echo a'))", "io.type(io.open(F))",
+        "io.lines('missing')", "io.lines(F)()", "io.lines({})", "io.input('missing')",
+        "io.output('/missing/g.txt')", "loadfile({})", "dofile({})", "package.loadlib()",
+        "io.open('missing')", "io.open(F, 'q')", "io.open({})", "io.popen({})",
+        "io.popen('true', {})", "os.execute({})"));
 
 // Under the game's io.lines, which takes regular files only, as the game has them: its refusal
 // still names io.lines and the script's line.
