@@ -17,7 +17,6 @@
 # older commit's game and runs this with it.
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-runs="${RUNS:-7}"
 [ $# -gt 0 ] || { echo "usage: $0 [<name>=]<build folder or executable> ..." >&2; exit 2; }
 names=()
 games=()
@@ -33,6 +32,7 @@ trap 'rm -rf "$work"' EXIT
 
 # write_game <folder> <update>
 source "$root/bench/title_game.sh"
+source "$root/bench/turns_table.sh"
 
 printing="    if update == 2 then stamp() end
     if update >= 2 and update <= 51 then
@@ -75,30 +75,4 @@ one_run() {
   awk -v start="$(head -n 1 "$work/game/stamps")" '{ printf "%.2f", $1 - start }' /proc/uptime
 }
 
-median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-head=$(printf '%-20s' case)
-for game in "${!games[@]}"; do head+=$(printf '  %14s' "${names[$game]}"); done
-for game in "${!games[@]}"; do
-  [ "$game" -eq 0 ] || head+=$(printf '  %14s' "${names[$game]}/${names[0]}")
-done
-echo "$head"
-declare -A times
-for row in "${rows[@]}"; do
-  for _ in $(seq 1 "$runs"); do
-    for game in "${!games[@]}"; do
-      times["$row|$game"]+="$(one_run "${games[$game]}" "$row") "
-    done
-  done
-  line=$(printf '%-20s' "$row")
-  medians=()
-  for game in "${!games[@]}"; do
-    medians+=("$(tr ' ' '\n' <<<"${times["$row|$game"]}" | grep . | median)")
-    line+=$(printf '  %12.2f s' "${medians[$game]}")
-  done
-  for game in "${!games[@]}"; do
-    [ "$game" -eq 0 ] ||
-      line+=$(printf '  %14.2f' "$(awk -v a="${medians[$game]}" -v b="${medians[0]}" 'BEGIN { print a / b }')")
-  done
-  echo "$line"
-done
+turns_table 2
