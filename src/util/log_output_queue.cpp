@@ -329,9 +329,9 @@ bool log_output_queue::parked_locked() const {
 }
 
 void log_output_queue::release_open_line_locked() {
-    if (!open_line) return;
-    open_line = false;
-    if (writer_idle) {
+    released = appended;
+    // Only a writer that holds the line has more to write now.
+    if (writer_idle && writer_holds_line) {
         writer_idle = false;
         work.notify_one();
     }
@@ -339,11 +339,12 @@ void log_output_queue::release_open_line_locked() {
 
 std::size_t log_output_queue::writable_end_locked(const chunk& c, bool ends_queue) const {
     const std::size_t end = c.bytes.size();
-    if (!open_line || !ends_queue || c.bytes.back() == '\n') return end;
+    if (!ends_queue || c.bytes.back() == '\n' || released >= c.start + end) return end;
     const void* line_end = ::memrchr(c.bytes.data() + c.from, '\n', end - c.from);
-    return line_end
-               ? static_cast<std::size_t>(static_cast<const char*>(line_end) - c.bytes.data()) + 1
-               : c.from;
+    const std::size_t whole =
+        line_end ? static_cast<std::size_t>(static_cast<const char*>(line_end) - c.bytes.data()) + 1
+                 : c.from;
+    return released > c.start ? std::max<std::size_t>(whole, released - c.start) : whole;
 }
 
 bool log_output_queue::holding_open_line_locked() const {
@@ -517,16 +518,16 @@ void log_output_queue::append_locked(int fd, const char* data, std::size_t size,
                                              return total < piece || kept.capacity() >= total;
                                          });
                spare != spares.end()) {
-        chunks.push_back({fd, std::move(*spare), 0});
+        chunks.push_back({fd, std::move(*spare), 0, appended});
         spares.erase(spare);
         chunks.back().bytes.assign(data, size);
     } else {
-        chunks.push_back({fd, std::string(), 0});
+        chunks.push_back({fd, std::string(), 0, appended});
         chunks.back().bytes.reserve(total);
         chunks.back().bytes.assign(data, size);
     }
     if (line_end) chunks.back().bytes.push_back('\n');
-    open_line = chunks.back().bytes.back() != '\n';
+    appended += total;
     queued += total;
     start_writer_locked();
     // One wake-up for the writer's whole wait, not one for every addition until it runs, and
@@ -769,6 +770,7 @@ void log_output_queue::run() {
                 if (joined > 0 && line_from == c.from) {
                     // Less than a write is moved: a long chunk is never copied whole for it.
                     c.bytes.erase(0, c.from);
+                    c.start += c.from;
                     c.from = 0;
                     c.bytes.append(next.bytes, next.from, joined);
                     next.from += joined;

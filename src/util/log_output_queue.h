@@ -99,8 +99,9 @@ class log_output_queue {
     // line of their own.
     void end_frame();
     // A script flushed its stream or reads standard input: its unfinished line goes out as it is,
-    // as C stdio's flush writes it, so that a prompt shows before the read. The log lines held
-    // behind it stay there until its end, or the frame's.
+    // as C stdio's flush writes it, so that a prompt shows before the read, however the script
+    // goes on with the line at once. The log lines held behind it stay there until its end, or
+    // the frame's.
     void flush_line();
     // From here on an addition that does not fit waits for room, until a quit signal, and the
     // waits for the reader last for as long as it takes bytes: for a one-shot tool, whose reader
@@ -165,6 +166,9 @@ class log_output_queue {
         // Written up to here: a chunk the writer stopped in goes back to the queue's front; a
         // queued chunk whose start the writer joined to the line before it starts after it.
         std::size_t from = 0;
+        // How many bytes the queue took before bytes[0]: where the chunk stands against the
+        // bytes written out as they are (`released`).
+        unsigned long long start = 0;
     };
 
     const char* name() const;
@@ -200,13 +204,15 @@ class log_output_queue {
     bool drain_locked(std::unique_lock<std::mutex>& lock, clock::time_point since);
     // The writer stops before its next write: a program runs, and the file ends with a line.
     bool parked_locked() const;
-    // The frame ended, or a wait wants everything out: an unfinished line goes out as it is.
+    // The frame ended, a script flushed, or a wait wants everything out: an unfinished line goes
+    // out as it is, whatever the script writes after it.
     void release_open_line_locked();
     // Where the writer may write `c` up to: all of it, but for the script's unfinished line when
     // `c` ends the queue (`ends_queue`), which waits for its end, or the frame's, lest another
-    // writer's bytes land inside it; `c.from` when all of `c` is that line.
+    // writer's bytes land inside it, all but what was released of it; `c.from` when all of `c`
+    // is that line, none of it released.
     std::size_t writable_end_locked(const chunk& c, bool ends_queue) const;
-    // All the writer has is the start of an unfinished line, which it holds.
+    // All the writer has is the start of an unfinished line, none of it released, which it holds.
     bool holding_open_line_locked() const;
     // Interrupts the writer's write, again and again until it has left it (a signal may come
     // just before the writer enters its write).
@@ -258,10 +264,13 @@ class log_output_queue {
     // The last byte written to the file, to tell whether what is left starts in a line; set by
     // the writer after each write, without the lock in a run of writes.
     std::atomic<char> last_written{'\n'};
-    // The last byte queued ended no line, and no frame's end or wait for the reader came since:
-    // the writer holds that unfinished line until its end comes, lest another writer's bytes
-    // land inside it.
-    bool open_line = false;
+    // Bytes the queue took since it was made, and how many of them the frame's end, a flush or a
+    // wait for the reader released. The writer holds the script's unfinished line at the queue's
+    // end until its end comes, lest another writer's bytes land inside it, but for what was
+    // released: that goes out however the script goes on with the line (io.write('loading ')
+    // io.flush() io.write('maps ')), as C's stdio wrote it at the flush.
+    unsigned long long appended = 0;
+    unsigned long long released = 0;
     log_reader_watch watch;
     // When the reader last took bytes, or when bytes began to wait after none did.
     clock::time_point moved_at = clock::now();

@@ -149,6 +149,57 @@ TEST_F(LogStandardStreams, ALogLineWaitsBehindAScriptsUnfinishedLine) {
     }
 }
 
+// What a flush, the frame's end or a program's start wrote out of a script's unfinished line goes
+// out whatever the script writes next: the writer, held in a write of an earlier line by a full
+// pipe, gets its turn only after the script went on with the line, and still writes what was
+// written out, not waiting for the line's end; the line ends whole.
+TEST_F(LogStandardStreams, WhatWentOutOfAnUnfinishedLineStaysOut) {
+    const struct {
+        const char* name;
+        void (*write_out)();
+    } cases[] = {
+        {"a flush", [] { log_script_flushed(); }},
+        {"the frame's end", [] { log_frame_ended(); }},
+        {"a program's start", [] { const log_program_starts program; }},
+    };
+    const auto script = [](const std::string& text) {
+        EXPECT_EQ(log_script_write(STDOUT_FILENO, text.data(), text.size()), text.size());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Checked once standard output is back, where a failure's message shows.
+        std::string seen;
+        bool went_out = false;
+        bool ended = false;
+        {
+            standard_stream_on_pipe out(standard_stream_on_pipe::reader::drained);
+            // Reads until `text` came, with a bound no run comes near.
+            const auto came = [&](const std::string& text) {
+                const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+                while (seen.find(text) == std::string::npos &&
+                       std::chrono::steady_clock::now() < give_up) {
+                    pollfd some{out.read_end_for_test(), POLLIN, 0};
+                    poll(&some, 1, 100);
+                    seen += out.drain();
+                }
+                return seen.find(text) != std::string::npos;
+            };
+            out.fill();
+            log_line('-', "first");
+            wait_until_a_thread_writes_to(STDOUT_FILENO);
+            script("- game: A ");
+            c.write_out();
+            script("B ");
+            went_out = came("- first\n- game: A ");
+            script("\n");
+            ended = came("- first\n- game: A B \n");
+        }
+        const std::string last = seen.substr(seen.size() - std::min<std::size_t>(seen.size(), 200));
+        EXPECT_TRUE(went_out) << last;
+        EXPECT_TRUE(ended) << last;
+    }
+}
+
 // The reader that stops reading: the log's lines and a script's writes are queued without a
 // wait, the pipe stays blocking as it was given, and at the end, once a quit signal came, what
 // the reader never got is counted in the trace log's last line, a line it got only the start of
