@@ -23,7 +23,9 @@
 // through notes the log collects. A log line that comes while a script's line is unfinished is held
 // behind it until the line ends or the frame does. A descriptor that fails (its reader gone, a full
 // disk) takes nothing more until start(), and what its reader never got is counted, the lines a
-// pipe held unread included: exactly, or as a bound where a program may have written there too. Each object lives for the whole process: its thread may still be
+// pipe held unread included: exactly, or as a bound, the most where a program may have written
+// there too, the least where the file dropped what it held (a socket, a terminal) or a pipe held
+// more than the watch keeps of it. Each object lives for the whole process: its thread may still be
 // inside a write when the process exits. Every member is safe on any thread.
 #pragma once
 

@@ -185,7 +185,12 @@ void log_reader_watch::program_ended() {
 }
 
 log_line_tally log_reader_watch::unread_when_gone(char last_written, bool others_wrote) {
-    if (!tail) return log_line_tally(last_written);
+    // A socket or a terminal drops what it held with its reader, and counts it no more: what
+    // the game never wrote is only the least its reader never got. A file that never holds a
+    // writer back (a full disk) has every byte that went out.
+    if (!tail)
+        return log_line_tally(last_written,
+                              holds_back() ? log_count_bound::at_least : log_count_bound::exact);
     // What the pipe holds beyond what the game wrote and its reader was not seen to take is
     // another writer's.
     const long long unread_now = unread();
@@ -195,12 +200,15 @@ log_line_tally log_reader_watch::unread_when_gone(char last_written, bool others
     const std::size_t held =
         left > 0 ? std::min(static_cast<std::size_t>(left), in_ring) : std::size_t{0};
     if (held == 0) return log_line_tally(last_written);
-    // A program's bytes in the pipe make what it holds more than the game's; a pipe made to hold
-    // more than the ring kept (by a privileged reader) holds lines the ring no longer has.
+    // A pipe made to hold more than the ring kept (the system's most raised past the ring's cap,
+    // or raised after the start) holds lines the ring no longer has, so nothing bounds the count
+    // from above: the ring's lines, unread unless a program's bytes fill all the pipe holds
+    // beyond them, are the least. Else a program's bytes in the pipe make what it holds more
+    // than the game's, and the ring's count of it the most.
     const bool ring_short = tail_end > tail_size && static_cast<std::size_t>(left) > in_ring;
-    const log_count_bound bound = others_wrote ? log_count_bound::at_most
-                                  : ring_short ? log_count_bound::at_least
-                                               : log_count_bound::exact;
+    const log_count_bound bound = ring_short     ? log_count_bound::at_least
+                                  : others_wrote ? log_count_bound::at_most
+                                                 : log_count_bound::exact;
     // The unread bytes are the ring's last `held`, in one or two runs.
     const unsigned long long from = tail_end - held;
     const auto byte_at = [&](unsigned long long at) { return tail[at % tail_size]; };

@@ -105,7 +105,9 @@ class log_reader_watch {
     // The reader went away: a tally of what went out that it never read, as far as the kernel
     // counts a pipe's unread bytes; what was never written is added to it. `last_written` is the
     // last byte that went out. `others_wrote`: a program may have written into the pipe too, so
-    // that what it holds unread is at most the game's; the tally is then a bound.
+    // that the game's bytes are only part of what it holds unread; the tally is then the most.
+    // It is the least on a socket or a terminal, which drop what they held unread, and on a
+    // pipe that holds more than the ring keeps of its bytes.
     log_line_tally unread_when_gone(char last_written, bool others_wrote = false);
 
   private:

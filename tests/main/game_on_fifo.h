@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "driven_game.h"
+#include "support/pipe_past_the_ring.h"
 #include "support/temp_folder.h"
 
 // What the game's standard output is.
@@ -85,6 +86,10 @@ class game_on_fifo {
     }
     // The pipe holds `bytes` (a page at the least), as its reader may have it.
     bool set_pipe_size(int bytes) { return ::fcntl(read_end, F_SETPIPE_SZ, bytes) >= bytes; }
+    // The same past the system's most, raised for that moment (pipe_past_the_ring.h).
+    bool grow_pipe_raising_the_most(long bytes) {
+        return ::grow_pipe_raising_the_most(read_end, static_cast<std::size_t>(bytes));
+    }
     // The terminal stops its output as a player's Ctrl-S stops it, before start(): IXON set (raw
     // mode clears it, and a ^S is then a byte like any other) and ^S typed, so that every write
     // to it waits for a Ctrl-Q that never comes, whether or not its reader reads.

@@ -68,27 +68,54 @@ TEST(StandardOutputReader, APauseLosesNothingAndNoWordSaysSo) {
 }
 
 // What a count at the end says: the lines the reader never got the start of, and whether it got
-// only the start of one before them; -1 lines when there is no count. A bound, said where a
-// program wrote to the same pipe, is the most lines the reader got none or only part of.
+// only the start of one before them; -1 lines when there is no count. A bound is the most lines
+// the reader got none or only part of (said where a program wrote to the same pipe), or the least
+// (where the file dropped what it held, or held more than the game kept of it): the least lines
+// it got none of, or, when `cut`, none or only part of.
+enum class said_as { exact, at_most, at_least };
+
 struct count_said {
     long lines = -1;
     bool cut = false;
-    bool bound = false;
+    said_as bound = said_as::exact;
 };
+
+// "its last line" or "the last N lines": the number of lines, or -1.
+long last_lines_in(const std::string& words) {
+    if (words == "its last line") return 1;
+    const std::string head = "the last ";
+    if (words.rfind(head, 0) != 0) return -1;
+    return std::atol(words.c_str() + head.size());
+}
 
 count_said count_in(const std::string& trace) {
     const std::string head = "! log: standard output took ";
     const std::size_t at = trace.rfind(head);
     if (at == std::string::npos) return {};
-    const std::string words =
-        trace.substr(at + head.size(), trace.find('\n', at) - at - head.size());
+    std::string words = trace.substr(at + head.size(), trace.find('\n', at) - at - head.size());
     if (words == "none of its last line") return {1, false};
     if (words == "only part of its last line") return {0, true};
     if (words == "only part of a line, and none of the line after it") return {1, true};
-    const bool bound = words.rfind("none or only part of at most ", 0) == 0;
+    const std::string at_most = "none or only part of at most ";
+    if (words.rfind(at_most, 0) == 0 && words.size() > at_most.size()) {
+        const std::size_t end = words.find(" (a program wrote to it too)");
+        return {last_lines_in(words.substr(at_most.size(), end - at_most.size())), false,
+                said_as::at_most};
+    }
+    for (const char* before :
+         {", nor perhaps of lines before them", ", nor perhaps of lines before it"}) {
+        const std::size_t end = words.find(before);
+        if (end == std::string::npos || end + std::string(before).size() != words.size()) continue;
+        words.resize(end);
+        for (const std::string none : {"none of ", "none or only part of "})
+            if (words.rfind(none, 0) == 0)
+                return {last_lines_in(words.substr(none.size())), none != "none of ",
+                        said_as::at_least};
+        return {};
+    }
     const std::size_t digits = words.find_first_of("0123456789");
-    if (digits == std::string::npos) return bound ? count_said{1, false, true} : count_said{};
-    return {std::atol(words.c_str() + digits), !bound && words.rfind("only part", 0) == 0, bound};
+    if (digits == std::string::npos) return {};
+    return {std::atol(words.c_str() + digits), words.rfind("only part", 0) == 0};
 }
 
 // The log's own words in trace.txt, for a failure's message.
@@ -128,60 +155,97 @@ std::string without_program_lines(const std::string& got) {
     return game;
 }
 
-// Whether the count holds for `truth`, what the reader never got: an exact count is the truth,
-// and a bound, said only where a program wrote to the pipe too, is at least every line the
-// reader got none or only part of.
+// Whether the count holds for `truth`, what the reader never got: it is said as `expected`, or
+// exactly where `or_exact`, and an exact count is the truth, the most at least every line the
+// reader got none or only part of, the least at most the lines it got none of (or only part of,
+// where it says so).
 testing::AssertionResult count_holds(const count_said& said, const count_said& truth,
-                                     bool program_wrote) {
+                                     said_as expected, bool or_exact = false) {
     const auto failure = [&] {
+        const char* words[] = {"exactly ", "at most ", "at least "};
         return testing::AssertionFailure()
-               << (said.bound ? "at most " : "exactly ") << said.lines << " lines"
+               << words[static_cast<int>(said.bound)] << said.lines << " lines"
                << (said.cut ? " after a cut one" : "") << " said, where the reader never got "
-               << truth.lines << (truth.cut ? " after a cut one" : "");
+               << truth.lines << (truth.cut ? " after a cut one" : "") << ", and "
+               << words[static_cast<int>(expected)] << "was due";
     };
-    if (said.bound && (!program_wrote || said.lines < truth.lines + (truth.cut ? 1 : 0)))
+    if (said.lines < 0 || (said.bound != expected && !(or_exact && said.bound == said_as::exact)))
         return failure();
-    if (!said.bound && (said.lines != truth.lines || said.cut != truth.cut)) return failure();
+    const long got_none_or_part = truth.lines + (truth.cut ? 1 : 0);
+    if (said.bound == said_as::exact && (said.lines != truth.lines || said.cut != truth.cut))
+        return failure();
+    if (said.bound == said_as::at_most && said.lines < got_none_or_part) return failure();
+    if (said.bound == said_as::at_least && said.lines > (said.cut ? got_none_or_part : truth.lines))
+        return failure();
     return testing::AssertionSuccess();
 }
 
 // The game ends with 2 to 3 MB of lines queued for a reader that reads 1 KiB every 5 ms, and the
 // reader is killed during the end's wait: trace.txt says that standard output could take no
 // more, and counts exactly the lines the reader never got, the ones its pipe held unread included,
-// however much the reader grew its pipe after the game started.
+// however much the reader grew its pipe after the game started, up to the most the system lets a
+// pipe be made to hold at the game's start. A pipe grown past that (the most raised after the
+// start) holds more than the game keeps of its last bytes: the count is then the least, after a
+// program that the script ran too, whose bytes may have been in the pipe.
 TEST(StandardOutputReader, KilledDuringTheEndsWaitHasWhatItNeverGotCounted) {
     if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
     constexpr long pipe_held_at_start = 64 << 10;
+    const long kept = static_cast<long>(pipe_bytes_kept());
     const struct {
         long lines;
         int bytes;  // each line's, with its line end: longer or far shorter than the pipe holds
         // The reader grows its pipe to this once the game wrote its first line; 0: it does not.
-        int grown_to;
+        long grown_to;
+        // Past what the game keeps of it, the system's most raised for that moment.
+        bool past_the_ring;
+        // Lua statements the script runs before its lines.
+        const char* first;
+        said_as count;
     } cases[] = {
-        {20, 100000, 0},
-        {30000, 100, 0},
+        {20, 100000, 0, false, "", said_as::exact},
+        {30000, 100, 0, false, "", said_as::exact},
         // Killed with far more unread in its pipe than the pipe held when the game started.
-        {30000, 100, 1 << 20},
+        {30000, 100, 1 << 20, false, "", said_as::exact},
+        // Grown to twice what the game keeps of it, and killed with more than that unread,
+        // after a program that wrote nothing.
+        {(2 * kept + (1 << 20)) / 100, 100, 2 * kept, true, "        os.execute('true')\n",
+         said_as::at_least},
     };
+    bool grown_past_the_ring = true;
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.lines) + " lines of " + std::to_string(c.bytes) +
-                     ", the pipe grown to " + std::to_string(c.grown_to));
+                     ", the pipe grown to " + std::to_string(c.grown_to) +
+                     (*c.first ? ", after a program" : ""));
         temp_folder dir;
-        write_title_game_ending_behind(dir, c.lines, c.bytes);
+        write_title_game_ending_behind(dir, c.lines, c.bytes, c.first);
         game_on_fifo game(dir);
         ASSERT_TRUE(game.opened());
         game.start();
         // The reader has the start-up's lines, and the game's end waits for it; a grown pipe
-        // holds more than it held at the start.
+        // holds more than it held at the start, or than the game keeps of it.
         std::string got;
         bool grown = false;
+        bool tried = false;
         ASSERT_TRUE(game.wait_until([&] {
             got += game.read_slowly();
-            if (c.grown_to > 0 && !grown && !got.empty()) grown = game.set_pipe_size(c.grown_to);
+            if (c.grown_to > 0 && !tried && !got.empty()) {
+                tried = true;
+                grown = c.past_the_ring ? game.grow_pipe_raising_the_most(c.grown_to)
+                                        : game.set_pipe_size(static_cast<int>(c.grown_to));
+                // Skipped below where the system's most cannot be raised.
+                if (!grown && c.past_the_ring) return true;
+            }
             return got.find("! game: title open\n") != std::string::npos &&
                    game.holds(trace_file, "- main: exiting\n") &&
-                   (c.grown_to == 0 || game.unread() > pipe_held_at_start);
+                   (c.grown_to == 0 ||
+                    game.unread() > (c.past_the_ring ? kept + (64 << 10) : pipe_held_at_start));
         })) << dir.read(trace_file);
+        if (c.past_the_ring && !grown) {
+            grown_past_the_ring = false;
+            game.close_reader();
+            game.finish();
+            continue;
+        }
         EXPECT_EQ(grown, c.grown_to > 0);
         game.close_reader();
         ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
@@ -189,14 +253,17 @@ TEST(StandardOutputReader, KilledDuringTheEndsWaitHasWhatItNeverGotCounted) {
         EXPECT_THAT(trace, HasSubstr("! log: standard output could not take a line (Broken pipe)"));
         const count_said said = count_in(trace);
         EXPECT_GT(said.lines, 0) << log_words(trace);
-        EXPECT_TRUE(count_holds(said, never_got(got, trace, c.lines), false)) << log_words(trace);
+        EXPECT_TRUE(count_holds(said, never_got(got, trace, c.lines), c.count)) << log_words(trace);
     }
+    if (!grown_past_the_ring)
+        GTEST_SKIP() << "a pipe grown past what the game keeps needs /proc/sys/fs/pipe-max-size "
+                        "raised for a moment, which only root can do";
 }
 
 // The reader goes away during play after the first 4 KiB, as `| head` does: the game plays on
 // and ends with its status, and at the end trace.txt counts every line the reader never got,
 // those a pipe held unread included; a socket or a terminal drops what it held with its reader,
-// which the kernel counts no more, so their count is at most that. Where a program that the
+// which the kernel counts no more, so their count says it is the least. Where a program that the
 // script started writes to the same pipe, the count says it is at most so many, or is exact.
 TEST(StandardOutputReader, GoneDuringPlayHasWhatItNeverGotCounted) {
     if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
@@ -208,17 +275,22 @@ TEST(StandardOutputReader, GoneDuringPlayHasWhatItNeverGotCounted) {
         // A program the script starts with io.popen(..., 'w') before its lines, which writes
         // lines of '~' into the same file; the reader goes once it got some of them.
         const char* program;
+        said_as count;
     } cases[] = {
-        {"a pipe", game_output::pipe, false, "Broken pipe", nullptr},
+        {"a pipe", game_output::pipe, false, "Broken pipe", nullptr, said_as::exact},
         // The script's lines to standard error are lines the reader never got too.
-        {"a pipe that standard error shares", game_output::pipe, true, "Broken pipe", nullptr},
+        {"a pipe that standard error shares", game_output::pipe, true, "Broken pipe", nullptr,
+         said_as::exact},
         // What the kernel counts unread in the pipe is the program's bytes too: a count of the
-        // game's lines alone is at most that, and says so.
+        // game's lines alone is at most that, and says so (or is exact, where the pipe held
+        // none of the game's bytes).
         {"a pipe that a program writes to", game_output::pipe, false, "Broken pipe",
-         "yes '~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~' | head -c 1000000"},
-        // Its reader went with bytes unread in it.
-        {"a socket", game_output::socket, false, "Connection reset by peer", nullptr},
-        {"a terminal", game_output::terminal, false, "Input/output error", nullptr},
+         "yes '~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~' | head -c 1000000", said_as::at_most},
+        // Its reader went with bytes unread in it, which the game cannot count.
+        {"a socket", game_output::socket, false, "Connection reset by peer", nullptr,
+         said_as::at_least},
+        {"a terminal", game_output::terminal, false, "Input/output error", nullptr,
+         said_as::at_least},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -270,10 +342,7 @@ TEST(StandardOutputReader, GoneDuringPlayHasWhatItNeverGotCounted) {
         const count_said expected =
             never_got(without_program_lines(got), trace, c.error_too ? 2020 : 2010);
         EXPECT_GT(said.lines, 0) << log_words(trace);
-        if (c.reader == game_output::pipe)
-            EXPECT_TRUE(count_holds(said, expected, c.program != nullptr)) << log_words(trace);
-        else
-            EXPECT_LE(said.lines, expected.lines);
+        EXPECT_TRUE(count_holds(said, expected, c.count, c.program != nullptr)) << log_words(trace);
     }
 }
 
@@ -324,7 +393,8 @@ TEST_P(StandardOutputEndWithQuits, WaitsForAReadingReaderNoLongerThanTheGrace) {
         return;
     }
     EXPECT_GT(said.lines, 0) << log_words(trace);
-    EXPECT_TRUE(count_holds(said, never_got(got, trace, lines), false)) << log_words(trace);
+    EXPECT_TRUE(count_holds(said, never_got(got, trace, lines), said_as::exact))
+        << log_words(trace);
 }
 
 const quit_row quit_rows[] = {

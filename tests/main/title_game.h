@@ -31,22 +31,21 @@ inline void write_title_game(const temp_folder& dir, const std::string& update) 
                   update + "\nend\n");
 }
 
-// The title game whose second update writes `lines` lines of `bytes` bytes each, line end
-// included ("- game: N www..."), and then ends: 20 lines of 100 KB are 2 MB that a slow reader
-// takes seconds to read.
-inline void write_title_game_ending_behind(const temp_folder& dir, long lines, int bytes) {
-    write_title_game(dir,
-                     "    if update == 2 then\n"
-                     "        for n = 1, " +
-                         std::to_string(lines) +
-                         " do\n"
-                         "            local head = '- game: ' .. n .. ' '\n"
-                         "            io.write(head, string.rep('w', " +
-                         std::to_string(bytes) +
-                         " - 1 - #head), '\\n')\n"
-                         "        end\n"
-                         "        exit()\n"
-                         "    end");
+// The title game whose second update runs the Lua statements `first`, writes `lines` lines of
+// `bytes` bytes each, line end included ("- game: N www..."), and then ends: 20 lines of 100 KB
+// are 2 MB that a slow reader takes seconds to read.
+inline void write_title_game_ending_behind(const temp_folder& dir, long lines, int bytes,
+                                           const std::string& first = "") {
+    write_title_game(dir, "    if update == 2 then\n" + first + "        for n = 1, " +
+                              std::to_string(lines) +
+                              " do\n"
+                              "            local head = '- game: ' .. n .. ' '\n"
+                              "            io.write(head, string.rep('w', " +
+                              std::to_string(bytes) +
+                              " - 1 - #head), '\\n')\n"
+                              "        end\n"
+                              "        exit()\n"
+                              "    end");
 }
 
 // Whether `lines` holds, each whole and in this order, the lines made by `line` from 1 to `count`.

@@ -15,6 +15,7 @@
 #include <csignal>
 #include <string>
 
+#include "support/pipe_past_the_ring.h"
 #include "support/temp_folder.h"
 
 namespace {
@@ -327,6 +328,69 @@ TEST(LogReaderWatch, CountsTheLinesAGoneReaderLeftInAPipe) {
         EXPECT_GE(left.lines + (left.cut ? 1 : 0), 2u);
     }
     std::signal(SIGPIPE, old_handler);
+}
+
+// A count that cannot be exact says only the bound that holds. A socket or a terminal drops what
+// it held with its reader, so what the game never wrote is the least the reader never got. A pipe
+// grown past the watch's ring of its last bytes (the system's most raised after the start) holds
+// lines the ring no longer has: the ring's lines are the least, a program's bytes beside the
+// game's or not, never the most.
+TEST(LogReaderWatch, AGoneReadersCountIsTheLeastWhereTheFileDroppedOrOutgrewWhatItHeld) {
+    const auto old_handler = std::signal(SIGPIPE, SIG_IGN);
+    for (const bool socket : {true, false}) {
+        SCOPED_TRACE(socket ? "socket" : "terminal");
+        ends e;
+        if (socket) {
+            ASSERT_NO_FATAL_FAILURE(make_socket(e));
+        } else {
+            ASSERT_EQ(openpty(&e.read_end, &e.write_end, nullptr, nullptr, nullptr), 0);
+        }
+        log_reader_watch watch;
+        watch.start(e.write_end);
+        write_watched(watch, e.write_end, "one\ntwo\n");
+        close(e.read_end);
+        e.read_end = -1;
+        EXPECT_EQ(write(e.write_end, "x", 1), -1);
+        log_line_tally tally = watch.unread_when_gone('\n');
+        tally.add("three\n", 6);
+        const log_lines_left left = tally.result();
+        EXPECT_EQ(left.bound, log_count_bound::at_least);
+        EXPECT_EQ(left.lines, 1u);
+        EXPECT_FALSE(left.cut);
+    }
+    bool grown_past = true;
+    for (const bool program : {false, true}) {
+        SCOPED_TRACE(program ? "a pipe grown past the ring, a program wrote too"
+                             : "a pipe grown past the ring");
+        ends e;
+        ASSERT_NO_FATAL_FAILURE(make_unwaited_pipe(e));
+        log_reader_watch watch;
+        watch.start(e.write_end);
+        const std::size_t kept = pipe_bytes_kept();
+        if (!grow_pipe_raising_the_most(e.read_end, 2 * kept)) {
+            grown_past = false;
+            continue;
+        }
+        if (program) {
+            EXPECT_EQ(write(e.write_end, "program\n", 8), 8);
+        }
+        // Half as much again as the ring keeps, none of it read.
+        const std::string line = std::string(99, 'l') + "\n";
+        const std::size_t lines = kept * 3 / 2 / line.size();
+        std::string all;
+        for (std::size_t n = 0; n < lines; ++n) all += line;
+        write_out(watch, e.write_end, all);
+        close(e.read_end);
+        e.read_end = -1;
+        const log_lines_left left = watch.unread_when_gone('\n', program).result();
+        EXPECT_EQ(left.bound, log_count_bound::at_least);
+        EXPECT_GT(left.lines, 0u);
+        EXPECT_LE(left.lines + (left.cut ? 1 : 0), lines);
+    }
+    std::signal(SIGPIPE, old_handler);
+    if (!grown_past)
+        GTEST_SKIP() << "the pipe rows need /proc/sys/fs/pipe-max-size raised for a moment, "
+                        "which only root can do";
 }
 
 }  // namespace
