@@ -276,6 +276,9 @@ TEST(StandardOutputReader, GoneDuringPlayHasWhatItNeverGotCounted) {
         // lines of '~' into the same file; the reader goes once it got some of them.
         const char* program;
         said_as count;
+        // What the failed write may say instead: a socket whose reader had read all it held
+        // when it went (a game slowed down, by the sanitizers say) is a broken pipe.
+        const char* or_failure = nullptr;
     } cases[] = {
         {"a pipe", game_output::pipe, false, "Broken pipe", nullptr, said_as::exact},
         // The script's lines to standard error are lines the reader never got too.
@@ -288,7 +291,7 @@ TEST(StandardOutputReader, GoneDuringPlayHasWhatItNeverGotCounted) {
          "yes '~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~~' | head -c 1000000", said_as::at_most},
         // Its reader went with bytes unread in it, which the game cannot count.
         {"a socket", game_output::socket, false, "Connection reset by peer", nullptr,
-         said_as::at_least},
+         said_as::at_least, "Broken pipe"},
         {"a terminal", game_output::terminal, false, "Input/output error", nullptr,
          said_as::at_least},
     };
@@ -335,8 +338,10 @@ TEST(StandardOutputReader, GoneDuringPlayHasWhatItNeverGotCounted) {
         game.close_reader();
         ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
         const std::string trace = dir.read(trace_file);
-        EXPECT_THAT(trace, HasSubstr(std::string("! log: standard output could not take a line (") +
-                                     c.failure + ")"))
+        const std::string says = "! log: standard output could not take a line (";
+        EXPECT_THAT(trace, testing::AnyOf(
+                               HasSubstr(says + c.failure + ")"),
+                               HasSubstr(says + (c.or_failure ? c.or_failure : c.failure) + ")")))
             << log_words(trace);
         const count_said said = count_in(trace);
         const count_said expected =
