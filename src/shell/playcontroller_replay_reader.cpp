@@ -39,6 +39,14 @@ bool is_script_command(int code) {
     }
 }
 
+// What may come among a call's nested calls: any command but another run of them, and the frame
+// loop's own, the start and a frame's end, which no call makes and which would wait out their
+// frames where F12 and a quit are not read.
+bool may_be_nested(int code) {
+    return is_command_code(code) && code != ct_nested_calls && code != ct_start &&
+           code != ct_next_frame;
+}
+
 void report_unreadable(const std::string& path, int error) {
     log_report('*', "playcontroller playback init fatal: couldn't read replay ", path, ": ",
                std::strerror(error));
@@ -305,8 +313,7 @@ playcontroller_replay_reader::payload playcontroller_replay_reader::skim_payload
                 if (inside < 4) return payload::damaged;
                 const int nested = read_int();
                 inside -= 4;
-                if (!is_command_code(nested) || nested == ct_nested_calls ||
-                    skim_payload(nested, inside) != payload::whole)
+                if (!may_be_nested(nested) || skim_payload(nested, inside) != payload::whole)
                     return payload::damaged;
             }
             left -= length;

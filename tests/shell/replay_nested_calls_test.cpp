@@ -396,6 +396,9 @@ const damaged_calls damaged_rows[] = {
     {"NestedCallsInside", ints({16, ct_nested_calls, 8, ct_get_key_state, 1}),
      damaged_length.c_str()},
     {"AnUnknownCodeInside", ints({8, 99, 0}), damaged_length.c_str()},
+    // The frame loop's own commands, which no call makes, and which would wait out their frames.
+    {"AFrameEndInside", ints({12, ct_next_frame, 0, 0}), damaged_length.c_str()},
+    {"AStartInside", ints({4, ct_start}), damaged_length.c_str()},
     {"ACodeOfZeroInside", ints({8, 0, 0}), damaged_length.c_str()},
     // A table of two pairs whose second pair the length leaves out.
     {"AValueCutByTheLength", ints({28, ct_load_saveslot, 0, 5, 2, 3, 0, 0}),
