@@ -64,7 +64,7 @@ log_output_queue& error_queue() {
 // Set after a script's write that leaves its line unfinished, cleared before log_script_flushed
 // writes such lines out: while it is clear, no queue holds one, and a read of standard input, a
 // hot call, costs this look alone. Set after the write, so that a flush that clears it between
-// the two writes that line out.
+// the write and the store still writes that line out.
 std::atomic<bool> script_line_may_be_open{false};
 
 // Descriptor 1 was closed when the process started and holds /dev/null: set once, before threads.

@@ -409,6 +409,9 @@ log_output_queue::before log_output_queue::before_program(clock::time_point unti
     bool waited = false;
     bool quitting = false;
     const unsigned long long out_when_waited = written_out;
+    // The writer's start moves the wait's end by one window at the most: a writer the machine
+    // does not run for longer holds the game no longer for it.
+    const auto latest = until + watch.stall();
     // A reader known to take nothing is not waited for, however often programs start.
     while (pending_locked() && !stalled_known) {
         // Until the writer has written in this wait, a file that holds nothing unread has a reader
@@ -417,9 +420,10 @@ log_output_queue::before log_output_queue::before_program(clock::time_point unti
         // lines reach it, and the wait's 2 s with it, so that the wait sees the reader's whole
         // window and a reader that takes nothing is found stalled by this one wait. Not while the
         // writer is stopped for a program (a start inside another's), which writes nothing until
-        // that program ends.
-        if (written_out == out_when_waited && !parked_locked() && watch.unread() == 0)
-            until = std::max(until, moved_at + watch.stall());
+        // that program ends. Nor once a quit came, which the wait would hold.
+        if (written_out == out_when_waited && !parked_locked() && watch.unread() == 0 &&
+            !quit.came.load())
+            until = std::min(latest, std::max(until, moved_at + watch.stall()));
         const auto now = clock::now();
         if (now - moved_at >= watch.stall()) {
             stalled_known = true;

@@ -53,7 +53,10 @@ bool one_open_file_by_flags(int a, int b) {
     const int turned = flags ^ O_NONBLOCK;
     if (::fcntl(a, F_SETFL, turned) != 0) return false;
     const int seen = ::fcntl(b, F_GETFL);
-    ::fcntl(a, F_SETFL, flags);
+    // Only O_NONBLOCK is turned back, so that a flag another program changed meanwhile on the
+    // same open file stays as it set it.
+    const int now = ::fcntl(a, F_GETFL);
+    if (now < 0 || ::fcntl(a, F_SETFL, now ^ O_NONBLOCK) != 0) return false;
     // Seen again once put back, so that another program turning the flag over meanwhile on an
     // open file of its own is not taken for this one.
     return seen == turned && ::fcntl(b, F_GETFL) == flags;

@@ -4,7 +4,9 @@
 #include "util/one_place_for_writes.h"
 
 #include <fcntl.h>
+#include <linux/kcmp.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -38,6 +40,12 @@ std::string written_in_turn(const temp_folder& dir, const descriptor_pair& fds) 
     EXPECT_EQ(::write(fds.a, "a", 1), 1);
     EXPECT_EQ(::write(fds.b, "b", 1), 1);
     return dir.read("log");
+}
+
+// Whether this process may ask kcmp at all: a container's filter may refuse it.
+bool kcmp_answers() {
+    const pid_t self = ::getpid();
+    return ::syscall(SYS_kcmp, self, self, KCMP_FILE, 0, 0) >= 0;
 }
 
 }  // namespace
@@ -131,7 +139,8 @@ TEST(OnePlaceForWrites, AsTheKernelSaysOfTheDescriptors) {
         const int flags_b = ::fcntl(fds.b, F_GETFL);
         EXPECT_EQ(one_place_for_writes(fds.a, fds.b), c.one_place);
         EXPECT_EQ(one_place_for_writes(fds.b, fds.a), c.one_place);
-        EXPECT_EQ(one_open_file(fds.a, fds.b), c.one_open);
+        // Where kcmp is refused (a container's filter), one_open_file answers by the flags.
+        EXPECT_EQ(one_open_file(fds.a, fds.b), kcmp_answers() ? c.one_open : c.by_flags);
         EXPECT_EQ(one_open_file_by_flags(fds.a, fds.b), c.by_flags);
         EXPECT_EQ(one_open_file_by_flags(fds.b, fds.a), c.by_flags);
         // Whatever was turned over to ask is as it was.
