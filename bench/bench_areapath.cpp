@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "plain_grid_astar.h"
+#include "tracer_as_in_game.h"
 
 #include "world/area.h"
 #include "world/areapath.h"
@@ -320,4 +321,4 @@ BENCHMARK(BM_walled_grid_ratio)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return run_benchmarks_tracer_as_asked(argc, argv); }

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "tracer_as_in_game.h"
+
 #include "render/render_switches.h"
 #include "script/game_rn.h"
 #include "support/gateway_field.h"
@@ -235,4 +237,4 @@ BENCHMARK(BM_merge_beside_pairwise)
 BENCHMARK(BM_area_save)->Arg(0)->Arg(1)->Iterations(3)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_route)->Arg(200)->Arg(1000)->Arg(5000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_area_merge)->ArgsProduct({{10, 30, 60}, {0, 4, 8, 12}})->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) { return run_benchmarks_tracer_as_asked(argc, argv); }

@@ -16,6 +16,8 @@ struct tracer_tables {
     // without building a string.
     std::map<std::string, int, std::less<>> tracer_map;
     std::map<std::string, std::set<std::string, std::less<>>, std::less<>> tracer_debug_map;
+    // The classes whose live count an atomic of their own keeps, beside their entry above.
+    std::map<std::string, const tracer_tally*, std::less<>> tallies;
 };
 
 // Never destroyed: traced objects with static storage may end after this module's
@@ -54,7 +56,26 @@ int* traced_count(std::string_view name) {
     return &map.emplace(std::string(name), 0).first->second;
 }
 
+// A class's live count: its own, and its tally's where it has one.
+int live_count(const std::string& name, int own) {
+    const auto& tallies = tables().tallies;
+    const auto tally = tallies.find(name);
+    return tally == tallies.end() ? own : own + tally->second->count();
+}
+
 }  // namespace
+
+std::atomic<unsigned> tracer_tally::generation{1};
+
+void tracer_tally::ask() {
+    // Read before the look, so that a switch meanwhile makes the next change ask again.
+    const unsigned now = generation.load(std::memory_order_acquire);
+    if (tracer_static_init_flag) {
+        tracer_lock lock;
+        if (traced_count(name)) tables().tallies.emplace(name, this);
+    }
+    asked.store(now, std::memory_order_release);
+}
 
 void tracer_enable(std::string_view name) {
     if (!tracer_static_init_flag) {
@@ -63,18 +84,18 @@ void tracer_enable(std::string_view name) {
         tracer_mutex_flag = true;
     }
     log_report('-', "tracer enable: ", name);
-    if (name == "all") {
+    if (name == "all")
         tracer_enable_all = true;
-        return;
-    }
-    tables().tracer_map.insert_or_assign(std::string(name), 0);
+    else
+        tables().tracer_map.insert_or_assign(std::string(name), 0);
+    ++tracer_tally::generation;
 }
 
 int tracer_count(std::string_view name) {
     tracer_lock lock;
     auto& map = tables().tracer_map;
     auto found = map.find(name);
-    return found == map.end() ? -1 : found->second;
+    return found == map.end() ? -1 : live_count(found->first, found->second);
 }
 
 void tracer_ctor(std::string_view name, int& id) {
@@ -88,12 +109,6 @@ void tracer_dtor(std::string_view name, int& /*id*/, std::string_view debug) {
     tracer_cleardebug(name, debug);
     tracer_lock lock;
     if (int* count = traced_count(name)) --*count;
-}
-
-void tracer_add(std::string_view name, int n) {
-    if (!tracer_static_init_flag) return;
-    tracer_lock lock;
-    if (int* count = traced_count(name)) *count += n;
 }
 
 void tracer_setdebug(std::string_view name, std::string_view debug) {
@@ -127,7 +142,7 @@ void tracer_dump(bool instances) {
         tracer_lock lock;
         const auto& debug_map = tables().tracer_debug_map;
         for (const auto& [name, count] : tables().tracer_map) {
-            log_report('-', "class: ", name, " count: ", count);
+            log_report('-', "class: ", name, " count: ", live_count(name, count));
             if (!instances) continue;
             auto texts = debug_map.find(name);
             if (texts == debug_map.end()) continue;
@@ -145,4 +160,6 @@ void tracer_close() {
     tracer_static_init_flag = false;
     tables().tracer_map.clear();
     tables().tracer_debug_map.clear();
+    tables().tallies.clear();
+    ++tracer_tally::generation;
 }

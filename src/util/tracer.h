@@ -3,6 +3,7 @@
 // Safe from any thread while on; tracer_enable and tracer_close run on the main thread only.
 #pragma once
 
+#include <atomic>
 #include <string>
 #include <string_view>
 
@@ -11,11 +12,36 @@ void tracer_enable(std::string_view name);
 int tracer_count(std::string_view name);
 void tracer_ctor(std::string_view name, int& id);
 void tracer_dtor(std::string_view name, int& id, std::string_view debug);
-// n instances of the class begin at once (-n end when n is negative), counted as that many
-// tracer_ctor or tracer_dtor calls would count them but under one lock: for things that come
-// and go by the thousand inside one call and carry no tracer member. An n of 0 counts nothing
-// and registers the class as a first instance does.
-void tracer_add(std::string_view name, int n);
+
+// The live count of a traced class that comes and goes too often for the tracer's lock (a
+// path search's, once a search, on worker threads too): kept in an atomic of its own, which
+// the tracer reads where it reads its other counts. A change takes the lock only the first time
+// after the tracer was switched on or closed, to register the class as a first instance would
+// (while it is not traced, once each time the tracer is switched on). Static storage only: the
+// tracer keeps its address.
+class tracer_tally {
+  public:
+    explicit constexpr tracer_tally(const char* name) : name(name) {}
+    tracer_tally(const tracer_tally&) = delete;
+    tracer_tally& operator=(const tracer_tally&) = delete;
+
+    // n instances begin (-n end when n is negative); 0 only registers the class.
+    void add(int n) {
+        if (asked.load(std::memory_order_acquire) != generation.load(std::memory_order_acquire))
+            ask();
+        live.fetch_add(n, std::memory_order_relaxed);
+    }
+    int count() const { return live.load(std::memory_order_relaxed); }
+
+    // Moved on by every tracer_enable and tracer_close, so that each tally asks again.
+    static std::atomic<unsigned> generation;
+
+  private:
+    void ask();
+    const char* name;
+    std::atomic<int> live{0};
+    std::atomic<unsigned> asked{0};
+};
 void tracer_setdebug(std::string_view name, std::string_view debug);
 void tracer_cleardebug(std::string_view name, std::string_view debug);
 void tracer_dump(bool instances);

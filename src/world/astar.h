@@ -1,11 +1,12 @@
 // The one best-first search every path of the world model goes through: a template over a
 // node type and four function objects (end test, neighbours, heuristic, step cost) that
-// knows nothing of areas or gateways. No state survives a call. Main thread only.
+// knows nothing of areas or gateways. No state survives a call, so that the gateway walks'
+// workers search on threads of their own beside the main thread's searches.
 // Records live in one vector, the open set in one heap and the met nodes in one index, and
-// no leak-tracer lock is taken per node: the tracer hears of a search's records and ordering
-// once at its start and once at its end (traced_search). A caller that searches often hands
-// in a workspace and an index it keeps, so that a search reuses their memory: fresh pages
-// cost more here than the search itself.
+// no leak-tracer lock is taken per node, nor per search: the tracer hears of a search's
+// records and ordering through atomics at its start and at its end (traced_search). A caller
+// that searches often hands in a workspace and an index it keeps, so that a search reuses
+// their memory: fresh pages cost more here than the search itself.
 #pragma once
 
 #include <algorithm>
@@ -62,19 +63,23 @@ class ordered_index {
     std::map<Node, node_state> met;
 };
 
-// The leak tracer's counts of one search, changed at its start and at its end instead of per
-// record, where the tracer's lock would cost more than the node: the open set's ordering is
-// one live "astar_search_node_compare_fn" while the search runs. The records, held in the
-// workspace's vector and all ended with the search, are not counted one by one; their name
+// The leak tracer's counts of the searches, changed at a search's start and at its end instead
+// of per record, and in atomics of their own (tracer_tally) instead of under the tracer's lock,
+// which would cost more than a small search: the open set's ordering is one live
+// "astar_search_node_compare_fn" while a search runs. The records, held in the workspace's
+// vector and all ended with the search, are not counted one by one; their name
 // "astar_search_node" is registered with nothing added. Between searches, where scripts and
 // reports read the tracer on the main thread, both counts are back where they were, as
 // counting every record would leave them.
+inline tracer_tally searches_ordering("astar_search_node_compare_fn");
+inline tracer_tally search_records("astar_search_node");
+
 class traced_search {
   public:
-    traced_search() { tracer_add("astar_search_node_compare_fn", 1); }
+    traced_search() { searches_ordering.add(1); }
     ~traced_search() {
-        tracer_add("astar_search_node", 0);
-        tracer_add("astar_search_node_compare_fn", -1);
+        search_records.add(0);
+        searches_ordering.add(-1);
     }
     traced_search(const traced_search&) = delete;
     traced_search& operator=(const traced_search&) = delete;

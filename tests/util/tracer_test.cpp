@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
 #include <vector>
 
 namespace {
@@ -28,6 +29,10 @@ struct search_node {
 };
 }  // namespace nested
 
+// Counts of the same classes kept by tallies, beside their instances. Each test leaves them at 0.
+tracer_tally tally_a("tracer_test_a");
+tracer_tally tally_b("tracer_test_b");
+
 // Each test starts and ends with the tracer off.
 class Tracer : public ::testing::Test {
   protected:
@@ -51,11 +56,13 @@ TEST_F(Tracer, SingleClassOnly) {
     EXPECT_EQ(tracer_count("tracer_test_a"), 1);
     EXPECT_EQ(tracer_count("tracer_test_b"), -1);
     EXPECT_EQ(b.tracer_struct.id, -1);
-    // Counted in bulk, a class is counted only as its instances would be.
-    tracer_add("tracer_test_a", 2);
-    tracer_add("tracer_test_b", 2);
+    // Counted by a tally, a class is counted only as its instances would be.
+    tally_a.add(2);
+    tally_b.add(2);
     EXPECT_EQ(tracer_count("tracer_test_a"), 3);
     EXPECT_EQ(tracer_count("tracer_test_b"), -1);
+    tally_a.add(-2);
+    tally_b.add(-2);
     tracer_enable("tracer_test_a");
     EXPECT_EQ(tracer_count("tracer_test_a"), 0);
 }
@@ -75,15 +82,26 @@ TEST_F(Tracer, AllRegistersClassesOnFirstInstance) {
     EXPECT_NE(dump(false).find("- class: tracer_test_a count: 0\n"), std::string::npos);
 }
 
-// Things counted in bulk register, count and show in the dump as instances one by one would.
-TEST_F(Tracer, AddCountsManyInstancesAtOnce) {
+// Things a tally counts register, count and show in the dump as instances one by one would,
+// from any thread.
+TEST_F(Tracer, TallyCountsBesideInstances) {
     tracer_enable("all");
-    tracer_add("tracer_test_b", 0);
+    EXPECT_EQ(tracer_count("tracer_test_b"), -1);
+    tally_b.add(0);
     EXPECT_EQ(tracer_count("tracer_test_b"), 0);
-    tracer_add("tracer_test_a", 1000);
+    tally_a.add(1000);
     traced_a one;
-    EXPECT_EQ(one.tracer_struct.id, 1000);
-    tracer_add("tracer_test_a", -1000);
+    EXPECT_EQ(tracer_count("tracer_test_a"), 1001);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 10000; ++i) {
+                tally_a.add(1);
+                tally_a.add(-1);
+            }
+            tally_a.add(-250);
+        });
+    for (auto& thread : threads) thread.join();
     EXPECT_EQ(tracer_count("tracer_test_a"), 1);
     EXPECT_EQ(dump(false),
               "- tracer dump: types traced: 2\n"
@@ -172,12 +190,17 @@ TEST_F(Tracer, OffIgnoresEverything) {
     tracer_enable("all");
     tracer_close();
     traced_a ignored;
-    tracer_add("tracer_test_a", 3);
+    tally_a.add(3);
     EXPECT_EQ(tracer_count("tracer_test_a"), -1);
+    tally_a.add(-3);
     EXPECT_EQ(dump(true), "- tracer dump: types traced: 0\n- tracer dump: finished\n");
     ::testing::internal::CaptureStdout();
     tracer_enable("tracer_test_b");
     EXPECT_EQ(::testing::internal::GetCapturedStdout(), "- tracer enable: tracer_test_b\n");
+    // A tally asks anew once the tracer is switched on again, whatever it found before.
+    tally_b.add(1);
+    EXPECT_EQ(tracer_count("tracer_test_b"), 1);
+    tally_b.add(-1);
     // "all" survives a close: classes other than the one just enabled are counted too.
     traced_a counted;
     EXPECT_EQ(tracer_count("tracer_test_a"), 1);
