@@ -105,7 +105,14 @@ int read_as_needed(lua_State* L, lua_CFunction own, read_needs needs, int first)
     return own(L);
 }
 
+// While no script's write left a line unfinished and no io.popen file is open, a read of any file
+// needs nothing: it is Lua's own, at the cost of two looks, whatever the file.
+bool no_read_needs_anything() {
+    return !log_script_line_may_be_open() && !program_files_may_be_open();
+}
+
 int io_read(lua_State* L) {
+    if (no_read_needs_anything()) return lua_own.io_read(L);
     // The default input is always a file: io.input takes nothing else.
     lua_rawgeti(L, LUA_ENVIRONINDEX, default_input);
     const read_needs needs = needs_of(L, lua_gettop(L));
@@ -114,8 +121,10 @@ int io_read(lua_State* L) {
 }
 
 int file_read(lua_State* L) {
-    // A regular file's read, the common one, is Lua's own after one look at its environment.
-    if (of_the_library(L, 1) || !is_file(L, 1)) return lua_own.read(L);
+    // A regular file's read, the common one, is Lua's own after the two looks, or while a line is
+    // unfinished or a program's file open, after one look at its environment.
+    if (no_read_needs_anything() || of_the_library(L, 1) || !is_file(L, 1))
+        return lua_own.read(L);
     return read_as_needed(L, lua_own.read, needs_of(L, 1), 2);
 }
 

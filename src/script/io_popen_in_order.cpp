@@ -1,5 +1,7 @@
 #include "script/io_popen_in_order.h"
 
+#include <atomic>
+
 #include "script/call_wrapped.h"
 #include "util/log.h"
 
@@ -10,9 +12,14 @@ namespace {
 // upvalues: every io.popen file has the same one.
 lua_CFunction lua_pclose_file = nullptr;
 
+// The io.popen files given the close below and not closed yet. Lua's io library closes a file
+// once, through its environment's "__close", whether a script closes it or the collector does.
+std::atomic<int> program_files_open{0};
+
 // The close of an io.popen file: the game waits for the program, whose output may fill the game's
 // standard output meanwhile, so the reader's time stands still until it ends.
 int close_program_waited(lua_State* L) {
+    program_files_open.fetch_sub(1, std::memory_order_relaxed);
     const log_program_waited waited;
     return lua_pclose_file(L);
 }
@@ -41,6 +48,7 @@ void close_waits_for_program(lua_State* L, int index) {
         lua_rawset(L, LUA_REGISTRYINDEX);
     }
     lua_setfenv(L, index);
+    program_files_open.fetch_add(1, std::memory_order_relaxed);
 }
 
 // Upvalue: Lua's own io.popen, run in this call with its environment, the one its files get (how
@@ -84,4 +92,8 @@ void open_io_popen_in_order(lua_State* L) {
         lua_setfield(L, -2, "popen");
     }
     lua_settop(L, top);
+}
+
+bool program_files_may_be_open() {
+    return program_files_open.load(std::memory_order_relaxed) > 0;
 }

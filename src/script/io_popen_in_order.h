@@ -15,3 +15,6 @@ void open_io_popen_in_order(lua_State* L);
 // Whether the value at `index` is a file that io.popen above made, whose close and reads wait for
 // its program. Leaves the stack as it was.
 bool is_program_file(lua_State* L, int index);
+// Whether any io.popen file above, in any state, may be open: while none is, no read is of a
+// program's output.
+bool program_files_may_be_open();

@@ -446,6 +446,10 @@ void log_frame_ended() {
     if (!error_is_output) own_error_queue().end_frame();
 }
 
+bool log_script_line_may_be_open() {
+    return script_line_may_be_open.load(std::memory_order_acquire);
+}
+
 void log_script_flushed() {
     if (!script_line_may_be_open.load(std::memory_order_acquire) ||
         !script_line_may_be_open.exchange(false))

@@ -119,6 +119,9 @@ void log_frame_ended();
 // that a prompt shows before the game waits for its answer. When no script's write has left a
 // line unfinished since its last call, it costs a look at one flag.
 void log_script_flushed();
+// Whether a script's write may have left a line unfinished since log_script_flushed last ran:
+// while not, a flush or a read of standard input has nothing to write out.
+bool log_script_line_may_be_open();
 // A script's write to standard output (fd 1) or error (fd 2), queued in its place among the
 // log's lines, never waiting: the size when it was queued whole, else 0 and errno: EAGAIN when
 // the queue has no room (the lines it held are counted as missed), the stream's failure when it
