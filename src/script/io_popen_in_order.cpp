@@ -1,6 +1,7 @@
 #include "script/io_popen_in_order.h"
 
 #include <atomic>
+#include <cstdio>
 
 #include "script/call_wrapped.h"
 #include "util/log.h"
@@ -19,7 +20,14 @@ std::atomic<int> program_files_open{0};
 // The close of an io.popen file: the game waits for the program, whose output may fill the game's
 // standard output meanwhile, so the reader's time stands still until it ends.
 int close_program_waited(lua_State* L) {
-    program_files_open.fetch_sub(1, std::memory_order_relaxed);
+    // Only an open file is closed, and so uncounted: a script may call this "__close" itself,
+    // through the debug library, with anything, where Lua's own would hand a closed file's null
+    // to pclose. Never below none, for a file that a script gave this environment.
+    auto* file = static_cast<std::FILE**>(luaL_checkudata(L, 1, LUA_FILEHANDLE));
+    if (*file == nullptr) return luaL_error(L, "attempt to use a closed file");
+    int open = program_files_open.load(std::memory_order_relaxed);
+    while (open > 0 && !program_files_open.compare_exchange_weak(open, open - 1)) {
+    }
     const log_program_waited waited;
     return lua_pclose_file(L);
 }

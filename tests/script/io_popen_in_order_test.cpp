@@ -52,4 +52,32 @@ INSTANTIATE_TEST_SUITE_P(
                     // A mode the C library refuses: nil, the reason and its number.
                     "io.popen('true', 'q')", "io.popen()", "io.popen({})", "io.popen('true', {})"));
 
+// Whether a program's file may be open follows the files however they close: by a script, by
+// the collector, by the state's end, and not by a call of their close that Lua refuses.
+TEST(IoPopenInOrderFiles, AreKnownOpenUntilTheLastCloses) {
+    lua_State* L = luaL_newstate();
+    luaL_openlibs(L);
+    open_io_popen_in_order(L);
+    const auto run = [&](const char* chunk) {
+        const bool ran = luaL_dostring(L, chunk) == 0;
+        EXPECT_TRUE(ran) << (ran ? "" : lua_tostring(L, -1));
+        if (!ran) lua_pop(L, 1);
+    };
+    EXPECT_FALSE(program_files_may_be_open());
+    run("first, second = io.popen('true'), io.popen('true')");
+    EXPECT_TRUE(program_files_may_be_open());
+    run("first:close()");
+    EXPECT_TRUE(program_files_may_be_open());
+    // A close of nothing, or of a closed file, called through the debug library, is refused.
+    run("local close = debug.getfenv(second).__close\n"
+        "assert(not pcall(close, 1)) assert(not pcall(close, first))");
+    EXPECT_TRUE(program_files_may_be_open());
+    run("second = nil collectgarbage()");
+    EXPECT_FALSE(program_files_may_be_open());
+    run("third = io.popen('true')");
+    EXPECT_TRUE(program_files_may_be_open());
+    lua_close(L);
+    EXPECT_FALSE(program_files_may_be_open());
+}
+
 }  // namespace

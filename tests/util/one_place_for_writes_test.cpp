@@ -44,8 +44,11 @@ std::string written_in_turn(const temp_folder& dir, const descriptor_pair& fds) 
 
 // Whether this process may ask kcmp at all: a container's filter may refuse it.
 bool kcmp_answers() {
+    const int fd = ::open("/dev/null", O_RDONLY);
     const pid_t self = ::getpid();
-    return ::syscall(SYS_kcmp, self, self, KCMP_FILE, 0, 0) >= 0;
+    const bool answers = ::syscall(SYS_kcmp, self, self, KCMP_FILE, fd, fd) >= 0;
+    ::close(fd);
+    return answers;
 }
 
 }  // namespace
