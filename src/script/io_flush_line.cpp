@@ -122,9 +122,8 @@ int io_read(lua_State* L) {
 
 int file_read(lua_State* L) {
     // A regular file's read, the common one, is Lua's own after the two looks, or while a line is
-    // unfinished or a program's file open, after one look at its environment.
-    if (no_read_needs_anything() || of_the_library(L, 1) || !is_file(L, 1))
-        return lua_own.read(L);
+    // unfinished or a program's file open, after a look at its stream and its environment.
+    if (no_read_needs_anything() || !is_file(L, 1)) return lua_own.read(L);
     return read_as_needed(L, lua_own.read, needs_of(L, 1), 2);
 }
 
