@@ -32,6 +32,11 @@ const call calls[] = {
     // Refused by Lua's own behind the guard that takes regular files only by name.
     {"io.lines of a missing file", "return io.lines('missing')"},
     {"io.input of a missing file", "return io.input('missing')"},
+    {"io.output in a missing folder", "return io.output('missing/out')"},
+    {"package.loadlib of no path", "return package.loadlib({}, 'f')"},
+    // The game's own dofile runs a game script by name and reports its failures itself; its
+    // argument is read as Lua's dofile reads it, so the refused argument names the same place.
+    {"dofile of no name", "return dofile({})"},
     {"loadfile of no name", "return loadfile({})"},
     {"io.popen of no command", "return io.popen({})"},
     {"os.execute of no command", "return os.execute({})"},
