@@ -5,6 +5,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <utility>
@@ -65,7 +66,8 @@ void playcontroller_record::init(playcontroller* wrapped, const std::string& pat
 void playcontroller_record::write_out() {
     const std::string bytes = held.str();
     held.str(std::string());
-    if (file < 0 || write_failed) return;
+    frame_in_progress = false;
+    if (!recording()) return;
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t put = ::write(file, bytes.data() + done, bytes.size() - done);
@@ -95,7 +97,7 @@ bool playcontroller_record::finish() {
     std::string content;
     bool kept = false;
     if (::fstat(file, &written) != 0 || still_in_place(written)) {
-        if (write_failed) {
+        if (write_failed || cut_at_value) {
             report_cut();
         } else {
             kept = read_back(content);
@@ -170,6 +172,14 @@ bool playcontroller_record::read_back(std::string& content) {
 }
 
 void playcontroller_record::report_cut() {
+    // A value the recording could not hold ended it; where the disk then refused part of what
+    // came before, the disk is what the file's size is down to, and is named below.
+    if (cut_at_value && !write_failed)
+        return log_report('*', "playcontroller record fatal: couldn't record all of ``", file_name,
+                          "'', a value of the run was past what a recording can hold: the "
+                          "recording is cut short before it, the file holds its first ",
+                          landed,
+                          " bytes, kept uncompressed; a playback of it ends where it was cut");
     // The release number alone holds nothing of the run.
     if (landed <= sizeof(std::int32_t))
         return log_report('*', "playcontroller record fatal: nothing was recorded, ``", file_name,
@@ -181,12 +191,33 @@ void playcontroller_record::report_cut() {
                " bytes, kept uncompressed; a playback of it ends where it was cut");
 }
 
+void playcontroller_record::cut_at_refused_value() {
+    // A recording already cut or never made has said so, and takes nothing more anyway.
+    if (!recording()) return;
+    // In a frame the cut falls at the frame's time: a frame held up to its events' end counts
+    // as whole, and its playback would run the update up to the load and on past it with
+    // another session than the run had. Elsewhere (start-up, a reset before its frame's time,
+    // shut-down) it falls before the outermost call in progress, which is written whole or not
+    // at all, so that the answers before it still play.
+    const std::streamoff cut = frame_in_progress ? frame_start : outermost_start;
+    std::string kept = held.str();
+    kept.resize(std::min(kept.size(), static_cast<std::size_t>(cut)));
+    held.str(kept);
+    held.clear();
+    write_out();
+    cut_at_value = true;
+    log_report('*', "playcontroller record fatal: a value of the run was past what ``", file_name,
+               "'' can hold: the recording is cut short before it, at its first ", landed,
+               " bytes, and records nothing more");
+}
+
 playcontroller_record::recorded_call::recorded_call(playcontroller_record& recorder, int code)
     : recorder(recorder),
       bytes(recorder.calls_in_progress == 0
                 ? recorder.held
                 : recorder.holds[recorder.calls_in_progress - 1]->bytes),
       start(write_position(bytes)) {
+    if (recorder.calls_in_progress == 0) recorder.outermost_start = start;
     if (recorder.holds.size() == recorder.calls_in_progress)
         recorder.holds.push_back(std::make_unique<calls_made>());
     ++recorder.calls_in_progress;
@@ -194,6 +225,9 @@ playcontroller_record::recorded_call::recorded_call(playcontroller_record& recor
 }
 
 playcontroller_record::recorded_call::~recorded_call() {
+    // Only a refused value fails a hold, and this call's payload is what was refused: the
+    // calls that enclose it are ended with it.
+    if (bytes.fail()) recorder.cut_at_refused_value();
     calls_made& made = *recorder.holds[--recorder.calls_in_progress];
     calls_made* const enclosing = recorder.calls_in_progress == 0
                                       ? nullptr
@@ -266,6 +300,8 @@ void playcontroller_record::load_saveslot(int slot, lua_State* L) {
     recorded_call call(*this, ct_load_saveslot);
     fput_int(call.out(), slot);
     wrapped_controller->load_saveslot(slot, L);
+    // Past a refused value nothing is recorded, and later ones are not refused again.
+    if (cut_at_value) return;
     lua_getglobal(L, "session_data");
     fput_lua_object(L, -1, call.out());
     lua_pop(L, 1);
@@ -326,6 +362,8 @@ void playcontroller_record::start() {
 }
 
 double playcontroller_record::next_frame() {
+    frame_start = write_position(held);
+    frame_in_progress = true;
     recorded_call call(*this, ct_next_frame);
     const double answer = wrapped_controller->next_frame();
     fput_double(call.out(), answer);

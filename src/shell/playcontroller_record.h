@@ -5,9 +5,12 @@
 // kill and nothing of the frame it came in, whatever that frame's size; the destructor
 // compresses the file with gzip in place. A recording that cannot be written whole is kept as
 // the part the disk took, which plays up to the cut, and is reported and kept uncompressed, as
-// is one that cannot be compressed. Only the file it wrote is compressed: one deleted or
-// replaced while the game ran is reported and left as it is. A -record path that is no regular
-// file (a named pipe, a device) is refused without blocking, and the run goes on unrecorded.
+// is one that cannot be compressed. A value whose record is refused (past the value record's
+// bounds) ends the recording the same way, before the frame it came in (or the call that gave
+// it, outside a frame): recording on past it would play back another session than the run had.
+// Only the file it wrote is compressed: one deleted or replaced while the game ran is reported
+// and left as it is. A -record path that is no regular file (a named pipe, a device) is refused
+// without blocking, and the run goes on unrecorded.
 // The commands a call makes through the controller while it is forwarded (a new-game script's,
 // run by a load) are held apart and written ahead of the call's own command, in nested_calls
 // commands; a call that made none is written as it always was. Main thread only.
@@ -78,15 +81,21 @@ class playcontroller_record : public playcontroller {
     // Writes `made` as nested_calls commands of at most max_nested_calls_bytes each.
     static void put_nested_calls(std::ostream& out, const calls_made& made);
     // Writes the held bytes to the file with as few write(2) calls as the disk allows, and
-    // empties the hold. After a write the disk refused, nothing more is written: the file
-    // stays the run's first `landed` bytes.
+    // empties the hold. After a write the disk refused, or a value the recording could not
+    // hold, nothing more is written: the file stays the run's first `landed` bytes.
     void write_out();
+    // Ends the recording, since a call gave a value whose record was refused: at the start of
+    // the frame in progress, or else where the outermost call in progress began. What was held
+    // before that is written out, and the log says so at once, after the refusal's own line.
+    void cut_at_refused_value();
+    // Whether the recording still takes commands: it was neither cut nor left unmade.
+    bool recording() const { return file >= 0 && !write_failed && !cut_at_value; }
     // Writes out the rest and replaces the file by its gzip form; false after a report.
     bool finish();
     // Whether the file's name still leads to the file written; otherwise says where the
     // recording went, in one line.
     bool still_in_place(const struct stat& written);
-    // Says what the `landed` bytes the disk held of the run are.
+    // Says what the `landed` bytes the file holds of the run are, and why it holds no more.
     void report_cut();
     // The file's content read back through the descriptor; false when it cannot be read.
     bool read_back(std::string& content);
@@ -102,9 +111,14 @@ class playcontroller_record : public playcontroller {
     // that a call costs no allocation.
     std::vector<std::unique_ptr<calls_made>> holds;
     std::size_t calls_in_progress = 0;
+    std::streamoff outermost_start = 0;  // where the outermost call in progress begins in `held`
+    std::streamoff frame_start = 0;      // where the frame's time begins in `held`
+    bool frame_in_progress = false;      // `held` holds a frame's time since the last write-out
+
     int file = -1;         // the replay file's descriptor while it is written
     bool created = false;  // the replay file was made by init
     bool refused = false;  // the path is no regular file, and init said so
     bool write_failed = false;
+    bool cut_at_value = false;  // a value past the value record's bounds ended the recording
     std::uintmax_t landed = 0;  // the bytes the file took
 };
