@@ -30,8 +30,9 @@ std::uint32_t still_ticks() {
 }
 void no_delay(std::uint32_t) {}
 
-// Where the session loads slot 3: after the second frame's events, before the start, or in the
-// shut-down after the last frame, after the slots' list.
+// Where the session loads slot 3: after the second frame's events (where a frame held up to
+// there would count as whole, and play), before the start, or in the shut-down after the last
+// frame, after the slots' list.
 enum load_place { in_a_frame, in_start_up, in_shut_down };
 
 struct refused_value {
@@ -71,6 +72,13 @@ const refused_value refused_values[] = {
      "* fput lua object fatal: more than 16777216 bytes of text, not writing", in_start_up},
     {"InShutDown", "session_data = {big = string.rep('v', 17000000)}\n",
      "* fput lua object fatal: more than 16777216 bytes of text, not writing", in_shut_down},
+    // There the cut falls before the outermost call, and what it held apart goes with it.
+    {"InALoadInsideTheLoadInStartUp",
+     "if inner then session_data = {big = string.rep('v', 17000000)} return end\n"
+     "get_usage_email()\n"
+     "inner = true load_saveslot(1) inner = false\n"
+     "session_data = {fresh = true}\n",
+     "* fput lua object fatal: more than 16777216 bytes of text, not writing", in_start_up},
 };
 
 class RecordingARefusedValue : public shell_fixture,
