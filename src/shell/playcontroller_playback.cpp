@@ -158,12 +158,7 @@ void playcontroller_playback::replay_nested_calls() {
         const int code = reader.peek_int();
         if (listing) list_command(reader.position(), code);
         SDL_Event event{};
-        // The recorded run's pick, which a script asked for inside the call, is taken without
-        // asking OpenGL: the playback made no pick of its own there.
-        if (code == ct_gl_render_mode)
-            replay_pick();
-        else
-            perform(code, scratch.get(), &event);
+        perform(code, scratch.get(), &event);
     }
     if (input && reader.position() != end) end_stream("nested calls unlike their length");
 }
@@ -203,6 +198,11 @@ bool playcontroller_playback::perform(int code, lua_State* L, SDL_Event* event) 
             return true;
         case ct_get_key_state:
             get_key_state(-1);
+            return true;
+        case ct_gl_render_mode:
+            // The recorded run's pick is taken without asking OpenGL: the playback made no pick
+            // of its own there.
+            replay_pick();
             return true;
         case ct_nested_calls:
             reader.read_int();

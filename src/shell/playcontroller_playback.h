@@ -84,8 +84,8 @@ class playcontroller_playback : public playcontroller {
     void leave_recording(int found, int expected);
     // Reports the damage and leaves the stream as at its end: every later read gives 0.
     void end_stream(const std::string& what);
-    // Performs the command whose code is next, as skip_command does; false for a code
-    // that cannot be performed.
+    // Performs the command whose code is next, as skip_command does, whatever code a recorder
+    // writes (a pick's too); false for any other.
     bool perform(int code, lua_State* L, SDL_Event* event);
     // The next command's code, after performing the nested calls recorded ahead of it.
     int read_code();

@@ -2,7 +2,8 @@
 // apart and writes them ahead of the load, in nested_calls commands (a load that made none is
 // written as it always was); the playback, which runs no new-game script, takes them as a skip
 // does, so that the load and what follows it play in step. Damaged or cut ones end the playback
-// as every damaged or cut command does.
+// as every damaged or cut command does. Every command a recorder writes is taken alike at the top
+// level too, by a skip ahead and by -dumpreplay.
 #include <gtest/gtest.h>
 
 #include <initializer_list>
@@ -450,5 +451,153 @@ TEST_F(PlaybackOfNestedCalls, DumpListsTheCallsAheadOfTheLoad) {
         EXPECT_FALSE(logged(log, "! playcontroller playback: error in command stream, found 14"));
     }
 }
+
+// Each command a recorder writes, at the top level where the run asks for a key: the skip ahead
+// performs it and reaches the key, and -dumpreplay lists it and goes on. The key read itself is
+// what every row is followed by.
+struct top_level_command {
+    const char* name;
+    std::string (*bytes)(lua_State* L);  // the command with its payload, without the release
+    std::vector<std::string> listed;     // the names -dumpreplay gives its commands, in order
+};
+
+void PrintTo(const top_level_command& row, std::ostream* out) {
+    *out << row.name;
+}
+
+const top_level_command top_level_commands[] = {
+    {"ALoad",
+     [](lua_State* L) {
+         return ints({ct_load_saveslot, 0}) + value_record(L, "{x = 1}");
+     },
+     {"load_saveslot"}},
+    {"AStart", [](lua_State*) { return ints({ct_start}); }, {"start"}},
+    {"AFrame",
+     [](lua_State*) {
+         return stream_builder().i(ct_next_frame).d(0.02).i(ct_poll_event).i(0).bytes().substr(4);
+     },
+     {"next_frame", "poll_event"}},
+    {"AnEvent",
+     [](lua_State*) {
+         return ints({ct_poll_event, 1, SDL_KEYDOWN, SDL_KEYDOWN, 1, 38, SDLK_b, 0, 'b'});
+     },
+     {"poll_event"}},
+    {"ASeed",
+     [](lua_State*) {
+         return ints({ct_randomize_game_seed, 77});
+     },
+     {"randomize_game_seed"}},
+    {"TheSlots",
+     [](lua_State*) {
+         return stream_builder().i(ct_get_saveslots).i(1).s("savegame1.dat").i(1).bytes().substr(4);
+     },
+     {"get_saveslots"}},
+    {"ADeletion",
+     [](lua_State*) {
+         return ints({ct_del_saveslot, 1});
+     },
+     {"del_saveslot"}},
+    {"ASaveWithoutItsAnswer",
+     [](lua_State*) {
+         return ints({ct_save_saveslot, 1});
+     },
+     {"save_saveslot"}},
+    {"TheEMailSet",
+     [](lua_State*) { return stream_builder().i(ct_set_usage_email).s("x").bytes().substr(4); },
+     {"set_usage_email"}},
+    {"TheEMail",
+     [](lua_State*) { return stream_builder().i(ct_get_usage_email).s("a@b").bytes().substr(4); },
+     {"get_usage_email"}},
+    // OpenGL's selection pick of an explore update: the pass's hit count, then the end's.
+    {"APick",
+     [](lua_State*) {
+         return ints({ct_gl_render_mode, 2, ct_gl_render_mode, 0});
+     },
+     {"command (12)", "command (12)"}},
+    {"ASaveWithItsAnswer",
+     [](lua_State*) {
+         return ints({ct_save_saveslot_answered, 1, 1});
+     },
+     {"save_saveslot_answered"}},
+    {"NestedCalls",
+     [](lua_State*) {
+         return ints({ct_nested_calls, 16, ct_gl_render_mode, 1, ct_randomize_game_seed, 3});
+     },
+     {"nested_calls", "command (12)", "randomize_game_seed"}},
+};
+
+class TopLevelCommand : public PlaybackOfNestedCalls,
+                        public testing::WithParamInterface<top_level_command> {
+  protected:
+    // Start-up and a first frame without events, the row's command, the key read (held), then a
+    // second frame without events; the offsets where the row and the key start.
+    std::string recording(std::size_t& row_at, std::size_t& key_at) {
+        stream_builder b = first_frame();
+        b.i(0);
+        row_at = b.bytes().size();
+        b.out << GetParam().bytes(L);
+        key_at = b.bytes().size();
+        b.i(ct_get_key_state).i(1).i(ct_next_frame).d(0.02).i(ct_poll_event).i(0);
+        return b.bytes();
+    }
+};
+
+TEST_P(TopLevelCommand, IsSkippedThroughToTheCommandAskedFor) {
+    std::size_t row_at = 0, key_at = 0;
+    write("top.rpl", recording(row_at, key_at));
+    quit_flag = false;
+    bool key = false;
+    {
+        playcontroller_playback c;
+        ASSERT_EQ(c.init(folder.file("top.rpl")), 0);
+        c.get_usage_email();
+        c.randomize_game_seed();
+        c.get_saveslots();
+        c.start();
+        SDL_Event event{};
+        c.next_frame();
+        EXPECT_FALSE(c.poll_event(&event));
+        key = c.get_key_state(SDLK_b);
+        c.next_frame();
+        EXPECT_FALSE(c.frame_past_recording());
+        EXPECT_FALSE(c.poll_event(&event));
+    }
+    EXPECT_TRUE(key);
+    EXPECT_FALSE(quit_flag);
+    for (const std::string& line : take_log()) {
+        EXPECT_EQ(line.find("fatal"), std::string::npos) << line;
+        EXPECT_EQ(line.find("warning"), std::string::npos) << line;
+    }
+}
+
+TEST_P(TopLevelCommand, IsListedAndTheListingGoesOn) {
+    std::size_t row_at = 0, key_at = 0;
+    write("top.rpl", recording(row_at, key_at));
+    quit_flag = false;
+    playcontroller_playback playback;
+    ASSERT_EQ(playback.init(folder.file("top.rpl")), 0);
+    EXPECT_TRUE(playback.dump(stdout, -1, 1LL << 40));
+    // The names listed from the row on, and the lines that say where the listing stopped.
+    std::vector<std::string> names, stops;
+    for (const std::string& line : take_log()) {
+        const std::size_t comma = line.find(',');
+        if (line.find("error in command stream") != std::string::npos) stops.push_back(line);
+        if (comma == std::string::npos || line.find_first_not_of("0123456789") != comma) continue;
+        if (std::stoull(line.substr(0, comma)) >= row_at) names.push_back(line.substr(comma + 1));
+    }
+    std::vector<std::string> expected = GetParam().listed;
+    for (const char* after : {"get_key_state", "next_frame", "poll_event"})
+        expected.push_back(after);
+    EXPECT_EQ(names, expected);
+    // The recording's end, read as a code of 0, is where it stops.
+    EXPECT_EQ(
+        stops,
+        (std::vector<std::string>{"! playcontroller playback: error in command stream, found 0"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(TopLevelCommand, TopLevelCommand, testing::ValuesIn(top_level_commands),
+                         [](const testing::TestParamInfo<top_level_command>& info) {
+                             return std::string(info.param.name);
+                         });
 
 }  // namespace
