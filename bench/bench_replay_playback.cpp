@@ -3,8 +3,9 @@
 // at once (the game asks for a command the recording does not hold), and listed by -dumpreplay.
 // Beside each, the same commands read the way the playback read them before it checked each
 // command's payload against the file (a std::ifstream, fget_int per value, a seek back and a
-// tellg where the skip and the listing took them): the "before" cases. Each case reports
-// seconds per command (s_per_command); compare them in CPU time, pinned to one core.
+// tellg where the skip and the listing took them): the "before" cases. A listing of one
+// nested_calls command of 3,000,000 key reads times the listing inside such a run of calls. Each
+// case reports seconds per command (s_per_command); compare them in CPU time, pinned to one core.
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
@@ -63,6 +64,27 @@ const recording_files& recording() {
     return files;
 }
 
+constexpr int nested_keys = 3000000;
+
+// The start, then one nested_calls command of key reads, as a load's new-game script that read
+// keys in a loop leaves it; uncompressed, as a recording that never reached shut-down.
+struct nested_recording_files {
+    temp_folder folder;
+    std::string raw = folder.file("nested.rpl");
+
+    nested_recording_files() {
+        stream_builder stream;
+        stream.i(ct_start).i(ct_nested_calls).i(8 * nested_keys);
+        for (int key = 0; key < nested_keys; ++key) stream.i(ct_get_key_state).i(key & 1);
+        folder.write("nested.rpl", stream.bytes());
+    }
+};
+
+const nested_recording_files& nested_recording() {
+    static const nested_recording_files files;
+    return files;
+}
+
 // Standard output, where the log goes, swallowed while a case runs.
 class discard_output : public std::streambuf {
   protected:
@@ -85,9 +107,9 @@ void reset_flags() {
     playback_time_factor = 0;
 }
 
-void report(benchmark::State& state) {
+void report(benchmark::State& state, long long listed) {
     state.counters["s_per_command"] = benchmark::Counter(
-        static_cast<double>(commands),
+        static_cast<double>(listed),
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
@@ -142,7 +164,7 @@ bool perform_before(std::istream& in, int code) {
 // Times `run` on what `start` makes, once an iteration; the making, and the unmaking, are not
 // timed, and standard output is swallowed throughout.
 template <class Start, class Run>
-void time_runs(benchmark::State& state, Start start, Run run) {
+void time_runs(benchmark::State& state, Start start, Run run, long long listed = commands) {
     const quiet_output quiet;
     for (auto _ : state) {
         state.PauseTiming();
@@ -153,7 +175,7 @@ void time_runs(benchmark::State& state, Start start, Run run) {
         started.reset();
         state.ResumeTiming();
     }
-    report(state);
+    report(state, listed);
 }
 
 void play(benchmark::State& state) {
@@ -222,6 +244,22 @@ void dump(benchmark::State& state) {
     std::fclose(listing);
 }
 BENCHMARK(dump)->Unit(benchmark::kMillisecond);
+
+void dump_nested(benchmark::State& state) {
+    std::FILE* const listing = std::fopen("/dev/null", "w");
+    const auto start = [] {
+        reset_flags();
+        auto playback = std::make_unique<playcontroller_playback>();
+        playback->init(nested_recording().raw);
+        return playback;
+    };
+    time_runs(
+        state, start,
+        [&](playcontroller_playback& playback) { playback.dump(listing, -1, 1LL << 40); },
+        nested_keys);
+    std::fclose(listing);
+}
+BENCHMARK(dump_nested)->Unit(benchmark::kMillisecond);
 
 void dump_before(benchmark::State& state) {
     time_runs(state, started_stream, [](std::istream& in) {

@@ -155,6 +155,12 @@ void playcontroller_playback::replay_nested_calls() {
     reader.read_int();  // their length, which `end` holds
     scratch_state scratch(luaL_newstate());
     while (input && reader.position() < end) {
+        // A run of calls may hold millions: a listing takes a quit between them as it does
+        // between the top level's commands, and reads nothing more of the recording.
+        if (listing && quit_signal_came()) {
+            input.setstate(std::ios::failbit);
+            return;
+        }
         const int code = reader.peek_int();
         if (listing) list_command(reader.position(), code);
         SDL_Event event{};

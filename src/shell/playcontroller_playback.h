@@ -92,7 +92,8 @@ class playcontroller_playback : public playcontroller {
     // After a nested_calls code: performs the calls it carries, which the recorded run's call
     // made (a load's new-game script) and the playback's does not, as a skip performs them (a
     // seed is taken, a load goes into a scratch state), so the stream comes to that call's own
-    // command; in a dump, lists each. Damaged ones end the stream.
+    // command; in a dump, lists each, and a quit signal ends the stream between them. Damaged
+    // ones end the stream.
     void replay_nested_calls();
     // The recorded pick hit count, bounded.
     int replay_pick();

@@ -7,6 +7,7 @@
 #include "game_on_fifo.h"
 #include "guide_text.h"
 #include "long_recording.h"
+#include "shell/playcontroller_replay_types.h"
 #include "support/file_size_limit.h"
 #include "support/temp_folder.h"
 
@@ -23,6 +24,8 @@ using testing::HasSubstr;
 using testing::Not;
 
 namespace {
+
+using namespace playcontroller_replay_types;
 
 constexpr int frames = 3000;
 const std::string dump_arguments = "-dumpreplay replay.rpl 0 2000000000";
@@ -191,6 +194,40 @@ TEST(DumpReplayListing, IntoAClosedStandardOutputFinishesAsIntoDevNull) {
         EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << end << dir.read("err.txt");
         EXPECT_THAT(end, HasSubstr(finished_line));
     }
+}
+
+// A quit signal while the listing is inside one nested_calls command of 4,000,000 calls (the most
+// one carries): the listing stops between the calls, as between the top level's commands, not at
+// the command's end, and says so with its failing status. The signal comes once the listing
+// shows the first call.
+TEST(DumpReplayListing, StopsInsideARunOfNestedCallsAtAQuitSignal) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
+    constexpr int calls = 4000000;
+    temp_folder dir;
+    dir.write("game/ui_init.lua", "");
+    // The start, the calls (each a key read, 8 bytes), then the command they were made ahead of.
+    stream_builder stream;
+    stream.i(ct_start).i(ct_nested_calls).i(8 * calls);
+    for (int call = 0; call < calls; ++call) stream.i(ct_get_key_state).i(0);
+    stream.i(ct_get_key_state).i(1);
+    dir.write("replay.rpl", stream.bytes());
+    const long long first_call = 16;
+    const long long last_call = first_call + 8LL * (calls - 1);
+    std::string output;
+    const int status =
+        drive(dir, {"wait:" + std::to_string(first_call) + ",get_key_state", "signal:TERM"}, output,
+              "-transparent " + dump_arguments);
+    const std::string trace = game_trace(dir);
+    const std::string end = trace.substr(trace.size() - std::min<size_t>(trace.size(), 2000));
+    EXPECT_EQ(status, 255) << end;
+    EXPECT_THAT(end, HasSubstr("! main: -dumpreplay stopped by a quit signal; the listing is cut "
+                               "short\n"));
+    // Searched for rather than matched: a listing that ran on holds 80 MB.
+    for (const long long after_the_stop : {last_call, last_call + 8})
+        EXPECT_EQ(output.find("\n" + std::to_string(after_the_stop) + ",get_key_state\n"),
+                  std::string::npos)
+            << after_the_stop;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("replay.rpl.raw")));
 }
 
 }  // namespace
