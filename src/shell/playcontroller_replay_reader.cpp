@@ -22,11 +22,12 @@ namespace {
 
 constexpr int unpack_piece = 16384;
 
-// What a script's game function may ask of the controller, at shut-down too, and the calls
-// that a load's new-game script makes meanwhile.
+// What a script's game function may ask of the controller, at shut-down too (a pick, from the
+// explore mode's close), and the calls that a load's new-game script makes meanwhile.
 bool is_script_command(int code) {
     switch (code) {
         case ct_nested_calls:
+        case ct_gl_render_mode:
         case ct_load_saveslot:
         case ct_get_saveslots:
         case ct_del_saveslot:

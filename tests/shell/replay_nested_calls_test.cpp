@@ -20,6 +20,7 @@
 #include "shell_fixture.h"
 #include "support/replay_stream.h"
 #include "util/filehelp.h"
+#include "util/log.h"
 #include "util/lua_value_record.h"
 
 namespace {
@@ -599,5 +600,30 @@ INSTANTIATE_TEST_SUITE_P(TopLevelCommand, TopLevelCommand, testing::ValuesIn(top
                          [](const testing::TestParamInfo<top_level_command>& info) {
                              return std::string(info.param.name);
                          });
+
+// A pick in the shut-down (the explore mode's close may ask for one) is what a shut-down asks, so
+// after a data failure the frames' end reads it as the shut-down of a run that met the same
+// failure, not as a run that went on, and the playback goes on to take it.
+TEST_F(PlaybackOfNestedCalls, APickInTheShutDownIsTheShutDownsAfterADataFailure) {
+    stream_builder b = first_frame();
+    b.i(0).i(ct_gl_render_mode).i(3);
+    write("shut.rpl", b.bytes());
+    quit_flag = false;
+    values.set(playback_stopped, false);
+    values.keep(io_failure_flag);
+    io_failure_flag = false;
+    playcontroller_playback c;
+    ASSERT_EQ(c.init(folder.file("shut.rpl")), 0);
+    c.get_usage_email();
+    c.randomize_game_seed();
+    c.get_saveslots();
+    c.start();
+    c.next_frame();
+    SDL_Event event{};
+    EXPECT_FALSE(c.poll_event(&event));
+    io_failure_flag = true;
+    c.frames_ended_by_data_failure();
+    EXPECT_FALSE(playback_stopped);
+}
 
 }  // namespace
