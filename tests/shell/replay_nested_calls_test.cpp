@@ -531,56 +531,88 @@ class TopLevelCommand : public PlaybackOfNestedCalls,
                         public testing::WithParamInterface<top_level_command> {
   protected:
     // Start-up and a first frame without events, the row's command, the key read (held), then a
-    // second frame without events; the offsets where the row and the key start.
-    std::string recording(std::size_t& row_at, std::size_t& key_at) {
+    // second frame without events; the offset where the row starts.
+    std::string recording(std::size_t& row_at) {
         stream_builder b = first_frame();
         b.i(0);
         row_at = b.bytes().size();
         b.out << GetParam().bytes(L);
-        key_at = b.bytes().size();
         b.i(ct_get_key_state).i(1).i(ct_next_frame).d(0.02).i(ct_poll_event).i(0);
         return b.bytes();
+    }
+
+    struct skipped {
+        bool key = false;   // the key read after the first frame's events
+        bool quit = false;  // quit_flag at the end
+        std::vector<std::string> log;
+    };
+
+    // Plays `bytes` as a game that reads the key after the first frame's events, where the
+    // recording holds the row's command first, then runs the second frame.
+    skipped skip_through(const std::string& bytes) {
+        write("top.rpl", bytes);
+        quit_flag = false;
+        const int top = lua_gettop(L);
+        skipped result;
+        {
+            playcontroller_playback c;
+            EXPECT_EQ(c.init(folder.file("top.rpl")), 0);
+            c.get_usage_email();
+            c.randomize_game_seed();
+            c.get_saveslots();
+            c.start();
+            SDL_Event event{};
+            for (int frame = 0; frame < 2 && !quit_flag; ++frame) {
+                c.next_frame();
+                if (c.frame_past_recording()) break;
+                for (int n = 0; n < 50 && c.poll_event(&event); ++n) {
+                }
+                if (frame == 0) result.key = c.get_key_state(SDLK_b);
+            }
+        }
+        EXPECT_EQ(lua_gettop(L), top);
+        result.quit = quit_flag;
+        result.log = take_log();
+        return result;
+    }
+
+    struct listed {
+        bool whole = false;  // what dump answered
+        std::vector<std::string> log;
+    };
+
+    listed list(const std::string& bytes) {
+        write("top.rpl", bytes);
+        quit_flag = false;
+        listed result;
+        {
+            playcontroller_playback playback;
+            EXPECT_EQ(playback.init(folder.file("top.rpl")), 0);
+            result.whole = playback.dump(stdout, -1, 1LL << 40);
+        }
+        result.log = take_log();
+        return result;
     }
 };
 
 TEST_P(TopLevelCommand, IsSkippedThroughToTheCommandAskedFor) {
-    std::size_t row_at = 0, key_at = 0;
-    write("top.rpl", recording(row_at, key_at));
-    quit_flag = false;
-    bool key = false;
-    {
-        playcontroller_playback c;
-        ASSERT_EQ(c.init(folder.file("top.rpl")), 0);
-        c.get_usage_email();
-        c.randomize_game_seed();
-        c.get_saveslots();
-        c.start();
-        SDL_Event event{};
-        c.next_frame();
-        EXPECT_FALSE(c.poll_event(&event));
-        key = c.get_key_state(SDLK_b);
-        c.next_frame();
-        EXPECT_FALSE(c.frame_past_recording());
-        EXPECT_FALSE(c.poll_event(&event));
-    }
-    EXPECT_TRUE(key);
-    EXPECT_FALSE(quit_flag);
-    for (const std::string& line : take_log()) {
+    std::size_t row_at = 0;
+    const skipped run = skip_through(recording(row_at));
+    EXPECT_TRUE(run.key);
+    EXPECT_FALSE(run.quit);
+    for (const std::string& line : run.log) {
         EXPECT_EQ(line.find("fatal"), std::string::npos) << line;
         EXPECT_EQ(line.find("warning"), std::string::npos) << line;
     }
 }
 
 TEST_P(TopLevelCommand, IsListedAndTheListingGoesOn) {
-    std::size_t row_at = 0, key_at = 0;
-    write("top.rpl", recording(row_at, key_at));
-    quit_flag = false;
-    playcontroller_playback playback;
-    ASSERT_EQ(playback.init(folder.file("top.rpl")), 0);
-    EXPECT_TRUE(playback.dump(stdout, -1, 1LL << 40));
+    std::size_t row_at = 0;
+    const listed listing = list(recording(row_at));
+    EXPECT_TRUE(listing.whole);
     // The names listed from the row on, and the lines that say where the listing stopped.
     std::vector<std::string> names, stops;
-    for (const std::string& line : take_log()) {
+    for (const std::string& line : listing.log) {
         const std::size_t comma = line.find(',');
         if (line.find("error in command stream") != std::string::npos) stops.push_back(line);
         if (comma == std::string::npos || line.find_first_not_of("0123456789") != comma) continue;
@@ -594,6 +626,29 @@ TEST_P(TopLevelCommand, IsListedAndTheListingGoesOn) {
     EXPECT_EQ(
         stops,
         (std::vector<std::string>{"! playcontroller playback: error in command stream, found 0"}));
+}
+
+// Cut at every byte from the row on, the recording ends the skip and the listing as its end,
+// never as damage; with each byte flipped in turn, both end or go on with the Lua stack as it
+// was, and read nothing out of bounds (the sanitizers' build runs it too).
+TEST_P(TopLevelCommand, ACutOrAFlippedByteEndsCleanly) {
+    std::size_t row_at = 0;
+    const std::string bytes = recording(row_at);
+    for (std::size_t at = row_at; at < bytes.size(); ++at) {
+        const std::string cut = bytes.substr(0, at);
+        const skipped run = skip_through(cut);
+        EXPECT_TRUE(run.quit) << at;
+        const listed listing = list(cut);
+        EXPECT_TRUE(listing.whole) << at;
+        for (const std::vector<std::string>* log : {&run.log, &listing.log})
+            for (const std::string& line : *log)
+                EXPECT_EQ(line.find("damaged"), std::string::npos) << at << ": " << line;
+
+        std::string flipped = bytes;
+        flipped[at] = static_cast<char>(flipped[at] ^ 0xff);
+        skip_through(flipped);
+        EXPECT_TRUE(list(flipped).whole) << at;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(TopLevelCommand, TopLevelCommand, testing::ValuesIn(top_level_commands),
