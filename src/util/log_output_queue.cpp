@@ -228,6 +228,7 @@ log_output_queue::outcome log_output_queue::add_script(int fd, const char* data,
     const outcome result = admit_locked(lock, fd, size + (line_end ? 1 : 0), 0, resumed);
     if (result == outcome::full) {
         missed_lines += lines_lost(data, size, line_end);
+        cut_open_line_locked(fd);
         error = EAGAIN;
         return result;
     }
@@ -544,6 +545,61 @@ void log_output_queue::append_locked(int fd, const char* data, std::size_t size,
     }
 }
 
+char log_output_queue::byte_before_queue_locked() const {
+    if (!chunks.empty() && chunks.front().from > 0)
+        return chunks.front().bytes[chunks.front().from - 1];
+    return in_hand ? in_hand->bytes.back() : last_written.load();
+}
+
+void log_output_queue::cut_open_line_locked(int fd) {
+    const char last = chunks.empty() ? byte_before_queue_locked() : chunks.back().bytes.back();
+    if (last == '\n') return;
+    // The line starts after the last line end the queue holds, or, when it holds none, before
+    // its first byte, where the file may hold the line's start already (written, or in the
+    // writer's write), which no one can take back.
+    unsigned long long line_start =
+        chunks.empty() ? appended : chunks.front().start + chunks.front().from;
+    bool start_out = byte_before_queue_locked() != '\n';
+    for (auto at = chunks.rbegin(); at != chunks.rend(); ++at) {
+        const char* from = at->bytes.data() + at->from;
+        const void* end = ::memrchr(from, '\n', at->bytes.size() - at->from);
+        if (end) {
+            line_start = at->start + at->from +
+                         static_cast<std::size_t>(static_cast<const char*>(end) - from) + 1;
+            start_out = false;
+            break;
+        }
+    }
+    // What a flush, the frame's end or a program's start released goes out as C stdio wrote it.
+    const unsigned long long cut = std::max(line_start, released);
+    start_out = start_out || cut > line_start;
+    while (!chunks.empty() && chunks.back().start + chunks.back().bytes.size() > cut) {
+        chunk& c = chunks.back();
+        const std::size_t kept =
+            cut > c.start + c.from ? static_cast<std::size_t>(cut - c.start) : c.from;
+        queued -= c.bytes.size() - kept;
+        if (kept > c.from) {
+            c.bytes.resize(kept);
+            break;
+        }
+        chunks.pop_back();
+    }
+    appended = cut;
+    if (start_out) append_locked(unfinished_fd != 0 ? unfinished_fd : fd, "\n", 1);
+    if (!held.empty()) {
+        queued -= held.size();
+        append_locked(own_fd, held.data(), held.size());
+        held.clear();
+    }
+    unfinished_fd = 0;
+    // A writer that held the line waits for nothing now; one that waits for room may have it.
+    if (writer_idle) {
+        writer_idle = false;
+        work.notify_one();
+    }
+    if (waiters > 0) progress.notify_all();
+}
+
 void log_output_queue::add_log_lines_locked(const std::string& lines) {
     if (lines.empty()) return;
     if (unfinished_fd != 0) {
@@ -749,6 +805,7 @@ void log_output_queue::run() {
         chunk c = std::move(chunks.front());
         chunks.pop_front();
         writing = true;
+        in_hand = &c;
         int failed = 0;
         const std::size_t limit = watch.write_limit();
         while (c.from < c.bytes.size() && failed == 0 && !abandoning && !parked_locked()) {
@@ -828,6 +885,7 @@ void log_output_queue::run() {
             }
         }
         writing = false;
+        in_hand = nullptr;
         const bool short_chunk = c.bytes.size() < piece;
         if (failed != 0)
             writer_failed_locked(c, failed);

@@ -17,16 +17,19 @@
 // while lines wait is stalled, and a wait given up on it is not waited again until it takes bytes.
 // That time stands still while the game waits for a program, whose output may fill the file
 // whatever the reader does. Before a program that a script starts, the writer stops at a line end
-// (before_program), so that the program's output lands between whole lines. The queue is bounded: an addition that does not
-// fit is refused whole and its lines are counted as missed; the next addition it takes starts with
-// a line that says how many ("takes lines again after missing N"), and the trace log is told
-// through notes the log collects. A log line that comes while a script's line is unfinished is held
-// behind it until the line ends or the frame does. A descriptor that fails (its reader gone, a full
-// disk) takes nothing more until start(), and what its reader never got is counted, the lines a
-// pipe held unread included: exactly, or as a bound, the most where a program may have written
-// there too, the least where the file dropped what it held (a socket, a terminal) or a pipe held
-// more than the watch keeps of it. Each object lives for the whole process: its thread may still be
-// inside a write when the process exits. Every member is safe on any thread.
+// (before_program), so that the program's output lands between whole lines. The queue is bounded:
+// an addition that does not fit is refused whole and its lines are counted as missed; the next
+// addition it takes starts with a line that says how many ("takes lines again after missing N"),
+// and the trace log is told through notes the log collects. A script's line that a refusal cuts in
+// the middle ends there: what the queue held of it is taken back, but for what was released, which
+// is ended with a line end, so that the script's next write starts a line of its own. A log line
+// that comes while a script's line is unfinished is held behind it until the line ends or the frame
+// does. A descriptor that fails (its reader gone, a full disk) takes nothing more until start(),
+// and what its reader never got is counted, the lines a pipe held unread included: exactly, or as a
+// bound, the most where a program may have written there too, the least where the file dropped what
+// it held (a socket, a terminal) or a pipe held more than the watch keeps of it. Each object lives
+// for the whole process: its thread may still be inside a write when the process exits. Every
+// member is safe on any thread.
 #pragma once
 
 #include <pthread.h>
@@ -91,7 +94,8 @@ class log_output_queue {
     // Whole lines of the log's own (one report line, with notes the trace log had for it).
     outcome add_lines(const std::string& lines);
     // A script's bytes for descriptor `fd`, all or nothing, with a line end after them when
-    // `line_end`; on a refusal `error` is EAGAIN for a full queue, else the failure.
+    // `line_end`; on a refusal `error` is EAGAIN for a full queue, else the failure. A full
+    // queue's refusal ends the file's unfinished line there (cut_open_line_locked).
     outcome add_script(int fd, const char* data, std::size_t size, int& error,
                        bool line_end = false);
     // A line of the log's own about the other file (standard output), never refused: it goes
@@ -189,6 +193,15 @@ class log_output_queue {
     outcome add_admitted_locked(int fd, const char* data, std::size_t size,
                                 const std::string& resumed, int& error);
     void append_locked(int fd, const char* data, std::size_t size, bool line_end = false);
+    // An addition for `fd` was refused for room: a script's line that the file holds unfinished
+    // ends here, since Lua skips the rest of a write call's arguments and the script's next
+    // write starts a line of its own. What was released of it stays, ended with a line end
+    // (past the bound, as a notice goes); the rest is taken back out of the queue. The refused
+    // addition's count covers the line. The log's lines held behind it go out after it.
+    void cut_open_line_locked(int fd);
+    // The byte the file gets just before the queue's first chunk's unwritten bytes: the
+    // writer's, or the last one written.
+    char byte_before_queue_locked() const;
     void add_log_lines_locked(const std::string& lines);
     void end_frame_locked();
     // Whether `size` more bytes fit, waiting for room when the queue always waits.
@@ -291,6 +304,8 @@ class log_output_queue {
     bool writer_holds_line = false;
     // The writer holds a chunk, and is inside a write of it.
     bool writing = false;
+    // The chunk the writer holds, out of `chunks`, while `writing`: read under the lock only.
+    const chunk* in_hand = nullptr;
     bool in_write = false;
     std::atomic<bool> abandoning{false};
     // A program a script started writes to the file: the writer stops at a line end. The writer

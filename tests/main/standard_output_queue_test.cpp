@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <string>
@@ -249,6 +250,87 @@ TEST(StandardOutputFullQueue, ARefusedPrintIsOneLineMissed) {
     EXPECT_EQ(count_lines(got, "- game: refused "), 0);
     EXPECT_THAT(got, HasSubstr("! log: standard output takes lines again after missing 101\n"
                                "- game: after\n"));
+}
+
+// Whether `line` is one of the lines the script below writes whole: "L <update> <n> " and `text`.
+bool script_line_whole(const std::string& line, const std::string& text) {
+    const auto digits = [&](std::size_t from, std::size_t to) {
+        return to != std::string::npos && to > from &&
+               std::all_of(line.begin() + static_cast<long>(from),
+                           line.begin() + static_cast<long>(to),
+                           [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (!line.starts_with("L ")) return false;
+    const std::size_t update_end = line.find(' ', 2);
+    if (!digits(2, update_end)) return false;
+    const std::size_t n_end = line.find(' ', update_end + 1);
+    return digits(update_end + 1, n_end) && line.compare(n_end + 1, std::string::npos, text) == 0;
+}
+
+// The script writes its lines in pieces, as io.write('L ', update, ' ', n, ' ', text, '\n') does
+// (one addition a piece, the rest of the call's pieces skipped after one is refused), to a pipe
+// whose reader stops until the queue is full, then a line an update; the reader then reads at
+// full speed. Every line it gets is whole, the script's or the log's, and the lines it is told it
+// missed are the script's lines it did not get.
+TEST(StandardOutputFullQueue, ALineWrittenInPiecesThatTheBoundCutsHoldsNoOtherLine) {
+    if (!can_drive()) GTEST_SKIP() << "xdotool and Xvfb are needed to drive the game";
+    temp_folder dir;
+    const std::string text(1000, 'b');
+    // The frame of exit() runs its remaining updates: those write nothing more.
+    write_title_game(dir,
+                     "    if done then return end\n"
+                     "    text = text or string.rep('b', " +
+                         std::to_string(text.size()) +
+                         ")\n"
+                         "    lines = lines or 0\n"
+                         "    local function line(n)\n"
+                         "        lines = lines + 1\n"
+                         "        return io.write('L ', update, ' ', n, ' ', text, '\\n')\n"
+                         "    end\n"
+                         "    if update == 2 then\n"
+                         "        local n = 1\n"
+                         "        while line(n) do n = n + 1 end\n"
+                         "        io.open('filled', 'w'):close()\n"
+                         "    elseif update > 2 then\n"
+                         "        line(0)\n"
+                         "        if exists('read') then\n"
+                         "            local count = io.open('lines', 'w')\n"
+                         "            count:write(lines)\n"
+                         "            count:close()\n"
+                         "            done = true\n"
+                         "            exit()\n"
+                         "        end\n"
+                         "    end");
+    game_on_fifo game(dir);
+    ASSERT_TRUE(game.opened());
+    game.start();
+    ASSERT_TRUE(game.wait_until([&] { return std::filesystem::exists(dir.file("filled")); }));
+    std::string got;
+    // Everything queued, then a little more: the game then takes lines again.
+    while (got.size() < 60u << 20 && game.running()) got += game.read_as_it_comes();
+    dir.write("read", "");
+    while (game.running()) got += game.read_as_it_comes();
+    ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+    got += game.read();
+    long whole = 0;
+    long missed = 0;
+    long wrong = 0;
+    std::string first_wrong;
+    const std::string resumed = "! log: standard output takes lines again after missing ";
+    for (const std::string& line : split_lines(got)) {
+        if (script_line_whole(line, text)) {
+            ++whole;
+        } else if (line.starts_with(resumed)) {
+            missed += number_after(line, resumed);
+        } else if (line.size() < 2 || line[1] != ' ' || !std::strchr("-!*", line[0]) ||
+                   line.starts_with("L ")) {
+            if (wrong++ == 0) first_wrong = line.substr(0, 60);
+        }
+    }
+    EXPECT_EQ(wrong, 0) << first_wrong;
+    EXPECT_GT(missed, 0);
+    EXPECT_EQ(whole + missed, std::atol(dir.read("lines").c_str()));
+    EXPECT_TRUE(readme_says("A script's line that the queue refuses in the middle is cut there"));
 }
 
 // The game ends (its window closed) with 2 MB of lines still queued for a reader that reads 1 KiB

@@ -300,6 +300,124 @@ TEST_F(LogStandardStreams, AFullQueueDropsTheNewestLinesAndCountsThem) {
               "- taken again\n");
 }
 
+// Standard error on standard output's file, as `2>&1` gives it, for the life of the object: one
+// queue, standard output's, takes both.
+class error_onto_output {
+  public:
+    error_onto_output() : saved(dup(STDERR_FILENO)) {
+        std::fflush(stderr);
+        dup2(STDOUT_FILENO, STDERR_FILENO);
+        log_standard_streams_start();
+    }
+    ~error_onto_output() {
+        dup2(saved, STDERR_FILENO);
+        close(saved);
+        log_standard_streams_start();
+    }
+    error_onto_output(const error_onto_output&) = delete;
+    error_onto_output& operator=(const error_onto_output&) = delete;
+
+  private:
+    int saved;
+};
+
+// A script's piece of a line for descriptor `fd`, which the queue takes.
+void script_piece(int fd, const std::string& text) {
+    EXPECT_EQ(log_script_write(fd, text.data(), text.size()), text.size());
+}
+
+// A script writes its lines in pieces, as io.write('L ', n, '\n') does, one addition a piece, and
+// Lua skips a call's later pieces once one is refused. A line whose piece a full queue refuses is
+// cut there: the reader that reads again gets none of it but what a flush or the frame's end
+// released, which ends where it was cut; the script's next line starts a line of its own; the
+// log's lines held behind the cut line go out; and the count says the cut line once, beside the
+// next one, refused whole.
+TEST_F(LogStandardStreams, ALineTheBoundCutsHoldsNoOtherLine) {
+    const struct {
+        const char* name;
+        int fd;         // the stream the script writes to
+        bool one_file;  // standard error on standard output's file
+        // What the script and the log do after the queue's long line, before the refused piece.
+        void (*before)(int fd);
+        // What the reader gets between the long line and the count.
+        const char* seen;
+    } cases[] = {
+        {"a start none of which was released", STDOUT_FILENO, false,
+         [](int fd) { script_piece(fd, "L 1 "); }, ""},
+        {"a start a flush released", STDOUT_FILENO, false,
+         [](int fd) {
+             script_piece(fd, "L 1 ");
+             log_script_flushed();
+         },
+         "L 1 \n"},
+        // What came after the frame's end is taken back, what came before it stays.
+        {"a start the frame's end released in part", STDOUT_FILENO, false,
+         [](int fd) {
+             script_piece(fd, "L 1 ");
+             log_frame_ended();
+             script_piece(fd, "2 ");
+         },
+         "L 1 \n"},
+        {"a log line held behind the start", STDOUT_FILENO, false,
+         [](int fd) {
+             script_piece(fd, "L 1 ");
+             log_line('-', "held");
+         },
+         "- held\n"},
+        {"standard error's own queue", STDERR_FILENO, false,
+         [](int fd) { script_piece(fd, "L 1 "); }, ""},
+        {"standard error's own queue, a start a flush released", STDERR_FILENO, false,
+         [](int fd) {
+             script_piece(fd, "L 1 ");
+             log_script_flushed();
+         },
+         "L 1 \n"},
+        // Standard output's start, cut by standard error's refused piece: one file, one line.
+        {"one queue for both", STDERR_FILENO, true,
+         [](int) { script_piece(STDOUT_FILENO, "L 1 "); }, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        die_init_no_trace_file();
+        temp_folder dir;
+        die_init(dir.file("trace.txt"));
+        const std::string name =
+            c.fd == STDERR_FILENO && !c.one_file ? "standard error" : "standard output";
+        // Checked once the streams are back, where a failure's message shows.
+        std::size_t refused_took = 1;
+        std::size_t next_took = 1;
+        int refused_error = 0;
+        std::string tail;
+        {
+            standard_stream_on_pipe out(standard_stream_on_pipe::reader::drained,
+                                        c.one_file ? STDOUT_FILENO : c.fd);
+            std::optional<error_onto_output> one_file;
+            if (c.one_file) one_file.emplace();
+            out.fill();
+            script_piece(c.fd, std::string(log_output_queue::bound - 8192, 'q') + "\n");
+            c.before(c.fd);
+            const std::string refused(16384, 'r');
+            errno = 0;
+            refused_took = log_script_write(c.fd, refused.data(), refused.size());
+            refused_error = errno;
+            const std::string next = "L 2 ";
+            next_took = log_script_write(c.fd, next.data(), next.size());
+            // The reader takes everything again; the script's next line comes after the count.
+            tail_reader reader(out);
+            while (!reader.saw("q\n")) std::this_thread::yield();
+            script_piece(c.fd, "L 3\n");
+            log_flush_repeats();
+            tail = reader.finish();
+        }
+        EXPECT_EQ(refused_took, 0u);
+        EXPECT_EQ(refused_error, EAGAIN);
+        EXPECT_EQ(next_took, 0u);
+        const std::string told = std::string("q\n") + c.seen + "! log: " + name +
+                                 " takes lines again after missing 2\nL 3\n";
+        EXPECT_EQ(tail.substr(tail.size() - std::min(tail.size(), told.size())), told);
+    }
+}
+
 // When neither sink takes a line, standard error says so once, in words true for how things
 // stand: lost for good, or until a sink takes lines again. Standard error, another pipe, gets
 // the line while standard output still stalls.
