@@ -1,6 +1,8 @@
 // Cost of a script's print to standard output as the game has it (C stdio's stdout through the
 // log, and the game's print): 200,000 short lines and 1,000 lines of 100 KB into a pipe that a
-// thread drains as fast as it can, and 200,000 short lines into /dev/null. The game's start-up
+// thread drains as fast as it can, and 200,000 short lines into /dev/null and into a regular
+// file; the same short lines by io.write in five pieces, as a script writes a line of several
+// values (io.write('- ', i, ' ', s, '\n') is one addition a piece). The game's start-up
 // call that hands the streams to the log, the one that puts the game's print in place, and the
 // wait for the queue after the timed loop are the lines to change when the same file times the
 // code before. Besides its time, each figure gives the share of the printed bytes that reached
@@ -21,16 +23,22 @@
 
 namespace {
 
-// Standard output on a pipe that a thread reads to its end, or on /dev/null, for the whole run,
-// handed to the log as the game's start-up hands it.
+// Where standard output goes, the benchmark's third argument.
+enum output_kind { to_pipe = 0, to_null = 1, to_file = 2 };
+
+// Standard output on a pipe that a thread reads to its end, on /dev/null or on a regular file
+// (removed at once, written as a shell's `> file` opens it), for the whole run, handed to the log
+// as the game's start-up hands it.
 struct given_output {
-    explicit given_output(bool to_null) {
+    explicit given_output(long kind) {
         std::fflush(stdout);
         saved = dup(STDOUT_FILENO);
-        if (to_null) {
-            const int null = open("/dev/null", O_WRONLY);
-            dup2(null, STDOUT_FILENO);
-            close(null);
+        if (kind == to_null || kind == to_file) {
+            char name[] = "/tmp/bench_print_XXXXXX";
+            const int file = kind == to_null ? open("/dev/null", O_WRONLY) : mkstemp(name);
+            if (kind == to_file) unlink(name);
+            dup2(file, STDOUT_FILENO);
+            close(file);
         } else {
             int ends[2];
             if (pipe(ends) != 0) return;
@@ -64,15 +72,19 @@ struct given_output {
     std::atomic<std::size_t> taken{0};
 };
 
-// Arguments: lines, bytes a line, and 1 for /dev/null instead of the pipe.
+// Arguments: lines, bytes a line, where they go (output_kind), and 1 for io.write in pieces
+// instead of print. The lines written by io.write are longer than the text by the number and
+// three pieces around it.
 void print_lines(benchmark::State& state) {
     const auto count = state.range(0);
     const std::string line(static_cast<std::size_t>(state.range(1)), 'p');
-    given_output output(state.range(2) != 0);
+    given_output output(state.range(2));
     lua_State* L = luaL_newstate();
     luaL_openlibs(L);
     open_whole_line_print(L);
-    luaL_loadstring(L, "local n, s = ... for i = 1, n do print(s) end");
+    luaL_loadstring(L, state.range(3) != 0
+                           ? "local n, s = ... for i = 1, n do io.write('- ', i, ' ', s, '\\n') end"
+                           : "local n, s = ... for i = 1, n do print(s) end");
     for (auto _ : state) {
         lua_pushvalue(L, -1);
         lua_pushinteger(L, static_cast<lua_Integer>(count));
@@ -84,14 +96,18 @@ void print_lines(benchmark::State& state) {
     state.SetBytesProcessed(printed);
     std::fflush(stdout);
     log_standard_streams_drain();
-    if (state.range(2) == 0)
+    if (state.range(2) == to_pipe && state.range(3) == 0)
         state.counters["delivered"] =
             static_cast<double>(output.taken.load()) / static_cast<double>(printed);
 }
 BENCHMARK(print_lines)
-    ->Args({200000, 20, 0})
-    ->Args({1000, 100000, 0})
-    ->Args({200000, 20, 1})
+    ->Args({200000, 20, to_pipe, 0})
+    ->Args({1000, 100000, to_pipe, 0})
+    ->Args({200000, 20, to_null, 0})
+    ->Args({200000, 20, to_file, 0})
+    ->Args({200000, 20, to_pipe, 1})
+    ->Args({200000, 20, to_null, 1})
+    ->Args({200000, 20, to_file, 1})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace
