@@ -222,6 +222,22 @@ TEST(StandardOutputFullQueue, TheEndCountsWhatIsLeftWithoutASecondCopy) {
     }
 }
 
+// Runs the game of `dir`, whose script fills the queue and then makes the file "filled", with a
+// reader that reads nothing until then; then reads everything queued and a little more, so that
+// the game takes lines again, tells the script so with the file "read", and reads to the game's
+// end, which must be status 0.
+void read_past_a_full_queue(const temp_folder& dir, std::string& got) {
+    game_on_fifo game(dir);
+    ASSERT_TRUE(game.opened());
+    game.start();
+    ASSERT_TRUE(game.wait_until([&] { return std::filesystem::exists(dir.file("filled")); }));
+    while (got.size() < 60u << 20 && game.running()) got += game.read_as_it_comes();
+    dir.write("read", "");
+    while (game.running()) got += game.read_as_it_comes();
+    ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
+    got += game.read();
+}
+
 // A print that a full queue refuses is one line missed, its text and its line end together: the
 // reader that reads again is told the count of what it missed, the refused 1 MB write and each
 // of 100 prints.
@@ -236,17 +252,8 @@ TEST(StandardOutputFullQueue, ARefusedPrintIsOneLineMissed) {
                      "        io.open('filled', 'w'):close()\n"
                      "    end\n"
                      "    if update > 2 and exists('read') then print('- game: after') exit() end");
-    game_on_fifo game(dir);
-    ASSERT_TRUE(game.opened());
-    game.start();
-    ASSERT_TRUE(game.wait_until([&] { return std::filesystem::exists(dir.file("filled")); }));
     std::string got;
-    // Everything queued, then a little more: the game then takes lines again.
-    while (got.size() < 60u << 20 && game.running()) got += game.read_as_it_comes();
-    dir.write("read", "");
-    while (game.running()) got += game.read_as_it_comes();
-    ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
-    got += game.read();
+    ASSERT_NO_FATAL_FAILURE(read_past_a_full_queue(dir, got));
     EXPECT_EQ(count_lines(got, "- game: refused "), 0);
     EXPECT_THAT(got, HasSubstr("! log: standard output takes lines again after missing 101\n"
                                "- game: after\n"));
@@ -301,17 +308,8 @@ TEST(StandardOutputFullQueue, ALineWrittenInPiecesThatTheBoundCutsHoldsNoOtherLi
                          "            exit()\n"
                          "        end\n"
                          "    end");
-    game_on_fifo game(dir);
-    ASSERT_TRUE(game.opened());
-    game.start();
-    ASSERT_TRUE(game.wait_until([&] { return std::filesystem::exists(dir.file("filled")); }));
     std::string got;
-    // Everything queued, then a little more: the game then takes lines again.
-    while (got.size() < 60u << 20 && game.running()) got += game.read_as_it_comes();
-    dir.write("read", "");
-    while (game.running()) got += game.read_as_it_comes();
-    ASSERT_EQ(game.finish(), 0) << dir.read("script.txt");
-    got += game.read();
+    ASSERT_NO_FATAL_FAILURE(read_past_a_full_queue(dir, got));
     long whole = 0;
     long missed = 0;
     long wrong = 0;
